@@ -1,0 +1,2 @@
+// Program entry.
+int main(int, char **) { return 0; }
