@@ -1,0 +1,6 @@
+// The platform library: log and options, clock, window and OpenGL frames,
+// input events and devices, audio. Other subsystems include only this.
+#pragma once
+
+#include "platform/wenk_clock.h"
+#include "platform/wenk_log.h"
