@@ -1,0 +1,87 @@
+// The file layer: search folders, the data index and ".vok" archives.
+//
+// A name beginning with "@" is looked up, in order, as a real file in each
+// search folder (the per-user folder, then the data folder), then in the
+// data index: every plain file under the search folders and every member of
+// every ".vok" archive found there, matched ignoring ASCII case, also as a
+// gzip variant with the suffix ".gz". A name without "@" is a real path used
+// as given. The search folders and the index are built once, on first use;
+// files created later are found through the folders only.
+//
+// ".vok" archive: header lines "<size> <member path>\n", a line "-\n", then
+// the members' bytes back to back in header order. Members are read in
+// place by offset and size. A malformed archive (a line without its line
+// feed, a line that starts with no number, a size that is negative or runs
+// past the end, no "-" line) is dropped whole; others stay.
+//
+// File modes are C modes ("rb", "wb", ...). A mode beginning with "~" first
+// copies an existing file to the numbered backup "<path>.~N~". Writes create
+// the parent folders. A read of a real path that fails retries "<path>.gz".
+// Main thread only.
+#pragma once
+
+#include <stdint.h>
+
+#include "base/stream.h"
+#include "base/util.h"
+
+enum {
+    FS_MAX_SEARCH_DIRS = 2,
+    FS_NAME_MAX = 511,  // longest search folder + name path tried
+    FS_PATH_MAX = 1023, // longest real path handled
+};
+
+struct file_index_entry {
+    char *path;         // the real file to open (plain file or archive)
+    const char *name;   // relative name (member path for an archive member)
+    int32_t offset;     // data offset in path: 0, or the member's start
+    int32_t size;       // bytes (file size, or member size)
+    int32_t source;     // search folder index, or folders + k for archive k
+};
+
+// --- search folders ---
+// The index-th search folder prefix (ends in "/"), or null out of range.
+const char *fs_search_dir(int index);
+// New heap string a + b with "\\" as "/" and runs of "/" collapsed; null
+// when a or b is null or allocation fails.
+char *fs_path_join(const char *a, const char *b);
+
+// --- data index ---
+// Builds the index once; 1 when it exists.
+int fs_index_build(void);
+// Adds the regular files under folder recursively (names relative after
+// root_length characters); 1, or 0 when the folder cannot be listed.
+int fs_index_scan_dir(const char *folder, int root_length, int source);
+// Orders file_index_entry by relative name (bytes), then source ascending.
+int fs_index_compare(const void *a, const void *b);
+// The built index (a table of file_index_entry), or null before the build.
+const growable_array *fs_index(void);
+// The null-terminated list of unique relative names, sorted by bytes; owned
+// by the file layer for the run. Never null (failure to build ends the run).
+const char *const *fs_list(void);
+// Forgets the search folders and the index; the next use builds them anew
+// from the environment (shutdown and tests).
+void fs_shutdown(void);
+
+// --- opening ---
+// Finds name (see above) and opens it into s; 1, or 0 with nothing open.
+int fs_open_stream(stream *s, const char *name, const char *mode);
+// Opens the real path into s (folders, backups, ".gz" retry); 1 or 0.
+int fs_open_plain(stream *s, const char *path, const char *mode);
+// Renames from to to ("@" names in the per-user folder); never replaces an
+// existing file: 1 done, 0 failed or to already exists.
+int fs_rename(const char *from, const char *to);
+// Atomically puts from in place of to, replacing to when it exists (the
+// last step of a save through a temporary file); 1 done, 0 failed.
+int fs_replace(const char *from, const char *to);
+
+// --- desktop and start-up ---
+// Opens the per-user folder in the desktop's file manager (xdg-open); 1 when
+// the command was started, 0 without a per-user folder or on failure.
+int fs_open_home_folder(void);
+// Sets the expected RIPEMD-160 digest (40 hex digits) of "zzzz.vok".
+void fs_set_game_data_digest(const char *hex40);
+// Points the log at "lastlog.txt" in the per-user folder, then checks that a
+// search folder holds "zzzz.vok" whose first 1 MiB has the expected digest;
+// 1 when one does, 0 otherwise (also when no digest was set).
+int fs_check_game_data(void);
