@@ -1,0 +1,12 @@
+// The generator functions of the file table (db_files.cpp). Each appends one
+// file's bytes to out and returns 1, or 0 on failure; arg is the row's
+// argument (a track number for track files).
+#pragma once
+
+#include "tools/databuilder/db.h"
+
+int db_make_desc(db_buf *out, int track);
+int db_make_terrain_hf(db_buf *out, int track);
+int db_make_terrain_png(db_buf *out, int track);
+int db_make_map_png(db_buf *out, int track);
+int db_make_data_version(db_buf *out, int arg);
