@@ -128,7 +128,8 @@ extern server_name_history cfg_server_history;
 // --- track choice ---
 // Makes the track list the Track choice's entries (long names shown, the
 // directory names stored in the file; both arrays stay owned by the caller
-// and must live for the run). Selects entry 0.
+// and must live for the run). Selects entry 0. An empty list goes back to
+// no list.
 void cfg_track_list_set(const char *const *dirs, const char *const *long_names, int count);
 // Selects the entry whose directory is dir; 1, or 0 and no change.
 int cfg_track_select_dir(const char *dir);
@@ -188,8 +189,16 @@ int cfg_read(void);
 // Applies every line of an open stream as cfg_read does; the number of
 // lines skipped with a warning.
 int cfg_read_stream(stream *s);
+// Reads one settings line into buf (CFG_LINE_MAX + 1 bytes) without its
+// trailing CR and LF; 1 read, 0 at the end. A longer line is consumed whole
+// and comes back empty with *too_long set to 1.
+int cfg_read_line(stream *s, char *buf, int *too_long);
 // Writes every setting to s in file order; 1, or 0 when a write failed.
 int cfg_write_stream(stream *s);
 // Writes "@config" through a temporary file and a rename; 1 saved, 0 failed
 // (logged; the previous file, if any, stays).
 int cfg_write(void);
+// Saves the per-user file name (relative, without "@") with write: into a
+// temporary file beside it, every write and the close checked, then renamed
+// over it. 1 saved; 0 failed (logged, temporary removed, old file kept).
+int cfg_save_user_file(const char *name, int (*write)(stream *s));

@@ -74,8 +74,13 @@ server_name_history cfg_server_history;
 static const char *const *track_dirs; // parallel to cfg_track.names, or null
 
 void cfg_track_list_set(const char *const *dirs, const char *const *long_names, int count) {
-    if (!dirs || !long_names || count < 1)
+    if (!dirs || !long_names || count < 1) {
+        track_dirs = nullptr;
+        cfg_track.names = default_track;
+        cfg_track.count = 1;
+        cfg_track.index = 0;
         return;
+    }
     track_dirs = dirs;
     cfg_track.names = long_names;
     cfg_track.count = count;

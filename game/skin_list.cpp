@@ -1,0 +1,75 @@
+// Building the skin lists from the data file list.
+#include "game/skin.h"
+
+#include "base/fs.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+skin_list skin_rider_body, skin_rider_head, skin_bike, skin_wheels;
+
+static int ends_with(const char *s, size_t n, const char *suffix) {
+    size_t k = strlen(suffix);
+    return n >= k && memcmp(s + n - k, suffix, k) == 0;
+}
+
+static void append_text(growable_array *a, const char *text) {
+    if (!util_array_append(a, &text))
+        mem_die();
+}
+
+static void reset(growable_array *a) {
+    if (!a->items && !util_array_init(a, (int)sizeof(const char *)))
+        mem_die();
+    a->count = 0;
+}
+
+// Adds file when it is a skin image of prefix.
+static void add_file(growable_array *paths, growable_array *names, const char *prefix,
+                     const char *file) {
+    size_t n = strlen(file);
+    if (!ends_with(file, n, ".png") || ends_with(file, n, "_norm.png") ||
+        ends_with(file, n, "_spec.png"))
+        return;
+    const char *slash = strrchr(file, '/');
+    const char *base = slash ? slash + 1 : file;
+    size_t base_len = n - (size_t)(base - file), prefix_len = strlen(prefix);
+    if (strncmp(base, prefix, prefix_len) != 0 || base_len < prefix_len + 4)
+        return;
+    char *text = (char *)mem_alloc_or_die(n + 2);
+    text[0] = '@';
+    memcpy(text + 1, file, n + 1);
+    append_text(paths, str_intern(text));
+    size_t name_len = base_len - prefix_len - 4;
+    memcpy(text, base + prefix_len, name_len);
+    text[name_len] = 0;
+    append_text(names, str_intern(text));
+    free(text);
+}
+
+void skin_list_build_from(growable_array *paths, growable_array *names, const char *prefix,
+                          const char *const *files) {
+    reset(paths);
+    reset(names);
+    append_text(paths, nullptr);
+    append_text(names, "default");
+    for (int i = 0; prefix && files && files[i]; i++)
+        add_file(paths, names, prefix, files[i]);
+}
+
+void skin_list_build(growable_array *paths, growable_array *names, const char *prefix) {
+    skin_list_build_from(paths, names, prefix, fs_list());
+}
+
+const char *skin_list_path(const skin_list *l, int index) {
+    const char *const *p = (const char *const *)util_array_at(&l->paths, index);
+    return p ? *p : nullptr;
+}
+
+const char *const *skin_list_names(const skin_list *l) {
+    return (const char *const *)l->names.items;
+}
+
+int skin_list_count(const skin_list *l) {
+    return l->names.count;
+}
