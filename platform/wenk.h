@@ -3,4 +3,7 @@
 #pragma once
 
 #include "platform/wenk_clock.h"
+#include "platform/wenk_device.h"
+#include "platform/wenk_input.h"
 #include "platform/wenk_log.h"
+#include "platform/wenk_window.h"

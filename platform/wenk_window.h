@@ -1,0 +1,117 @@
+// The game's window, its OpenGL context and frames, display modes.
+//
+// One window with one OpenGL context (compatibility profile, double-buffered
+// RGBA) current on the thread that opened it. Every frame is bracketed by
+// wenk_begin_frame and wenk_end_frame: begin refuses while the window is
+// minimised or hidden, or busy with a display-mode switch, and otherwise
+// holds the window-state lock until end swaps the buffers, so a mode switch
+// or resize never overlaps a frame. The window keeps its client size up to
+// date and turns its input into events (platform/wenk_input.h).
+//
+// The option "threaded" is read and logged; the window system must be driven
+// from the thread that created the window, so the window and its messages
+// always live on the opening thread and the lock rules hold as for a message
+// thread.
+#pragma once
+
+#include "platform/wenk_input.h"
+
+// Open flags: the low 8 bits are colour bits.
+#define WENK_WINDOW_FIXED_SIZE 0x100
+#define WENK_WINDOW_FULLSCREEN 0x200
+
+// Mode flags.
+#define WENK_MODE_SIZEABLE 2
+#define WENK_MODE_THREAD 4
+#define WENK_MODE_FULLSCREEN 8
+#define WENK_MODE_ALWAYS 16
+
+struct wenk_device;
+struct wenk_mutex;
+struct wenk_gl;
+
+// The frame handed out by wenk_begin_frame. A GL window has no pixels.
+struct wenk_frame {
+  void *pixels;
+  int width, height; // client size in pixels
+  int pitch;         // 0 for GL
+  int reserved;      // always 0
+};
+
+struct wenk_display_mode {
+  int width, height, bits; // all 0 ends a list
+};
+
+struct wenk_window {
+  void *handle;  // the window system's window
+  wenk_frame frame;
+  int width, height; // client size, kept up to date
+  int colour_bits;
+  int fullscreen_width, fullscreen_height;
+  char *title;   // a copy
+  unsigned long main_thread, window_thread;
+  wenk_mutex *state_lock; // held from begin to end frame; guards busy, size
+  wenk_device *devices;   // newest first
+  const char **axis_names; // null-terminated
+  int axis_name_count, axis_name_capacity;
+  wenk_mutex *queue_lock; // guards events
+  wenk_event_ring events;
+  int option_bits;
+  volatile int close_flag;
+  int busy;       // a mode switch is in progress: no frames
+  int mode_flags; // WENK_MODE_*
+  wenk_gl *gl;
+  // A display-mode request waiting for the next message pump.
+  int pending_mode, pending_width, pending_height, pending_flags;
+  int close_pending; // a close request that found the queue full
+  int no_frame_logged; // a refused frame was logged; cleared by a frame
+};
+
+// --- window ---
+// Opens the window (flags as above); null on failure (logged).
+wenk_window *wenk_open_window(const char *title, int width, int height, int flags);
+// Destroys the window, its devices and the record.
+void wenk_close_window(wenk_window *w);
+// Asks for full screen (flags has WENK_WINDOW_FULLSCREEN) or windowed at the
+// size (0 x 0 for the desktop size); the switch happens at the next message
+// pump. Returns 1.
+int wenk_request_mode(wenk_window *w, int width, int height, int flags);
+// The display modes, the desktop mode first, ended by an all-zero row; built
+// once; null when out of memory or no display.
+const wenk_display_mode *wenk_list_modes(void);
+// Of the modes at least width x height, the one with least excess (first of
+// equal excess) into *out; 0 when none fits. modes ends with an all-zero row.
+int wenk_choose_mode(const wenk_display_mode *modes, int width, int height,
+                     wenk_display_mode *out);
+
+// --- OpenGL ---
+// Opens the window with a double-buffered RGBA context of the given buffer
+// sizes (colour 32 asks for 24), current on this thread; null on failure.
+wenk_window *wenk_gl_open(const char *title, int width, int height, int flags, int alpha_bits,
+                          int depth_bits, int stencil_bits, int accum_bits);
+// Deletes the context and closes the window.
+void wenk_gl_close(wenk_window *w);
+// The frame, with the window-state lock held; null (lock not held) when the
+// window has no context, is minimised or hidden, or is busy.
+wenk_frame *wenk_begin_frame(wenk_window *w);
+// Swaps the buffers and releases the lock; 1 when swapped, 0 without GL.
+int wenk_end_frame(wenk_window *w);
+// The address of an OpenGL entry point, or null.
+void *wenk_gl_proc(const char *name);
+
+// --- locks and growable arrays ---
+// A new mutex, or null.
+wenk_mutex *wenk_mutex_create(void);
+void wenk_mutex_close(wenk_mutex *m);
+void wenk_mutex_lock(wenk_mutex *m);
+void wenk_mutex_unlock(wenk_mutex *m);
+
+struct wenk_array {
+  void *items;
+  int capacity;
+  int count;
+  int element_size;
+};
+// Appends a copy of element (zeros for null), doubling the storage when full
+// (16 at first); 0 when the storage cannot grow.
+int wenk_array_append(wenk_array *a, const void *element);
