@@ -265,6 +265,16 @@ static int apply_group_key(const char *key, const char *value, int *used) {
     return 0;
 }
 
+// The single-line entry named key, or null.
+static const cfg_key *find_key(const char *key) {
+    for (int i = 0; i < CFG_KEY_COUNT; i++) {
+        const cfg_key *k = &cfg_keys[i];
+        if (k->key[0] && k->kind != K_SLOTS && k->kind != K_HISTORY && strcmp(k->key, key) == 0)
+            return k;
+    }
+    return nullptr;
+}
+
 // Applies one "key=value" line (CR and LF already removed); 1 used, 0 bad.
 static int apply_line(char *line) {
     char *eq = strchr(line, '=');
@@ -275,15 +285,11 @@ static int apply_line(char *line) {
     }
     *eq = 0;
     const char *key = line, *value = eq + 1;
-    if (setup_read_key(key, value))
-        return 1;
-    int used = 0;
+    int used = setup_apply_key(key, value);
+    if (used >= 0)
+        return used;
     if (!apply_group_key(key, value, &used)) {
-        const cfg_key *k = nullptr;
-        for (int i = 0; i < CFG_KEY_COUNT && !k; i++)
-            if (cfg_keys[i].key[0] && strcmp(cfg_keys[i].key, key) == 0 &&
-                cfg_keys[i].kind != K_SLOTS && cfg_keys[i].kind != K_HISTORY)
-                k = &cfg_keys[i];
+        const cfg_key *k = find_key(key);
         if (!k) {
             warn("unknown key", key, value);
             return 0;

@@ -72,6 +72,9 @@ void setup_apply_stability(int stability);
 // Applies one setup line; 1 when key is a setup key (the value applied, or
 // refused with a warning), 0 when it is not.
 int setup_read_key(const char *key, const char *value);
+// As setup_read_key, telling the two outcomes of a setup key apart: 1 the
+// value was applied, 0 it was refused (warning logged), -1 not a setup key.
+int setup_apply_key(const char *key, const char *value);
 // Writes the block to an open stream; 1, or 0 when a write failed.
 int setup_write(stream *s);
 

@@ -114,14 +114,19 @@ static int apply(const setup_key *k, const char *value) {
     return 0;
 }
 
-int setup_read_key(const char *key, const char *value) {
+int setup_apply_key(const char *key, const char *value) {
     for (int i = 0; i < SETUP_KEYS; i++)
         if (strcmp(key, setup_keys[i].key) == 0) {
-            if (!apply(&setup_keys[i], value))
-                wenk_log("Warning: setup %s: unusable value '%.60s'\n", key, value);
-            return 1;
+            if (apply(&setup_keys[i], value))
+                return 1;
+            wenk_log("Warning: setup %s: unusable value '%.60s'\n", key, value);
+            return 0;
         }
-    return 0;
+    return -1;
+}
+
+int setup_read_key(const char *key, const char *value) {
+    return setup_apply_key(key, value) >= 0;
 }
 
 // --- setup files ---

@@ -57,6 +57,16 @@ inline void spill(const std::string &path, const std::string &text) {
     fclose(f);
 }
 
+// Creates an empty data file (relative to the data folder, folders made)
+// and has the file layer index the data folder again.
+inline void make_data_file(const std::string &rel) {
+    std::string path = root() + "/data/";
+    for (size_t at = 0; (at = rel.find('/', at)) != std::string::npos; at++)
+        mkdir((path + rel.substr(0, at)).c_str(), 0755);
+    spill(path + rel, "");
+    fs_shutdown();
+}
+
 // What cfg_write puts in "@config" now.
 inline std::string written_settings() {
     root();
