@@ -2,6 +2,7 @@
 #include "platform/wenk_log.h"
 
 #include "platform/wenk_clock.h"
+#include "platform/wenk_private.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -99,6 +100,13 @@ void wenk_log_close(void) {
   if (g_log.file)
     fclose(g_log.file);
   g_log.file = nullptr;
+}
+
+void wenk_log_reset(void) {
+  wenk_log_close();
+  g_log.started = 0;
+  g_log.last_error = "Unknown";
+  wenk_options_reset();
 }
 
 void wenk_error(const char *text) {

@@ -27,6 +27,9 @@
 int wenk_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Closes the log file; later messages are dropped. Registered with atexit.
 void wenk_log_close(void);
+// Closes the log and forgets the choice of log file, the last error and the
+// option text, so that the next message and query decide afresh (tests).
+void wenk_log_reset(void);
 // Formats the stamp of time (s, us) into out ("[26:00:00.00] "); returns its
 // length, or 0 when it does not fit.
 int wenk_log_format_stamp(char *out, size_t size, int s, int us);

@@ -1,6 +1,7 @@
 // Library options from WENK_OPTIONS: "[name:value]" items found by plain
 // substring search, the first occurrence counting.
 #include "platform/wenk_log.h"
+#include "platform/wenk_private.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -12,6 +13,14 @@ struct option_state {
 };
 
 static option_state g_options = {"", 0};
+
+// Forgets the option text so that the next query reads WENK_OPTIONS again.
+void wenk_options_reset(void) {
+  if (g_options.read && g_options.text[0])
+    free((void *)g_options.text);
+  g_options.text = "";
+  g_options.read = 0;
+}
 
 // The value text right after "[name:", or null when the option is absent.
 static const char *option_find(const char *name) {

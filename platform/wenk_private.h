@@ -47,6 +47,9 @@ void wenk_backend_pump(wenk_window *w);
 // Adds the controllers and the cursor device to w.
 void wenk_backend_devices_open(wenk_window *w);
 
+// Forgets the option text (part of wenk_log_reset).
+void wenk_options_reset(void);
+
 // --- shared by the window logic ---
 // Opens a window able to take a GL context of the request's buffer sizes.
 wenk_window *wenk_window_open_gl(const char *title, int width, int height, int flags,

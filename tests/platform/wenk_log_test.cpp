@@ -1,6 +1,6 @@
 // The log file's choice, stamps and append form, and the option reader.
 // Log and option state lives for the whole process, so every case runs in a
-// child process of its own.
+// child process of its own, starting from a reset log.
 #include "platform/wenk.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,7 @@ int run_child(const std::string &dir, const std::function<void()> &body) {
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0)
       _exit(99);
+    wenk_log_reset(); // the parent may have logged already
     body();
     exit(0); // runs the log's atexit close
   }
