@@ -2,6 +2,7 @@
 #include "game/skin.h"
 
 #include "cfg_test_support.h"
+#include "sim/bike.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,11 @@ TEST(SkinList, BikeModelsUseTheirGraphicsPrefix) {
     EXPECT_EQ(skin_bike_prefix("crf250"), nullptr);
     for (int i = 0; i < SKIN_BIKE_MODELS; i++)
         EXPECT_STREQ(skin_bike_model_names[i], skin_bike_models[i].model);
+}
+
+TEST(SkinList, EveryBikeChoiceIsABikeOfTheTable) {
+    for (const skin_bike_model &m : skin_bike_models)
+        EXPECT_NE(bike_info_lookup(m.model), nullptr) << m.model;
 }
 
 class SkinData : public ::testing::Test {
