@@ -107,6 +107,11 @@ const char *tex_options(uint32_t id);
 // Name of the in-memory image whose pixel buffer is exactly pixels, or null.
 const char *tex_image_name(const mip_pyramid *pixels);
 
+// Repeat flags a name asks for: bit 0 horizontal, bit 1 vertical.
+int tex_repeat_of(const char *name);
+// Frame index currently shown by the animation of texture id, or -1.
+int tex_anim_shown(uint32_t id);
+
 // --- animation (per frame) ---
 // Shows the current step of every animation that is not paused.
 void tex_animate(int tick);

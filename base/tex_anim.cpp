@@ -180,3 +180,9 @@ void tex_anim_pause(uint32_t id)
   if (a)
     a->paused = 1;
 }
+
+int tex_anim_shown(uint32_t id)
+{
+  tex_anim *a = anim_of(id);
+  return a ? a->shown : -1;
+}

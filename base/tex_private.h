@@ -26,8 +26,6 @@ void tex_tables_ready(void);
 // found by name_of: exact bytes first, else ignoring ASCII case (then the
 // case-mismatch warning is printed); -1 when none.
 int tex_cache_find(const growable_array *table, const char *name, const char *(*name_of)(const void *));
-// Repeat flags from the name: bit 0 horizontal, bit 1 vertical.
-int tex_repeat_of(const char *name);
 // 1 when v is a power of two.
 int tex_is_pow2(int v);
 // Replaces every level of the bound texture id with a pyramid of the same
