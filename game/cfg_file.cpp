@@ -233,11 +233,10 @@ static int apply_key(const cfg_key *k, const char *value) {
         return 1;
     case K_IGNORE:
         return 1;
-    case K_USE_FBO:
-        if (!widget_choice_set_by_name(&cfg_use_fbo, value))
-            return 0;
+    case K_USE_FBO: // an unknown name leaves the switch, which still decides
+        v = widget_choice_set_by_name(&cfg_use_fbo, value);
         cfg_render_texture.index = cfg_use_fbo.index == 1 ? 2 : 1;
-        return 1;
+        return v;
     }
     return 0;
 }

@@ -138,6 +138,7 @@ TEST_F(Settings, ValuesAreClampedOrKept) {
         {"use_fbo=No", "render_texture", "Hardware/Copy"},
         {"use_fbo=Yes", "render_texture", "Hardware/Direct"},
         {"use_fbo=Yes\nrender_texture=Software", "render_texture", "Software"},
+        {"use_fbo=Maybe", "render_texture", "Hardware/Direct"},
         {"ground_texture_distance=9", "ground_detail", "70.000000"},
         {"server_name_hist01=" + std::string(126, 'h'), "server_name_hist01", std::string(126, 'h')},
         {"server_name_hist01=" + std::string(127, 'h'), "server_name_hist01", ""},

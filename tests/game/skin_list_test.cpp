@@ -56,6 +56,8 @@ TEST(SkinList, ListsTheImagesOfAPrefix) {
         EXPECT_EQ(skin_list_path(&l, 0), nullptr);
         EXPECT_EQ(skin_list_path(&l, skin_list_count(&l)), nullptr);
     }
+    util_array_free(&l.paths);
+    util_array_free(&l.names);
 }
 
 TEST(SkinList, BikeModelsUseTheirGraphicsPrefix) {
