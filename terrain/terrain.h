@@ -19,6 +19,7 @@
 
 #include <stdint.h>
 
+#include "base/stream.h"
 #include "base/util.h"
 
 enum {
@@ -57,6 +58,20 @@ struct roost_type {
 // Bits 16-23 tile type A, bits 8-15 tile type B, bits 0-3 corner mask (a set
 // bit = that corner shows B). A plain tile i is (i << 16) | (i << 8).
 typedef uint32_t tile_code;
+
+// A textured rectangle laid flat on the ground, composed into the ground
+// textures. Long axis (cos, -sin) of half-length size * aspect / 2, short
+// axis (sin, cos) of half-length size / 2, centred on (x, z).
+struct decal {
+    uint8_t *pixels;        // RGBA CPU image, software compositor only
+    int32_t width, height;  // of pixels
+    unsigned int texture;   // GL texture name, other compositor modes
+    float x, z;             // world centre
+    float angle;            // radians
+    float size;             // width across the direction
+    float aspect;           // length along it, as a multiple of size
+    float sin, cos;         // of angle
+};
 
 struct terrain {
     float *heights;                    // [side * side], feet
@@ -121,6 +136,14 @@ struct terrain {
 // The static record; never null.
 extern terrain *current_terrain;
 
+// Start-up values the terrain load reads; the game shell sets them from the
+// settings and the command line.
+struct terrain_settings {
+    int ground_texture_size;   // pixels, 32 << "ground_texture_dim" index
+    float error_scale;         // 0.125 / "ground_detail", or --detail
+};
+extern terrain_settings terrain_config; // defaults 128 and 0.02
+
 // Sizes that follow from the level count.
 static inline int terrain_tiles_per_side(const terrain *t) { return 1 << t->levels; }
 static inline int terrain_node_count(const terrain *t)
@@ -147,13 +170,6 @@ void terrain_free(terrain *t);
 // tile map 0, shading mid grey (128), no shadows. Frees what t held first.
 // 1 on success, 0 when n or c is out of range (t is then empty).
 int terrain_init_flat(terrain *t, int n, float c, float h);
-
-// Checks a level count and cell size against the accepted ranges; 1 or 0.
-int terrain_size_ok(int n, float c);
-
-// Sets the level count, cell size and the sizes that follow from them
-// (side, world size, tile cell size); allocates nothing.
-void terrain_set_size(terrain *t, int n, float c);
 
 // Copies side * side heights (rows by z) into an initialised terrain and
 // refreshes min and max height. 1, or 0 when t is empty.
@@ -189,7 +205,23 @@ void terrain_normal_at(const terrain *t, float x, float z, float normal[3]);
 // object upright regardless of slope.
 void terrain_orient_matrix(float m[9], float x, float z, float yaw);
 
+// Opens folder + "/" + name with mode; when required and the open fails,
+// prints "Can't open '<path>'". The stream, or null.
+stream *terrain_open_file(const char *folder, const char *name, const char *mode, int required);
+
+// Deletes a file given by file layer name ("@" names in the per-user
+// folder); 1 when it was removed. Used to drop temporary save files.
+int terrain_remove_file(const char *name);
+
 // --- tile types ------------------------------------------------------------
+
+// Fills the tile types from a "tileinfo" stream (forgiving: problems are
+// warnings) and computes their tile codes; always 1. Textures load as CPU
+// images when the render mode is 1, else as GL textures.
+int terrain_tileinfo_parse(terrain *t, stream *s);
+
+// Fills the tile types from the older one-line-per-tile "texturelist"; 1.
+int terrain_texturelist_parse(terrain *t, stream *s);
 
 // Sets tile type i to the defaults: friction 1.0 at key 1.0, rolling
 // resistance (5, 15) at key 1.0, no roost, no texture, plain tile code.
@@ -201,6 +233,11 @@ void terrain_roost_defaults(roost_type *r, unsigned int texture);
 // Tile code of short name s among the count short names of all tile types,
 // or -1 when s names no transition.
 int64_t terrain_tile_name_parse(const char *s, const char *const *names, int count);
+
+// A ground-texture-sized checkerboard of squares q pixels wide, white
+// squares scaled to grey (0..255), mipmapped and clamped; its minification
+// filter follows the render mode. The GL name, or 0 without a GL context.
+unsigned int ground_checker_texture(terrain *t, int q, int grey);
 
 // --- shading ---------------------------------------------------------------
 

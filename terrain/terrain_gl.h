@@ -1,7 +1,7 @@
 // GL objects of the terrain (private to terrain/). Every GL object the
 // terrain owns is made only while a GL context exists, so a name of 0 means
-// "never made" and deleting skips it: a headless load and free never touch
-// GL.
+// "never made". Without a context (see tex_gl_available) GL is never called:
+// names are only forgotten.
 #pragma once
 
 // 1 when the calling thread has a current GL context.
@@ -10,3 +10,9 @@ int terrain_gl_available(void);
 void terrain_gl_delete_textures(unsigned int *names, int count);
 // Deletes a framebuffer name when it is not 0.
 void terrain_gl_delete_framebuffer(unsigned int name);
+// 1 when the GL extension string holds name as a whole word.
+int terrain_gl_has_extension(const char *name);
+// A new framebuffer object name, or 0 without GL or framebuffer objects.
+unsigned int terrain_gl_create_framebuffer(void);
+// Generates the mip levels of the bound 2D texture (framebuffer objects).
+void terrain_gl_generate_mipmap(void);

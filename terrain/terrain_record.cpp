@@ -6,6 +6,7 @@
 
 #include "terrain/terrain.h"
 #include "terrain/terrain_gl.h"
+#include "terrain/terrain_internal.h"
 
 // Constant-initialised: the empty state needs no code at program start.
 // The fields not named are zero.

@@ -1,0 +1,142 @@
+// Saving a terrain into a track folder.
+//
+// The header "terrain.hf" carries no ':' so the samples always come from the
+// 16-bit "terrain.png", quantised over the current height range. Every file
+// is first written whole under a temporary name ("<name>.tmp"), each write
+// and the close checked; only when all of them succeeded are they renamed
+// into place, so a failed save leaves the previous files untouched.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/fs.h"
+#include "base/image.h"
+#include "base/tex.h"
+#include "terrain/terrain.h"
+
+namespace {
+
+enum { SAVED_FILES = 6 };
+
+struct save_job {
+    const char *name;
+    int (*write)(const terrain *t, const char *path);
+};
+
+void print_cant_open(const char *name)
+{
+    char msg[1000];
+    snprintf(msg, sizeof msg, "Can't open '%.950s'", name);
+    util_console_print(msg);
+}
+
+int write_hf(const terrain *t, const char *path)
+{
+    stream *s = fs_open(path, "wb");
+    if (!s)
+        return 0;
+    fs_printf(s, "%d %f %f %f\n", t->levels, t->cell_size, t->min_height, t->max_height);
+    return fs_close(s);
+}
+
+int write_png(const terrain *t, const char *path)
+{
+    size_t total = (size_t)t->side * t->side;
+    uint16_t *px = (uint16_t *)mem_alloc_or_die(total * sizeof(uint16_t));
+    float range = t->max_height - t->min_height;
+    // A flat terrain has no range to spread: every sample is 0, which loads
+    // back as the minimum, that is the one height.
+    float scale = range > 0.0f ? 1.0f / range : 0.0f;
+    for (size_t i = 0; i < total; i++) {
+        float v = (t->heights[i] - t->min_height) * scale * 65535.0f + 0.5f;
+        px[i] = (uint16_t)(v <= 0.0f ? 0 : v >= 65535.0f ? 65535 : (int)v);
+    }
+    int ok = img_write_png_grey16(path, px, t->side, t->side);
+    free(px);
+    return ok;
+}
+
+int write_ppm(const terrain *t, const char *path, int doubled)
+{
+    stream *s = fs_open(path, "wb");
+    if (!s)
+        return 0;
+    fs_printf(s, "P6\n%d %d\n255\n", t->side, t->side);
+    size_t bytes = (size_t)t->side * t->side * 3;
+    uint8_t buf[4096];
+    for (size_t done = 0; done < bytes;) {
+        size_t n = bytes - done < sizeof buf ? bytes - done : sizeof buf;
+        for (size_t i = 0; i < n; i++) {
+            int v = t->shading[done + i];
+            buf[i] = (uint8_t)(doubled ? (v * 2 > 255 ? 255 : v * 2) : v);
+        }
+        fs_write(s, buf, (int)n);
+        done += n;
+    }
+    return fs_close(s);
+}
+
+int write_shading(const terrain *t, const char *path) { return write_ppm(t, path, 1); }
+int write_shading_x2(const terrain *t, const char *path) { return write_ppm(t, path, 0); }
+
+int write_tilemap(const terrain *t, const char *path)
+{
+    stream *s = fs_open(path, "wb");
+    if (!s)
+        return 0;
+    int tiles = terrain_tiles_per_side(t);
+    fs_write(s, t->tile_map, tiles * tiles);
+    return fs_close(s);
+}
+
+int write_decals(const terrain *t, const char *path)
+{
+    stream *s = fs_open(path, "wb");
+    if (!s)
+        return 0;
+    for (int i = 0; i < t->decals.count; i++) {
+        const decal *d = (const decal *)util_array_at(&t->decals, i);
+        const char *name = t->render_mode == 1 ? tex_image_name(d->pixels) : tex_name(d->texture);
+        if (name)
+            fs_printf(s, "[%f %f] %f %f %f %s\n", d->x, d->z, d->angle, d->size, d->aspect, name);
+    }
+    return fs_close(s);
+}
+
+const save_job jobs[SAVED_FILES] = {
+    {"terrain.hf", write_hf},         {"terrain.png", write_png},
+    {"shading.ppm", write_shading},   {"shadingx2.ppm", write_shading_x2},
+    {"tilemap", write_tilemap},       {"decals", write_decals},
+};
+
+} // namespace
+
+int terrain_save(terrain *t, const char *folder)
+{
+    if (!t->heights || !t->shading || !t->tile_map)
+        return 0;
+    terrain_update_height_range(t);
+    char tmp[SAVED_FILES][1100], final_name[SAVED_FILES][1100];
+    int written = 0, ok = 1;
+    for (int i = 0; i < SAVED_FILES && ok; i++) {
+        if (jobs[i].write == write_decals && !t->decals.items)
+            continue;
+        snprintf(final_name[written], sizeof final_name[0], "%s/%s", folder, jobs[i].name);
+        snprintf(tmp[written], sizeof tmp[0], "%s/%s.tmp", folder, jobs[i].name);
+        if (strlen(tmp[written]) > FS_PATH_MAX || !jobs[i].write(t, tmp[written])) {
+            print_cant_open(jobs[i].name);
+            ok = 0;
+        }
+        written++;
+    }
+    for (int i = 0; i < written; i++) {
+        if (ok && !fs_replace(tmp[i], final_name[i])) {
+            print_cant_open(final_name[i]);
+            ok = 0;
+        }
+        if (!ok)
+            terrain_remove_file(tmp[i]);
+    }
+    return ok;
+}

@@ -1,0 +1,276 @@
+// Billboards and statues: creation, placement on the ground, and the rows
+// of the "billboards" and "statues" files.
+//
+// A billboard texture name of the form "#rrggbb#name" tints the billboard
+// with that colour. Statue rows are "[ x offset z ] yaw model texture shape"
+// with "null" for a missing name. A statue's normal and specular maps are
+// found beside its texture ("_norm" / "_spec" variants), else beside its
+// model.
+#include <ctype.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/scan.h"
+#include "base/tex.h"
+#include "terrain/track.h"
+#include "terrain/track_private.h"
+
+namespace {
+
+const char *pooled(const char *name) { return name ? str_intern(name) : nullptr; }
+
+// "#rrggbb#rest": 1 with the colour and *rest; else 0.
+int parse_tint(const char *name, uint8_t rgb[3], const char **rest)
+{
+    if (strlen(name) <= 7 || name[0] != '#' || name[7] != '#')
+        return 0;
+    for (int i = 1; i <= 6; i++)
+        if (!isxdigit((unsigned char)name[i]))
+            return 0;
+    unsigned v = (unsigned)strtoul(name + 1, nullptr, 16);
+    rgb[0] = (uint8_t)(v >> 16);
+    rgb[1] = (uint8_t)(v >> 8);
+    rgb[2] = (uint8_t)v;
+    *rest = name + 8;
+    return 1;
+}
+
+int ends_with(const char *name, const char *suffix)
+{
+    size_t n = strlen(name), sl = strlen(suffix);
+    return n >= sl && strcmp(name + n - sl, suffix) == 0;
+}
+
+// Tries name with its tail from cut on replaced by kind + middle + each of
+// the three extensions; the first texture that loads, or 0.
+unsigned int try_variants(const char *name, const char *cut, const char *kind, const char *middle)
+{
+    static const char *const exts[] = {".seq", ".png", ".ppm"};
+    for (const char *e : exts) {
+        char repl[48];
+        snprintf(repl, sizeof repl, "%s%s%s", kind, middle, e);
+        unsigned int id = statue_load_map_variant(name, cut, repl);
+        if (id)
+            return id;
+    }
+    return 0;
+}
+
+// A statue's "_norm" or "_spec" map: beside the texture (keeping a
+// "-repeat" tail), else beside the model.
+unsigned int find_map(const char *texture_name, const char *model_name, const char *kind)
+{
+    unsigned int id = 0;
+    if (ends_with(texture_name, "-repeat.png") || ends_with(texture_name, "-repeat.ppm") ||
+        ends_with(texture_name, "-repeat.seq")) {
+        id = try_variants(texture_name, strrchr(texture_name, '-'), kind, "-repeat");
+    } else if (strrchr(texture_name, '.')) {
+        id = try_variants(texture_name, strrchr(texture_name, '.'), kind, "");
+    }
+    if (!id && model_name && strrchr(model_name, '.'))
+        id = try_variants(model_name, strrchr(model_name, '.'), kind, "");
+    return id;
+}
+
+void statue_maps(statue *s)
+{
+    int units = track_hook.model_gl_units ? track_hook.model_gl_units() : 0;
+    // Unknown units (no shader probe) count as "shaders off": look for both.
+    if (units == 0 || units >= 2)
+        s->normal_map = find_map(s->texture_name, s->model_name, "_norm");
+    if (units == 0 || units >= 3)
+        s->specular_map = find_map(s->texture_name, s->model_name, "_spec");
+}
+
+// Without a shape loader (tools, tests) a statue counts as having its shape
+// when the named file opens, so the track digest is the same either way.
+shape *load_shape(const char *name, int *found)
+{
+    *found = 0;
+    if (track_hook.shape_instance) {
+        shape *s = track_hook.shape_instance(name);
+        *found = s != nullptr;
+        return s;
+    }
+    stream *f = fs_open(name, "rb");
+    if (f) {
+        *found = 1;
+        fs_close(f);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int billboard_add(float x, float offset, float z, float size, float aspect, const char *name)
+{
+    billboard b;
+    memset(&b, 0, sizeof b);
+    b.r = b.g = b.b = b.a = 255;
+    if (name) {
+        uint8_t rgb[3];
+        const char *rest;
+        if (parse_tint(name, rgb, &rest)) {
+            b.r = rgb[0]; b.g = rgb[1]; b.b = rgb[2];
+            name = rest;
+        }
+        b.texture = tex_load(name);
+        b.texture_name = pooled(name);
+    }
+    b.x = x;
+    b.z = z;
+    b.height_offset = offset;
+    b.y = terrain_height_at(current_terrain, x, z) + offset;
+    b.size = size;
+    b.aspect = aspect;
+    int zero[2] = {0, 0};
+    util_array_append(&current_track.billboard_sort, &zero[0]);
+    util_array_append(&current_track.billboard_sort, &zero[1]);
+    util_array_append(&current_track.billboards, &b);
+    return current_track.billboards.count - 1;
+}
+
+unsigned int statue_load_map_variant(const char *name, const char *suffix, const char *replacement)
+{
+    char *variant = str_replace_suffix(name, suffix, replacement);
+    if (!variant)
+        return 0;
+    unsigned int id = tex_load(variant);
+    free(variant);
+    return id;
+}
+
+int statue_add(float x, float offset, float z, float yaw, const char *model_name,
+               const char *texture_name, const char *shape_name)
+{
+    statue s;
+    memset(&s, 0, sizeof s);
+    s.model_name = pooled(model_name);
+    s.texture_name = pooled(texture_name);
+    s.shape_name = pooled(shape_name);
+    s.facing = yaw >= 3.25f ? exp2f(yaw) : 0.0f;
+    if (model_name && track_hook.model_load)
+        s.mdl = track_hook.model_load(model_name);
+    if (s.mdl && texture_name) {
+        s.texture = tex_load(texture_name);
+        statue_maps(&s);
+    }
+    if (shape_name) {
+        int found;
+        s.shp = load_shape(shape_name, &found);
+        if (!found) {
+            char msg[1000];
+            snprintf(msg, sizeof msg, "Warning: missing shape file %.900s", shape_name);
+            util_console_print(msg);
+        }
+    }
+    s.x = x;
+    s.z = z;
+    s.height_offset = offset;
+    s.yaw = yaw;
+    statue_place(&s);
+    util_array_append(&current_track.statues, &s);
+    return current_track.statues.count - 1;
+}
+
+void statue_place(statue *s)
+{
+    s->y = terrain_height_at(current_terrain, s->x, s->z) + s->height_offset;
+    terrain_orient_matrix(s->orientation, s->x, s->z, s->yaw);
+}
+
+// --- the track's files ----------------------------------------------------
+
+void track_read_billboards(const char *path)
+{
+    stream *s = fs_open(path, "rb");
+    if (!s)
+        return;
+    float x, off, z, size, aspect;
+    char name[1024];
+    while (fs_scanf(s, "[ %f %f %f ] %f %f %1023s ", &x, &off, &z, &size, &aspect, name) == 6)
+        billboard_add(x, off, z, size, aspect, name);
+    fs_close(s);
+}
+
+void track_read_statues(const char *path)
+{
+    stream *s = fs_open(path, "rb");
+    if (!s)
+        return;
+    float x, off, z, yaw;
+    char names[3][1024];
+    while (fs_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &off, &z, &yaw,
+                    names[0], names[1], names[2]) == 7) {
+        const char *n[3];
+        for (int i = 0; i < 3; i++)
+            n[i] = strcmp(names[i], "null") ? names[i] : nullptr;
+        statue_add(x, off, z, yaw, n[0], n[1], n[2]);
+    }
+    fs_close(s);
+}
+
+static int clamp_gate(int i)
+{
+    int last = current_track.checkpoint_count - 1;
+    if (i < -1)
+        i = -1;
+    if (i > last)
+        i = last;
+    return i;
+}
+
+void track_read_flaggers(const char *path)
+{
+    stream *s = fs_open(path, "rb");
+    if (!s)
+        return;
+    track_state *tr = &current_track;
+    float a[3], b[3], size, aspect, walk;
+    char name[1024];
+    if (fs_scanf(s, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &a[0], &a[1], &a[2], &b[0], &b[1],
+                 &b[2], &size, &aspect, &walk) != 9 ||
+        fs_scanf(s, " %1023s ", name) != 1)
+        goto done;
+    memcpy(tr->start_flag.point_a, a, sizeof a);
+    memcpy(tr->start_flag.point_b, b, sizeof b);
+    tr->start_flag.walk_time = walk;
+    tr->start_flag.billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
+    tr->start_flag.textures[0] =
+        ((billboard *)util_array_at(&tr->billboards, tr->start_flag.billboard))->texture;
+    for (int i = 1; i < 5; i++) {
+        if (fs_scanf(s, " %1023s ", name) != 1)
+            goto done;
+        tr->start_flag.textures[i] = tex_load(name);
+    }
+    if (fs_scanf(s, " [ %f %f %f ] %f %f ", &a[0], &a[1], &a[2], &size, &aspect) != 5 ||
+        fs_scanf(s, " %1023s ", name) != 1)
+        goto done;
+    tr->finish_flag.billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
+    tr->finish_flag.textures[0] =
+        ((billboard *)util_array_at(&tr->billboards, tr->finish_flag.billboard))->texture;
+    for (int i = 1; i < 4; i++) {
+        if (fs_scanf(s, " %1023s ", name) != 1)
+            goto done;
+        tr->finish_flag.textures[i] = tex_load(name);
+    }
+    for (;;) {
+        flagger f;
+        char warn[1024];
+        if (fs_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &a[0], &a[1], &a[2], &size, &aspect,
+                     &f.checkpoints[0], &f.checkpoints[1], &f.checkpoints[2],
+                     &f.checkpoints[3]) != 9 ||
+            fs_scanf(s, " %1023s ", name) != 1 || fs_scanf(s, " %1023s ", warn) != 1)
+            break;
+        for (int i = 0; i < 4; i++)
+            f.checkpoints[i] = clamp_gate(f.checkpoints[i]);
+        f.billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
+        f.normal_texture = ((billboard *)util_array_at(&tr->billboards, f.billboard))->texture;
+        f.warning_texture = tex_load(warn);
+        util_array_append(&tr->flaggers, &f);
+    }
+done:
+    fs_close(s);
+}

@@ -1,0 +1,76 @@
+// Saving the track's object files (editor): "billboards", "statues" and,
+// through track_gates.cpp, "timing_gates". Each file is written whole under
+// "<name>.tmp", every write and the close checked, and only then renamed
+// over the old file, so a failed save leaves the old file as it was.
+#include <stdio.h>
+#include <string.h>
+
+#include "base/fs.h"
+#include "base/tex.h"
+#include "terrain/track.h"
+#include "terrain/track_private.h"
+
+int track_save_file(const char *folder, const char *name, int (*write)(stream *s))
+{
+    char path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
+    int n1 = snprintf(path, sizeof path, "%s/%s", folder, name);
+    int n2 = snprintf(tmp, sizeof tmp, "%s/%s.tmp", folder, name);
+    stream *s = nullptr;
+    if (n1 > 0 && n1 < (int)sizeof path && n2 > 0 && n2 < (int)sizeof tmp)
+        s = fs_open(tmp, "wb");
+    if (!s) {
+        char msg[300];
+        snprintf(msg, sizeof msg, "Can't open '%s'\n", name);
+        util_console_print(msg);
+        return 0;
+    }
+    int ok = write(s);
+    ok = fs_close(s) && ok;
+    if (ok && fs_replace(tmp, path))
+        return 1;
+    terrain_remove_file(tmp);
+    char msg[1100];
+    snprintf(msg, sizeof msg, "Error writing '%.950s'\n", path);
+    util_console_print(msg);
+    return 0;
+}
+
+static int write_billboards(stream *s)
+{
+    const growable_array *a = &current_track.billboards;
+    for (int i = current_track.first_file_billboard; i < a->count; i++) {
+        const billboard *b = (const billboard *)util_array_at(a, i);
+        const char *name = b->texture_name ? b->texture_name : tex_name(b->texture);
+        if (!name)
+            continue;
+        fs_printf(s, "[%f %f %f] %f %f ", b->x, b->height_offset, b->z, b->size, b->aspect);
+        if (b->r == 255 && b->g == 255 && b->b == 255)
+            fs_printf(s, "%s\n", name);
+        else
+            fs_printf(s, "#%02x%02x%02x#%s\n", b->r, b->g, b->b, name);
+    }
+    return 1;
+}
+
+static const char *or_null(const char *name) { return name ? name : "null"; }
+
+static int write_statues(stream *s)
+{
+    const growable_array *a = &current_track.statues;
+    for (int i = current_track.first_file_statue; i < a->count; i++) {
+        const statue *st = (const statue *)util_array_at(a, i);
+        fs_printf(s, "[%f %f %f] %f %s %s %s\n", st->x, st->height_offset, st->z, st->yaw,
+                  or_null(st->model_name), or_null(st->texture_name), or_null(st->shape_name));
+    }
+    return 1;
+}
+
+int billboard_save_all(const char *folder)
+{
+    return track_save_file(folder, "billboards", write_billboards);
+}
+
+int statue_save_all(const char *folder)
+{
+    return track_save_file(folder, "statues", write_statues);
+}
