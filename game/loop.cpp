@@ -1,0 +1,99 @@
+// One frame of the loop: camera choice, drawing, time keeping, the fixed
+// steps and the work after them.
+#include "game/shell_run.h"
+
+#include <GL/gl.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/util.h"
+#include "game/cfg.h"
+#include "game/cfg_video_modes.h"
+#include "platform/wenk.h"
+
+static double wall_now(void *) {
+  int s, us;
+  wenk_time(&s, &us);
+  return s + us * 1e-6;
+}
+
+static void wall_sleep(void *, double seconds) {
+  if (seconds <= 0)
+    return;
+  int s = (int)seconds;
+  wenk_sleep(s, (int)((seconds - s) * 1e6), 0, 0);
+}
+
+const loop_clock loop_wall_clock = {wall_now, wall_sleep, 0};
+
+// Writes all of data; 0 when standard output refused it.
+static int write_all(const void *data, size_t n) {
+  if (fwrite(data, 1, n, stdout) == n)
+    return 1;
+  return 0;
+}
+
+void loop_record_video_frame(int width, int height) {
+  if (shell.loop.video_written_off || width <= 0 || height <= 0)
+    return;
+  size_t row = (size_t)width * 3;
+  unsigned char *pixels = (unsigned char *)malloc(row * height);
+  if (!pixels)
+    return;
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+  int ok = fprintf(stdout, "P6\n%d %d\n255\n", width, height) > 0;
+  for (int y = height - 1; ok && y >= 0; y--)
+    ok = write_all(pixels + row * y, row);
+  if (ok)
+    ok = fflush(stdout) == 0;
+  free(pixels);
+  if (!ok) {
+    // A reader that went away must not end the race: stop sending frames.
+    shell.loop.video_written_off = 1;
+    wenk_log("Standard output closed (%s): no more video frames\n", strerror(errno));
+  }
+}
+
+static void loop_draw(wenk_frame *f) {
+  if (shell.mode_at_open == VIDEO_MODE_WINDOWED) {
+    cfg_xres = shell_opts.width = f->width;
+    cfg_yres = shell_opts.height = f->height;
+  }
+  glViewport(0, 0, f->width, f->height);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (shell.loop.record_video && !shell.loop.paused && shell.loop.camera_mode != CAMERA_TITLE)
+    loop_record_video_frame(f->width, f->height);
+  if (shell.loop.glfinish)
+    glFinish();
+}
+
+static void loop_notices(void) {
+  if (shell.loop.time.game_clock > util_console.notice_expiry && util_console.notice_count >= 1) {
+    util_console.notice_count--;
+    util_console.notice_expiry = shell.loop.time.game_clock + 5;
+  }
+}
+
+int loop_frame(void) {
+  if (shell_quit)
+    return 0;
+  // No race exists yet, so there is no track and no viewed rider.
+  shell.loop.camera_mode = camera_choose(shell.loop.camera_mode, 0, 0, 0);
+  wenk_frame *f = wenk_begin_frame(shell.window);
+  if (f) {
+    loop_draw(f);
+    if (!wenk_end_frame(shell.window))
+      return 0;
+  }
+  loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, 0};
+  double dt = loop_time_measure(&shell.loop.time, &loop_wall_clock, &pacing);
+  loop_time_advance(&shell.loop.time, dt);
+  while (loop_time_step_due(&shell.loop.time))
+    loop_fixed_step();
+  if (shell.loop.camera_mode == CAMERA_TITLE)
+    return 1;
+  loop_notices();
+  return 1;
+}

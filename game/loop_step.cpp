@@ -1,0 +1,66 @@
+// One fixed step of 1/128 s: the input events stamped before the step's
+// moment, the control channels and the shell's own keys.
+#include "game/shell_run.h"
+
+#include <math.h>
+
+#include "game/cfg.h"
+#include "platform/wenk.h"
+
+// Keys that act on a press when no menu is open and a race is shown.
+static void step_shell_key(int code) {
+  loop_state *l = &shell.loop;
+  if (code == cfg_bindings[CFG_BIND_PAUSE].key_code && !shell_opts.connect_target)
+    l->paused = !l->paused;
+  else if (code == '\t')
+    l->camera_mode = camera_cycle(l->camera_mode, shell_opts.editor);
+  else if (code == cfg_bindings[CFG_BIND_SCREENSHOT].key_code && l->camera_mode != CAMERA_EDITOR)
+    main_screenshot();
+}
+
+static void step_event(int code, int down) {
+  if (code == WENK_EVENT_CLOSE) {
+    // The close box (and SIGINT/SIGTERM through the window system) quits
+    // through the orderly shutdown.
+    if (down)
+      shell_quit = 1;
+    return;
+  }
+  control_table_key(shell.controls, cfg_bindings, code, down);
+  if (shell.loop.camera_mode == CAMERA_TITLE || !down)
+    return;
+  step_shell_key(code);
+}
+
+// Takes the events stamped no later than the step's moment; the last step
+// of a frame takes everything that is queued.
+static void step_events(double moment, double now) {
+  unsigned s = (unsigned)floor(moment);
+  unsigned us = (unsigned)((moment - floor(moment)) * 1e6);
+  int code, down;
+  for (;;) {
+    int got = moment >= now ? wenk_next_event(shell.window, &code, &down)
+                            : wenk_next_event_before(shell.window, &code, &down, s, us);
+    if (!got)
+      break;
+    step_event(code, down);
+  }
+}
+
+static void step_axes(void) {
+  for (control_table_entry *e = shell.controls; e->binding >= 0; e++) {
+    const control_binding *b = &cfg_bindings[e->binding];
+    if (b->axis)
+      e->value = control_axis_value(wenk_axis_read(b->axis), b->axis_low, b->axis_high);
+  }
+  control_channels_sum(shell.controls, &shell.channels);
+}
+
+void loop_fixed_step(void) {
+  for (int c = 0; c < CONTROL_CHANNELS; c++)
+    shell.channels.value[c] = 0;
+  step_events(loop_time_step_moment(&shell.loop.time), shell.loop.time.last_frame);
+  step_axes();
+  if (shell_opts.connect_target)
+    shell.loop.paused = 0;
+}

@@ -1,0 +1,59 @@
+// The game shell's state for the run: what start-up opens, the frame loop
+// uses and shutdown closes, in one record.
+//
+// Start-up fills it in a fixed order; shutdown closes what was opened in the
+// reverse order of need, so it is safe from any point start-up reached. The
+// quit request is a separate flag because signal handlers set it.
+#pragma once
+
+#include <ode/ode.h>
+#include <signal.h>
+
+#include "game/control_channels.h"
+#include "game/loop.h"
+#include "game/shell.h"
+
+struct wenk_window;
+struct wenk_axis;
+
+enum {
+  SHELL_CONTINUE = -1, // start-up finished: run the loop
+};
+
+struct shell_run {
+  wenk_window *window;
+  int mode_at_open;        // "video_mode" index the window was opened with
+  int exit_status;         // what main returns after shutdown
+  loop_state loop;
+  control_table_entry controls[CONTROL_TABLE_ENTRIES + 1];
+  control_channel channels;
+  wenk_axis *cursor_x, *cursor_y; // the menu pointer's axes, or null
+  track_list tracks;
+  demo_list demos;
+  const char *demo_arg;    // the plain argument, or null
+  int ode_open;
+  dWorldID world;
+  dJointGroupID contacts;
+  unsigned screenshot_next; // 0 until the first screenshot
+};
+
+extern shell_run shell;
+// Set by the window's close request, SIGINT and SIGTERM.
+extern volatile sig_atomic_t shell_quit;
+
+// Runs start-up; SHELL_CONTINUE when the loop should run, else the exit status.
+int shell_startup(int argc, char **argv);
+// Closes everything start-up opened, in order; returns shell.exit_status.
+int shell_shutdown(void);
+
+// The frame loop: one frame; 0 when the loop must end.
+int loop_frame(void);
+// One fixed step of 1/128 s.
+void loop_fixed_step(void);
+// The platform's wall clock for the loop.
+extern const loop_clock loop_wall_clock;
+// Saves the frame buffer as "@screenshot%03d.png" and announces it.
+void main_screenshot(void);
+// With --record-video: writes the frame as a binary PPM to standard output;
+// after a failed write (output closed) nothing more is written.
+void loop_record_video_frame(int width, int height);

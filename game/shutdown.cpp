@@ -1,0 +1,46 @@
+// Shutdown: everything start-up opened is closed in a fixed order, and the
+// settings are written last so that nothing the player changed is lost.
+#include "game/shell_run.h"
+
+#include "base/stream.h"
+#include "game/cfg.h"
+#include "platform/wenk.h"
+
+static void shutdown_axes(void) {
+  if (shell.cursor_x)
+    wenk_axis_close(shell.cursor_x);
+  if (shell.cursor_y)
+    wenk_axis_close(shell.cursor_y);
+  shell.cursor_x = shell.cursor_y = 0;
+  for (int i = 0; i < CFG_BINDINGS; i++)
+    if (cfg_bindings[i].axis) {
+      wenk_axis_close(cfg_bindings[i].axis);
+      cfg_bindings[i].axis = 0;
+    }
+}
+
+int shell_shutdown(void) {
+  if (shell.ode_open)
+    dJointGroupDestroy(shell.contacts);
+  wenk_log("Deallocating bikes\n");
+  wenk_log("Finished deallocating bikes\n");
+  if (shell.ode_open) {
+    dWorldDestroy(shell.world);
+    dCloseODE();
+    shell.ode_open = 0;
+  }
+  shutdown_axes();
+  if (shell.loop.record_audio && !fs_close(shell.loop.record_audio)) {
+    wenk_log("Error writing \"%s\"\n", shell.loop.record_audio_name);
+    shell.exit_status = 1;
+  }
+  shell.loop.record_audio = 0;
+  if (shell.window) {
+    wenk_gl_close(shell.window);
+    shell.window = 0;
+  }
+  cfg_write();
+  track_list_free(&shell.tracks);
+  demo_list_free(&shell.demos);
+  return shell.exit_status;
+}

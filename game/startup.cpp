@@ -1,0 +1,281 @@
+// Start-up: the game-data check, defaults and settings, the command line,
+// the track and demo lists, the window and its OpenGL state, the input
+// bindings and the physics world, in that order.
+#include "game/shell_run.h"
+
+#include <GL/gl.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "base/cpu.h"
+#include "base/fs.h"
+#include "base/stream.h"
+#include "base/util.h"
+#include "game/cfg.h"
+#include "game/cfg_video_modes.h"
+#include "game/setup.h"
+#include "platform/wenk.h"
+
+shell_run shell;
+volatile sig_atomic_t shell_quit;
+
+static void shell_on_signal(int) { shell_quit = 1; }
+
+// SIGINT and SIGTERM ask for the orderly shutdown instead of killing the
+// program, so the settings are still written. Installed before the window
+// system starts, which then leaves them in place. A closed standard output
+// must not kill a --record-video run: writes fail instead.
+static void shell_signals(void) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = shell_on_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, 0);
+  sigaction(SIGTERM, &sa, 0);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// Closes audio and the window before the fatal out-of-memory message.
+static void shell_fatal_hook(void) {
+  if (shell.window) {
+    wenk_gl_close(shell.window);
+    shell.window = 0;
+  }
+}
+
+// Reads the command line once before anything else happens, so that a bad
+// command line ends with its message before any file is written or any
+// window opens. The real reading comes after the settings (which it
+// overrides) and cannot fail differently.
+static int shell_check_args(int argc, char **argv) {
+  shell_options o;
+  loop_state l;
+  shell_options_defaults(&o);
+  loop_state_defaults(&l);
+  opt_cursor c;
+  opt_cursor_init(&c, argc, argv);
+  const char *demo;
+  int r = shell_parse_args(&c, &o, &l, &demo, stderr);
+  if (r == SHELL_ARGS_ERROR)
+    return 1;
+  if (r == SHELL_ARGS_OPEN_HOME) {
+    fs_open_home_folder();
+    return 0;
+  }
+  return SHELL_CONTINUE;
+}
+
+// The expected digest was set by main (a build setting of the executable).
+static int shell_check_data(void) {
+  if (fs_check_game_data())
+    return 1;
+  wenk_message_box("Problem starting Trelvane", "Can't find game data\n");
+  return 0;
+}
+
+static void shell_defaults(void) {
+  util_console_clear();
+  memset(&cfg_server_history, 0, sizeof cfg_server_history);
+  cfg_video_modes_build();
+  shell_opts.mmx = cpu_detect_mmx();
+  if (!shell_opts.mmx)
+    wenk_log("This CPU does not have MMX!\n");
+  setup_apply_stability((int)setup_stability.value);
+  cfg_graphics_preset_apply(0);
+  setup_skin_lists_build();
+}
+
+static void shell_settings_derived(void) {
+  shell_options_from_settings(&shell_opts, cfg_ground_detail.value, cfg_ground_texture_detail.value,
+                              cfg_ground_texture_dim.index, cfg_model_detail.value, cfg_model_texture_detail.value,
+                              cfg_roost_density.value);
+  shell_opts.width = cfg_xres;
+  shell_opts.height = cfg_yres;
+  shell_opts.draw_fps = cfg_draw_fps;
+  shell_opts.draw_time = cfg_draw_time;
+  shell_opts.draw_ping = cfg_draw_ping;
+}
+
+// The second, effective reading of the command line (its messages were
+// already written by the first).
+static void shell_read_args(int argc, char **argv) {
+  char *buf = 0;
+  size_t len = 0;
+  FILE *quiet = open_memstream(&buf, &len);
+  opt_cursor c;
+  opt_cursor_init(&c, argc, argv);
+  shell_parse_args(&c, &shell_opts, &shell.loop, &shell.demo_arg, quiet ? quiet : stderr);
+  if (quiet)
+    fclose(quiet);
+  free(buf);
+  cfg_xres = shell_opts.width;
+  cfg_yres = shell_opts.height;
+  cfg_draw_fps = shell_opts.draw_fps;
+  cfg_draw_time = shell_opts.draw_time;
+  cfg_draw_ping = shell_opts.draw_ping;
+  wenk_set_debug_level(shell_opts.verbose);
+  if (shell_opts.connect_target)
+    shell_opts.start_track = 0;
+}
+
+// The first line of "<dir>/desc": its bytes up to the end of the file, a
+// carriage return, a line feed or a zero byte.
+static int shell_read_desc(const char *dir, char *out, int cap) {
+  char name[FS_NAME_MAX + 1];
+  if (snprintf(name, sizeof name, "@%s/desc", dir) >= (int)sizeof name)
+    return 0;
+  stream *s = fs_open(name, "rb");
+  if (!s)
+    return 0;
+  int n = 0, ch;
+  while (n < cap - 1 && (ch = fs_getc(s)) > 0 && ch != '\r' && ch != '\n')
+    out[n++] = (char)ch;
+  out[n] = 0;
+  fs_close(s);
+  return 1;
+}
+
+static int shell_lists(void) {
+  const char *const *names = fs_list();
+  track_list_build(&shell.tracks, names, shell_read_desc);
+  if (shell.tracks.count == 0) {
+    fputs("No tracks found\n", stderr);
+    return 0;
+  }
+  cfg_track_list_set(shell.tracks.dirs, shell.tracks.long_names, shell.tracks.count);
+  demo_list_build(&shell.demos, names);
+  if (!(shell_opts.start_track && cfg_track_select_dir(shell_opts.start_track)))
+    cfg_track_select_dir(configured_track_name);
+  return 1;
+}
+
+// A recording that cannot be written is refused before the window opens
+// rather than mixed into nowhere.
+static int shell_open_recorded_audio(void) {
+  if (!shell.loop.record_audio_name)
+    return 1;
+  shell.loop.record_audio = fs_open(shell.loop.record_audio_name, "wb");
+  if (shell.loop.record_audio)
+    return 1;
+  fprintf(stderr, "Can't open \"%s\" for --record-audio\n", shell.loop.record_audio_name);
+  wenk_log("Can't open \"%s\" for --record-audio\n", shell.loop.record_audio_name);
+  return 0;
+}
+
+static int shell_open_window(void) {
+  int index = cfg_video_mode.index;
+  int depth = shell.loop.colour_depth;
+  shell.mode_at_open = index;
+  if (index == VIDEO_MODE_WINDOWED)
+    shell.window = wenk_gl_open("Trelvane", shell_opts.width, shell_opts.height, depth, 0, 16, 0, 0);
+  else {
+    int w = index < cfg_video_modes.count ? cfg_video_modes.widths[index] : 0;
+    int h = index < cfg_video_modes.count ? cfg_video_modes.heights[index] : 0;
+    shell.window = wenk_gl_open("Trelvane", w, h, depth | WENK_WINDOW_FULLSCREEN, 0, 16, 0, 0);
+  }
+  if (shell.window)
+    return 1;
+  wenk_log("Can't open the game window\n");
+  return 0;
+}
+
+static void shell_log_gl(void) {
+  static const struct {
+    const char *format;
+    GLenum name;
+  } strings[] = {{"GL_VENDOR: %s\n", GL_VENDOR}, {"GL_RENDERER: %s\n", GL_RENDERER},
+                 {"GL_VERSION: %s\n", GL_VERSION}, {"GL_EXTENSIONS: %s\n", GL_EXTENSIONS}};
+  for (const auto &s : strings) {
+    const char *text = (const char *)glGetString(s.name);
+    wenk_log(s.format, text ? text : "");
+  }
+}
+
+// Waits up to about 10 s for the first frame, then sets up the GL state in
+// it; 0 when no frame came or it could not be shown.
+static int shell_first_frame(void) {
+  wenk_frame *f = 0;
+  for (int i = 0; i < LOOP_WAIT_FRAME_TRIES && !f && !shell_quit; i++) {
+    f = wenk_begin_frame(shell.window);
+    if (!f)
+      wenk_sleep(0, 62500, 0, 0);
+  }
+  if (!f) {
+    if (!shell_quit)
+      wenk_log("No OpenGL frame came from the window\n");
+    return 0;
+  }
+  shell_log_gl();
+  glClearColor(0.196078f, 0.6f, 0.8f, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_CULL_FACE);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (shell_opts.flat_shading)
+    glShadeModel(GL_FLAT);
+  return wenk_end_frame(shell.window);
+}
+
+static void shell_bind_one(control_binding *b) {
+  if (b->key_name) {
+    if (!wenk_key_lookup(shell.window, &b->key_code, b->key_name))
+      b->key_code = 0;
+  } else if (b->axis_name)
+    b->axis = wenk_axis_open(shell.window, b->axis_name);
+}
+
+static void shell_bind_controls(void) {
+  shell.cursor_x = wenk_axis_open(shell.window, "cursor-x");
+  shell.cursor_y = wenk_axis_open(shell.window, "cursor-y");
+  for (int i = 0; i < CFG_BINDINGS; i++)
+    shell_bind_one(&cfg_bindings[i]);
+  for (control_table_entry *e = shell.controls; e->binding >= 0; e++)
+    e->value = 0;
+}
+
+static void shell_physics(void) {
+  dInitODE2(0);
+  shell.ode_open = 1;
+  shell.world = dWorldCreate();
+  dWorldSetGravity(shell.world, 0, -32, 0);
+  shell.contacts = dJointGroupCreate(0);
+}
+
+int shell_startup(int argc, char **argv) {
+  int r = shell_check_args(argc, argv);
+  if (r != SHELL_CONTINUE)
+    return r;
+  memset(&shell, 0, sizeof shell);
+  shell.exit_status = 0;
+  control_table_copy(shell.controls);
+  loop_state_defaults(&shell.loop);
+  shell_options_defaults(&shell_opts);
+  shell_signals();
+  util_set_fatal_hook(shell_fatal_hook);
+  // Missing data is a failure, not a normal end.
+  if (!shell_check_data())
+    return 1;
+  shell_defaults();
+  cfg_read();
+  shell_settings_derived();
+  shell_read_args(argc, argv);
+  if (!shell_lists())
+    return 1;
+  if (!shell_open_recorded_audio())
+    return 1;
+  if (!shell_open_window()) {
+    if (shell.loop.record_audio)
+      fs_close(shell.loop.record_audio);
+    return 1;
+  }
+  util_console_set_clock(&shell.loop.time.game_clock);
+  if (!shell_first_frame()) {
+    shell.exit_status = shell_quit ? 0 : 1;
+    return shell_shutdown();
+  }
+  shell_bind_controls();
+  shell_physics();
+  shell.demo_arg = 0;
+  loop_time_start(&shell.loop.time, loop_wall_clock.now(0));
+  return SHELL_CONTINUE;
+}
