@@ -20,6 +20,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 enum key_kind {
     K_INT,       // plain int, "%d"
@@ -144,7 +145,7 @@ int cfg_save_user_file(const char *name, int (*write)(stream *s)) {
     const char *home = fs_search_dir(0);
     char tmp_name[FS_PATH_MAX + 1];
     if (!home || snprintf(tmp_name, sizeof tmp_name, "%s.tmp", name) >= (int)sizeof tmp_name) {
-        wenk_log("Can't save %s: no per-user folder\n", name);
+        wenk_log("Can't save %s\n", name);
         return 0;
     }
     char *path = fs_path_join(home, name);
@@ -152,7 +153,9 @@ int cfg_save_user_file(const char *name, int (*write)(stream *s)) {
     int ok = 0;
     stream *s = path && tmp ? fs_open(tmp, "wb") : nullptr;
     if (s) {
-        int written = write(s);
+        // On disk before the rename, so a crash leaves the old file or the
+        // whole new one.
+        int written = write(s) && fs_flush(s) == 0 && fsync(fileno(s->file)) == 0;
         int closed = fs_close(s);
         ok = written && closed && fs_replace(tmp, path);
         if (!ok)
