@@ -209,6 +209,11 @@ void terrain_orient_matrix(float m[9], float x, float z, float yaw);
 // prints "Can't open '<path>'". The stream, or null.
 stream *terrain_open_file(const char *folder, const char *name, const char *mode, int required);
 
+// The real path a save of file layer name goes to: an "@" name in the
+// per-user folder, any other name as given. 1, or 0 without a per-user
+// folder or when it does not fit in size bytes.
+int terrain_real_path(const char *name, char *out, int size);
+
 // Deletes a file given by file layer name ("@" names in the per-user
 // folder); 1 when it was removed. Used to drop temporary save files.
 int terrain_remove_file(const char *name);

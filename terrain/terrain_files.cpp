@@ -1,17 +1,25 @@
-// Removing temporary save files by their file layer names.
+// Where saves go: file layer names resolved to real paths, and removing
+// temporary save files.
 #include <stdio.h>
 
 #include "base/fs.h"
 #include "terrain/terrain.h"
 
+int terrain_real_path(const char *name, char *out, int size)
+{
+    const char *dir = "";
+    if (name[0] == '@') {
+        dir = fs_search_dir(0);
+        if (!dir)
+            return 0;
+        name++;
+    }
+    int n = snprintf(out, (size_t)size, "%s%s", dir, name);
+    return n > 0 && n < size;
+}
+
 int terrain_remove_file(const char *name)
 {
-    if (name[0] != '@')
-        return remove(name) == 0;
-    const char *dir = fs_search_dir(0);
-    if (!dir)
-        return 0;
     char path[FS_PATH_MAX + 1];
-    int n = snprintf(path, sizeof path, "%s%s", dir, name + 1);
-    return n > 0 && n < (int)sizeof path && remove(path) == 0;
+    return terrain_real_path(name, path, sizeof path) && remove(path) == 0;
 }

@@ -117,14 +117,21 @@ int terrain_save(terrain *t, const char *folder)
     if (!t->heights || !t->shading || !t->tile_map)
         return 0;
     terrain_update_height_range(t);
-    char tmp[SAVED_FILES][1100], final_name[SAVED_FILES][1100];
+    // Real paths, so every temporary file lands beside the file it replaces.
+    char dir[FS_PATH_MAX + 1];
+    if (!terrain_real_path(folder, dir, sizeof dir)) {
+        print_cant_open(jobs[0].name);
+        return 0;
+    }
+    char tmp[SAVED_FILES][FS_PATH_MAX + 1], final_name[SAVED_FILES][FS_PATH_MAX + 1];
     int written = 0, ok = 1;
     for (int i = 0; i < SAVED_FILES && ok; i++) {
         if (jobs[i].write == write_decals && !t->decals.items)
             continue;
-        snprintf(final_name[written], sizeof final_name[0], "%s/%s", folder, jobs[i].name);
-        snprintf(tmp[written], sizeof tmp[0], "%s/%s.tmp", folder, jobs[i].name);
-        if (strlen(tmp[written]) > FS_PATH_MAX || !jobs[i].write(t, tmp[written])) {
+        int n1 = snprintf(final_name[written], sizeof final_name[0], "%s/%s", dir, jobs[i].name);
+        int n2 = snprintf(tmp[written], sizeof tmp[0], "%s/%s.tmp", dir, jobs[i].name);
+        int fits = n1 > 0 && n1 < (int)sizeof final_name[0] && n2 > 0 && n2 < (int)sizeof tmp[0];
+        if (!fits || !jobs[i].write(t, tmp[written])) {
             print_cant_open(jobs[i].name);
             ok = 0;
         }
@@ -136,7 +143,7 @@ int terrain_save(terrain *t, const char *folder)
             ok = 0;
         }
         if (!ok)
-            terrain_remove_file(tmp[i]);
+            remove(tmp[i]);
     }
     return ok;
 }

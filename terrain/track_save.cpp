@@ -12,12 +12,15 @@
 
 int track_save_file(const char *folder, const char *name, int (*write)(stream *s))
 {
-    char path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
-    int n1 = snprintf(path, sizeof path, "%s/%s", folder, name);
-    int n2 = snprintf(tmp, sizeof tmp, "%s/%s.tmp", folder, name);
+    // Real paths, so the temporary file lands beside the file it replaces.
+    char dir[FS_PATH_MAX + 1], path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
     stream *s = nullptr;
-    if (n1 > 0 && n1 < (int)sizeof path && n2 > 0 && n2 < (int)sizeof tmp)
-        s = fs_open(tmp, "wb");
+    if (terrain_real_path(folder, dir, sizeof dir)) {
+        int n1 = snprintf(path, sizeof path, "%s/%s", dir, name);
+        int n2 = snprintf(tmp, sizeof tmp, "%s/%s.tmp", dir, name);
+        if (n1 > 0 && n1 < (int)sizeof path && n2 > 0 && n2 < (int)sizeof tmp)
+            s = fs_open(tmp, "wb");
+    }
     if (!s) {
         char msg[300];
         snprintf(msg, sizeof msg, "Can't open '%s'\n", name);
@@ -28,7 +31,7 @@ int track_save_file(const char *folder, const char *name, int (*write)(stream *s
     ok = fs_close(s) && ok;
     if (ok && fs_replace(tmp, path))
         return 1;
-    terrain_remove_file(tmp);
+    remove(tmp);
     char msg[1100];
     snprintf(msg, sizeof msg, "Error writing '%.950s'\n", path);
     util_console_print(msg);

@@ -1,0 +1,94 @@
+// Temporary search folders for terrain and track tests: a data folder
+// ($QZ_HOME) holding track folders written by the test, and an empty
+// per-user folder ($XDG_DATA_HOME) that "@" saves go to.
+#pragma once
+
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/fs.h"
+#include "base/rmd160.h"
+
+struct temp_folders {
+    std::string root, data, user;
+
+    void create()
+    {
+        char tmpl[] = "/tmp/trelvane-terrain-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        data = root + "/data";
+        user = root + "/user";
+        mkdir(data.c_str(), 0755);
+        mkdir(user.c_str(), 0755);
+        setenv("QZ_HOME", data.c_str(), 1);
+        setenv("XDG_DATA_HOME", user.c_str(), 1);
+        fs_shutdown();
+    }
+    void destroy()
+    {
+        std::string cmd = "rm -rf '" + root + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        fs_shutdown();
+    }
+    // Real path of a track file in the data folder.
+    std::string path(const std::string &track, const std::string &file) const
+    {
+        return data + "/" + track + "/" + file;
+    }
+    // Real path of a file saved into the per-user folder.
+    std::string user_path(const std::string &track, const std::string &file) const
+    {
+        return user + "/Trelvane/" + track + "/" + file;
+    }
+    void write(const std::string &track, const std::string &file, const std::string &bytes) const
+    {
+        mkdir((data + "/" + track).c_str(), 0755);
+        FILE *f = fopen(path(track, file).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        ASSERT_EQ(fclose(f), 0);
+    }
+};
+
+// Whole contents of a real file, or "<missing>".
+inline std::string read_all(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "<missing>";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+// A binary PPM of w x h filled by pixel index: byte i of the body = f(i).
+inline std::string ppm(int w, int h, unsigned char (*f)(size_t))
+{
+    std::string s = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (size_t i = 0; i < (size_t)w * h * 3; i++)
+        s.push_back((char)f(i));
+    return s;
+}
+
+// "n c min max:" followed by side x side little-endian samples v(i).
+inline std::string inline_hf(int n, const char *rest, unsigned (*v)(size_t))
+{
+    int side = (1 << (n + 1)) + 1;
+    std::string s = std::to_string(n) + " " + rest + ":";
+    for (size_t i = 0; i < (size_t)side * side; i++) {
+        s.push_back((char)(v(i) & 0xff));
+        s.push_back((char)(v(i) >> 8));
+    }
+    return s;
+}
