@@ -1,0 +1,58 @@
+// Runs the real game for end-to-end tests: a temporary per-user folder, the
+// built game data (or a fixture folder), no message boxes, the test's X
+// display, standard output and error captured to files, and a time limit
+// after which the program is ended.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct e2e_run {
+  std::string home;      // temporary XDG_DATA_HOME
+  std::string data;      // QZ_HOME
+  std::string out_path, err_path;
+  pid_t pid;
+  int status;            // exit status, or 128 + signal; -1 while running
+};
+
+// A new temporary folder (mkdtemp); removed by e2e_remove_tree.
+std::string e2e_temp_dir(const char *tag);
+void e2e_remove_tree(const std::string &path);
+void e2e_write_file(const std::string &path, const std::string &text);
+std::string e2e_read_file(const std::string &path);
+int e2e_file_exists(const std::string &path);
+// Files below path (relative names, sorted).
+std::vector<std::string> e2e_list_tree(const std::string &path);
+
+// Sets up a run with a fresh per-user folder; windowed: its "@config" asks
+// for a window instead of full screen.
+void e2e_prepare(e2e_run *r, int windowed);
+// Starts the program with args; env_extra adds or (with an empty value
+// after "=") clears variables. 1 when started.
+int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vector<std::string> &env_extra = {});
+// Waits up to seconds for the exit; 1 when it ended (status set).
+int e2e_wait(e2e_run *r, double seconds);
+// Starts and waits for the exit (killing it after the limit); the status.
+int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args, const std::vector<std::string> &env_extra = {});
+// Waits up to seconds for text in the log; 1 when it appeared.
+int e2e_wait_log(e2e_run *r, const char *text, double seconds);
+// Sends SIGTERM and waits for the exit; the status (killed after the limit).
+int e2e_stop(e2e_run *r, int sig);
+void e2e_finish(e2e_run *r);
+
+std::string e2e_log(const e2e_run *r);
+std::string e2e_stderr(const e2e_run *r);
+std::string e2e_user_file(const e2e_run *r, const char *name);
+
+// X display helpers (the program's window found by its process id).
+int e2e_have_display(void);
+// The program's window titled "Trelvane"; 0 when none (within seconds).
+unsigned long e2e_find_window(const e2e_run *r, double seconds);
+// The window's size and title; 1 when read.
+int e2e_window_info(unsigned long window, int *w, int *h, std::string *title);
+// Asks the window to close as its close box does (WM_DELETE_WINDOW).
+int e2e_close_window(unsigned long window);
+// Types key names (xdotool) into the window.
+int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);

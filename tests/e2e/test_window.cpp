@@ -1,0 +1,94 @@
+// Runs with a window: the log banner, the window's title and size, and the
+// orderly shutdown from SIGTERM, SIGINT and the close box.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <signal.h>
+
+#include "e2e_run.h"
+
+namespace {
+
+const char *const first_frame = "GL_EXTENSIONS: ";
+const double limit = 60;
+
+size_t count(const std::string &s, const std::string &what) {
+  size_t n = 0;
+  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+    n++;
+  return n;
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e_have_display())
+      GTEST_SKIP() << "no DISPLAY";
+    e2e_prepare(&r, 1);
+  }
+  void TearDown() override {
+    if (e2e_have_display())
+      e2e_finish(&r);
+  }
+  e2e_run r;
+};
+
+TEST_F(Window, OpensTitledAtTheRequestedSizeAndLogsTheBanner) {
+  ASSERT_TRUE(e2e_start(&r, {"--width=333", "--height", "222", "--bikes", "1"}));
+  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << e2e_log(&r);
+  unsigned long w = e2e_find_window(&r, limit);
+  ASSERT_NE(w, 0u);
+  int width = 0, height = 0;
+  std::string title;
+  ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
+  EXPECT_EQ(width, 333);
+  EXPECT_EQ(height, 222);
+  EXPECT_EQ(title, "Trelvane");
+  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
+  std::string log = e2e_log(&r);
+  std::regex banner("^\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] Logfile \"[^\"]*/Trelvane/lastlog\\.txt\" opened\n"
+                    "\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] WENK 0\\.31\n");
+  EXPECT_TRUE(std::regex_search(log, banner, std::regex_constants::match_continuous)) << log.substr(0, 200);
+  EXPECT_EQ(e2e_stderr(&r), "--bikes doesn't do anything anymore\n");
+}
+
+TEST_F(Window, QuitRequestsRunTheOrderlyShutdown) {
+  const char *const how[] = {"SIGTERM", "SIGINT", "close box"};
+  for (int i = 0; i < 3; i++) {
+    if (i > 0) {
+      e2e_finish(&r);
+      e2e_prepare(&r, 1);
+    }
+    ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
+    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << how[i];
+    if (i == 2) {
+      unsigned long w = e2e_find_window(&r, limit);
+      ASSERT_NE(w, 0u);
+      ASSERT_TRUE(e2e_close_window(w));
+      ASSERT_TRUE(e2e_wait(&r, limit)) << how[i];
+    } else {
+      e2e_stop(&r, i == 0 ? SIGTERM : SIGINT);
+    }
+    EXPECT_EQ(r.status, 0) << how[i];
+    std::string log = e2e_log(&r);
+    for (const char *line : {"Deallocating bikes\n", "Finished deallocating bikes\n", "Window shutdown complete\n"})
+      EXPECT_EQ(count(log, line), 1u) << how[i] << ": " << line;
+    std::string config = e2e_read_file(e2e_user_file(&r, "config"));
+    EXPECT_EQ(count(config, "xres=200\n"), 1u) << how[i];
+    EXPECT_EQ(count(config, "video_mode=Windowed\n"), 1u) << how[i];
+  }
+}
+
+TEST_F(Window, KeysReachTheWindowAndTheRunStaysWhole) {
+  ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
+  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
+  unsigned long w = e2e_find_window(&r, limit);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(e2e_send_keys(w, {"Tab", "x", "Escape", "s"}));
+  ASSERT_TRUE(e2e_close_window(w));
+  ASSERT_TRUE(e2e_wait(&r, limit));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count(e2e_log(&r), "Window shutdown complete\n"), 1u);
+}
+
+} // namespace
