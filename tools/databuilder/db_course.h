@@ -98,6 +98,40 @@ struct db_course {
   float merge_s;
 };
 
+// The light every track is built under: the shading and shadows are baked
+// with it and "lighting" names it, so the two agree.
+static const float DB_SUN_COLOR[3] = {1.0f, 0.95f, 0.86f};
+static const float DB_AMBIENT[3] = {0.42f, 0.44f, 0.5f};
+static const float DB_GLOBAL_AMBIENT[3] = {0.28f, 0.28f, 0.32f};
+static const float DB_FOG[4] = {0.72f, 0.78f, 0.86f, 0.0006f};  // colour, density
+
+// Loop arc length of the finish line (the lap line), a little past the
+// point where the start straight joins.
+static const float DB_FINISH_S = 60;
+// Spur arc lengths of the start positions and of the start straight's
+// timing gates.
+static const float DB_GRID_S = 30;
+
+// Timing gates: the loop's, every checkpoint_step or so from the finish
+// line on (index 0 is the finish line), then the start straight's.
+enum { DB_MAX_CHECKPOINTS = 256 };
+struct db_checkpoint {
+  float x, y, z;     // centre on the track bed
+  float dx, dz;      // direction of travel (unit)
+  float radius;
+  int path;
+  float s;
+};
+struct db_gates {
+  db_checkpoint cp[DB_MAX_CHECKPOINTS];
+  int count;
+  int loop_count;    // cp[0 .. loop_count - 1] lie on the loop
+};
+void db_course_gates(const db_course *c, db_gates *g);
+
+// Unit vector toward the sun of a course.
+void db_course_sun(const db_course *c, float out[3]);
+
 // The built-in course definitions, ended by a row with a null folder.
 const db_course_def *db_course_defs(void);
 // The laid-out course of definition number i (built on first use, kept for
