@@ -237,7 +237,8 @@ static voice_step step_of(const wenk_mixer_sound *s) {
   return st;
 }
 
-// Steps one output sample; 0 when the data ended and the voice stops.
+// Steps one output sample: 1 on, 2 wrapped to the start (looping), 0 the
+// data ended and the voice stops.
 static int voice_advance(wenk_voice *v, const voice_step *st, int length) {
   wenk_mixer_sound *s = v->sound;
   v->position += st->whole;
@@ -250,7 +251,7 @@ static int voice_advance(wenk_voice *v, const voice_step *st, int length) {
     return 1;
   if (s->flags & WENK_MIXER_LOOP) {
     v->position %= length;
-    return 1;
+    return 2;
   }
   v->position = 0;
   s->flags |= WENK_MIXER_ENDED;
@@ -263,7 +264,7 @@ static void mix_voice(wenk_voice *v, int *acc, int n, int audible) {
   int length = s->block->length;
   voice_step st = step_of(s);
   int new_level = (!audible || (s->flags & WENK_MIXER_STOP)) ? 0 : v->target;
-  int i = 0, ended = 0; // ended: this voice's data ran out (the flag is the sound's)
+  int i = 0, ended = 0, wrapped = 0; // ended: this voice's data ran out
   if (v->position >= length)
     v->position = 0;
   if (v->level && (new_level != v->level || (s->flags & WENK_MIXER_RESTART))) {
@@ -272,12 +273,19 @@ static void mix_voice(wenk_voice *v, int *acc, int n, int audible) {
     const signed char *row = g_level_table[v->level];
     while (i < n && (data[v->position] & 0x80) == top) {
       acc[i++] += row[data[v->position]];
-      if (!voice_advance(v, &st, length)) {
-        ended = 1;
+      int on = voice_advance(v, &st, length);
+      ended = on == 0;
+      if (on != 1) {
+        wrapped = 1;
         break;
       }
     }
   }
+  // A block that fills before the half-wave ends keeps the old level into
+  // the next block, so a change waits for a real crossing or the data's end.
+  if (i >= n && !wrapped && v->level && new_level != v->level &&
+      !(s->flags & WENK_MIXER_RESTART))
+    return;
   v->level = new_level;
   if (s->flags & WENK_MIXER_RESTART) {
     v->position = 0;

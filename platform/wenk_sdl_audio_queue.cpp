@@ -36,6 +36,10 @@ struct queue_state {
 
 static queue_state g_queue;
 
+static int queue_stopping(void) {
+  return __atomic_load_n(&g_queue.status, __ATOMIC_SEQ_CST) & QUEUE_STATUS_STOP;
+}
+
 static int fragment_bytes(void) { return g_queue.fragment_length * (g_queue.stereo ? 2 : 1); }
 
 // Waits until fewer than in_flight fragments are waiting; a device that
@@ -46,7 +50,7 @@ static void queue_wait_room(void) {
     return;
   SDL_Delay(15);
   int budget = 985;
-  while (SDL_GetQueuedAudioSize(g_queue.device) > limit && !(__atomic_load_n(&g_queue.status, __ATOMIC_SEQ_CST) & QUEUE_STATUS_STOP)) {
+  while (SDL_GetQueuedAudioSize(g_queue.device) > limit && !queue_stopping()) {
     SDL_Delay(15);
     budget -= 15;
     if (budget < 0) {
@@ -60,7 +64,7 @@ static void queue_wait_room(void) {
 static void *queue_thread(void *) {
   wenk_log("Audio thread begin\n");
   int a = 0;
-  while (!(__atomic_load_n(&g_queue.status, __ATOMIC_SEQ_CST) & QUEUE_STATUS_STOP)) {
+  while (!queue_stopping()) {
     if (g_queue.fragment_counter >= g_queue.in_flight)
       queue_wait_room();
     g_queue.fragment_counter++;
