@@ -1,0 +1,422 @@
+// Wheels against the ground: a torus (ring R, tyre tube r) against the
+// terrain triangles, with tile friction by slip speed, depth-dependent
+// stiffness, a friction direction and rolling resistance.
+#include <math.h>
+#include <string.h>
+
+#include "sim/contact_private.h"
+
+void contact_circle_point_toward(const float c[3], const float a[3], float radius,
+                                 const float q[3], float out[3]) {
+    float v[3];
+    v3_sub(v, q, c);
+    v3_mad(v, v, a, -v3_dot(v, a));
+    // A point on the axle has no nearest circle point: try fixed directions.
+    for (int k = 1; v3_len2(v) < radius * 1e-6f && k < 8; k++) {
+        float cand[3] = {(k & 1) ? radius : 0, (k & 2) ? radius : 0, (k & 4) ? radius : 0};
+        v3_mad(v, cand, a, -v3_dot(cand, a));
+    }
+    float len = v3_len(v);
+    if (!(len > 0)) {
+        v3_set(out, c[0], c[1], c[2]);
+        return;
+    }
+    v3_mad(out, c, v, radius / len);
+}
+
+namespace {
+
+struct quartic {
+    float R2, alpha, beta, delta, a, b;
+    float g(float t) const {
+        float p = alpha * t - beta, s = alpha * t * t - 2 * beta * t + delta, l = a * t - b;
+        return R2 * p * p - s * l * l;
+    }
+    float dg(float t) const {
+        float p = alpha * t - beta, s = alpha * t * t - 2 * beta * t + delta, l = a * t - b;
+        return 2 * R2 * alpha * p - ((2 * alpha * t - 2 * beta) * l * l + s * 2 * a * l);
+    }
+};
+
+float newton(const quartic &q, float t) {
+    int accepted = 0;
+    while (accepted < 4) {
+        float d = q.dg(t);
+        if (!(fabsf(d) >= 9.313226e-10f)) break;  // 2^-30
+        float next = t - q.g(t) / d;
+        if (!(fabsf(q.g(next)) <= fabsf(q.g(t)))) break;
+        t = next;
+        accepted++;
+    }
+    return t;
+}
+
+// Distance from the edge point at parameter t to the ring, with both points.
+float edge_candidate(const float c[3], const float a[3], float R, const float *ti,
+                     const float e[3], float t, float ep[3], float cp[3]) {
+    t = clampf(t, 0, 1);
+    v3_mad(ep, ti, e, t);
+    contact_circle_point_toward(c, a, R, ep, cp);
+    float d[3];
+    v3_sub(d, ep, cp);
+    return v3_len(d);
+}
+
+}  // namespace
+
+float contact_torus_triangle_edge(const float c[3], const float a[3], float R, float r,
+                                  const float tri[9], const float n[3], float point[3],
+                                  float normal[3]) {
+    float best = INFINITY, best_ep[3] = {0, 0, 0}, best_cp[3] = {0, 0, 0};
+    int winner = -1;
+    for (int i = 0; i < 3; i++) {
+        const float *ti = tri + 3 * i, *tj = tri + 3 * ((i + 1) % 3);
+        float e[3], q[3];
+        v3_sub(e, tj, ti);
+        v3_sub(q, c, ti);
+        float ea = v3_dot(e, e);
+        if (!(ea > 0)) continue;
+        float eb = v3_dot(e, q), ec = v3_dot(e, a), ed = v3_dot(q, q), ef = v3_dot(q, a);
+        float g = 1.0f / v3_dot(a, a);
+        quartic qu{R * R, ea - g * ec * ec, eb - g * ec * ef, ed - g * ef * ef, ea, eb};
+        float w[3];
+        v3_cross(w, e, a);
+        v3_cross(w, w, a);
+        float w2 = v3_len2(w);
+        float delta = w2 >= R * 1e-6f ? fabsf(R * v3_dot(w, e) / sqrtf(w2)) / ea : R * 0.001f;
+        float t0 = eb / ea;
+        float ep1[3], cp1[3], ep2[3], cp2[3];
+        float d1 = edge_candidate(c, a, R, ti, e, newton(qu, t0 - delta), ep1, cp1);
+        float d2 = edge_candidate(c, a, R, ti, e, newton(qu, t0 + delta), ep2, cp2);
+        if (d2 < d1) {
+            d1 = d2;
+            memcpy(ep1, ep2, sizeof ep1);
+            memcpy(cp1, cp2, sizeof cp1);
+        }
+        if (d1 < best) {
+            best = d1;
+            winner = i;
+            memcpy(best_ep, ep1, sizeof ep1);
+            memcpy(best_cp, cp1, sizeof cp1);
+        }
+    }
+    for (int i = 0; i < 3; i++) {
+        const float *v = tri + 3 * i;
+        float o[3], d[3];
+        v3_sub(o, v, c);
+        v3_mad(o, o, a, -v3_dot(o, a));
+        float len = v3_len(o);
+        if (len > R) v3_scale(o, o, R / len);  // the disc inside the ring is solid
+        v3_add(o, o, c);
+        v3_sub(d, v, o);
+        float dist = v3_len(d);
+        if (dist < best) {
+            best = dist;
+            winner = 3 + i;
+        }
+    }
+    if (winner < 0) {  // degenerate triangle: nothing to touch
+        v3_set(normal, 0, 1, 0);
+        v3_set(point, c[0], c[1], c[2]);
+        return INFINITY;
+    }
+    if (winner >= 3) {
+        const float *v = tri + 3 * (winner - 3);
+        float d[3];
+        v3_sub(d, v, c);
+        v3_set(point, v[0], v[1], v[2]);
+        float s = v3_dot(d, a) > 0 ? -1.0f : 1.0f;
+        v3_scale(normal, a, s);
+        return best;
+    }
+    if (best > CONTACT_EPS) {
+        v3_set(point, best_ep[0], best_ep[1], best_ep[2]);
+        v3_sub(normal, best_cp, best_ep);
+        return best;
+    }
+    // The ring passes through the edge.
+    const float *ti = tri + 3 * winner, *tj = tri + 3 * ((winner + 1) % 3);
+    float e[3], w[3], m[3];
+    v3_sub(e, tj, ti);
+    v3_sub(w, best_cp, c);
+    v3_cross(w, w, a);
+    if (v3_dot(w, n) < 0) v3_scale(w, w, -1);
+    v3_cross(m, e, w);
+    if (v3_len2(m) < CONTACT_EPS) v3_set(m, n[0], n[1], n[2]);
+    float len = v3_len(m);
+    v3_scale(normal, m, len > 0 ? 1.0f / len : 0.0f);
+    v3_mad(point, best_cp, normal, -r);
+    return best;
+}
+
+namespace {
+
+// Shared body of the torus test; with probe the edge cases give no contact.
+float torus_triangle(float point[3], float normal[3], const float c[3], const float a[3],
+                     float R, float r, const float tri[9], int probe) {
+    const float *t0 = tri, *t1 = tri + 3, *t2 = tri + 6;
+    float e0[3], e1[3], e2[3], n[3], m[3][3];
+    v3_sub(e0, t1, t0);
+    v3_sub(e1, t2, t1);
+    v3_sub(e2, t0, t2);
+    float e20[3];
+    v3_sub(e20, t2, t0);
+    v3_cross(n, e0, e20);
+    float nlen = v3_len(n);
+    if (!(nlen > 0)) return 0;
+    const float *edges[3] = {e0, e1, e2};
+    for (int i = 0; i < 3; i++) v3_cross(m[i], edges[i], n);
+    float nh[3];
+    v3_scale(nh, n, 1.0f / nlen);
+
+    float d[3];
+    v3_cross(d, n, a);
+    v3_cross(d, d, a);
+    if (v3_dot(d, n) > 0) v3_scale(d, d, -1);
+    float dlen = v3_len(d);
+    if (!(dlen > 1e-6f * nlen)) {
+        // Wheel lying flat on this triangle's plane: every ring point is
+        // equally low, so any in-plane direction serves.
+        float side[3] = {1, 0, 0};
+        if (fabsf(a[0]) > 0.9f) v3_set(side, 0, 0, 1);
+        v3_mad(d, side, a, -v3_dot(side, a));
+        dlen = v3_len(d);
+    }
+    v3_scale(d, d, 1.0f / dlen);
+    float pd[3], pu[3], tmp[3];
+    v3_mad(pd, c, d, R);
+    v3_mad(pu, c, d, -R);
+    v3_sub(tmp, pd, t0);
+    float below = v3_dot(tmp, n);
+    if (below <= 0) {
+        v3_sub(tmp, pu, t0);
+        if (v3_dot(tmp, n) > 0) {
+            // The ring crosses the plane: X on the line through C along d.
+            v3_sub(tmp, t0, c);
+            float s = v3_dot(tmp, n) / v3_dot(d, n);
+            float x[3];
+            v3_mad(x, c, d, s);
+            int outside[3];
+            int any = 0;
+            for (int i = 0; i < 3; i++) {
+                v3_sub(tmp, x, tri + 3 * i);
+                outside[i] = v3_dot(tmp, m[i]) > 0;
+                any |= outside[i];
+            }
+            if (!any) {
+                v3_set(normal, nh[0], nh[1], nh[2]);
+                v3_mad(point, pd, nh, -r);
+                return -below / nlen + r;
+            }
+            int sidev[3];
+            for (int i = 0; i < 3; i++) {
+                v3_sub(tmp, tri + 3 * i, c);
+                sidev[i] = v3_dot(tmp, a) <= 0;
+            }
+            for (int i = 0; i < 3; i++) {
+                if (!outside[i] || sidev[i] == sidev[(i + 1) % 3]) continue;
+                const float *ti = tri + 3 * i;
+                float ea = v3_dot(edges[i], a);
+                if (ea == 0) continue;
+                v3_sub(tmp, c, ti);
+                float y[3], yc[3], q[3];
+                v3_mad(y, ti, edges[i], v3_dot(tmp, a) / ea);
+                v3_sub(yc, y, c);
+                if (!(v3_len(yc) < R)) continue;
+                if (probe) return 0;
+                v3_cross(q, yc, a);
+                if (v3_dot(q, n) < 0) v3_scale(q, q, -1);
+                float nm[3];
+                v3_cross(nm, edges[i], q);
+                float len = v3_len(nm);
+                if (!(len > 0)) v3_set(nm, nh[0], nh[1], nh[2]);
+                else v3_scale(nm, nm, 1.0f / len);
+                float cp[3];
+                contact_circle_point_toward(c, a, R, y, cp);
+                v3_set(normal, nm[0], nm[1], nm[2]);
+                v3_mad(point, cp, nm, -r);
+                return r - CONTACT_EPS;
+            }
+        } else {
+            // The whole ring is below the plane: deep only over the triangle.
+            int over = 1;
+            for (int i = 0; i < 3; i++) {
+                float mv[3] = {-edges[i][2], 0, edges[i][0]};  // e x (0, 1, 0)
+                v3_sub(tmp, c, tri + 3 * i);
+                if (v3_dot(tmp, mv) > 0) over = 0;
+            }
+            if (over) {
+                v3_set(normal, 0, 1, 0);
+                v3_set(point, pd[0], pd[1], pd[2]);
+                return 2 * R;
+            }
+        }
+    } else {
+        int outside = 0;
+        for (int i = 0; i < 3; i++) {
+            v3_sub(tmp, pd, tri + 3 * i);
+            if (v3_dot(tmp, m[i]) > 0) outside = 1;
+        }
+        if (!outside) {
+            float f[3], cp[3];
+            v3_mad(f, pd, nh, -below / nlen);
+            contact_circle_point_toward(c, a, R, f, cp);
+            v3_set(normal, nh[0], nh[1], nh[2]);
+            v3_mad(point, cp, nh, -r);
+            return r - below / nlen;
+        }
+    }
+    if (probe) return 0;
+    float dist = contact_torus_triangle_edge(c, a, R, r, tri, n, point, normal);
+    return r - dist;
+}
+
+// Deepest (or, probing, first centre-out) contact of the wheel's window.
+int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float normal[3],
+                 float *depth, int probe) {
+    float c[3], a[3];
+    body_pos(w->body, c);
+    body_to_world(w->body, w->axle[0], w->axle[1], w->axle[2], a);
+    float R = w->ring_radius, r = w->tyre_radius;
+    contact_window win;
+    contact_window_of(t, c[0], c[2], R + r, &win);
+    int nu = win.u1 - win.u0 + 1, nt = win.t1 - win.t0 + 1;
+    float best = 0;
+    for (int iu = 0; iu < nu; iu++) {
+        int u = win.u0 + iu;
+        if (probe) {  // middle outward: m, m + 1, m - 1, m + 2, ...
+            int mid = (nu - 1) / 2, k = (iu + 1) / 2;
+            u = win.u0 + mid + ((iu & 1) ? k : -k);
+        }
+        for (int it = 0; it < nt; it++) {
+            int cx = win.t0 + it;
+            if (probe) {
+                int mid = (nt - 1) / 2, k = (it + 1) / 2;
+                cx = win.t0 + mid + ((it & 1) ? k : -k);
+            }
+            float tris[2][9];
+            contact_cell_triangles(t, cx, u, tris[0], tris[1]);
+            for (int k = 0; k < 2; k++) {
+                float p[3], n[3];
+                float d = torus_triangle(p, n, c, a, R, r, tris[k], probe);
+                if (d > best && isfinite(d)) {
+                    best = d;
+                    memcpy(point, p, sizeof p);
+                    memcpy(normal, n, sizeof n);
+                    if (probe) goto done;
+                }
+            }
+        }
+    }
+done:
+    if (!(best > 0)) return 0;
+    contact_repair_normal(normal);
+    *depth = best;
+    return 1;
+}
+
+// Piecewise-linear friction in the squared slip speed.
+}  // namespace
+
+float contact_tile_friction(const terrain *t, int tile, float s2) {
+    const float *k = t->friction_key[tile], *v = t->friction_value[tile];
+    int i = 0;
+    while (i < TERRAIN_CURVE_POINTS && k[i] != 0 && !(s2 < k[i] * k[i])) i++;
+    if (i == 0) return v[0];
+    if (i == TERRAIN_CURVE_POINTS || k[i] == 0) return v[i - 1];
+    float lo = k[i - 1] * k[i - 1], span = k[i] * k[i] - lo;
+    if (!(span > 0)) return v[i];  // repeated keys
+    return v[i - 1] + (v[i] - v[i - 1]) * clampf((s2 - lo) / span, 0, 1);
+}
+
+// Rolling resistance pair (light touch, full depth), linear in speed.
+void contact_tile_rolling(const terrain *t, int tile, float s, float out[2]) {
+    const float *k = t->roll_key[tile];
+    const float (*v)[2] = t->roll_value[tile];
+    int i = 0;
+    while (i < TERRAIN_CURVE_POINTS && k[i] != 0 && !(s < k[i])) i++;
+    if (i == 0 || i == TERRAIN_CURVE_POINTS || k[i] == 0) {
+        int j = i == 0 ? 0 : i - 1;
+        out[0] = v[j][0];
+        out[1] = v[j][1];
+        return;
+    }
+    float span = k[i] - k[i - 1];
+    float f = span > 0 ? clampf((s - k[i - 1]) / span, 0, 1) : 1;
+    out[0] = v[i - 1][0] + (v[i][0] - v[i - 1][0]) * f;
+    out[1] = v[i - 1][1] + (v[i][1] - v[i - 1][1]) * f;
+}
+
+namespace {
+
+int tile_at(const terrain *t, const float p[3]) {
+    if (!t->tile_map) return 0;
+    int S = terrain_tiles_per_side(t);
+    float inv = 1.0f / t->cell_size;
+    int ix = (int)clampf(p[0] * inv * 0.5f, 0, (float)(S - 1));
+    int iz = (int)clampf(p[2] * inv * 0.5f, 0, (float)(S - 1));
+    int tile = t->tile_map[iz * S + ix];
+    return tile < TERRAIN_MAX_TILES ? tile : 0;
+}
+
+}  // namespace
+
+float contact_torus_triangle_depth(float point[3], float normal[3], const float c[3],
+                                   const float a[3], float R, float r, const float tri[9]) {
+    return torus_triangle(point, normal, c, a, R, r, tri, 0);
+}
+
+float contact_torus_triangle_probe(float point[3], float normal[3], const float c[3],
+                                   const float a[3], float R, float r, const float tri[9]) {
+    return torus_triangle(point, normal, c, a, R, r, tri, 1);
+}
+
+int contact_wheel_terrain_depth(const terrain *t, const wheel_contact *w, float point[3],
+                                float normal[3], float *depth) {
+    return wheel_ground(t, w, point, normal, depth, 0);
+}
+
+int contact_wheel_ground_probe(const terrain *t, const wheel_contact *w, float point[3],
+                               float normal[3], float *depth) {
+    return wheel_ground(t, w, point, normal, depth, 1);
+}
+
+int contact_wheel_terrain(const terrain *t, wheel_contact *w, float friction_scale) {
+    float point[3], normal[3], depth = 0;
+    if (!t->heights || !contact_wheel_terrain_depth(t, w, point, normal, &depth)) {
+        w->depth = 0;
+        return 0;
+    }
+    dVector3 pv;
+    dBodyGetPointVel(w->body, point[0], point[1], point[2], pv);
+    memcpy(w->point, point, sizeof point);
+    memcpy(w->normal, normal, sizeof normal);
+    w->depth = depth;
+    v3_from(w->point_velocity, pv);
+
+    int tile = tile_at(t, point);
+    float mu = contact_tile_friction(t, tile, v3_len2(w->point_velocity)) * friction_scale;
+    float m = fminf(depth / w->tyre_radius, 1.0f), m3 = m * m * m;
+    float kp = m3 * 24000 + 1000, kd = m3 * 2300 + 200;
+    float f[3], axle[3];
+    v3_cross(f, normal, w->point_velocity);
+    if (v3_len2(f) < 1.0f / 1024) {
+        body_to_world(w->body, w->axle[0], w->axle[1], w->axle[2], axle);
+        v3_cross(f, normal, axle);
+    }
+    float f2 = v3_len2(f);
+    if (f2 > 0) v3_scale(f, f, 1.0f / sqrtf(f2));
+    dJointID j = contact_make(CONTACT_MODE_GROUND, mu, kp, kd, point, normal, depth,
+                              f2 > 0 ? f : nullptr, w->body, nullptr);
+    if (j) dJointSetFeedback(j, &w->feedback);
+
+    float v[3], roll[2];
+    body_vel(w->body, v);
+    v3_mad(v, v, normal, -v3_dot(v, normal));
+    float s = v3_len(v);
+    contact_tile_rolling(t, tile, s, roll);
+    if (s > 1) v3_scale(v, v, 1.0f / s);  // below 1 ft/s the force fades with speed
+    float k = -(roll[0] + (roll[1] - roll[0]) * m);
+    sim_add_force(w->body, v[0] * k, v[1] * k, v[2] * k);
+    return 1;
+}
