@@ -98,6 +98,15 @@ double loop_time_step_moment(const loop_time *t);
 // Scale of the frame step when connected; x = (server estimate - tick - 1) * step.
 double clock_sync_factor(double x, int gate_dropped);
 
+// Input for one step. A source hands out the oldest queued event: any
+// (all = 1) or only one stamped no later than (s, us); 1 when it gave one.
+typedef int (*loop_event_source)(void *ctx, int all, unsigned s, unsigned us, int *code, int *down);
+// Takes the events of the step whose wall-clock moment is given (now = the
+// frame's time: a step at or past it takes everything queued) and hands
+// each to handle; returns how many were taken.
+int loop_take_events(double moment, double now, loop_event_source source, void *ctx,
+                     void (*handle)(int code, int down));
+
 // Camera.
 // The mode a frame uses, from the previous mode and what exists.
 int camera_choose(int mode, int track_loaded, int have_viewed, int viewed_local);

@@ -2,8 +2,6 @@
 // moment, the control channels and the shell's own keys.
 #include "game/shell_run.h"
 
-#include <math.h>
-
 #include "game/cfg.h"
 #include "platform/wenk.h"
 
@@ -32,19 +30,8 @@ static void step_event(int code, int down) {
   step_shell_key(code);
 }
 
-// Takes the events stamped no later than the step's moment; the last step
-// of a frame takes everything that is queued.
-static void step_events(double moment, double now) {
-  unsigned s = (unsigned)floor(moment);
-  unsigned us = (unsigned)((moment - floor(moment)) * 1e6);
-  int code, down;
-  for (;;) {
-    int got = moment >= now ? wenk_next_event(shell.window, &code, &down)
-                            : wenk_next_event_before(shell.window, &code, &down, s, us);
-    if (!got)
-      break;
-    step_event(code, down);
-  }
+static int step_window_events(void *, int all, unsigned s, unsigned us, int *code, int *down) {
+  return all ? wenk_next_event(shell.window, code, down) : wenk_next_event_before(shell.window, code, down, s, us);
 }
 
 static void step_axes(void) {
@@ -59,7 +46,8 @@ static void step_axes(void) {
 void loop_fixed_step(void) {
   for (int c = 0; c < CONTROL_CHANNELS; c++)
     shell.channels.value[c] = 0;
-  step_events(loop_time_step_moment(&shell.loop.time), shell.loop.time.last_frame);
+  loop_take_events(loop_time_step_moment(&shell.loop.time), shell.loop.time.last_frame, step_window_events, 0,
+                   step_event);
   step_axes();
   if (shell_opts.connect_target)
     shell.loop.paused = 0;

@@ -2,6 +2,7 @@
 // frame-time histogram and the network clock-sync factor.
 #include "game/loop.h"
 
+#include <math.h>
 #include <string.h>
 
 void loop_time_start(loop_time *t, double now) {
@@ -72,4 +73,17 @@ double clock_sync_factor(double x, int gate_dropped) {
   if (x < 0)
     return 0.5 + 0.5 * clamp01(x + 1);
   return gate_dropped ? 1 + clamp01(8 * x) / 8 : 1 + 3 * clamp01(x);
+}
+
+int loop_take_events(double moment, double now, loop_event_source source, void *ctx,
+                     void (*handle)(int code, int down)) {
+  double whole = floor(moment);
+  unsigned s = (unsigned)whole;
+  unsigned us = (unsigned)((moment - whole) * 1e6);
+  int all = moment >= now, code, down, n = 0;
+  while (source(ctx, all, s, us, &code, &down)) {
+    handle(code, down);
+    n++;
+  }
+  return n;
 }

@@ -8,8 +8,11 @@
 #include <string.h>
 
 #include "base/cpu.h"
+#include "base/font.h"
 #include "base/fs.h"
+#include "base/glx.h"
 #include "base/stream.h"
+#include "base/tex.h"
 #include "base/util.h"
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
@@ -179,16 +182,27 @@ static int shell_open_window(void) {
   return 0;
 }
 
-static void shell_log_gl(void) {
-  static const struct {
-    const char *format;
-    GLenum name;
-  } strings[] = {{"GL_VENDOR: %s\n", GL_VENDOR}, {"GL_RENDERER: %s\n", GL_RENDERER},
-                 {"GL_VERSION: %s\n", GL_VERSION}, {"GL_EXTENSIONS: %s\n", GL_EXTENSIONS}};
-  for (const auto &s : strings) {
-    const char *text = (const char *)glGetString(s.name);
-    wenk_log(s.format, text ? text : "");
-  }
+// The capability probe, its log lines and the settings that switch
+// capabilities off.
+static void shell_probe_gl(void) {
+  glx_load_extensions();
+  wenk_log("GL_VENDOR: %s\n", glx_info.vendor);
+  wenk_log("GL_RENDERER: %s\n", glx_info.renderer);
+  wenk_log("GL_VERSION: %s\n", glx_info.version);
+  wenk_log("GL_EXTENSIONS: %s\n", glx_info.extensions);
+  if (cfg_ground_mipmaps.index == 0)
+    glx_info.generate_mipmap = 0;
+  if (cfg_use_shader.index == 0)
+    glx_info.vertex_shader = glx_info.fragment_shader = 0;
+}
+
+// Fonts and the HUD images, loaded once for the run.
+static void shell_load_images(void) {
+  tex_set_gl_available(1);
+  tex_set_detail(shell_opts.texture_level);
+  static const char *const images[] = {"!@tach.png", "!@shifter.png", "!@pitboard.png", "!@title.ppm"};
+  for (const char *name : images)
+    tex_load(name);
 }
 
 // Waits up to about 10 s for the first frame, then sets up the GL state in
@@ -205,7 +219,7 @@ static int shell_first_frame(void) {
       wenk_log("No OpenGL frame came from the window\n");
     return 0;
   }
-  shell_log_gl();
+  shell_probe_gl();
   glClearColor(0.196078f, 0.6f, 0.8f, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_CULL_FACE);
@@ -213,6 +227,7 @@ static int shell_first_frame(void) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (shell_opts.flat_shading)
     glShadeModel(GL_FLAT);
+  shell_load_images();
   return wenk_end_frame(shell.window);
 }
 
