@@ -248,6 +248,7 @@ unsigned int ground_checker_texture(terrain *t, int q, int grey);
 
 // Lighting of sample (x, z) (clamped to the grid) as three half-intensity
 // bytes, from the averaged normal of the eight neighbour triangles, the sun
-// vector, sun colour and ambient of the track lighting, and the sample's
-// shadow.
+// vector, sun colour and ambient of `current_lighting` (terrain/track.h; set
+// it first when shading a terrain that was not loaded with its track), and
+// the sample's shadow. Needs heights and shadows.
 void terrain_shade_vertex(const terrain *t, int x, int z, uint8_t rgb[3]);

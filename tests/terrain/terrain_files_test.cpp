@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "terrain/terrain.h"
+#include "terrain/track.h"
 #include "track_fixture.h"
 
 namespace {
@@ -284,7 +285,26 @@ TEST(BuiltTracks, LoadWhenPresent)
             ASSERT_TRUE(terrain_load(t, (std::string("@") + tr.name).c_str(), 1)) << root << " " << tr.name;
             EXPECT_EQ(t->levels, tr.n);
             EXPECT_GT(t->tile_count, 0);
-            terrain_free(t);
+            // The whole track: gates, laps and objects, and a digest that a
+            // second load repeats.
+            char folder[64], long_name[256];
+            uint8_t first[TRACK_DIGEST_SIZE];
+            for (int pass = 0; pass < 2; pass++) {
+                snprintf(folder, sizeof folder, "%s", tr.name);
+                ASSERT_TRUE(track_load(folder, long_name, sizeof long_name)) << tr.name;
+                const track_state &ts = current_track;
+                EXPECT_GT(ts.start_gate_count, 0) << tr.name;
+                EXPECT_GT(ts.checkpoint_count, 0) << tr.name;
+                EXPECT_GT(ts.first_lap_counted + ts.normal_lap_counted, 0) << tr.name;
+                EXPECT_GT(ts.statues.count, ts.start_gate_count) << tr.name;
+                EXPECT_GT(ts.billboards.count, ts.first_file_billboard) << tr.name;
+                EXPECT_GE(ts.start_flag.billboard, 0) << tr.name;
+                if (pass == 0)
+                    memcpy(first, track_digest, sizeof first);
+                else
+                    EXPECT_EQ(memcmp(first, track_digest, sizeof first), 0) << tr.name;
+            }
+            track_free();
         }
         if (found)
             break;
