@@ -12,6 +12,7 @@
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
 #include "platform/wenk.h"
+#include "platform/wenk_audio.h"
 
 static double wall_now(void *) {
   int s, us;
@@ -87,6 +88,8 @@ int loop_frame(void) {
     if (!wenk_end_frame(shell.window))
       return 0;
   }
+  if (shell.audio)
+    wenk_audio_update(shell.audio);
   loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, 0};
   double dt = loop_time_measure(&shell.loop.time, &loop_wall_clock, &pacing);
   loop_time_advance(&shell.loop.time, dt);

@@ -3,7 +3,9 @@
 #include "game/shell_run.h"
 
 #include "game/cfg.h"
+#include "base/stream.h"
 #include "platform/wenk.h"
+#include "platform/wenk_audio.h"
 
 // Keys that act on a press when no menu is open and a race is shown.
 static void step_shell_key(int code) {
@@ -43,6 +45,15 @@ static void step_axes(void) {
   control_channels_sum(shell.controls, &shell.channels);
 }
 
+// The step's block of mixed audio: 690 stereo sample frames of one byte.
+static void step_record_audio(void) {
+  if (!shell.audio || !shell.loop.record_audio)
+    return;
+  const unsigned char *block = wenk_audio_read_block(shell.audio);
+  if (block)
+    fs_write(shell.loop.record_audio, block, LOOP_AUDIO_BLOCK_FRAMES * 2);
+}
+
 void loop_fixed_step(void) {
   for (int c = 0; c < CONTROL_CHANNELS; c++)
     shell.channels.value[c] = 0;
@@ -51,4 +62,7 @@ void loop_fixed_step(void) {
   step_axes();
   if (shell_opts.connect_target)
     shell.loop.paused = 0;
+  if (shell.loop.paused || shell.loop.camera_mode == CAMERA_TITLE)
+    return;
+  step_record_audio();
 }

@@ -15,6 +15,7 @@
 
 struct wenk_window;
 struct wenk_axis;
+struct wenk_audio;
 
 enum {
   SHELL_CONTINUE = -1, // start-up finished: run the loop
@@ -23,6 +24,7 @@ enum {
 struct shell_run {
   wenk_window *window;
   int mode_at_open;        // "video_mode" index the window was opened with
+  wenk_audio *audio;       // null with --nosound or without a device
   int exit_status;         // what main returns after shutdown
   loop_state loop;
   control_table_entry controls[CONTROL_TABLE_ENTRIES + 1];

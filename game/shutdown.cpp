@@ -5,6 +5,7 @@
 #include "base/stream.h"
 #include "game/cfg.h"
 #include "platform/wenk.h"
+#include "platform/wenk_audio.h"
 
 static void shutdown_axes(void) {
   if (shell.cursor_x)
@@ -30,6 +31,10 @@ int shell_shutdown(void) {
     shell.ode_open = 0;
   }
   shutdown_axes();
+  if (shell.audio) {
+    wenk_audio_close(shell.audio);
+    shell.audio = 0;
+  }
   if (shell.loop.record_audio && !fs_close(shell.loop.record_audio)) {
     wenk_log("Error writing \"%s\"\n", shell.loop.record_audio_name);
     shell.exit_status = 1;

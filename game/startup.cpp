@@ -18,6 +18,7 @@
 #include "game/cfg_video_modes.h"
 #include "game/setup.h"
 #include "platform/wenk.h"
+#include "platform/wenk_audio.h"
 
 shell_run shell;
 volatile sig_atomic_t shell_quit;
@@ -40,6 +41,10 @@ static void shell_signals(void) {
 
 // Closes audio and the window before the fatal out-of-memory message.
 static void shell_fatal_hook(void) {
+  if (shell.audio) {
+    wenk_audio_close(shell.audio);
+    shell.audio = 0;
+  }
   if (shell.window) {
     wenk_gl_close(shell.window);
     shell.window = 0;
@@ -205,6 +210,13 @@ static void shell_load_images(void) {
     tex_load(name);
 }
 
+static void shell_open_audio(void) {
+  if (shell.loop.record_audio)
+    shell.audio = wenk_audio_open_readback(shell.window, LOOP_AUDIO_RATE, LOOP_AUDIO_BLOCK_FRAMES);
+  else if (!shell.loop.no_sound)
+    shell.audio = wenk_audio_open(shell.window);
+}
+
 // Waits up to about 10 s for the first frame, then sets up the GL state in
 // it; 0 when no frame came or it could not be shown.
 static int shell_first_frame(void) {
@@ -284,6 +296,7 @@ int shell_startup(int argc, char **argv) {
     return 1;
   }
   util_console_set_clock(&shell.loop.time.game_clock);
+  shell_open_audio();
   if (!shell_first_frame()) {
     shell.exit_status = shell_quit ? 0 : 1;
     return shell_shutdown();
