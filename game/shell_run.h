@@ -6,7 +6,6 @@
 // quit request is a separate flag because signal handlers set it.
 #pragma once
 
-#include <ode/ode.h>
 #include <signal.h>
 
 #include "game/control_channels.h"
@@ -33,9 +32,6 @@ struct shell_run {
   track_list tracks;
   demo_list demos;
   const char *demo_arg;    // the plain argument, or null
-  int ode_open;
-  dWorldID world;
-  dJointGroupID contacts;
   unsigned screenshot_next; // 0 until the first screenshot
 };
 

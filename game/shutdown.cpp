@@ -4,6 +4,7 @@
 
 #include "base/stream.h"
 #include "game/cfg.h"
+#include "sim/sim.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 
@@ -21,15 +22,10 @@ static void shutdown_axes(void) {
 }
 
 int shell_shutdown(void) {
-  if (shell.ode_open)
-    dJointGroupDestroy(shell.contacts);
   wenk_log("Deallocating bikes\n");
   wenk_log("Finished deallocating bikes\n");
-  if (shell.ode_open) {
-    dWorldDestroy(shell.world);
-    dCloseODE();
-    shell.ode_open = 0;
-  }
+  if (sim_state.open)
+    sim_close();
   shutdown_axes();
   if (shell.audio) {
     wenk_audio_close(shell.audio);

@@ -17,6 +17,7 @@
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
 #include "game/setup.h"
+#include "sim/sim.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 
@@ -260,14 +261,6 @@ static void shell_bind_controls(void) {
     e->value = 0;
 }
 
-static void shell_physics(void) {
-  dInitODE2(0);
-  shell.ode_open = 1;
-  shell.world = dWorldCreate();
-  dWorldSetGravity(shell.world, 0, -32, 0);
-  shell.contacts = dJointGroupCreate(0);
-}
-
 int shell_startup(int argc, char **argv) {
   int r = shell_check_args(argc, argv);
   if (r != SHELL_CONTINUE)
@@ -302,7 +295,11 @@ int shell_startup(int argc, char **argv) {
     return shell_shutdown();
   }
   shell_bind_controls();
-  shell_physics();
+  if (!sim_open()) {
+    wenk_log("Can't create the physics world\n");
+    shell.exit_status = 1;
+    return shell_shutdown();
+  }
   shell.demo_arg = 0;
   loop_time_start(&shell.loop.time, loop_wall_clock.now(0));
   return SHELL_CONTINUE;
