@@ -324,6 +324,79 @@ static int int_base(char conv)
     }
 }
 
+// What one format item did to the call.
+enum scan_result {
+    SCAN_ASSIGNED,  // a conversion matched (counted unless suppressed)
+    SCAN_UNCOUNTED, // matched, never counted ("%%", "%n", literals)
+    SCAN_NO_MATCH,  // matching failure: return the assignments
+    SCAN_INPUT_END, // input failure: the assignments, or -1 for none
+    SCAN_STOP,      // the format ends the call here: return the assignments
+    SCAN_MISMATCH,  // a literal did not match: return -1
+};
+
+// One conversion after its prefix; *f is just past the conversion
+// character and moves past a scan set.
+static scan_result scan_conversion(stream *s, va_list *args, char conv, const scan_spec *spec,
+                                   const char **f, uint32_t start, const char *format)
+{
+    if (conv == '%') {
+        if (scan_peek(s) != '%')
+            return SCAN_MISMATCH;
+        scan_take(s);
+        return SCAN_UNCOUNTED;
+    }
+    if (conv == 'n') {
+        uint32_t n = scan_consumed(s) - start;
+        if (spec->suppress)
+            return SCAN_UNCOUNTED;
+        if (spec->is_short)
+            *va_arg(*args, short *) = (short)n;
+        else
+            *va_arg(*args, int *) = (int)n;
+        return SCAN_UNCOUNTED;
+    }
+    if ((conv == 's' || conv == '[') && !spec->suppress && spec->width == 0) {
+        // Without a width the text could run past its buffer.
+        wenk_log("Warning: scan format \"%.100s\" stores text without a width\n", format);
+        return SCAN_STOP;
+    }
+    int r;
+    int base = int_base(conv);
+    if (base >= 0) {
+        int flags = (spec->suppress ? FS_SCAN_SUPPRESS : 0) | (spec->is_short ? FS_SCAN_SHORT : 0);
+        r = skip_space(s) ? fs_scan_int(s, args, base, spec->width, flags) : -1;
+    } else if (conv == 'f') {
+        r = scan_float(s, args, spec->width, spec->size, spec->suppress);
+    } else if (conv == 's') {
+        r = scan_text(s, args, spec->width, spec->suppress);
+    } else if (conv == 'c') {
+        r = scan_chars(s, args, spec->width, spec->suppress);
+    } else if (conv == '[') {
+        unsigned char member[256];
+        *f = parse_set(*f, member);
+        if (!*f)
+            return SCAN_STOP;
+        r = scan_set(s, args, member, spec->width, spec->suppress);
+    } else {
+        return SCAN_STOP; // unsupported conversion
+    }
+    if (r < 0)
+        return SCAN_INPUT_END;
+    if (r == 0)
+        return SCAN_NO_MATCH;
+    return spec->suppress ? SCAN_UNCOUNTED : SCAN_ASSIGNED;
+}
+
+// One literal byte of the format.
+static scan_result scan_literal(stream *s, char want)
+{
+    int c = scan_peek(s);
+    if (c < 0 || c != (unsigned char)want)
+        return SCAN_MISMATCH;
+    scan_take(s);
+    return SCAN_UNCOUNTED;
+}
+
 int fs_vscanf(stream *s, const char *format, va_list ap)
 {
     va_list args;
@@ -331,20 +404,15 @@ int fs_vscanf(stream *s, const char *format, va_list ap)
     uint32_t start = scan_consumed(s);
     int assigned = 0;
     const char *f = format;
-    while (*f) {
+    scan_result r = SCAN_UNCOUNTED;
+    while ((r == SCAN_ASSIGNED || r == SCAN_UNCOUNTED) && *f) {
         if (is_space((unsigned char)*f)) {
             skip_space(s);
             f++;
             continue;
         }
         if (*f != '%') {
-            int c = scan_peek(s);
-            if (c < 0 || c != (unsigned char)*f) {
-                assigned = -1;
-                break;
-            }
-            scan_take(s);
-            f++;
+            r = scan_literal(s, *f++);
             continue;
         }
         scan_spec spec;
@@ -353,60 +421,13 @@ int fs_vscanf(stream *s, const char *format, va_list ap)
         if (!conv)
             break;
         f++;
-        int r;
-        unsigned char member[256];
-        if (conv == '%') {
-            if (scan_peek(s) != '%') {
-                assigned = -1;
-                break;
-            }
-            scan_take(s);
-            continue;
-        }
-        if (conv == 'n') {
-            uint32_t n = scan_consumed(s) - start;
-            if (!spec.suppress) {
-                if (spec.is_short)
-                    *va_arg(args, short *) = (short)n;
-                else
-                    *va_arg(args, int *) = (int)n;
-            }
-            continue;
-        }
-        if ((conv == 's' || conv == '[') && !spec.suppress && spec.width == 0) {
-            // Without a width the text could run past its buffer.
-            wenk_log("Warning: scan format \"%.100s\" stores text without a width\n", format);
-            break;
-        }
-        int base = int_base(conv);
-        if (base >= 0) {
-            int flags = (spec.suppress ? FS_SCAN_SUPPRESS : 0) | (spec.is_short ? FS_SCAN_SHORT : 0);
-            r = skip_space(s) ? fs_scan_int(s, &args, base, spec.width, flags) : -1;
-        } else if (conv == 'f') {
-            r = scan_float(s, &args, spec.width, spec.size, spec.suppress);
-        } else if (conv == 's') {
-            r = scan_text(s, &args, spec.width, spec.suppress);
-        } else if (conv == 'c') {
-            r = scan_chars(s, &args, spec.width, spec.suppress);
-        } else if (conv == '[') {
-            f = parse_set(f, member);
-            if (!f)
-                break;
-            r = scan_set(s, &args, member, spec.width, spec.suppress);
-        } else {
-            break; // unsupported conversion
-        }
-        if (r < 0) {
-            if (assigned == 0)
-                assigned = -1;
-            break;
-        }
-        if (r == 0)
-            break;
-        if (!spec.suppress)
+        r = scan_conversion(s, &args, conv, &spec, &f, start, format);
+        if (r == SCAN_ASSIGNED)
             assigned++;
     }
     va_end(args);
+    if (r == SCAN_MISMATCH || (r == SCAN_INPUT_END && assigned == 0))
+        return -1;
     return assigned;
 }
 
