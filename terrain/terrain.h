@@ -218,6 +218,17 @@ int terrain_real_path(const char *name, char *out, int size);
 // folder); 1 when it was removed. Used to drop temporary save files.
 int terrain_remove_file(const char *name);
 
+// 1 when a name read from a track file stays inside the data folders: a
+// data name ("@...", or "!@..." for full detail) without ".." or empty path
+// segments and without backslashes.
+int terrain_name_ok(const char *name);
+
+// tex_load / tex_load_image for names read from track files: a name that
+// fails terrain_name_ok is refused with "Warning: refused file name '%s'"
+// and loads nothing (0).
+unsigned int terrain_tex_load(const char *name);
+int terrain_tex_load_image(const char *name, uint8_t **pixels, int *w, int *h);
+
 // --- tile types ------------------------------------------------------------
 
 // Fills the tile types from a "tileinfo" stream (forgiving: problems are

@@ -315,10 +315,10 @@ void load_decals(terrain *t, const char *folder)
         d.pixels = nullptr;
         d.texture = 0;
         if (t->render_mode == 1) {
-            if (!tex_load_image(name, &d.pixels, &d.width, &d.height))
+            if (!terrain_tex_load_image(name, &d.pixels, &d.width, &d.height))
                 d.pixels = nullptr;
         } else {
-            d.texture = tex_load(name);
+            d.texture = terrain_tex_load(name);
         }
         if (!d.pixels && !d.texture)
             continue;

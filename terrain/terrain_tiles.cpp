@@ -43,7 +43,7 @@ struct tile_def {
 void def_start(tile_def *d)
 {
     memset(d, 0, sizeof *d);
-    unsigned int roost_tex = tex_load("@roost.png");
+    unsigned int roost_tex = terrain_tex_load("@roost.png");
     for (int k = 0; k < TERRAIN_ROOST_SLOTS; k++)
         terrain_roost_defaults(&d->roost[k], roost_tex);
 }
@@ -154,7 +154,7 @@ void roost_token(roost_type *r, const char *tok)
             continue;
         const char *val = tok + plen;
         if (f.kind == F_TEXTURE) {
-            r->texture = tex_load(val);
+            r->texture = terrain_tex_load(val);
             return;
         }
         char *end;
@@ -214,10 +214,10 @@ void kw_texture(terrain *t, tile_def *d, const char *value)
 {
     if (t->render_mode == 1) {
         d->texture = 0;
-        if (!tex_load_image(value, &d->pixels, &d->width, &d->height))
+        if (!terrain_tex_load_image(value, &d->pixels, &d->width, &d->height))
             d->pixels = nullptr;
     } else {
-        d->texture = tex_load(value);
+        d->texture = terrain_tex_load(value);
     }
     snprintf(d->name, sizeof d->name, "%s", value);
 }
@@ -334,7 +334,7 @@ int terrain_texturelist_parse(terrain *t, stream *s)
     char line[1023];
     t->tile_count = 0;
     memset(tile_names, 0, sizeof tile_names);
-    unsigned int roost_tex = tex_load("@roost.png");
+    unsigned int roost_tex = terrain_tex_load("@roost.png");
     while (t->tile_count < TERRAIN_MAX_TILES && fs_gets(s, line, sizeof line)) {
         char *p = line;
         while (*p && strchr(" \t\r\n", *p))
@@ -361,10 +361,10 @@ int terrain_texturelist_parse(terrain *t, stream *s)
         char name[1100];
         snprintf(name, sizeof name, "@%s", p);
         if (t->render_mode == 1) {
-            if (!tex_load_image(name, &t->tile_pixels[i], &t->tile_width[i], &t->tile_height[i]))
+            if (!terrain_tex_load_image(name, &t->tile_pixels[i], &t->tile_width[i], &t->tile_height[i]))
                 t->tile_pixels[i] = nullptr;
         } else {
-            t->tile_textures[i] = tex_load(name);
+            t->tile_textures[i] = terrain_tex_load(name);
         }
         snprintf(tile_names[i], 256, "%.255s", short_name(name));
         t->tile_count = i + 1;

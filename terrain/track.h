@@ -180,6 +180,10 @@ extern int track_render_texture; // "render_texture": 1 Software, 2 Copy, 3 Dire
 // long_name (long_name_size bytes). 1 on success; 0 when the terrain could
 // not be loaded, with folder and long_name cleared.
 int track_load(char *folder, char *long_name, int long_name_size);
+// 1 when a track folder name (from the track list, a command line or the
+// race server) stays inside the data folders: no "..", empty or absolute
+// path segments, no backslashes.
+int track_folder_ok(const char *folder);
 // Frees every track table, the statues' shapes, the gates (and the line
 // library through its hook) and the terrain.
 void track_free(void);

@@ -81,7 +81,7 @@ void flare_element(flare_source *f, const char *value)
     f->line_pos[k][1] = p[1];
     set3(f->color[k], c[0], c[1], c[2]);
     f->size[k] = size;
-    f->texture[k] = tex_load(name);
+    f->texture[k] = terrain_tex_load(name);
     f->count = k + 1;
 }
 
@@ -103,7 +103,7 @@ int lighting_line(track_lighting *l, flare_source *f, const char *kw, const char
         if (sscanf(value, " [ %f %f %f ] ", &v[0], &v[1], &v[2]) == 3)
             set3(dst, v[0], v[1], v[2]);
     } else if (unsigned int *sky = sky_field(l, kw)) {
-        *sky = tex_load(value);
+        *sky = terrain_tex_load(value);
     } else if (!strcmp(kw, "flare_element")) {
         flare_element(f, value);
     } else if (!strcmp(kw, "flare_point")) {
@@ -134,9 +134,9 @@ void finish_lighting(track_lighting *l)
                                             "@sky-w.ppm", "@sky-u.ppm"};
     for (int i = 0; i < 5; i++)
         if (!l->sky[i])
-            l->sky[i] = tex_load(defaults[i]);
+            l->sky[i] = terrain_tex_load(defaults[i]);
     if (!l->sky_env)
-        l->sky_env = tex_load("@sky-env.ppm");
+        l->sky_env = terrain_tex_load("@sky-env.ppm");
     if (tex_gl_available()) {
         glFogi(GL_FOG_MODE, GL_EXP);
         glFogf(GL_FOG_DENSITY, l->fog_density);

@@ -59,7 +59,7 @@ void digest_shapes(rmd160_ctx *ctx)
         if (track_hook.shape_instance)
             name = s->shp && track_hook.shape_name ? track_hook.shape_name(s->shp) : nullptr;
         else
-            name = s->shape_name;
+            name = s->shape_name && terrain_name_ok(s->shape_name) ? s->shape_name : nullptr;
         if (!name)
             continue;
         int seen = 0;
@@ -67,7 +67,7 @@ void digest_shapes(rmd160_ctx *ctx)
             const statue *o = (const statue *)util_array_at(a, j);
             const char *other = track_hook.shape_instance
                                     ? (o->shp && track_hook.shape_name ? track_hook.shape_name(o->shp) : nullptr)
-                                    : o->shape_name;
+                                    : (o->shape_name && terrain_name_ok(o->shape_name) ? o->shape_name : nullptr);
             seen = other && !strcmp(other, name);
         }
         if (!seen)
@@ -84,6 +84,13 @@ void long_name_of(const char *folder, char *out, int size)
 }
 
 } // namespace
+
+int track_folder_ok(const char *folder)
+{
+    char name[FS_PATH_MAX + 1];
+    int n = snprintf(name, sizeof name, "@%s", folder);
+    return n > 0 && n < (int)sizeof name && terrain_name_ok(name);
+}
 
 int track_digest_file(rmd160_ctx *ctx, const char *name)
 {
@@ -104,6 +111,15 @@ int track_load(char *folder, char *long_name, int long_name_size)
                                                 "/tilemap", "/tileinfo"};
     char path[FS_PATH_MAX + 1], dir[FS_PATH_MAX + 1];
     track_free();
+    if (!track_folder_ok(folder)) {
+        char msg[300];
+        snprintf(msg, sizeof msg, "Refused track folder name '%.200s'", folder);
+        util_console_print(msg);
+        folder[0] = 0;
+        if (long_name_size > 0)
+            long_name[0] = 0;
+        return 0;
+    }
     long_name_of(folder, long_name, long_name_size);
     rmd160_ctx ctx;
     rmd160_init(&ctx);
@@ -150,7 +166,7 @@ int track_load(char *folder, char *long_name, int long_name_size)
     if (track_path(path, sizeof path, folder, "/lighting"))
         lighting_load(path);
     if (track_path(path, sizeof path, folder, "/map.png"))
-        current_track.map_texture = tex_load(path);
+        current_track.map_texture = terrain_tex_load(path);
     if (track_hook.ed_init)
         track_hook.ed_init(current_terrain);
     digest_shapes(&ctx);

@@ -116,7 +116,7 @@ int billboard_add(float x, float offset, float z, float size, float aspect, cons
             b.r = rgb[0]; b.g = rgb[1]; b.b = rgb[2];
             name = rest;
         }
-        b.texture = tex_load(name);
+        b.texture = terrain_tex_load(name);
         b.texture_name = pooled(name);
     }
     b.x = x;
@@ -137,7 +137,7 @@ unsigned int statue_load_map_variant(const char *name, const char *suffix, const
     char *variant = str_replace_suffix(name, suffix, replacement);
     if (!variant)
         return 0;
-    unsigned int id = tex_load(variant);
+    unsigned int id = terrain_tex_load(variant);
     free(variant);
     return id;
 }
@@ -151,15 +151,16 @@ int statue_add(float x, float offset, float z, float yaw, const char *model_name
     s.texture_name = pooled(texture_name);
     s.shape_name = pooled(shape_name);
     s.facing = yaw >= 3.25f ? exp2f(yaw) : 0.0f;
-    if (model_name && track_hook.model_load)
+    if (model_name && track_hook.model_load && terrain_name_ok(model_name))
         s.mdl = track_hook.model_load(model_name);
     if (s.mdl && texture_name) {
-        s.texture = tex_load(texture_name);
+        s.texture = terrain_tex_load(texture_name);
         statue_maps(&s);
     }
     if (shape_name) {
-        int found;
-        s.shp = load_shape(shape_name, &found);
+        int found = 0;
+        if (terrain_name_ok(shape_name))
+            s.shp = load_shape(shape_name, &found);
         if (!found) {
             char msg[1000];
             snprintf(msg, sizeof msg, "Warning: missing shape file %.900s", shape_name);
@@ -243,7 +244,7 @@ void track_read_flaggers(const char *path)
     for (int i = 1; i < 5; i++) {
         if (fs_scanf(s, " %1023s ", name) != 1)
             goto done;
-        tr->start_flag.textures[i] = tex_load(name);
+        tr->start_flag.textures[i] = terrain_tex_load(name);
     }
     if (fs_scanf(s, " [ %f %f %f ] %f %f ", &a[0], &a[1], &a[2], &size, &aspect) != 5 ||
         fs_scanf(s, " %1023s ", name) != 1)
@@ -254,7 +255,7 @@ void track_read_flaggers(const char *path)
     for (int i = 1; i < 4; i++) {
         if (fs_scanf(s, " %1023s ", name) != 1)
             goto done;
-        tr->finish_flag.textures[i] = tex_load(name);
+        tr->finish_flag.textures[i] = terrain_tex_load(name);
     }
     for (;;) {
         flagger f;
@@ -268,7 +269,7 @@ void track_read_flaggers(const char *path)
             f.checkpoints[i] = clamp_gate(f.checkpoints[i]);
         f.billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
         f.normal_texture = ((billboard *)util_array_at(&tr->billboards, f.billboard))->texture;
-        f.warning_texture = tex_load(warn);
+        f.warning_texture = terrain_tex_load(warn);
         util_array_append(&tr->flaggers, &f);
     }
 done:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tex.h"
 #include "terrain/track.h"
 #include "track_fixture.h"
 
@@ -269,6 +270,84 @@ TEST_F(Track, SaversRoundTripAndKeepOldFilesOnFailure)
     mkdir(dirs.user_path("tk", "statues.tmp").c_str(), 0755);
     EXPECT_FALSE(statue_save_all("@tk"));
     EXPECT_EQ(read_all(dirs.user_path("tk", "statues")), first[1]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TrackNames, OnlyDataNamesInsideTheFolders)
+{
+    const struct {
+        const char *name;
+        int ok;
+    } cases[] = {
+        {"@tree.png", 1}, {"!@tree.png", 1}, {"@sub/dir/tree.png", 1}, {"@a..b.png", 1},
+        {"tree.png", 0}, {"/etc/passwd", 0}, {"@../secret", 0}, {"@a/../../b", 0},
+        {"@a//b", 0}, {"@", 0}, {"@a\\b", 0}, {"!tree.png", 0}, {"", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(terrain_name_ok(c.name), c.ok) << c.name;
+    const struct {
+        const char *folder;
+        int ok;
+    } folders[] = {{"rabbithill", 1}, {"mine/hill", 1}, {"../etc", 0}, {"/abs", 0}, {"", 0}};
+    for (const auto &f : folders)
+        EXPECT_EQ(track_folder_ok(f.folder), f.ok) << f.folder;
+}
+
+TEST_F(Track, RefusedNamesLoadNothingButAreKept)
+{
+    char bad[] = "../tk";
+    EXPECT_FALSE(track_load(bad, long_name, sizeof long_name));
+    EXPECT_STREQ(bad, "");
+    dirs.write("tk", "statues", "[ 1 0 1 ] 0 @m.rk /etc/hostname ../x.shp\n");
+    dirs.write("tk", "billboards", "[ 1 0 1 ] 1 1 /etc/hostname\n");
+    track_hook.model_load = [](const char *) { return (model *)&library_segments; };
+    ASSERT_TRUE(load());
+    const statue &s = statue_at(current_track.first_file_statue);
+    EXPECT_EQ(s.texture, 0u);
+    EXPECT_EQ(s.shp, nullptr);
+    EXPECT_STREQ(s.shape_name, "../x.shp");
+    EXPECT_EQ(billboard_at(current_track.first_file_billboard).texture, 0u);
+    ASSERT_TRUE(statue_save_all("@tk"));
+    EXPECT_EQ(read_all(dirs.user_path("tk", "statues")),
+              "[1.000000 0.000000 1.000000] 0.000000 @m.rk /etc/hostname ../x.shp\n");
+}
+
+// Maps are looked for beside the texture (keeping a "-repeat" tail), then
+// beside the model; the first variant that loads wins.
+TEST_F(Track, StatueMapsAndDecals)
+{
+    std::string img = ppm(2, 2, grey);
+    for (const char *f : {"wall-repeat.png", "wall_norm-repeat.ppm", "barn.png", "barn_spec.png",
+                          "shed_norm.seq", "shed.png", "shedmodel_norm.ppm", "d.ppm"})
+        dirs.write(".", f, img);
+    dirs.write(".", "shed_norm.seq", "not an animation");
+    dirs.write("tk", "statues",
+               "[ 1 0 1 ] 0 @wall.rk @wall-repeat.png null\n"
+               "[ 2 0 2 ] 0 @barn.rk @barn.png null\n"
+               "[ 3 0 3 ] 0 @shedmodel.rk @shed.png null\n");
+    dirs.write("tk", "decals", "[ 5 6 ] 0.5 2 3 @d.ppm\n[ 1 1 ] 0 1 1 @missing.ppm\n");
+    track_hook.model_load = [](const char *) { return (model *)&library_segments; };
+    ASSERT_TRUE(load());
+    int first = current_track.first_file_statue;
+    EXPECT_STREQ(tex_name(statue_at(first).normal_map), "@wall_norm-repeat.ppm");
+    EXPECT_EQ(statue_at(first).specular_map, 0u);
+    EXPECT_EQ(statue_at(first + 1).normal_map, 0u);
+    EXPECT_STREQ(tex_name(statue_at(first + 1).specular_map), "@barn_spec.png");
+    EXPECT_STREQ(tex_name(statue_at(first + 2).normal_map), "@shedmodel_norm.ppm");
+
+    // Only the decal whose texture loads is kept, in the buckets it covers.
+    terrain *t = current_terrain;
+    ASSERT_EQ(t->decals.count, 1);
+    const decal &d = *(const decal *)util_array_at(&t->decals, 0);
+    EXPECT_FLOAT_EQ(d.sin, sinf(0.5f));
+    int col = (int)(5 / t->world_size * 8), row = (int)(6 / t->world_size * 8);
+    EXPECT_EQ(t->decal_grid[row * 8 + col].count, 1);
+    ASSERT_TRUE(terrain_save(t, "@tk"));
+    EXPECT_EQ(read_all(dirs.user_path("tk", "decals")),
+              "[5.000000 6.000000] 0.500000 2.000000 3.000000 @d.ppm\n");
 }
 
 } // namespace
