@@ -32,6 +32,13 @@ void fs_make_parents(const char *path)
     }
 }
 
+// A folder opens as a file here but can never be read as one.
+static int is_folder(FILE *f)
+{
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 static void stream_start(stream *s, FILE *f)
 {
     s->file = f;
@@ -98,6 +105,10 @@ int fs_open_plain(stream *s, const char *path, const char *mode)
     if (!reading)
         fs_make_parents(path);
     FILE *f = backup ? open_with_backup(path, mode) : fopen(path, real);
+    if (f && is_folder(f)) {
+        fclose(f);
+        f = NULL;
+    }
     if (f) {
         stream_start(s, f);
         return 1;

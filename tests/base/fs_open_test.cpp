@@ -42,6 +42,8 @@ TEST_F(FsOpen, NamesLeavingTheDataFoldersAreRefused)
         EXPECT_EQ(fs_open(name, "wb"), nullptr) << name;
     }
     EXPECT_EQ(slurp("@ok/..x"), "fine");
+    EXPECT_EQ(slurp("@ok"), "<null>"); // a folder is not a file
+    EXPECT_EQ(slurp("@"), "<null>");
     EXPECT_EQ(read_file(dirs.root + "/secret"), "secret");
 }
 
