@@ -3,8 +3,8 @@
 // Right after the window's context exists the probe reads the driver's four
 // strings ("NULL" when it gives none), sets the capability flags from whole
 // tokens of the extension list, counts the texture units and fetches every
-// extension function by name through SDL. A function the driver lacks stays
-// null and must not be called. Start-up may clear flags afterwards (mipmap
+// extension function by name through the platform's lookup. A function the
+// driver lacks stays null and must not be called. Start-up may clear flags afterwards (mipmap
 // generation, shaders); the shader programs count as on exactly when the
 // fragment-shader flag is set. The context is a compatibility one: fixed
 // function and GLSL 1.10 side by side.

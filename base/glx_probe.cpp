@@ -1,5 +1,4 @@
 // The GL capability probe: driver strings, extension flags and entry points.
-#include <SDL.h>
 #include <string.h>
 
 #include "base/glx.h"
@@ -33,7 +32,7 @@ static const char *gl_string(GLenum e)
 template <typename T>
 static void fetch(T &slot, const char *name)
 {
-  slot = (T)SDL_GL_GetProcAddress(name);
+  slot = (T)wenk_gl_proc(name);
 }
 
 static void fetch_all(void)
