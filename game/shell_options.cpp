@@ -315,5 +315,8 @@ int shell_parse_args(opt_cursor *c, shell_options *o, loop_state *l, const char 
     }
     *demo_arg = arg;
   }
+  // A connected game gets its track from the server.
+  if (o->connect_target)
+    o->start_track = 0;
   return SHELL_ARGS_OK;
 }

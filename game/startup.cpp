@@ -123,8 +123,7 @@ static void shell_read_args(int argc, char **argv) {
   cfg_draw_time = shell_opts.draw_time;
   cfg_draw_ping = shell_opts.draw_ping;
   wenk_set_debug_level(shell_opts.verbose);
-  if (shell_opts.connect_target)
-    shell_opts.start_track = 0;
+  cpu_mmx = shell_opts.mmx;
 }
 
 // The first line of "<dir>/desc": its bytes up to the end of the file, a

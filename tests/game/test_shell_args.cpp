@@ -136,7 +136,7 @@ TEST(ShellArgs, ValuesAreClampedAndSet) {
   EXPECT_EQ(p.o.width, 800);
   EXPECT_EQ(p.o.height, 600);
   EXPECT_STREQ(p.o.connect_target, "host:19801");
-  EXPECT_STREQ(p.o.start_track, "rabbithill");
+  EXPECT_EQ(p.o.start_track, nullptr);  // a connected game takes the server's track
   EXPECT_STREQ(p.o.password, "pw");
   EXPECT_STREQ(p.l.record_audio_name, "out.raw");
   EXPECT_EQ(p.l.no_sound, 1);
@@ -147,6 +147,16 @@ TEST(ShellArgs, ValuesAreClampedAndSet) {
   EXPECT_EQ(p.o.learning, 1);
   EXPECT_EQ(p.o.rotate_lineup, 3);
   EXPECT_STREQ(p.demo, "demo.qzdemo");
+}
+
+TEST(ShellArgs, TrackAndConnectTargetForms) {
+  parsed p = parse({"--track=rabbithill", "--connect", "example.org"});
+  EXPECT_STREQ(p.o.connect_target, "example.org");
+  EXPECT_EQ(p.o.start_track, nullptr);
+  p = parse({"--track=rabbithill", "--connect=Trelvane:host"});
+  EXPECT_STREQ(p.o.connect_target, "Trelvane:host");  // the prefix is matched exactly
+  p = parse({"--track", "rabbithill"});
+  EXPECT_STREQ(p.o.start_track, "rabbithill");
 }
 
 TEST(ShellArgs, ValuelessLastOptionsKeepTheirValues) {
