@@ -38,23 +38,36 @@ int fs_index_compare(const void *a, const void *b)
     return (x->source > y->source) - (x->source < y->source);
 }
 
-static int scan_dir(const char *folder, int root_length, int source, int depth);
+// The folders being scanned, outermost first: a folder met again below
+// itself (through a symbolic link) is not entered, so the scan cannot loop.
+struct scan_path {
+    dev_t dev[INDEX_MAX_DEPTH + 1];
+    ino_t ino[INDEX_MAX_DEPTH + 1];
+    int depth;
+};
 
-// Adds one directory entry: regular files (also through a symbolic link)
-// become entries; real folders are scanned; linked folders are not
-// followed, so a link cannot make the scan loop.
-static void scan_entry(const char *path, int root_length, int source, int depth)
+static int scan_dir(const char *folder, int root_length, int source, scan_path *trail);
+
+static int on_trail(const scan_path *trail, const struct stat *st)
+{
+    for (int i = 0; i < trail->depth; i++)
+        if (trail->dev[i] == st->st_dev && trail->ino[i] == st->st_ino)
+            return 1;
+    return 0;
+}
+
+// Adds one directory entry: regular files become entries (also through a
+// symbolic link), folders are scanned in turn; anything else is skipped.
+static void scan_entry(const char *path, int root_length, int source, scan_path *trail)
 {
     struct stat st;
-    if (lstat(path, &st) != 0)
+    if (stat(path, &st) != 0)
         return;
     if (S_ISDIR(st.st_mode)) {
-        if (depth < INDEX_MAX_DEPTH)
-            scan_dir(path, root_length, source, depth + 1);
+        if (trail->depth < INDEX_MAX_DEPTH && !on_trail(trail, &st))
+            scan_dir(path, root_length, source, trail);
         return;
     }
-    if (S_ISLNK(st.st_mode) && stat(path, &st) != 0)
-        return;
     if (!S_ISREG(st.st_mode) || st.st_size > INT32_MAX)
         return;
     char *copy = strdup(path);
@@ -65,11 +78,19 @@ static void scan_entry(const char *path, int root_length, int source, int depth)
         free(copy);
 }
 
-static int scan_dir(const char *folder, int root_length, int source, int depth)
+static int scan_dir(const char *folder, int root_length, int source, scan_path *trail)
 {
+    struct stat st;
     DIR *dir = opendir(folder);
     if (!dir)
         return 0;
+    if (fstat(dirfd(dir), &st) != 0) {
+        closedir(dir);
+        return 0;
+    }
+    trail->dev[trail->depth] = st.st_dev;
+    trail->ino[trail->depth] = st.st_ino;
+    trail->depth++;
     size_t base = strlen(folder);
     while (base > 0 && folder[base - 1] == '/')
         base--;
@@ -87,16 +108,19 @@ static int scan_dir(const char *folder, int root_length, int source, int depth)
         memcpy(path, folder, base);
         path[base] = '/';
         strcpy(path + base + 1, d->d_name);
-        scan_entry(path, root_length, source, depth);
+        scan_entry(path, root_length, source, trail);
         free(path);
     }
+    trail->depth--;
     closedir(dir);
     return ok;
 }
 
 int fs_index_scan_dir(const char *folder, int root_length, int source)
 {
-    return scan_dir(folder, root_length, source, 0);
+    scan_path trail;
+    trail.depth = 0;
+    return scan_dir(folder, root_length, source, &trail);
 }
 
 // Reads one header line with its line feed into line (zero-terminated);

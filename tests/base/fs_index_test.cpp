@@ -171,13 +171,14 @@ TEST_F(FsIndex, ListIsSortedUniqueAndBuiltOnce)
     EXPECT_EQ(fsfix::slurp("@a/b"), "ab");
 }
 
-TEST_F(FsIndex, ScanTakesRegularFilesAndSkipsLinkedFolders)
+TEST_F(FsIndex, ScanTakesRegularFilesAndFollowsLinksWithoutLooping)
 {
     put(dirs.data + "real/file", "r");
     ASSERT_EQ(symlink(dirs.data.c_str(), (dirs.data + "real/loop").c_str()), 0);
+    ASSERT_EQ(symlink((dirs.data + "real").c_str(), (dirs.data + "alias").c_str()), 0);
     ASSERT_EQ(symlink((dirs.data + "real/file").c_str(), (dirs.data + "linked").c_str()), 0);
     ASSERT_EQ(mkfifo((dirs.data + "fifo").c_str(), 0666), 0);
-    std::vector<std::string> expect = {"linked", "real/file"};
+    std::vector<std::string> expect = {"alias/file", "linked", "real/file"};
     EXPECT_EQ(list(), expect);
     EXPECT_EQ(fsfix::slurp("@LINKED"), "r");
 }
