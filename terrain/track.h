@@ -15,8 +15,8 @@
 // starting gates). Billboards, flaggers, lighting, shading, shadows, decals
 // and the map image do not change it.
 //
-// Calls into layers above (models, collision shapes, the editor, the auto
-// pilot's line library, the loading screen, the track list) go through
+// Calls into layers above (collision shapes, the editor, the auto pilot's
+// line library, the loading screen, the track list) go through
 // `track_hooks`, which the game shell fills; an unset hook is skipped.
 #pragma once
 
@@ -26,7 +26,7 @@
 #include "terrain/terrain.h"
 
 struct shape;  // collision shape instance (simulation)
-struct model;  // model handle (models)
+struct mesh;   // a model: its first mesh (base/model.h)
 
 enum {
     TRACK_MAX_START_GATES = 160,
@@ -53,7 +53,7 @@ struct billboard {
 // A placed model. yaw >= 3.25 turns to face the viewer; yaw <= -2 pi stands
 // upright regardless of slope.
 struct statue {
-    model *mdl;              // null = none
+    mesh *mdl;               // null = none
     shape *shp;              // null = no collision
     unsigned int texture;
     unsigned int normal_map;
@@ -155,8 +155,6 @@ struct track_state {
 
 // Calls into layers above the terrain, set by the game shell.
 struct track_hooks {
-    model *(*model_load)(const char *name);
-    int (*model_gl_units)(void);             // texture units, 0 = unknown
     shape *(*shape_instance)(const char *name);
     const char *(*shape_name)(const shape *s);
     void (*ed_init)(terrain *t);             // only with --editor

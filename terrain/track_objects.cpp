@@ -12,6 +12,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/glx.h"
+#include "base/model.h"
 #include "base/scan.h"
 #include "base/tex.h"
 #include "terrain/track.h"
@@ -76,11 +78,10 @@ unsigned int find_map(const char *texture_name, const char *model_name, const ch
 
 void statue_maps(statue *s)
 {
-    int units = track_hook.model_gl_units ? track_hook.model_gl_units() : 0;
-    // Unknown units (no shader probe) count as "shaders off": look for both.
-    if (units == 0 || units >= 2)
+    int off = !glx_shaders_on(), units = glx_info.texture_units;
+    if (off || units >= 2)
         s->normal_map = find_map(s->texture_name, s->model_name, "_norm");
-    if (units == 0 || units >= 3)
+    if (off || units >= 3)
         s->specular_map = find_map(s->texture_name, s->model_name, "_spec");
 }
 
@@ -151,8 +152,8 @@ int statue_add(float x, float offset, float z, float yaw, const char *model_name
     s.texture_name = pooled(texture_name);
     s.shape_name = pooled(shape_name);
     s.facing = yaw >= 3.25f ? exp2f(yaw) : 0.0f;
-    if (model_name && track_hook.model_load && terrain_name_ok(model_name))
-        s.mdl = track_hook.model_load(model_name);
+    if (model_name && terrain_name_ok(model_name))
+        s.mdl = model_load(model_name);
     if (s.mdl && texture_name) {
         s.texture = terrain_tex_load(texture_name);
         statue_maps(&s);

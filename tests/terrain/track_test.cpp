@@ -45,6 +45,15 @@ const char *FLAGGERS =
 
 int library_segments = -1;
 
+// The smallest model: one lit mesh of one triangle.
+const char *TRIANGLE =
+    "RK1\n"
+    "0 1 1 1 1 3 1\n"
+    "0 0 0 0 1 0 0 0\n"
+    "1 0 0 0 1 0 1 0\n"
+    "0 0 1 0 1 0 0 1\n"
+    "0 1 2\n";
+
 struct Track : ::testing::Test {
     temp_folders dirs;
     char folder[64] = "tk";
@@ -303,7 +312,7 @@ TEST_F(Track, RefusedNamesLoadNothingButAreKept)
     EXPECT_STREQ(bad, "");
     dirs.write("tk", "statues", "[ 1 0 1 ] 0 @m.rk /etc/hostname ../x.shp\n");
     dirs.write("tk", "billboards", "[ 1 0 1 ] 1 1 /etc/hostname\n");
-    track_hook.model_load = [](const char *) { return (model *)&library_segments; };
+    dirs.write(".", "m.rk", TRIANGLE);
     ASSERT_TRUE(load());
     const statue &s = statue_at(current_track.first_file_statue);
     EXPECT_EQ(s.texture, 0u);
@@ -329,7 +338,8 @@ TEST_F(Track, StatueMapsAndDecals)
                "[ 2 0 2 ] 0 @barn.rk @barn.png null\n"
                "[ 3 0 3 ] 0 @shedmodel.rk @shed.png null\n");
     dirs.write("tk", "decals", "[ 5 6 ] 0.5 2 3 @d.ppm\n[ 1 1 ] 0 1 1 @missing.ppm\n");
-    track_hook.model_load = [](const char *) { return (model *)&library_segments; };
+    for (const char *m : {"wall.rk", "barn.rk", "shedmodel.rk"})
+        dirs.write(".", m, TRIANGLE);
     ASSERT_TRUE(load());
     int first = current_track.first_file_statue;
     EXPECT_STREQ(tex_name(statue_at(first).normal_map), "@wall_norm-repeat.ppm");
