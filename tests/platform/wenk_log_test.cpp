@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
@@ -66,6 +65,19 @@ int run_child(const std::string &dir, const std::function<void()> &body) {
   int status = -1;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the line holding text starts with a "[h:mm:ss.hh] " stamp.
+bool line_is_stamped(const std::string &log, const std::string &text) {
+  size_t at = log.find(text);
+  if (at == std::string::npos)
+    return false;
+  size_t start = log.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string line = log.substr(start, at - start);
+  int h, m, sec, hs, n = 0;
+  return sscanf(line.c_str(), "[%d:%2d:%2d.%2d] %n", &h, &m, &sec, &hs, &n) == 4 &&
+         (size_t)n == line.size();
 }
 
 int count_of(const std::string &text, const std::string &what) {
@@ -137,8 +149,7 @@ TEST(WenkLog, FileChoice) {
     if (c.env && std::string(c.first) != "hello\n") {
       EXPECT_EQ(read_file(dir + "/lastlog.txt"), "<missing>");
     }
-    std::regex stamped(R"(\[\d+:\d\d:\d\d\.\d\d\] second 2)");
-    EXPECT_TRUE(std::regex_search(log, stamped));
+    EXPECT_TRUE(line_is_stamped(log, "second 2\n"));
   }
 }
 
@@ -194,19 +205,33 @@ TEST(WenkLog, Options) {
   }
 }
 
-TEST(WenkMessageBox, TextGoesToStandardErrorAndLog) {
-  std::string dir = make_temp_dir();
-  int rc = run_child(dir, [] {
-    setenv("WENK_LOGFILE", "run.log", 1);
-    setenv("TRELVANE_NO_MESSAGE_BOX", "1", 1);
-    if (!freopen("err.txt", "w", stderr))
-      _exit(1);
-    wenk_message_box("Problem starting Trelvane", "Can't find %s\n", "game data");
-  });
-  ASSERT_EQ(rc, 0);
-  EXPECT_EQ(read_file(dir + "/err.txt"), "Problem starting Trelvane: Can't find game data\n");
-  EXPECT_NE(read_file(dir + "/run.log").find("Problem starting Trelvane: Can't find game data\n"),
-            std::string::npos);
+TEST(WenkMessageBox, TextGoesToStandardErrorAndLogWithoutBlocking) {
+  struct {
+    const char *display;  // DISPLAY, or null
+    bool silenced;        // TRELVANE_NO_MESSAGE_BOX set
+  } cases[] = {{nullptr, false}, {":31", true}};
+  for (auto &c : cases) {
+    std::string dir = make_temp_dir();
+    int rc = run_child(dir, [&] {
+      setenv("WENK_LOGFILE", "run.log", 1);
+      unsetenv("WAYLAND_DISPLAY");
+      if (c.display)
+        setenv("DISPLAY", c.display, 1);
+      else
+        unsetenv("DISPLAY");
+      if (c.silenced)
+        setenv("TRELVANE_NO_MESSAGE_BOX", "1", 1);
+      else
+        unsetenv("TRELVANE_NO_MESSAGE_BOX");
+      if (!freopen("err.txt", "w", stderr))
+        _exit(1);
+      wenk_message_box("Problem starting Trelvane", "Can't find %s\n", "game data");
+    });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(read_file(dir + "/err.txt"), "Problem starting Trelvane: Can't find game data\n");
+    EXPECT_NE(read_file(dir + "/run.log").find("Problem starting Trelvane: Can't find game data\n"),
+              std::string::npos);
+  }
 }
 
 TEST(WenkClock, TimeComparisonAndSleep) {

@@ -77,6 +77,13 @@ TEST(WenkWindow, GlWindowFramesKeysAndClose) {
   EXPECT_NE(wenk_gl_proc("glClear"), nullptr);
   EXPECT_EQ(wenk_end_frame(w), 1);
 
+  // No frame while a mode switch is in progress.
+  w->busy = 1;
+  EXPECT_EQ(wenk_begin_frame(w), nullptr);
+  w->busy = 0;
+  ASSERT_NE(wenk_begin_frame(w), nullptr);
+  EXPECT_EQ(wenk_end_frame(w), 1);
+
   // A real key press from the X server.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
