@@ -315,3 +315,20 @@ TEST_F(ImageIo, CustomMipLayout)
   EXPECT_NE(strstr(util_console.lines[0], "Warning: Invalid height for custom MIP map in"), nullptr);
   free(pix);
 }
+
+TEST_F(ImageIo, LoadRgbaWidensPngOrReadsPredictive)
+{
+  std::string png = put_png("w.png", 2, 1, 8, PNG_COLOR_TYPE_RGB, {1, 2, 3, 5, 6, 7});
+  std::string r6 = put("w.r6", encode_pred("R6", 2, 1, 3, {1, 2, 3, 5, 6, 7}));
+  for (const std::string &path : {png, r6}) {
+    mip_pyramid *pix = nullptr;
+    int w, h;
+    ASSERT_EQ(img_load_rgba(path.c_str(), &pix, &w, &h), 1) << path;
+    const unsigned char want[] = {1, 2, 3, 255, 5, 6, 7, 255, 3, 4, 5, 255};
+    EXPECT_EQ(0, memcmp(pix, want, sizeof want)) << path;
+    free(pix);
+  }
+  mip_pyramid *pix = nullptr;
+  int w, h;
+  EXPECT_EQ(img_load_rgba(put("x.ppm", "P6 1 1 255 abc").c_str(), &pix, &w, &h), 0);
+}
