@@ -224,55 +224,80 @@ static int clamp_gate(int i)
     return i;
 }
 
+static unsigned int billboard_texture(int index)
+{
+    return ((const billboard *)util_array_at(&current_track.billboards, index))->texture;
+}
+
+// Reads count texture names into textures; 1 when all were there.
+static int read_textures(stream *s, unsigned int *textures, int count)
+{
+    char name[1024];
+    for (int i = 0; i < count; i++) {
+        if (fs_scanf(s, " %1023s ", name) != 1)
+            return 0;
+        textures[i] = terrain_tex_load(name);
+    }
+    return 1;
+}
+
+static int read_start_flagger(stream *s, start_flagger *f)
+{
+    float a[3], b[3], size, aspect, walk;
+    char name[1024];
+    if (fs_scanf(s, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &a[0], &a[1], &a[2], &b[0], &b[1],
+                 &b[2], &size, &aspect, &walk) != 9 ||
+        fs_scanf(s, " %1023s ", name) != 1)
+        return 0;
+    memcpy(f->point_a, a, sizeof a);
+    memcpy(f->point_b, b, sizeof b);
+    f->walk_time = walk;
+    f->billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
+    f->textures[0] = billboard_texture(f->billboard);
+    return read_textures(s, f->textures + 1, 4);
+}
+
+static int read_finish_flagger(stream *s, finish_flagger *f)
+{
+    float a[3], size, aspect;
+    char name[1024];
+    if (fs_scanf(s, " [ %f %f %f ] %f %f ", &a[0], &a[1], &a[2], &size, &aspect) != 5 ||
+        fs_scanf(s, " %1023s ", name) != 1)
+        return 0;
+    f->billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
+    f->textures[0] = billboard_texture(f->billboard);
+    return read_textures(s, f->textures + 1, 3);
+}
+
+static int read_corner_flagger(stream *s, flagger *f)
+{
+    float a[3], size, aspect;
+    char name[1024], warning[1024];
+    int *g = f->checkpoints;
+    if (fs_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &a[0], &a[1], &a[2], &size, &aspect,
+                 &g[0], &g[1], &g[2], &g[3]) != 9 ||
+        fs_scanf(s, " %1023s ", name) != 1 || fs_scanf(s, " %1023s ", warning) != 1)
+        return 0;
+    for (int i = 0; i < 4; i++)
+        g[i] = clamp_gate(g[i]);
+    f->billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
+    f->normal_texture = billboard_texture(f->billboard);
+    f->warning_texture = terrain_tex_load(warning);
+    return 1;
+}
+
+// Start flagger, finish flagger, then corner flaggers; the first row that
+// does not scan ends the file, and what was read before it stays.
 void track_read_flaggers(const char *path)
 {
     stream *s = fs_open(path, "rb");
     if (!s)
         return;
     track_state *tr = &current_track;
-    float a[3], b[3], size, aspect, walk;
-    char name[1024];
-    if (fs_scanf(s, " [ %f %f %f ] [ %f %f %f ] %f %f %f ", &a[0], &a[1], &a[2], &b[0], &b[1],
-                 &b[2], &size, &aspect, &walk) != 9 ||
-        fs_scanf(s, " %1023s ", name) != 1)
-        goto done;
-    memcpy(tr->start_flag.point_a, a, sizeof a);
-    memcpy(tr->start_flag.point_b, b, sizeof b);
-    tr->start_flag.walk_time = walk;
-    tr->start_flag.billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
-    tr->start_flag.textures[0] =
-        ((billboard *)util_array_at(&tr->billboards, tr->start_flag.billboard))->texture;
-    for (int i = 1; i < 5; i++) {
-        if (fs_scanf(s, " %1023s ", name) != 1)
-            goto done;
-        tr->start_flag.textures[i] = terrain_tex_load(name);
-    }
-    if (fs_scanf(s, " [ %f %f %f ] %f %f ", &a[0], &a[1], &a[2], &size, &aspect) != 5 ||
-        fs_scanf(s, " %1023s ", name) != 1)
-        goto done;
-    tr->finish_flag.billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
-    tr->finish_flag.textures[0] =
-        ((billboard *)util_array_at(&tr->billboards, tr->finish_flag.billboard))->texture;
-    for (int i = 1; i < 4; i++) {
-        if (fs_scanf(s, " %1023s ", name) != 1)
-            goto done;
-        tr->finish_flag.textures[i] = terrain_tex_load(name);
-    }
-    for (;;) {
+    if (read_start_flagger(s, &tr->start_flag) && read_finish_flagger(s, &tr->finish_flag)) {
         flagger f;
-        char warn[1024];
-        if (fs_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &a[0], &a[1], &a[2], &size, &aspect,
-                     &f.checkpoints[0], &f.checkpoints[1], &f.checkpoints[2],
-                     &f.checkpoints[3]) != 9 ||
-            fs_scanf(s, " %1023s ", name) != 1 || fs_scanf(s, " %1023s ", warn) != 1)
-            break;
-        for (int i = 0; i < 4; i++)
-            f.checkpoints[i] = clamp_gate(f.checkpoints[i]);
-        f.billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
-        f.normal_texture = ((billboard *)util_array_at(&tr->billboards, f.billboard))->texture;
-        f.warning_texture = terrain_tex_load(warn);
-        util_array_append(&tr->flaggers, &f);
+        while (read_corner_flagger(s, &f))
+            util_array_append(&tr->flaggers, &f);
     }
-done:
     fs_close(s);
 }
