@@ -64,3 +64,8 @@ struct db_member {
 // header lines "size name\n", a line "-\n", then the bytes back to back.
 // Returns 1, or 0 when a name is unusable (empty, a line feed, too long).
 int db_vok_pack(db_member *members, int count, db_buf *out);
+
+// --- compression ---
+// Appends the gzip file of len bytes to out (no name, no time stamp, so the
+// bytes depend only on the input); 1, or 0 when compression fails.
+int db_gzip(db_buf *out, const void *bytes, size_t len);

@@ -89,6 +89,13 @@ static int db_build(const char *out_dir, db_buf *vok) {
       ok = 0;
     } else if (f->place == DB_ARCHIVE) {
       snprintf(members[m].name, sizeof members[m].name, "%s", f->path);
+      size_t n = strlen(f->path);
+      if (n > 3 && strcmp(f->path + n - 3, ".gz") == 0) {  // packed compressed
+        db_buf packed = {};
+        ok = db_gzip(&packed, data.bytes, data.len);
+        db_buf_free(&data);
+        data = packed;
+      }
       members[m++].data = data;
       continue;
     } else {

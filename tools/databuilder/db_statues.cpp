@@ -1,0 +1,94 @@
+// Track statues every track shares: the hay bale and the starting gate, each
+// a model, a texture and a collision shape.
+//
+// The starting gate stands 3 ft ahead of a start position, its origin the
+// hinge on the ground, local x across the gate and +z toward the rider. Its
+// model is the plate lying flat toward the rider (the gate down); the bars up
+// are the same plate turned up about x by 3/16 of a half turn, so it leans
+// toward the front wheel and holds it.
+#include "tools/databuilder/db_canvas.h"
+#include "tools/databuilder/db_files.h"
+#include "tools/databuilder/db_model.h"
+
+#include <math.h>
+
+static const db_uv_rect DB_WHOLE = {0, 0, 1, 1};
+
+int db_make_haybale_rk(db_buf *out, int) {
+  db_mesh m = db_mesh_make(4, 0.15f, 0.14f, 0.1f);
+  const float lo[3] = {-2, 0, -1}, hi[3] = {2, 1.5f, 1};
+  db_prim_box(&m, lo, hi, DB_WHOLE);
+  db_model_write(out, &m, 1, 0);
+  db_mesh_free(&m);
+  return 1;
+}
+
+int db_make_haybale_png(db_buf *out, int) {
+  const int S = 128;
+  db_canvas c = db_canvas_make(S, S, db_rgb(0.8f, 0.68f, 0.38f));
+  for (int y = 0; y < S; y++)
+    for (int x = 0; x < S; x++) {
+      float n = db_noise(x / 1.5f, y / 9.0f, 3, 0), m = db_fbm(x / 20.0f, y / 20.0f, 4, 3, 0);
+      db_rgba s = db_mix(db_rgb(0.62f, 0.5f, 0.26f), db_rgb(0.9f, 0.8f, 0.5f), 0.4f * n + 0.6f * m);
+      c.px[y * S + x] = s;
+    }
+  for (int k = 0; k < 2; k++) db_paint_rect(&c, S * (0.3f + 0.4f * k), 0, S * (0.3f + 0.4f * k) + 3, S, db_rgb(0.35f, 0.25f, 0.12f));
+  int ok = db_canvas_png_rgb(&c, out);
+  db_canvas_free(&c);
+  return ok;
+}
+
+int db_make_haybale_shp(db_buf *out, int) {
+  static const float s[][7] = {
+      {-1.4f, 0.75f, 0, 0.8f, 0.8f, 4000, 600}, {-0.45f, 0.75f, 0, 0.8f, 0.8f, 4000, 600},
+      {0.45f, 0.75f, 0, 0.8f, 0.8f, 4000, 600}, {1.4f, 0.75f, 0, 0.8f, 0.8f, 4000, 600},
+  };
+  db_shape_write(out, s, 4);
+  return 1;
+}
+
+static const float DB_GATE_LENGTH = 4.0f, DB_GATE_HALF_WIDTH = 1.4f;
+
+int db_make_startgate_rk(db_buf *out, int) {
+  db_mesh m = db_mesh_make(24, 0.5f, 0.5f, 0.5f);
+  const float lo[3] = {-DB_GATE_HALF_WIDTH, 0, 0}, hi[3] = {DB_GATE_HALF_WIDTH, 0.1f, DB_GATE_LENGTH};
+  db_prim_box(&m, lo, hi, DB_WHOLE);
+  // the hinge tube along the front edge
+  const float a[3] = {-DB_GATE_HALF_WIDTH - 0.1f, 0.08f, 0}, b[3] = {DB_GATE_HALF_WIDTH + 0.1f, 0.08f, 0};
+  db_prim_cylinder(&m, a, b, 0.1f, 0.1f, 10, db_uv_rect{0, 0.9f, 0.1f, 1});
+  db_model_write(out, &m, 1, 0);
+  db_mesh_free(&m);
+  return 1;
+}
+
+// Painted steel: grey with a yellow band and a darker border.
+int db_make_startgate_ppm(db_buf *out, int) {
+  const int S = 64;
+  db_canvas c = db_canvas_make(S, S, db_rgb(0.55f, 0.57f, 0.6f));
+  for (int y = 0; y < S; y++)
+    for (int x = 0; x < S; x++) {
+      float n = db_noise(x / 3.0f, y / 3.0f, 8, 0);
+      c.px[y * S + x] = db_mix(db_rgb(0.5f, 0.52f, 0.55f), db_rgb(0.62f, 0.64f, 0.67f), n);
+    }
+  db_paint_rect(&c, 0, S * 0.55f, S, S * 0.8f, db_rgb(0.95f, 0.78f, 0.1f));
+  db_paint_rect(&c, 0, 0, S, 3, db_rgb(0.25f, 0.25f, 0.27f));
+  db_paint_rect(&c, 0, S - 3, S, S, db_rgb(0.25f, 0.25f, 0.27f));
+  int ok = db_canvas_ppm(&c, out);
+  db_canvas_free(&c);
+  return ok;
+}
+
+// Stiff spheres along the plate, half sunk into it so a gate lying down is
+// only a small bump to ride over.
+int db_make_startgate_shp(db_buf *out, int) {
+  float s[24][7];
+  int n = 0;
+  for (int row = 0; row < 8; row++)
+    for (int col = 0; col < 3; col++) {
+      float *p = s[n++];
+      p[0] = (col - 1) * 0.95f, p[1] = 0.05f, p[2] = 0.3f + row * 0.5f;
+      p[3] = 0.22f, p[4] = 0.5f, p[5] = 20000, p[6] = 2000;
+    }
+  db_shape_write(out, s, n);
+  return 1;
+}
