@@ -106,10 +106,47 @@ TEST(WenkWindow, GlWindowFramesKeysAndClose) {
     EXPECT_STREQ(wenk_key_name(w, 0x101e), "A");
   }
 
-  // SIGINT asks the window to close instead of killing the program.
-  raise(SIGINT);
-  std::vector<seen_event> closes = collect(w, 1);
-  EXPECT_TRUE(has(closes, WENK_EVENT_CLOSE, 1));
+  // SIGINT and SIGTERM ask the window to close instead of killing the
+  // program, so the orderly shutdown can run.
+  for (int sig : {SIGINT, SIGTERM}) {
+    raise(sig);
+    std::vector<seen_event> closes = collect(w, 1);
+    EXPECT_TRUE(has(closes, WENK_EVENT_CLOSE, 1)) << "signal " << sig;
+  }
+  wenk_gl_close(w);
+}
+
+// Pumps until the frame has the size or about two seconds have passed.
+bool frame_reaches(wenk_window *w, int width, int height) {
+  for (int tries = 0; tries < 200; tries++) {
+    wenk_pump_messages(w);
+    wenk_frame *f = wenk_begin_frame(w);
+    bool same = f && f->width == width && f->height == height;
+    if (f)
+      wenk_end_frame(w);
+    if (same)
+      return true;
+    wenk_sleep(0, 10000, nullptr, nullptr);
+  }
+  return false;
+}
+
+TEST(WenkWindow, FullScreenAndBack) {
+  if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+    GTEST_SKIP() << "no display";
+  wenk_window *w = wenk_gl_open("wenk mode test", 320, 240, 24, 0, 16, 0, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(frame_reaches(w, 320, 240));
+  const wenk_display_mode *desk = wenk_list_modes();
+  ASSERT_NE(desk, nullptr);
+  // No listed mode is at least this size but the desktop's (the first).
+  EXPECT_EQ(wenk_request_mode(w, desk[0].width - 1, desk[0].height - 1, WENK_WINDOW_FULLSCREEN), 1);
+  EXPECT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
+  EXPECT_TRUE(w->mode_flags & WENK_MODE_FULLSCREEN);
+  EXPECT_EQ(w->fullscreen_width, desk[0].width);
+  wenk_request_mode(w, 400, 300, 0);
+  EXPECT_TRUE(frame_reaches(w, 400, 300));
+  EXPECT_FALSE(w->mode_flags & WENK_MODE_FULLSCREEN);
   wenk_gl_close(w);
 }
 
