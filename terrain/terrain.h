@@ -205,6 +205,8 @@ void terrain_normal_at(const terrain *t, float x, float z, float normal[3]);
 // object upright regardless of slope.
 void terrain_orient_matrix(float m[9], float x, float z, float yaw);
 
+// --- files -----------------------------------------------------------------
+
 // Opens folder + "/" + name with mode; when required and the open fails,
 // prints "Can't open '<path>'". The stream, or null.
 stream *terrain_open_file(const char *folder, const char *name, const char *mode, int required);
