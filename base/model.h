@@ -92,7 +92,7 @@ void model_skin(mesh *m, const float *rest, const float *translation, const floa
 // turned by rotation and seen from eye (straight up: the image centre).
 void model_env_coords(mesh *m, const float eye[3], const float position[3], const float rotation[9]);
 
-// --- drawing (GL context current) ---
+// --- drawing (GL context current; without one nothing is drawn) ---
 // Lit pass (stops at the first environment mesh) and environment pass.
 void model_draw_lit(mesh *model, const float eye[3], const float position[3], const float rotation[9],
                     const float *rest, const float *translation, const float *rotation_bones, int bone_count);

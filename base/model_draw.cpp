@@ -5,6 +5,7 @@
 
 #include "base/glx.h"
 #include "base/model.h"
+#include "base/tex.h"
 
 namespace {
 
@@ -210,6 +211,8 @@ void model_draw_immediate(const mesh *m)
 
 void model_draw_wire(const mesh *m)
 {
+  if (!tex_gl_available())
+    return;
   for (int i = 0; i < m->triangle_count; i++) {
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < 3; k++)
@@ -221,6 +224,8 @@ void model_draw_wire(const mesh *m)
 void model_draw_lit(mesh *model, const float *, const float position[3], const float *,
                     const float *rest, const float *translation, const float *rotation_bones, int bone_count)
 {
+  if (!tex_gl_available())
+    return;
   const mesh *level = model_choose_detail(model, distance_to(position));
   for (mesh *m = (mesh *)level; m && m->shininess != -1; m = m->next) {
     static const float black[4] = {0, 0, 0, 1};
@@ -246,6 +251,8 @@ void model_draw_lit(mesh *model, const float *, const float position[3], const f
 void model_draw_env(mesh *model, const float eye[3], const float position[3], const float rotation[9],
                     const float *rest, const float *translation, const float *rotation_bones, int bone_count)
 {
+  if (!tex_gl_available())
+    return;
   const mesh *level = model_choose_detail(model, distance_to(position));
   for (mesh *m = (mesh *)level; m; m = m->next) {
     if (m->shininess != -1)
