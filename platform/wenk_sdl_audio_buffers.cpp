@@ -57,10 +57,12 @@ static void buffer_callback(void *, Uint8 *stream, int len) {
         mix[2 * i + 1] += v * s->gain_right;
         s->cursor += step;
         if (s->cursor >= len_fp) {
-          if (s->loop)
+          if (s->loop) {
             s->cursor %= len_fp;
-          else
-            s->playing = 0, s->cursor = 0;
+          } else {
+            s->playing = 0;
+            s->cursor = 0;
+          }
         }
       }
     }
