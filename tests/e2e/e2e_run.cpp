@@ -128,6 +128,9 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
   env.push_back("TRELVANE_NO_MESSAGE_BOX=1");
   env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
   env.push_back("SDL_AUDIODRIVER=dummy");
+  // Sanitizer builds: leaks inside system libraries are not the game's.
+  if (!getenv("LSAN_OPTIONS"))
+    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELVANE_SOURCE_DIR "/tests/e2e/lsan_suppressions.txt");
   for (const std::string &x : env_extra) {
     std::string key = x.substr(0, x.find('=') + 1);
     env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string &e) { return e.compare(0, key.size(), key) == 0; }),

@@ -2,7 +2,7 @@
 // orderly shutdown from SIGTERM, SIGINT and the close box.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <ctype.h>
 #include <signal.h>
 
 #include "e2e_run.h"
@@ -11,6 +11,19 @@ namespace {
 
 const char *const first_frame = "GL_EXTENSIONS: ";
 const double limit = 60;
+
+// Whether line is "[h:mm:ss.hh] " followed by text.
+bool stamped(const std::string &line, const std::string &text) {
+  size_t i = 0;
+  if (line.size() < 2 || line[i++] != '[' || !isdigit((unsigned char)line[i]))
+    return false;
+  while (i < line.size() && isdigit((unsigned char)line[i]))
+    i++;
+  for (const char *p = ":dd:dd.dd] "; *p; p++, i++)
+    if (i >= line.size() || (*p == 'd' ? !isdigit((unsigned char)line[i]) : line[i] != *p))
+      return false;
+  return line.compare(i, std::string::npos, text) == 0;
+}
 
 size_t count(const std::string &s, const std::string &what) {
   size_t n = 0;
@@ -46,9 +59,10 @@ TEST_F(Window, OpensTitledAtTheRequestedSizeAndLogsTheBanner) {
   EXPECT_EQ(title, "Trelvane");
   EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
   std::string log = e2e_log(&r);
-  std::regex banner("^\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] Logfile \"[^\"]*/Trelvane/lastlog\\.txt\" opened\n"
-                    "\\[\\d+:\\d\\d:\\d\\d\\.\\d\\d\\] WENK 0\\.31\n");
-  EXPECT_TRUE(std::regex_search(log, banner, std::regex_constants::match_continuous)) << log.substr(0, 200);
+  size_t end1 = log.find('\n'), end2 = log.find('\n', end1 + 1);
+  ASSERT_NE(end2, std::string::npos);
+  EXPECT_TRUE(stamped(log.substr(0, end1), "Logfile \"" + e2e_user_file(&r, "lastlog.txt") + "\" opened")) << log.substr(0, 200);
+  EXPECT_TRUE(stamped(log.substr(end1 + 1, end2 - end1 - 1), "WENK 0.31"));
   EXPECT_EQ(e2e_stderr(&r), "--bikes doesn't do anything anymore\n");
 }
 
