@@ -12,24 +12,27 @@
 #include "base/util.h"
 #include "platform/wenk.h"
 
-static growable_array models;   // mesh *, each a model's first mesh
-static int models_ready;
-static int32_t model_generation;
+// The model table and the current load generation.
+static struct {
+  growable_array table;   // mesh *, each a model's first mesh
+  int ready;
+  int32_t generation;     // 0 until the first race set-up
+} models;
 
 static void table_ready(void)
 {
-  if (!models_ready)
-    models_ready = util_array_init(&models, sizeof(mesh *));
+  if (!models.ready)
+    models.ready = util_array_init(&models.table, sizeof(mesh *));
 }
 
 static mesh *model_at(int i)
 {
-  return *(mesh **)util_array_at(&models, i);
+  return *(mesh **)util_array_at(&models.table, i);
 }
 
 void model_next_generation(void)
 {
-  model_generation++;
+  models.generation++;
 }
 
 const char *model_name(const mesh *model)
@@ -64,10 +67,10 @@ void model_free_lods(mesh *m)
 
 static int find(const char *name)
 {
-  for (int i = 0; i < models.count; i++)
+  for (int i = 0; i < models.table.count; i++)
     if (strcmp(model_at(i)->name, name) == 0)
       return i;
-  for (int i = 0; i < models.count; i++)
+  for (int i = 0; i < models.table.count; i++)
     if (strcasecmp(model_at(i)->name, name) == 0) {
       char line[1000];
       snprintf(line, sizeof line, "Warning: case mismatch on '%.900s'", name);
@@ -125,7 +128,7 @@ mesh *model_load(const char *name)
   table_ready();
   int i = find(name);
   if (i >= 0) {
-    model_at(i)->generation = model_generation;
+    model_at(i)->generation = models.generation;
     return model_at(i);
   }
   mesh *model = model_read(name);
@@ -133,8 +136,8 @@ mesh *model_load(const char *name)
     return nullptr;
   model->switch_distance = 0;
   model->next_detail = nullptr;
-  model->generation = model_generation;
-  util_array_append(&models, &model);   // a full table leaves it unshared
+  model->generation = models.generation;
+  util_array_append(&models.table, &model);   // a full table leaves it unshared
   if (name[0] == '@')
     load_details(model, name);
   return model;
@@ -143,13 +146,13 @@ mesh *model_load(const char *name)
 void model_purge(void)
 {
   table_ready();
-  for (int i = models.count - 1; i >= 0; i--) {
+  for (int i = models.table.count - 1; i >= 0; i--) {
     mesh *m = model_at(i);
-    if (m->generation == 0 || m->generation == model_generation)
+    if (m->generation == 0 || m->generation == models.generation)
       continue;
     if (wenk_debug_level())
       wenk_log("deleting model %.900s\n", m->name);
     model_free_lods(m);
-    util_array_remove(&models, i);
+    util_array_remove(&models.table, i);
   }
 }
