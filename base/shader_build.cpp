@@ -4,7 +4,6 @@
 
 #include "base/glx.h"
 #include "base/shader.h"
-#include "base/tex.h"
 #include "base/util.h"
 #include "platform/wenk.h"
 
@@ -122,7 +121,7 @@ static void set_sampler(int slot, const char *uniform, int unit)
 
 int shader_init_programs(void)
 {
-  if (!glx_info.vertex_shader || !glx_info.fragment_shader || !tex_gl_available() || !have_shader_calls())
+  if (!glx_info.vertex_shader || !glx_info.fragment_shader || !have_shader_calls())
     return 0;
   clear_all();
   for (int slot = 1; slot < SHADER_SLOTS; slot++)
@@ -148,7 +147,7 @@ void shader_use(int slot)
     return;
   s.current = slot;
   s.switches++;
-  if (glx_gl.UseProgramObjectARB && tex_gl_available())
+  if (glx_gl.UseProgramObjectARB)   // fetched only by a probe inside a context
     glx_gl.UseProgramObjectARB(s.program[slot]);
 }
 
