@@ -205,6 +205,7 @@ static void shell_probe_gl(void) {
 static void shell_load_images(void) {
   tex_set_gl_available(1);
   tex_set_detail(shell_opts.texture_level);
+  font_load_all();
   static const char *const images[] = {"!@tach.png", "!@shifter.png", "!@pitboard.png", "!@title.ppm"};
   for (const char *name : images)
     tex_load(name);
