@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "base/glx.h"
+#include "base/tex.h"
 #include "platform/wenk.h"
 
 glx_caps glx_info;
@@ -115,4 +116,5 @@ void glx_load_extensions(void)
     c.texture_units = units;
   }
   fetch_all();
+  tex_set_gl_available(1);   // probing means a context is current from here on
 }

@@ -13,8 +13,8 @@
 // clamp. Images are uploaded level by level from their own mip pyramids.
 //
 // Without a GL context (data builder, simulation tests) loading still works:
-// until the game shell calls tex_set_gl_available(1) once its context
-// exists, textures get stand-in ids (from TEX_HEADLESS_ID_BASE up) and all
+// until the GL probe (glx_load_extensions, run inside the game's first
+// frame) sets tex_set_gl_available(1), textures get stand-in ids (from TEX_HEADLESS_ID_BASE up) and all
 // bookkeeping (names, generations, byte totals, animations) runs without any
 // GL call. Main thread only.
 #pragma once
