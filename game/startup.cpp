@@ -11,6 +11,7 @@
 #include "base/font.h"
 #include "base/fs.h"
 #include "base/glx.h"
+#include "base/shader.h"
 #include "base/stream.h"
 #include "base/tex.h"
 #include "base/util.h"
@@ -197,6 +198,8 @@ static void shell_probe_gl(void) {
   wenk_log("GL_EXTENSIONS: %s\n", glx_info.extensions);
   if (cfg_ground_mipmaps.index == 0)
     glx_info.generate_mipmap = 0;
+  if (cfg_use_shader.index == 1 && glx_info.fragment_shader)
+    shader_init_programs();
   if (cfg_use_shader.index == 0)
     glx_info.vertex_shader = glx_info.fragment_shader = 0;
 }
