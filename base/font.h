@@ -58,12 +58,15 @@ int text_layout(const char *text, text_glyph *out, int max);
 // --- drawing (GL context current; nothing without the main font) ---
 // Draws with the main font at the origin in colour r, g, b, a (0..1).
 void text_draw(float r, float g, float b, float a, const char *text);
+// text_draw in opaque white.
 void text_draw_white(const char *text);
 // Shadow (black, half the alpha, shifted by (1/16, -1/16)), then the text.
 void text_draw_shadowed(float r, float g, float b, float a, const char *text);
+// White text with a shadow of alpha 0.5.
 void text_draw_shadowed_white(const char *text);
 // Centred between left and right, by the width of the last line.
 void text_draw_centred(float r, float g, float b, float a, float left, float right, const char *text);
+// Centred, with the shadow.
 void text_draw_centred_shadowed(float r, float g, float b, float a, float left, float right, const char *text);
 // Ending at right, by the width of the last line, with shadow.
 void text_draw_right_shadowed(float r, float g, float b, float a, float right, const char *text);

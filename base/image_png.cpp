@@ -32,22 +32,12 @@ struct png_job {
   int done;                // set once the whole image was handed to libpng
 };
 
-void job_free(png_job *j, int writing)
+// Frees everything of a read job, closes its stream and frees the job.
+void job_release(png_job *j)
 {
-  if (writing)
-    png_destroy_write_struct(&j->png, &j->info);
-  else
-    png_destroy_read_struct(&j->png, &j->info, &j->end);
+  png_destroy_read_struct(&j->png, &j->info, &j->end);
   free(j->rows);
   free(j->pixels);
-  j->rows = nullptr;
-  j->pixels = nullptr;
-}
-
-// Frees everything of a job, closes its stream and the job itself.
-void job_release(png_job *j, int writing)
-{
-  job_free(j, writing);
   if (j->s)
     fs_close(j->s);
   free(j);
@@ -92,7 +82,7 @@ png_job *read_begin(const char *name)
   j->info = j->png ? png_create_info_struct(j->png) : nullptr;
   j->end = j->png ? png_create_info_struct(j->png) : nullptr;
   if (!j->end) {
-    job_release(j, 0);
+    job_release(j);
     return nullptr;
   }
   return j;
@@ -250,7 +240,7 @@ unsigned char *job_take_pixels(png_job *j)
 {
   unsigned char *p = j->pixels;
   j->pixels = nullptr;
-  job_release(j, 0);
+  job_release(j);
   return p;
 }
 
@@ -262,7 +252,7 @@ int img_read_png(const char *name, mip_pyramid **pixels, int *w, int *h, int *ch
   if (!j)
     return 0;
   if (setjmp(png_jmpbuf(j->png))) {
-    job_release(j, 0);
+    job_release(j);
     return 0;
   }
   int iw, ih, c;
@@ -307,7 +297,7 @@ int img_read_png_grey16(const char *name, uint16_t **samples, int *w, int *h)
   if (!j)
     return 0;
   if (setjmp(png_jmpbuf(j->png))) {
-    job_release(j, 0);
+    job_release(j);
     return 0;
   }
   int iw, ih, bytes;
