@@ -117,5 +117,9 @@ int camera_cycle(int mode, int editor);
 // (i = count when the viewed slot is not in the standings).
 int standings_neighbour(int i, int count, int dir);
 
+// Warp: the next race's line-up moves every gate kind one gate on (the
+// last to the first) over n gates.
+void loop_rotate_gate_kinds(int *kinds, int n);
+
 // Screenshots: the first number to use given the data file names (null ended).
 unsigned screenshot_first_number(const char *const *names);

@@ -1,4 +1,5 @@
-// Camera mode rules and the choice of the viewed rider among the standings.
+// Camera mode rules, the choice of the viewed rider among the standings and
+// the warp line-up rotation.
 #include "game/loop.h"
 
 int camera_choose(int mode, int track_loaded, int have_viewed, int viewed_local) {
@@ -32,4 +33,13 @@ int standings_neighbour(int i, int count, int dir) {
   if (j > count - 1)
     j = count - 1;
   return j;
+}
+
+void loop_rotate_gate_kinds(int *kinds, int n) {
+  if (n <= 1)
+    return;
+  int last = kinds[n - 1];
+  for (int i = n - 1; i > 0; i--)
+    kinds[i] = kinds[i - 1];
+  kinds[0] = last;
 }

@@ -35,6 +35,14 @@ TEST(Standings, PreviousAndNextStopAtTheEnds) {
   EXPECT_EQ(standings_neighbour(5, 5, +1), 4);
 }
 
+TEST(Warp, LineUpMovesOneGateOn) {
+  int kinds[5] = {2, 0, 1, 0, 3};
+  loop_rotate_gate_kinds(kinds, 5);
+  const int want[5] = {3, 2, 0, 1, 0};
+  for (int i = 0; i < 5; i++)
+    EXPECT_EQ(kinds[i], want[i]) << i;
+}
+
 TEST(Screenshot, NumbersContinueAfterTheHighest) {
   const char *some[] = {"screenshot007.png", "screenshot12.ppm", "screenshots.txt", "x/screenshot99.png", 0};
   EXPECT_EQ(screenshot_first_number(some), 13u);
