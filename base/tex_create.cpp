@@ -84,8 +84,8 @@ uint32_t tex_create(const mip_pyramid *pyr, int w, int h, int channels, int repe
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // clear errors left by earlier calls, so the check below sees only the wrap modes
   for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; i++) {
-X
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat_h ? GL_REPEAT : GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeat_v ? GL_REPEAT : GL_CLAMP);
