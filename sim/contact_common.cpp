@@ -78,6 +78,7 @@ dJointID contact_make(int mode, float mu, float kp, float kd, const float pos[3]
     }
     c.geom.depth = depth;
     dJointID j = dJointCreateContact(sim_state.world, sim_state.contact_group, &c);
+    sim_state.contact_joints++;
     dJointAttach(j, b1, b2);
     return j;
 }

@@ -83,6 +83,9 @@ int contact_sphere_terrain_depth(const terrain *t, const float c[3], float radiu
             float tris[2][9];
             contact_cell_triangles(t, cx, u, tris[0], tris[1]);
             for (int k = 0; k < 2; k++) {
+                // A triangle wholly below the sphere cannot touch it.
+                const float *q = tris[k];
+                if (fmaxf(q[1], fmaxf(q[4], q[7])) < c[1] - radius) continue;
                 float p[3], n[3];
                 float d = contact_sphere_triangle_depth(p, n, c, radius, tris[k]);
                 if (d > best && isfinite(d)) {

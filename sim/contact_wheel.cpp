@@ -64,9 +64,21 @@ float edge_candidate(const float c[3], const float a[3], float R, const float *t
 
 }  // namespace
 
-float contact_torus_triangle_edge(const float c[3], const float a[3], float R, float r,
-                                  const float tri[9], const float n[3], float point[3],
-                                  float normal[3]) {
+namespace {
+
+// Distance from c to the segment from p along e.
+float segment_distance(const float c[3], const float p[3], const float e[3], float ea) {
+    float q[3], d[3];
+    v3_sub(q, c, p);
+    float t = clampf(v3_dot(q, e) / ea, 0, 1);
+    v3_mad(d, q, e, -t);
+    return v3_len(d);
+}
+
+// The edge test; candidates that cannot come nearer to the ring than
+// cutoff are not searched (the public test uses no cutoff).
+float torus_edge(const float c[3], const float a[3], float R, float r, const float tri[9],
+                 const float n[3], float point[3], float normal[3], float cutoff) {
     float best = INFINITY, best_ep[3] = {0, 0, 0}, best_cp[3] = {0, 0, 0};
     int winner = -1;
     for (int i = 0; i < 3; i++) {
@@ -76,6 +88,7 @@ float contact_torus_triangle_edge(const float c[3], const float a[3], float R, f
         v3_sub(q, c, ti);
         float ea = v3_dot(e, e);
         if (!(ea > 0)) continue;
+        if (segment_distance(c, ti, e, ea) - R >= cutoff) continue;
         float eb = v3_dot(e, q), ec = v3_dot(e, a), ed = v3_dot(q, q), ef = v3_dot(q, a);
         float g = 1.0f / v3_dot(a, a);
         quartic qu{R * R, ea - g * ec * ec, eb - g * ec * ef, ed - g * ef * ef, ea, eb};
@@ -115,7 +128,7 @@ float contact_torus_triangle_edge(const float c[3], const float a[3], float R, f
             winner = 3 + i;
         }
     }
-    if (winner < 0) {  // degenerate triangle: nothing to touch
+    if (winner < 0) {  // degenerate or out of reach: nothing to touch
         v3_set(normal, 0, 1, 0);
         v3_set(point, c[0], c[1], c[2]);
         return INFINITY;
@@ -147,6 +160,14 @@ float contact_torus_triangle_edge(const float c[3], const float a[3], float R, f
     v3_scale(normal, m, len > 0 ? 1.0f / len : 0.0f);
     v3_mad(point, best_cp, normal, -r);
     return best;
+}
+
+}  // namespace
+
+float contact_torus_triangle_edge(const float c[3], const float a[3], float R, float r,
+                                  const float tri[9], const float n[3], float point[3],
+                                  float normal[3]) {
+    return torus_edge(c, a, R, r, tri, n, point, normal, INFINITY);
 }
 
 namespace {
@@ -267,7 +288,8 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
         }
     }
     if (probe) return 0;
-    float dist = contact_torus_triangle_edge(c, a, R, r, tri, n, point, normal);
+    // Only a candidate nearer than r can give a positive depth.
+    float dist = torus_edge(c, a, R, r, tri, n, point, normal, r);
     return r - dist;
 }
 
@@ -297,6 +319,9 @@ int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float
             float tris[2][9];
             contact_cell_triangles(t, cx, u, tris[0], tris[1]);
             for (int k = 0; k < 2; k++) {
+                // A triangle wholly below the torus cannot touch it.
+                const float *q = tris[k];
+                if (fmaxf(q[1], fmaxf(q[4], q[7])) < c[1] - R - r) continue;
                 float p[3], n[3];
                 float d = torus_triangle(p, n, c, a, R, r, tris[k], probe);
                 if (d > best && isfinite(d)) {

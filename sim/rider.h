@@ -195,6 +195,22 @@ int rider_state_finite(const rider *r);
 // All ground contacts of the rider for this tick; 1 when anything of the bike
 // or rider touches the ground.
 int rider_collide_terrain(rider *r, const terrain *t);
+// The rider's wheels and part shapes against one placed foreign shape (body
+// may be null for a statue); hit bits 1 frame, 2 front wheel, 4 rear wheel,
+// 8 steering, 0x10 fork lower, 0x20 swingarm, 0x40 rider.
+int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3],
+                         const float rot[9], int direct_spring, int skip_front);
+// The rider's parts against a statue's shape; a hard hit of the torso
+// starts a crash. Returns the hit bits.
+int rider_collide_shape(rider *r, shape *s, dBodyID body, const float pos[3],
+                        const float rot[9]);
+// All contacts between two riders this tick; returns the hit bits of b's
+// parts. A second contact in one tick pushes with direct forces.
+int rider_collide_rider(rider *a, rider *b, int online);
+// How far anything of the rider that can collide reaches from his frame
+// (a crashed torso may lie far off); writes the frame position. Riders
+// farther apart than the sum of their reaches cannot touch.
+float rider_reach(const rider *r, float frame[3]);
 // Detaches the rider from the bike and starts the crash timer.
 void rider_crash_start(rider *r);
 // A one-tick soft joint pulling body-frame point pa of a toward point pb of

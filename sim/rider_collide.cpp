@@ -66,3 +66,131 @@ void contact_tether(dBodyID a, const float pa[3], dBodyID b, const float pb[3], 
     // The normal is the offset itself: its length carries the distance.
     contact_make(CONTACT_MODE_SOFT, 0, 5000, 500, wa, d, sqrtf(d2) - length, nullptr, a, b);
 }
+
+namespace {
+
+struct part {
+    shape *s;
+    int body;
+    int skip_online;  // skipped against network riders' fronts
+};
+
+}  // namespace
+
+int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3],
+                         const float rot[9], int direct_spring, int skip_front) {
+    if (!s) return 0;
+    rider_assets *a = &r->assets;
+    dBodyID *b = r->rider_bodies;
+    int bits = 0;
+    if (!skip_front && contact_shape_wheel(s, body, pos, rot, &r->front_contact, direct_spring))
+        bits |= 2;
+    if (contact_shape_wheel(s, body, pos, rot, &r->rear_contact, direct_spring)) bits |= 4;
+    struct { shape *mine; int index, bit, front; } parts[] = {
+        {a->frame_shape, RIDER_FRAME, 1, 0},
+        {a->fork_upper_shape, RIDER_STEERING, 8, 1},
+        {a->fork_lower_shape, RIDER_FORK_LOWER, 0x10, 1},
+        {a->swingarm_shape, RIDER_SWINGARM, 0x20, 0},
+        {a->rider_shape, RIDER_TORSO, 0x40, 0},
+    };
+    for (auto &p : parts) {
+        if (!p.mine || (p.front && skip_front)) continue;
+        float mp[3], mr[9];
+        contact_body_frame(b[p.index], mp, mr);
+        if (contact_shape_shape(p.mine, b[p.index], mp, mr, s, body, pos, rot, direct_spring))
+            bits |= p.bit;
+    }
+    return bits;
+}
+
+int rider_collide_shape(rider *r, shape *s, dBodyID body, const float pos[3],
+                        const float rot[9]) {
+    int bits = rider_parts_vs_shape(r, s, body, pos, rot, 0, 0);
+    if ((bits & 0x40) && r->crash_timer == 0) {
+        float v[3], fv[3] = {0, 0, 0};
+        body_vel(r->rider_bodies[RIDER_TORSO], v);
+        if (body) body_vel(body, fv);
+        v3_sub(v, v, fv);
+        if (v3_len2(v) > 400 && r->crash_timer < 1 && r->rider_contact_timer >= 0)
+            rider_crash_start(r);
+    }
+    return bits;
+}
+
+namespace {
+
+float frame_speed(const rider *r) {
+    float v[3];
+    body_vel(r->rider_bodies[RIDER_FRAME], v);
+    return v3_len(v);
+}
+
+void after_rider_contact(rider *a, rider *b, int front, int hits) {
+    float sa = frame_speed(a), sb = frame_speed(b);
+    float &ta = a->rider_contact_timer, &tb = b->rider_contact_timer;
+    if (front & hits) {
+        if (sa >= RIDER_SLOW_SPEED) ta = fmaxf(ta, 192);
+        if (sb >= RIDER_SLOW_SPEED) tb = fmaxf(tb, 192);
+    } else if (front) {
+        if (sa >= RIDER_SLOW_SPEED) ta = fmaxf(ta, 256);
+        if (tb < 0) tb = fminf(tb, -640);
+    } else if (hits & 0x12) {
+        if (sb >= RIDER_SLOW_SPEED) tb = fmaxf(tb, 256);
+        if (ta < 0) ta = fminf(ta, -640);
+    }
+    a->last_rider_hit_tick = b->last_rider_hit_tick = sim_state.tick;
+    for (int i = 0; i < 4; i++) a->followed_ids[i] = b->followed_ids[i] = 0;
+}
+
+}  // namespace
+
+float rider_reach(const rider *r, float frame[3]) {
+    const rider_assets *s = &r->assets;
+    const shape *shapes[RIDER_BODY_COUNT] = {s->frame_shape,      s->front_wheel_shape,
+                                             s->rear_wheel_shape, s->fork_upper_shape,
+                                             s->fork_lower_shape, s->swingarm_shape,
+                                             s->rider_shape};
+    body_pos(r->rider_bodies[RIDER_FRAME], frame);
+    float reach = 0;
+    for (int i = 0; i < RIDER_BODY_COUNT; i++) {
+        float p[3], d[3];
+        float size = shapes[i] ? shapes[i]->bound_radius : 0;
+        if (i == RIDER_FRONT_WHEEL)
+            size = fmaxf(size, r->front_contact.ring_radius + r->front_contact.tyre_radius);
+        if (i == RIDER_REAR_WHEEL)
+            size = fmaxf(size, r->rear_contact.ring_radius + r->rear_contact.tyre_radius);
+        body_pos(r->rider_bodies[i], p);
+        v3_sub(d, p, frame);
+        reach = fmaxf(reach, v3_len(d) + size);
+    }
+    return reach;
+}
+
+int rider_collide_rider(rider *a, rider *b, int online) {
+    float fa[3], fb[3], d[3];
+    float reach = rider_reach(a, fa) + rider_reach(b, fb);
+    v3_sub(d, fa, fb);
+    if (!(v3_len2(d) < reach * reach)) return 0;
+    int tick = sim_state.tick;
+    int direct = a->last_rider_hit_tick == tick || b->last_rider_hit_tick == tick;
+    rider_assets *s = &a->assets;
+    part parts[] = {
+        {s->front_wheel_shape, RIDER_FRONT_WHEEL, 0}, {s->rear_wheel_shape, RIDER_REAR_WHEEL, 1},
+        {s->frame_shape, RIDER_FRAME, 1},             {s->fork_upper_shape, RIDER_STEERING, 0},
+        {s->fork_lower_shape, RIDER_FORK_LOWER, 0},   {s->swingarm_shape, RIDER_SWINGARM, 1},
+        {s->rider_shape, RIDER_TORSO, 1},
+    };
+    int hits = 0, front = 0;
+    for (auto &p : parts) {
+        if (!p.s) continue;
+        dBodyID body = a->rider_bodies[p.body];
+        float pos[3], rot[9];
+        contact_body_frame(body, pos, rot);
+        int bits = rider_parts_vs_shape(b, p.s, body, pos, rot, direct, p.skip_online && online);
+        if (bits && p.body == RIDER_FRONT_WHEEL) front = 2;
+        if (bits && p.body == RIDER_FORK_LOWER) front |= 0x10;
+        hits |= bits;
+    }
+    if (hits) after_rider_contact(a, b, front, hits);
+    return hits;
+}

@@ -17,6 +17,8 @@ struct sim_world {
     int tick;            // ticks of 1/128 s
     int gate_drop_tick;
     int open;            // 1 between sim_open and sim_close
+    int contact_joints;  // contact joints made since the last world step
+    int step_contacts;   // contact joints the last world step solved
 };
 
 // Set by upper layers; each may be null.
@@ -38,5 +40,6 @@ void sim_world_step(void);
 
 struct terrain;
 // One offline step for a list of riders on a terrain: ground contacts of
-// every rider, the world step, every rider's physics step, tick + 1.
+// every rider, rider pairs fastest first, the world step, every rider's
+// physics step, tick + 1. At most 160 riders.
 void sim_tick_riders(rider *const *riders, int count, const terrain *t);

@@ -1,8 +1,10 @@
 // The physics world: ODE start-up, the one contact group, the world step.
 #include "sim/sim.h"
 
+#include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "platform/wenk_log.h"
 
@@ -63,12 +65,44 @@ void sim_close(void) {
 void sim_world_step(void) {
     dWorldStep(sim_state.world, 1.0 / 128.0);
     dJointGroupEmpty(sim_state.contact_group);
+    sim_state.step_contacts = sim_state.contact_joints;
+    sim_state.contact_joints = 0;
 }
 
 #include "sim/rider.h"
 
+namespace {
+
+struct tick_entry {
+    rider *r;
+    float speed, reach, frame[3];
+};
+
+}  // namespace
+
 void sim_tick_riders(rider *const *riders, int count, const terrain *t) {
-    for (int i = 0; i < count; i++) rider_collide_terrain(riders[i], t);
+    enum { MAX = 160 };
+    tick_entry order[MAX];
+    if (count > MAX) count = MAX;
+    for (int i = 0; i < count; i++) {
+        rider_collide_terrain(riders[i], t);
+        tick_entry e;
+        e.r = riders[i];
+        const dReal *v = dBodyGetLinearVel(e.r->rider_bodies[RIDER_FRAME]);
+        e.speed = (float)sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        e.reach = rider_reach(e.r, e.frame);
+        // Insertion by speed, fastest first; equal speeds keep slot order.
+        int k = i;
+        for (; k > 0 && order[k - 1].speed < e.speed; k--) order[k] = order[k - 1];
+        order[k] = e;
+    }
+    for (int i = 0; i < count; i++)
+        for (int j = i + 1; j < count; j++) {
+            const tick_entry &a = order[i], &b = order[j];
+            float dx = a.frame[0] - b.frame[0], dy = a.frame[1] - b.frame[1],
+                  dz = a.frame[2] - b.frame[2], reach = a.reach + b.reach;
+            if (dx * dx + dy * dy + dz * dz < reach * reach) rider_collide_rider(a.r, b.r, 0);
+        }
     sim_world_step();
     for (int i = 0; i < count; i++) rider_step(riders[i], 1);
     sim_state.tick++;

@@ -1,0 +1,102 @@
+// World steps per second for riders on a hilly in-memory terrain, spread
+// over the ground or packed together, with contact joints per step.
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+#include "sim/rider.h"
+#include "sim/sim.h"
+
+namespace {
+
+// Plain sphere clusters for every part, written where the file layer finds
+// the bike table's shape names.
+void write_shapes() {
+    static int done;
+    if (done) return;
+    done = 1;
+    char tmpl[] = "/tmp/trelvane_bench_XXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    if (!dir) return;
+    setenv("QZ_HOME", dir, 1);
+    struct { const char *name, *text; } files[] = {
+        {"generic_frame.shp", "3\n0 0.2 -0.9 0.6 0.8 2500 250\n0 0.3 0.4 0.6 0.8 2500 250\n"
+                              "0 -0.2 1.2 0.5 0.8 2500 250\n"},
+        {"generic_fork_upper.shp", "1\n0 0 0 0.45 0.8 2500 250\n"},
+        {"generic_fork_lower.shp", "1\n0 -0.2 0 0.3 0.8 2500 250\n"},
+        {"generic_swingarm.shp", "2\n0 0.1 -0.4 0.3 0.8 2500 250\n0 0 0.5 0.3 0.8 2500 250\n"},
+        {"generic_rider.shp", "3\n0 0.8 -0.9 0.5 0.6 2500 250\n0 0 -0.3 0.7 0.6 2500 250\n"
+                              "0 -0.6 0.6 0.6 0.6 2500 250\n"},
+        {"front_wheel.shp", "1\n0 0 0 1.1 1 2500 250\n"},
+        {"rear_wheel.shp", "1\n0 0 0 1.0 1 2500 250\n"},
+    };
+    for (auto &f : files) {
+        std::string path = std::string(dir) + "/" + f.name;
+        FILE *out = fopen(path.c_str(), "wb");
+        if (!out) continue;
+        fputs(f.text, out);
+        fclose(out);
+    }
+}
+
+void make_hills(terrain *t) {
+    terrain_init_flat(t, 8, 4.0f, 0.0f);  // 2048 ft square
+    std::vector<float> h((size_t)t->side * t->side);
+    for (int z = 0; z < t->side; z++)
+        for (int x = 0; x < t->side; x++)
+            h[(size_t)z * t->side + x] = 6 * sinf(x * 0.08f) * cosf(z * 0.06f) +
+                                         2 * sinf(x * 0.31f + z * 0.17f);
+    terrain_set_heights(t, h.data());
+}
+
+struct field {
+    std::vector<rider *> riders;
+};
+
+// Riders on a grid with the given spacing, each dropped onto the ground and
+// run for a second at part throttle before timing starts.
+void place(field &f, int count, float spacing) {
+    for (int i = 0; i < count; i++) {
+        rider *r = rider_create("crf450(2011)", i, "1", nullptr, nullptr, nullptr, nullptr);
+        float x = 200 + (float)(i % 16) * spacing, z = 1800 - (float)(i / 16) * spacing * 2;
+        float ground = terrain_height_at(current_terrain, x, z + 3.6f);
+        rider_translate(r, x, ground + 1.5f, z);
+        r->rider_options |= RIDER_OPT_AUTO_SHIFT;
+        r->controls.throttle = 0.4f;
+        r->controls.clutch = 1;
+        f.riders.push_back(r);
+    }
+    for (int i = 0; i < 128; i++)
+        sim_tick_riders(f.riders.data(), (int)f.riders.size(), current_terrain);
+}
+
+void run(benchmark::State &state, float spacing) {
+    write_shapes();
+    sim_open();
+    make_hills(current_terrain);
+    field f;
+    place(f, (int)state.range(0), spacing);
+    long contacts = 0, steps = 0;
+    for (auto _ : state) {
+        sim_tick_riders(f.riders.data(), (int)f.riders.size(), current_terrain);
+        contacts += sim_state.step_contacts;
+        steps++;
+    }
+    state.counters["steps_per_s"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
+    state.counters["contacts_per_step"] = steps ? (double)contacts / (double)steps : 0;
+    for (rider *r : f.riders) rider_free(r);
+    sim_close();
+}
+
+void BM_RidersSpread(benchmark::State &state) { run(state, 100); }
+void BM_RidersPacked(benchmark::State &state) { run(state, 4); }
+
+}  // namespace
+
+BENCHMARK(BM_RidersSpread)->Arg(1)->Arg(16)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RidersPacked)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
