@@ -26,8 +26,8 @@
 struct stream;
 
 enum {
-  MODEL_MAX_VERTICES = 1 << 20,
-  MODEL_MAX_TRIANGLES = 1 << 21,
+  MODEL_MAX_VERTICES = 1 << 18,
+  MODEL_MAX_TRIANGLES = 1 << 19,
   MODEL_MAX_BONES = 64,
 };
 
