@@ -27,6 +27,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_gl.h"
 #include "terrain/terrain_internal.h"
+#include "terrain/terrain_lod.h"
 
 terrain_settings terrain_config = {128, 0.02f};
 
@@ -147,12 +148,11 @@ int load_heights(terrain *t, const char *folder)
         return 0;
     }
     log_sample_digest(&ctx);
-    // The thresholds are filled by the level-of-detail precomputation; until
-    // it has run they hold 0 (no node splits).
     t->node_thresholds = (float *)mem_alloc_or_die((size_t)nodes * sizeof(float));
     t->node_thresholds_next = (float *)mem_alloc_or_die((size_t)nodes * sizeof(float));
     memset(t->node_thresholds, 0, (size_t)nodes * sizeof(float));
     memset(t->node_thresholds_next, 0, (size_t)nodes * sizeof(float));
+    terrain_lod_precompute(t, 0x7fffffff);
     return 1;
 }
 
