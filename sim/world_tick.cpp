@@ -1,0 +1,238 @@
+// The world tick: contacts, the world step, the riders' steps and
+// everything else that advances once per fixed step.
+#include "sim/world_tick.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "base/util.h"
+#include "sim/bikestate.h"
+#include "sim/pose_history.h"
+#include "sim/rider_controls.h"
+#include "sim/rider_private.h"
+#include "sim/roost.h"
+#include "sim/sim.h"
+#include "sim/world_tick_private.h"
+#include "terrain/track.h"
+
+world_state_record world_state = {};
+world_hooks world_hook;
+
+namespace {
+
+const float kDt = RIDER_STEP;
+
+rider *slot_rider(int i) { return world_state.slot_riders[i]; }
+int slot_kind(int i) { return world_state.slot_kinds[i]; }
+
+int overdue(rider *r) { return world_hook.rider_overdue && world_hook.rider_overdue(r); }
+
+// Riders posed from the network: from the history during warm-up, else
+// carried forward from their last state.
+void pose_remote_riders(int tick) {
+    for (int i = 0; i < WORLD_SLOTS; i++) {
+        rider *r = slot_rider(i);
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
+        if (world_state.own_start_gate == WORLD_WARM_UP_GATE) {
+            uint8_t state[BIKESTATE_SIZE];
+            pose_history_sample(i, state, tick - WORLD_HISTORY_DELAY);
+            bikestate_unpack(r, state, BIKESTATE_VERSION, 1);
+        } else {
+            int late = tick - world_state.last_state_tick[i];
+            if (late > 0) rider_extrapolate(r, late < WORLD_EXTRAPOLATE_MAX ? late : WORLD_EXTRAPOLATE_MAX);
+        }
+    }
+}
+
+void sort_fastest_first(rider **list, int n) {
+    util_heap_sort(list, n, sizeof(rider *), world_cmp_rider_speed);
+}
+
+void offline_contacts(void) {
+    rider *list[WORLD_SLOTS];
+    int n = 0;
+    for (int i = 0; i < WORLD_SLOTS; i++) {
+        rider *r = slot_rider(i);
+        if (!r || slot_kind(i) == WORLD_KIND_REPLAY) continue;
+        statue_collide_rider(r);
+        list[n++] = r;
+    }
+    sort_fastest_first(list, n);
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) rider_collide_rider(list[i], list[j], 0);
+}
+
+void online_contacts(int tick) {
+    int own = world_state.own_slot;
+    rider *me = own >= 0 && own < WORLD_SLOTS ? slot_rider(own) : nullptr;
+    rider *list[WORLD_SLOTS];
+    int n = 0;
+    for (int i = 0; i < WORLD_SLOTS; i++) {
+        rider *r = slot_rider(i);
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
+        if (me && i != own && (tick - world_state.last_state_tick[i]) * kDt >= 1.0f) continue;
+        if (me && !overdue(me) && overdue(r)) continue;
+        list[n++] = r;
+    }
+    if (!me) return;
+    statue_collide_rider(me);
+    if (world_state.own_start_gate == WORLD_WARM_UP_GATE) return;
+    sort_fastest_first(list, n);
+    for (int i = 0; i < n; i++)
+        if (list[i] != me) rider_collide_rider(me, list[i], 1);
+}
+
+// Emission rotates which rider is served first with the tick.
+void emit_roost(int tick) {
+    int slots[WORLD_SLOTS], n = 0;
+    for (int i = 0; i < WORLD_SLOTS; i++)
+        if (slot_rider(i)) slots[n++] = i;
+    for (int k = 0; k < n; k++) {
+        int i = slots[(unsigned)(tick + k) % (unsigned)n];
+        roost_emit_rider(slot_rider(i), slot_kind(i) != WORLD_KIND_REPLAY);
+    }
+}
+
+void remote_velocities(int save) {
+    if (!world_state.online) return;
+    for (int i = 0; i < WORLD_SLOTS; i++) {
+        rider *r = slot_rider(i);
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
+        if (save) rider_save_velocities(r);
+        else rider_restore_velocities(r);
+    }
+}
+
+void false_start_rule(rider *r, int tick) {
+    if (world_state.false_start_hold > 0) {
+        world_state.false_start_hold--;
+        rider_set_front_brake(r, 1);
+        rider_set_rear_brake(r, 1);
+        rider_set_back_up(r, 0);
+        rider_set_clutch(r, 0);
+        rider_set_throttle(r, 0);
+        rider_set_dab(r, 1);
+        return;
+    }
+    if (tick > sim_state.gate_drop_tick) return;
+    float p[3], d[3];
+    body_pos(r->rider_bodies[RIDER_FRAME], p);
+    v3_sub(d, p, world_state.start_position);
+    if (v3_len2(d) >= 9) {
+        world_state.false_start_hold = WORLD_FALSE_START_TICKS + (sim_state.gate_drop_tick - tick);
+        util_console_print("15 second false start penalty");
+    }
+}
+
+void step_slots(int tick) {
+    int online = world_state.online;
+    for (int i = 0; i < WORLD_SLOTS; i++) {
+        rider *r = slot_rider(i);
+        if (!r) continue;
+        int kind = slot_kind(i);
+        if (kind == WORLD_KIND_ROBOT && world_hook.autopilot_step) world_hook.autopilot_step(r);
+        if (online && kind == WORLD_KIND_REPLAY) rider_disable_bodies(r);
+        if (online && kind == WORLD_KIND_LOCAL) false_start_rule(r, tick);
+        rider_step(r, kind != WORLD_KIND_REPLAY);
+        if ((!online || kind == WORLD_KIND_LOCAL) && world_hook.autopilot_learn)
+            world_hook.autopilot_learn(r);
+    }
+}
+
+// The bars fall in 1/8 s after the drop, except in a tick in which a rider
+// leans on the gate.
+void gate_bars(int tick) {
+    if (!((float)tick * kDt <= (float)sim_state.gate_drop_tick * kDt + 10)) return;
+    int gates = current_track.start_gate_count;
+    if (gates > WORLD_SLOTS) gates = WORLD_SLOTS;
+    for (int g = 0; g < gates; g++) {
+        statue *s = (statue *)util_array_at(&current_track.statues, world_state.gate_statue[g]);
+        float &bar = world_state.bar_state[g];
+        if (!s || !(bar > 0)) continue;
+        if (sim_state.gate_drop_tick < tick) {
+            if (s->contact_tick == tick) continue;
+            bar = fmaxf(0, bar - 8 * kDt);
+        }
+        float a = bar * 3 * (float)M_PI / 16, c = cosf(a), sn = sinf(a), m[9];
+        const float turn[9] = {1, 0, 0, 0, c, sn, 0, -sn, c};
+        terrain_orient_matrix(m, s->x, s->z, s->yaw);
+        for (int row = 0; row < 3; row++)
+            for (int col = 0; col < 3; col++) {
+                float v = 0;
+                for (int k = 0; k < 3; k++) v += m[3 * row + k] * turn[3 * k + col];
+                s->orientation[3 * row + col] = v;
+            }
+    }
+}
+
+void record_demo(void) {
+    if (world_state.online) {
+        if (world_hook.demo_record_frame) world_hook.demo_record_frame();
+        return;
+    }
+    stream *s = world_state.demo_record;
+    if (!s) return;
+    for (int i = 0; i < WORLD_SLOTS; i++) {
+        rider *r = slot_rider(i);
+        if (!r || slot_kind(i) == WORLD_KIND_REPLAY) continue;
+        uint8_t state[BIKESTATE_SIZE];
+        bikestate_pack(r, state);
+        fs_write(s, state, BIKESTATE_SIZE);
+    }
+    fs_flush(s);
+}
+
+void play_demo(void) {
+    stream *s = world_state.demo_play;
+    if (!s) return;
+    int left = world_state.demo_riders, size = bikestate_size(world_state.demo_version);
+    uint8_t state[BIKESTATE_SIZE];
+    for (int i = 0; i < WORLD_SLOTS && left > 0; i++) {
+        rider *r = slot_rider(i);
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
+        int got = fs_read(s, state, size) == size;
+        if (got) bikestate_unpack(r, state, world_state.demo_version, 1);
+        if (world_hook.engine_presence) world_hook.engine_presence(i, got ? 1.0f : 0.0f);
+        left--;
+    }
+    for (; left > 0; left--) fs_read(s, state, size);
+}
+
+}  // namespace
+
+int world_cmp_rider_speed(const void *a, const void *b) {
+    const dReal *va = dBodyGetLinearVel((*(rider *const *)a)->rider_bodies[RIDER_FRAME]);
+    const dReal *vb = dBodyGetLinearVel((*(rider *const *)b)->rider_bodies[RIDER_FRAME]);
+    float sa = sqrtf((float)(va[0] * va[0] + va[1] * va[1] + va[2] * va[2]));
+    float sb = sqrtf((float)(vb[0] * vb[0] + vb[1] * vb[1] + vb[2] * vb[2]));
+    return sa > sb ? -1 : sb > sa ? 1 : 0;
+}
+
+void world_tick_reset(void) {
+    world_state.false_start_hold = 0;
+    world_state.trial_best_lap = world_state.trial_last_lap = 0;
+    for (int g = 0; g < WORLD_SLOTS; g++) {
+        int has = g < current_track.start_gate_count;
+        world_state.gate_statue[g] = has ? current_track.start_gates[g].statue : -1;
+        world_state.bar_state[g] = has ? 1.0f : 0.0f;
+    }
+}
+
+void world_tick(void) {
+    int tick = sim_state.tick, laps[2] = {-1, -1};
+    if (world_state.online) pose_remote_riders(tick);
+    if (world_state.time_trial) world_trial_note(laps);
+    if (world_state.online) online_contacts(tick);
+    else offline_contacts();
+    emit_roost(tick);
+    remote_velocities(1);
+    sim_world_step();
+    remote_velocities(0);
+    step_slots(tick);
+    roost_update();
+    gate_bars(tick);
+    sim_state.tick = tick + 1;
+    record_demo();
+    play_demo();
+    if (world_state.time_trial) world_trial_after(laps);
+}

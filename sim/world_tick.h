@@ -1,0 +1,98 @@
+// The world tick: one fixed step of 1/128 s of the whole race.
+//
+// In order: remote riders posed from the network (pose history during
+// warm-up, else extrapolated); contacts (ground and statues, then rider
+// pairs fastest first); roost emission, the first rider served rotating with
+// the tick; the physics world step with the contact group emptied (remote
+// riders keep the velocities the network gave them); per slot the auto
+// pilot, the false-start hold of the local rider, the rider step and the
+// gate passing and learning; roost flight; the starting-gate bars; the tick
+// counter; demo recording and playback; the time-trial lap logic. Forces
+// that the rider step adds in tick N act in the world step of tick N + 1.
+//
+// The slots, the connection state, the demo streams and the time-trial
+// state live in `world_state`, which the race set-up fills. Calls into the
+// layers above (auto pilot, race standings and timing, demos, engine sound,
+// the time-trial ghosts) go through `world_hook`; an unset hook is skipped.
+#pragma once
+
+#include <stdint.h>
+
+#include "base/stream.h"
+#include "sim/rider.h"
+
+enum {
+    WORLD_SLOTS = 160,
+    WORLD_KIND_LOCAL = 0,        // the player at this machine
+    WORLD_KIND_REPLAY = 1,       // posed from the network or a demo
+    WORLD_KIND_ROBOT = 2,        // driven by the auto pilot
+    WORLD_WARM_UP_GATE = 160,    // own start gate while not in the race
+    WORLD_HISTORY_DELAY = 127,   // ticks remote riders are shown late in warm-up
+    WORLD_EXTRAPOLATE_MAX = 64,  // ticks
+    WORLD_FALSE_START_TICKS = 1920,
+};
+
+struct world_state_record {
+    rider *slot_riders[WORLD_SLOTS];
+    int slot_kinds[WORLD_SLOTS];
+    // Connection (the network client keeps these current).
+    int online;
+    int own_slot;                       // -1 = none
+    int own_start_gate;                 // WORLD_WARM_UP_GATE in warm-up
+    int last_state_tick[WORLD_SLOTS];   // tick of the last state received
+    // The local rider's false start.
+    int false_start_hold;               // ticks still held, 0 = none
+    float start_position[3];
+    // Starting-gate bars by start gate: gate statue (-1 none), 1 up .. 0 down.
+    int gate_statue[WORLD_SLOTS];
+    float bar_state[WORLD_SLOTS];
+    // Demos: the stream being recorded / played (null = none).
+    stream *demo_record;
+    stream *demo_play;
+    int demo_version;                   // of the played demo, 4 or 5
+    int demo_riders;                    // riders recorded in the played demo
+    // Time trial.
+    int time_trial;
+    int trial_best_lap, trial_last_lap; // ticks, 0 = none
+    int trial_first_lap, trial_normal_lap; // gate counts of the first and a normal lap
+    const char *track_folder;           // the loaded track's folder name
+};
+extern world_state_record world_state;
+
+struct world_hooks {
+    void (*autopilot_step)(rider *r);
+    void (*autopilot_learn)(rider *r);
+    int (*rider_overdue)(rider *r);               // 1 when overdue at the lap line
+    int (*laps_completed)(rider *r);
+    int (*gates_passed)(rider *r);
+    int (*gate_tick)(rider *r, int gate);         // -1 when not passed
+    void (*demo_record_frame)(void);              // online recording
+    void (*engine_presence)(int slot, float v);   // engine sound of a replayed slot
+    // Time trial after the player's lap: close the demos and free the ghost
+    // slots; then, after the lap files were settled, open the new demos and
+    // build the ghosts (ending with the standings).
+    void (*trial_close)(void);
+    void (*trial_reopen)(void);
+};
+extern world_hooks world_hook;
+
+// Clears the false-start hold and the trial lap times, and puts every
+// starting gate's bar up over its gate statue of the loaded track (race
+// set-up).
+void world_tick_reset(void);
+// Advances the race by one tick.
+void world_tick(void);
+// util_heap_sort comparator over rider pointers: fastest frame first.
+int world_cmp_rider_speed(const void *a, const void *b);
+
+// --- pieces of the tick, for the shell's demo seek and for tests ---
+// One rider's ground and nearby statue contacts; 1 when anything touched.
+int statue_collide_rider(rider *r);
+// Bound radius of a collision shape: the statue grid's shape_radius hook.
+float statue_shape_radius(const shape *s);
+// The rider's lap time in ticks from the gate ticks of the lap just run; 0
+// when a gate tick is missing.
+int world_lap_ticks(rider *r);
+// Copies file layer name from over to through a temporary file renamed into
+// place; 1, or 0 with to left as it was.
+int world_copy_file(const char *from, const char *to);
