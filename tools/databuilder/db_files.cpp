@@ -2,6 +2,7 @@
 // and its generator function.
 #include "tools/databuilder/db_files.h"
 
+#include "tools/databuilder/db_bike.h"
 #include "tools/databuilder/db_tiles.h"
 
 enum { RABBITHILL = 0, TINYTRACK = 1 };
@@ -24,6 +25,21 @@ enum { RABBITHILL = 0, TINYTRACK = 1 };
 
 // Tile textures by tile type, in the order of db_tile_name.
 #define DB_TILE(name, i) {name, DB_ARCHIVE, db_make_tile_png, i}
+
+// The models of one bike prefix (i: its index in db_bike_prefix order) and
+// its own texture; the "_lod6" frame takes over from 64 ft.
+#define DB_BIKE(p, i)                                                              \
+  {p "_frame.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FRAME},       \
+  {p "_frame_lod6.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FRAME_LOD}, \
+  {p "_fork_upper.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FORK_UPPER}, \
+  {p "_fork_lower.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FORK_LOWER}, \
+  {p "_swingarm.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_SWINGARM}, \
+  {p "_side_plates.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_SIDE_PLATES}, \
+  {p "_front_plate.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FRONT_PLATE}, \
+  {p ".png", DB_ARCHIVE, db_make_bike_png, i}
+
+// Alternate bike graphics (variant 1 white, 2 black plastics).
+#define DB_BIKE_ALT(p, i, v) {p "-alt" #v ".png", DB_ARCHIVE, db_make_bike_png, i + 32 * v}
 
 static const db_file db_files[] = {
     {"data-version.txt", DB_ARCHIVE, db_make_data_version, 0},
@@ -88,6 +104,48 @@ static const db_file db_files[] = {
     {"shifter.png", DB_ARCHIVE, db_make_shifter_png, 0},
     {"pitboard.png", DB_ARCHIVE, db_make_pitboard_png, 0},
     {"title.ppm.gz", DB_ARCHIVE, db_make_title_ppm, 0},
+    // bikes: every model prefix of the bike table
+    DB_BIKE("crf450", 0), DB_BIKE("kx450f", 1), DB_BIKE("rmz450", 2), DB_BIKE("yz450f", 3),
+    DB_BIKE("450sxf", 4), DB_BIKE("350sxf", 5), DB_BIKE("250sx", 6), DB_BIKE("cr250", 7),
+    DB_BIKE("kx250", 8), DB_BIKE("rm250", 9), DB_BIKE("yz250", 10), DB_BIKE("crf250", 11),
+    DB_BIKE("kx250f", 12), DB_BIKE("rmz250", 13), DB_BIKE("yz250f", 14), DB_BIKE("cr125", 15),
+    DB_BIKE("kx125", 16), DB_BIKE("rm125", 17), DB_BIKE("yz125", 18), DB_BIKE("125sx", 19),
+    {"yz250f_se.png", DB_ARCHIVE, db_make_bike_png, DB_BIKE_PREFIXES},
+    // the robots' alternate graphics
+    DB_BIKE_ALT("kx125", 16, 1), DB_BIKE_ALT("yz125", 18, 1), DB_BIKE_ALT("cr125", 15, 1),
+    DB_BIKE_ALT("rm125", 17, 1), DB_BIKE_ALT("crf250", 11, 1), DB_BIKE_ALT("crf250", 11, 2),
+    DB_BIKE_ALT("kx250f", 12, 1), DB_BIKE_ALT("kx250f", 12, 2), DB_BIKE_ALT("yz250f", 14, 1),
+    DB_BIKE_ALT("yz250f", 14, 2), DB_BIKE_ALT("rmz250", 13, 1), DB_BIKE_ALT("rmz250", 13, 2),
+    // wheels (0 front, 1 rear, + 2 low detail) and their graphics
+    {"front_wheel.rk.gz", DB_ARCHIVE, db_make_wheel, 0},
+    {"front_wheel_lod6.rk.gz", DB_ARCHIVE, db_make_wheel, 2},
+    {"rear_wheel.rk.gz", DB_ARCHIVE, db_make_wheel, 1},
+    {"rear_wheel_lod6.rk.gz", DB_ARCHIVE, db_make_wheel, 3},
+    {"wheels.png", DB_ARCHIVE, db_make_wheels_png, 0},
+    {"wheels-alt1.png", DB_ARCHIVE, db_make_wheels_png, 1},
+    {"wheels-alt2.png", DB_ARCHIVE, db_make_wheels_png, 2},
+    // the rider (body 0, first person 1, low detail 2)
+    {"rider_body.rk.gz", DB_ARCHIVE, db_make_rider_body, 0},
+    {"rider_body_fp.rk.gz", DB_ARCHIVE, db_make_rider_body, 1},
+    {"rider_body_lod6.rk.gz", DB_ARCHIVE, db_make_rider_body, 2},
+    {"rider_head.rk.gz", DB_ARCHIVE, db_make_rider_head, 0},
+    {"rider_plate.rk.gz", DB_ARCHIVE, db_make_rider_plate, 0},
+    {"rider_body.png", DB_ARCHIVE, db_make_rider_body_png, 0},
+    {"rider_body-alt1.png", DB_ARCHIVE, db_make_rider_body_png, 1},
+    {"rider_body-alt2.png", DB_ARCHIVE, db_make_rider_body_png, 2},
+    {"rider_body-alt3.png", DB_ARCHIVE, db_make_rider_body_png, 3},
+    {"rider_head.png", DB_ARCHIVE, db_make_rider_head_png, 0},
+    {"rider_head-alt1.png", DB_ARCHIVE, db_make_rider_head_png, 1},
+    {"rider_head-alt2.png", DB_ARCHIVE, db_make_rider_head_png, 2},
+    {"rider_head-alt3.png", DB_ARCHIVE, db_make_rider_head_png, 3},
+    // collision shapes of the bike parts and the rider
+    {"generic_frame.shp", DB_ARCHIVE, db_make_frame_shp, 0},
+    {"generic_fork_upper.shp", DB_ARCHIVE, db_make_fork_upper_shp, 0},
+    {"generic_fork_lower.shp", DB_ARCHIVE, db_make_fork_lower_shp, 0},
+    {"generic_swingarm.shp", DB_ARCHIVE, db_make_swingarm_shp, 0},
+    {"front_wheel.shp", DB_ARCHIVE, db_make_wheel_shp, 0},
+    {"rear_wheel.shp", DB_ARCHIVE, db_make_wheel_shp, 1},
+    {"generic_rider.shp", DB_ARCHIVE, db_make_rider_shp, 0},
     {0, 0, 0, 0},
 };
 

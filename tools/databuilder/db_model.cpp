@@ -163,16 +163,16 @@ void db_prim_ellipsoid(db_mesh *m, const float c[3], const float r[3], int segme
     }
 }
 
-void db_prim_torus_x(db_mesh *m, const float c[3], float big, float small, int segments, int sides,
-                     db_uv_rect uv) {
+void db_prim_torus_x(db_mesh *m, const float c[3], float big, float small, float small_x, int segments,
+                     int sides, db_uv_rect uv) {
   int base = m->nv;
   for (int i = 0; i <= segments; i++) {
     float t = 2 * DB_PI * i / segments, ct = cosf(t), st = sinf(t);
     for (int j = 0; j <= sides; j++) {
       float s = 2 * DB_PI * j / sides, cs = cosf(s), ss = sinf(s);
       // ring in the y-z plane, tube around it
-      float n[3] = {ss, ct * cs, st * cs};
-      float p[3] = {c[0] + small * ss, c[1] + ct * (big + small * cs), c[2] + st * (big + small * cs)};
+      float n[3] = {ss / small_x, ct * cs / small, st * cs / small};
+      float p[3] = {c[0] + small_x * ss, c[1] + ct * (big + small * cs), c[2] + st * (big + small * cs)};
       db_mesh_vertex(m, p, n, db_lerp(uv.u0, uv.u1, (float)i / segments), db_lerp(uv.v0, uv.v1, (float)j / sides));
     }
   }

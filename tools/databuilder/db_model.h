@@ -50,9 +50,10 @@ void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, 
                       db_uv_rect uv);
 // An ellipsoid with radii r about c.
 void db_prim_ellipsoid(db_mesh *m, const float c[3], const float r[3], int segments, int rings, db_uv_rect uv);
-// A torus about the x axis through c: ring radius big, tube radius small.
-void db_prim_torus_x(db_mesh *m, const float c[3], float big, float small, int segments, int sides,
-                     db_uv_rect uv);
+// A torus about the x axis through c: ring radius big; its tube an ellipse
+// of radial half-size small and half-width small_x along the axle.
+void db_prim_torus_x(db_mesh *m, const float c[3], float big, float small, float small_x, int segments,
+                     int sides, db_uv_rect uv);
 // A flat quad a, b, c, d (counter-clockwise seen from the front) with its
 // texture spanning the whole rect, drawn on both sides when two_sided.
 void db_prim_quad(db_mesh *m, const float a[3], const float b[3], const float c[3], const float d[3],

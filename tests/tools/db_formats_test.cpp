@@ -1,0 +1,261 @@
+// What the data builder writes, read back with the game's own readers:
+// models, shapes, images, fonts, the bike table's assets, terrains and whole
+// tracks. The data folder is the one the build made.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "base/font.h"
+#include "base/fs.h"
+#include "base/image.h"
+#include "base/model.h"
+#include "base/stream.h"
+#include "sim/bike.h"
+#include "sim/shape.h"
+#include "terrain/terrain.h"
+#include "terrain/track.h"
+
+namespace {
+
+const char *kData = TRELVANE_BINARY_DIR "/data";
+
+bool ends_with(const std::string &s, const char *suffix) {
+  size_t n = strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+std::string read_all(const std::string &path) {
+  std::string s;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  char b[65536];
+  size_t n;
+  while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+  fclose(f);
+  return s;
+}
+
+class GameData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/trelvane-formats-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home_ = tmpl;
+    log_ = home_ + "/log.txt";
+    setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    setenv("QZ_HOME", kData, 1);
+    setenv("WENK_LOGFILE", log_.c_str(), 1);
+    fs_shutdown();
+  }
+  void TearDown() override {
+    fs_shutdown();
+    system(("rm -rf " + home_).c_str());
+  }
+  // Names (without a final ".gz") of the data files ending in suffix.
+  std::vector<std::string> data_files(const char *suffix) {
+    std::vector<std::string> out;
+    for (const char *const *p = fs_list(); *p; p++) {
+      std::string n = *p;
+      if (ends_with(n, ".gz")) n.resize(n.size() - 3);
+      if (ends_with(n, suffix)) out.push_back(n);
+    }
+    return out;
+  }
+  std::string log_text() { return read_all(log_); }
+  std::string home_, log_;
+};
+
+// Every model reads, and its triangles wind counter-clockwise seen from
+// the side its normals point to (so back-face culling keeps the outside).
+TEST_F(GameData, ModelsReadWithOutwardWinding) {
+  std::vector<std::string> models = data_files(".rk");
+  ASSERT_GT(models.size(), 100u);
+  for (const std::string &name : models) {
+    mesh *m = model_read(("@" + name).c_str());
+    ASSERT_NE(m, nullptr) << name;
+    int good = 0, total = 0;
+    for (mesh *p = m; p; p = p->next) {
+      ASSERT_GT(p->triangle_count, 0) << name;
+      for (int t = 0; t < p->triangle_count; t++) {
+        const int32_t *ix = &p->indices[3 * t];
+        const float *a = &p->positions[3 * ix[0]], *b = &p->positions[3 * ix[1]], *c = &p->positions[3 * ix[2]];
+        float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        if (n[0] * n[0] + n[1] * n[1] + n[2] * n[2] < 1e-12f) continue;
+        float d = 0;
+        for (int k = 0; k < 3; k++)
+          for (int j = 0; j < 3; j++) d += n[j] * p->normals[3 * ix[k] + j];
+        total++;
+        good += d > 0;
+      }
+      if (p->bone_count) {
+        EXPECT_EQ(p->bone_count, 9) << name;
+        for (int v = 0; v < p->vertex_count; v++) {
+          float sum = 0;
+          for (int k = 0; k < p->bone_count; k++) sum += p->weights[v * p->bone_count + k];
+          ASSERT_NEAR(sum, 1.0f, 1e-3f) << name << " vertex " << v;
+        }
+      }
+    }
+    EXPECT_GE(good, total * 98 / 100) << name << ": " << total - good << " of " << total << " inward";
+    model_free_meshes(m);
+  }
+}
+
+// Every asset name of every bike row exists and reads with its reader; the
+// bike parts and the rider collide as several spheres, not one.
+TEST_F(GameData, EveryBikeRowFindsItsAssets) {
+  for (int r = 0; bike_info_table[r]; r++) {
+    const bike_info *b = bike_info_table[r];
+    for (int a = 0; a < BIKE_ASSET_COUNT; a++) {
+      const char *name = b->assets[a];
+      if (!name) continue;
+      std::string n = name;
+      if (ends_with(n, ".rk")) {
+        mesh *m = model_read(name);
+        EXPECT_NE(m, nullptr) << b->name << " " << n;
+        if (m) model_free_meshes(m);
+      } else if (ends_with(n, ".shp")) {
+        shape *s = shape_instance(name);
+        ASSERT_NE(s, nullptr) << b->name << " " << n;
+        EXPECT_GT(s->count, 3) << n;
+        shape_free(s);
+      } else {
+        mip_pyramid *px = 0;
+        int w = 0, h = 0;
+        EXPECT_EQ(img_load_rgba(name, &px, &w, &h), 1) << b->name << " " << n;
+        free(px);
+      }
+    }
+  }
+}
+
+// Every picture reads, with power-of-two sides (so no texture is resampled).
+TEST_F(GameData, ImagesReadWithPowerOfTwoSides) {
+  auto pow2 = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+  for (const char *suffix : {".png", ".ppm"}) {
+    for (const std::string &name : data_files(suffix)) {
+      if (name.find('/') != std::string::npos) continue;  // track files are checked with their tracks
+      mip_pyramid *px = 0;
+      int w = 0, h = 0, ch = 0;
+      char *opts = 0;
+      int ok;
+      if (ends_with(name, ".png")) {
+        ok = img_read_png(("@" + name).c_str(), &px, &w, &h, &ch, &opts);
+      } else {
+        stream *s = fs_open(("@" + name).c_str(), "rb");
+        ASSERT_NE(s, nullptr) << name;
+        ok = img_read_rgb_stream(s, &px, &w, &h);
+        fs_close(s);
+      }
+      EXPECT_EQ(ok, 1) << name;
+      EXPECT_TRUE(pow2(w) && pow2(h)) << name << " " << w << "x" << h;
+      free(px);
+      free(opts);
+    }
+  }
+}
+
+// The fonts' grids give every character of their lists a cell of its own.
+TEST_F(GameData, FontsHoldEveryCharacter) {
+  struct {
+    const char *name;
+    std::string chars;
+  } rows[] = {{"@font.png", ""}, {"@numbers.png", "0123456789"}, {"@numbers-condensed.png", "0123456789"}};
+  for (int c = 0x21; c <= 0x7e; c++) rows[0].chars += (char)c;
+  for (auto &r : rows) {
+    static font f;
+    memset(&f, 0, sizeof f);
+    ASSERT_EQ(font_load(&f, r.name, r.chars.c_str()), 1) << r.name;
+    for (unsigned char c : r.chars) {
+      const float *q = f.rectangles[c];
+      EXPECT_GT(q[2], q[0]) << r.name << " '" << c << "'";
+      EXPECT_GT(q[3], q[1]) << r.name << " '" << c << "'";
+      EXPECT_GT(f.advances[c], 0.1f) << r.name << " '" << c << "'";
+      EXPECT_LT(f.advances[c], 1.5f) << r.name << " '" << c << "'";
+    }
+    free(f.pixels);
+  }
+}
+
+struct track_row {
+  const char *folder;
+  int side;
+  int gates;
+};
+const track_row kTracks[] = {{"rabbithill", 513, 40}, {"tinytrack", 129, 8}};
+
+TEST_F(GameData, TerrainsLoad) {
+  for (const track_row &r : kTracks) {
+    static terrain t;
+    terrain_reset(&t);
+    ASSERT_EQ(terrain_load(&t, ("@" + std::string(r.folder)).c_str(), 1), 1) << r.folder;
+    EXPECT_EQ(t.side, r.side);
+    EXPECT_EQ(t.tile_count, 18);
+    EXPECT_LT(t.min_height, t.max_height);
+    terrain_free(&t);
+  }
+  std::string log = log_text();
+  EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+  EXPECT_EQ(log.find("warning"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Can't"), std::string::npos) << log;
+}
+
+TEST_F(GameData, TracksLoadWithGatesStatuesAndStableDigest) {
+  track_hook.shape_instance = shape_instance;
+  track_hook.shape_name = shape_name;
+  for (const track_row &r : kTracks) {
+    uint8_t first[TRACK_DIGEST_SIZE];
+    for (int pass = 0; pass < 2; pass++) {
+      char folder[64], long_name[128];
+      snprintf(folder, sizeof folder, "%s", r.folder);
+      ASSERT_EQ(track_load(folder, long_name, sizeof long_name), 1) << r.folder;
+      EXPECT_EQ(current_track.start_gate_count, r.gates) << r.folder;
+      EXPECT_GT(current_track.checkpoint_count, 3) << r.folder;
+      EXPECT_GT(current_track.first_lap_counted, current_track.normal_lap_counted - 1) << r.folder;
+      EXPECT_GT(current_track.normal_lap_counted, 3) << r.folder;
+      int statues = current_track.statues.count, with_shapes = 0;
+      for (int i = 0; i < statues; i++) with_shapes += ((statue *)current_track.statues.items)[i].shp != nullptr;
+      EXPECT_GT(statues, r.gates) << r.folder;
+      EXPECT_EQ(with_shapes, statues) << r.folder;
+      if (pass == 0) memcpy(first, track_digest, sizeof first);
+      else EXPECT_EQ(memcmp(first, track_digest, sizeof first), 0) << r.folder;
+      track_free();
+    }
+  }
+  std::string log = log_text();
+  EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+// The default track's course: a lap of a little over half a mile, timed by
+// gates about every 100 ft, each gate on the course in its direction.
+TEST_F(GameData, DefaultTrackGatesFollowTheCourse) {
+  track_hook.shape_instance = shape_instance;
+  track_hook.shape_name = shape_name;
+  char folder[] = "rabbithill", long_name[128];
+  ASSERT_EQ(track_load(folder, long_name, sizeof long_name), 1);
+  const track_state &t = current_track;
+  float lap = 0;
+  const int *normal = t.laps + t.first_lap_count;
+  for (int i = 0; i < t.normal_lap_count; i++) {
+    const checkpoint &a = t.checkpoints[normal[i] % 100000];
+    const checkpoint &b = t.checkpoints[normal[(i + 1) % t.normal_lap_count] % 100000];
+    float d = hypotf(b.post_a[0] - a.post_a[0], b.post_a[2] - a.post_a[2]);
+    EXPECT_GT(d, 50) << "gate " << i;
+    EXPECT_LT(d, 150) << "gate " << i;
+    // the next gate lies ahead of this one's direction
+    EXPECT_GT((b.post_a[0] - a.post_a[0]) * a.post_b[0] + (b.post_a[2] - a.post_a[2]) * a.post_b[2], 0) << i;
+    lap += d;
+  }
+  EXPECT_GT(lap, 2400);
+  EXPECT_LT(lap, 3600);
+  track_free();
+}
+
+}  // namespace
