@@ -172,6 +172,20 @@ void rider_default_setup(rider *r);
 // "125" row for names holding "125", else the first "250f" row, else row 0.
 const bike_info *rider_choose_bike(const char *name);
 
+// --- graphics resources ---
+// name up to its extension, the skin's variant (first hyphen up to the second
+// of its file part) and extension, as a new heap string; null when name has
+// no extension or the skin no variant.
+char *rider_model_variant_name(const char *name, const char *skin, const char *extension);
+// The model of a part for a skin (its variant only, when it names one), or
+// null, with a warning when warn_missing is set.
+mesh *rider_load_part_model(const char *name, const char *skin, int warn_missing);
+// The first of skin's (then alternative's) "_norm" ".seq", ".png", ".ppm"
+// maps that loads, or 0; 0 also when shading is too low for them.
+unsigned int rider_load_normal_map(const char *skin, const char *alternative);
+// As rider_load_normal_map with "_spec" maps.
+unsigned int rider_load_specular_map(const char *skin, const char *alternative);
+
 // --- whole-bike operations ---
 // Sets the wheel body's mass: a hub sphere plus 16 rim spheres.
 void bike_wheel_mass(dBodyID body, const bike_wheel_info *w);

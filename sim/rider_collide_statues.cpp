@@ -7,8 +7,6 @@
 #include "terrain/statue_grid.h"
 #include "terrain/track.h"
 
-float statue_shape_radius(const shape *s) { return s ? s->bound_radius : 0; }
-
 int statue_collide_rider(rider *r) {
     int hits = rider_collide_terrain(r, current_terrain);
     float p[3];

@@ -25,6 +25,10 @@ struct sim_world {
 struct sim_hooks {
     // Writes the two free feet's world positions when a crash starts.
     void (*foot_targets)(const rider *r, float first[3], float second[3]);
+    // Whether the shader programs are on, and the graphics probe's model
+    // shading level; normal and specular maps need levels 2 and 3.
+    int (*shaders_on)(void);
+    int (*model_shading_level)(void);
 };
 
 extern sim_world sim_state;

@@ -88,8 +88,6 @@ int world_cmp_rider_speed(const void *a, const void *b);
 // --- pieces of the tick, for the shell's demo seek and for tests ---
 // One rider's ground and nearby statue contacts; 1 when anything touched.
 int statue_collide_rider(rider *r);
-// Bound radius of a collision shape: the statue grid's shape_radius hook.
-float statue_shape_radius(const shape *s);
 // The rider's lap time in ticks from the gate ticks of the lap just run; 0
 // when a gate tick is missing.
 int world_lap_ticks(rider *r);

@@ -2,6 +2,7 @@
 // pose reset, moves, dead reckoning and the non-finite guard.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
 
 #include "sim/rider.h"
 #include "sim/rider_private.h"
@@ -38,12 +39,37 @@ TEST_F(RiderRecord, BikeNamesFallBackByClass) {
         EXPECT_EQ(r->slot_index, 3);
         rider_free(r);
     }
-    int before = util_console.next;
+    util_console_clear();
     rider_free(rider_create("nosuchbike", 0, "", nullptr, nullptr, nullptr, nullptr));
-    ASSERT_NE(util_console.next, before);
-    int last = (util_console.next + CONSOLE_LINES - 1) % CONSOLE_LINES;
-    EXPECT_STREQ(util_console.lines[last],
+    EXPECT_STREQ(util_console.lines[0],
                  "bike info for 'nosuchbike' not found using 'kx250f(2009)' instead");
+}
+
+TEST_F(RiderRecord, SkinVariantsNameTheirOwnModels) {
+    struct { const char *name, *skin, *ext, *want; } cases[] = {
+        {"@rider_body.rk", "rider_body-aaa-bbb.png", ".rk", "@rider_body-aaa.rk"},
+        {"@crf450.png", "skins/crf450-red-1.png", ".foo", "@crf450-red.foo"},
+        {"@rider_body.rk", "rider_body-aaa.png", ".rk", nullptr},   // one hyphen
+        {"@rider_body.rk", "my-skins/plain.png", ".rk", nullptr},   // hyphens in the folder only
+        {"@models/noext", "a-b-c.png", ".rk", nullptr},             // no extension
+    };
+    for (auto &c : cases) {
+        char *v = rider_model_variant_name(c.name, c.skin, c.ext);
+        if (c.want) EXPECT_STREQ(v, c.want) << c.skin;
+        else EXPECT_EQ(v, nullptr) << c.skin;
+        free(v);
+    }
+    // A variant whose models are missing leaves the part empty with a
+    // warning naming both places tried, and does not fall back to the plain
+    // model.
+    util_console_clear();
+    EXPECT_EQ(rider_load_part_model("@rider_body.rk", "skins/rider_body-aaa-bbb.png", 1), nullptr);
+    EXPECT_STREQ(util_console.lines[0],
+                 "Warning: Can't load @rider_body-aaa.rk or skins/rider_body-aaa.rk");
+    EXPECT_EQ(rider_load_part_model("@rider_body.rk", "rider_body-aaa-bbb.png", 1), nullptr);
+    EXPECT_STREQ(util_console.lines[1], "Warning: Can't load @rider_body-aaa.rk");
+    EXPECT_EQ(rider_load_part_model("@rider_plate.rk", nullptr, 0), nullptr);
+    EXPECT_STREQ(util_console.lines[2], "");
 }
 
 TEST_F(RiderRecord, MassesAndDefaults) {
