@@ -1,0 +1,121 @@
+// The scene drawn through GL (Mesa under Xvfb): sky above the horizon,
+// ground below, a billboard where it stands. Skipped without a display.
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/tex.h"
+#include "terrain/terrain_lod.h"
+#include "terrain/track.h"
+#include "view/scene.h"
+
+namespace {
+
+const int W = 160, H = 120;
+
+unsigned int solid_texture(uint8_t r, uint8_t g, uint8_t b)
+{
+    uint8_t px[4 * 4 * 4];
+    for (int i = 0; i < 16; i++) {
+        px[i * 4 + 0] = r, px[i * 4 + 1] = g, px[i * 4 + 2] = b, px[i * 4 + 3] = 255;
+    }
+    GLuint id;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return id;
+}
+
+struct SceneGl : testing::Test {
+    SDL_Window *window = nullptr;
+    SDL_GLContext context = nullptr;
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("scene", 0, 0, W, H, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        tex_set_gl_available(1);
+    }
+    void TearDown() override
+    {
+        if (!window)
+            return;
+        util_array_free(&current_track.billboards);
+        memset(&current_lighting, 0, sizeof current_lighting);
+        terrain_free(current_terrain);
+        tex_set_gl_available(0);
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+// Writes the frame beside the tests for a look (top row first).
+void save_ppm(const std::vector<uint8_t> &px, const char *name)
+{
+    FILE *f = fopen(name, "wb");
+    if (!f)
+        return;
+    fprintf(f, "P6\n%d %d\n255\n", W, H);
+    for (int y = H - 1; y >= 0; y--)
+        fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
+    fclose(f);
+}
+
+TEST_F(SceneGl, SkyGroundAndBillboard)
+{
+    terrain_init_flat(current_terrain, 6, 2.0f, 0.0f);
+    current_terrain->error_scale = 0.02f;
+    current_terrain->tile_textures[0] = solid_texture(0, 200, 0);
+    unsigned int sky = solid_texture(0, 0, 220);
+    for (unsigned int &s : current_lighting.sky)
+        s = sky;
+    current_lighting.sun_vector[1] = 1;
+    util_array_init(&current_track.billboards, sizeof(billboard));
+    billboard b = {};
+    b.x = 64, b.y = 0, b.z = 80, b.size = 8, b.aspect = 1;
+    b.texture = solid_texture(230, 0, 0);
+    b.r = b.g = b.b = b.a = 255;
+    util_array_append(&current_track.billboards, &b);
+
+    current_view.window_width = W;
+    current_view.window_height = H;
+    const float eye[3] = {64, 10, 100}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    scene_render(eye, rot, -1);
+    std::vector<uint8_t> px((size_t)W * H * 3);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    save_ppm(px, "scene_gl_test.ppm");
+    auto at = [&](int x, int y) { return &px[((size_t)y * W + x) * 3]; };
+    struct {
+        int x, y;       // pixel, bottom row 0
+        int channel;    // the one that must dominate
+        const char *what;
+    } probes[] = {{5, H - 3, 2, "sky"}, {W / 2, H - 3, 2, "sky"}, {5, 2, 1, "ground"},
+                  {W / 2, 2, 1, "ground"}, {W / 2, 43, 0, "billboard"}};
+    for (const auto &p : probes) {
+        const uint8_t *c = at(p.x, p.y);
+        for (int k = 0; k < 3; k++)
+            if (k != p.channel)
+                EXPECT_GT((int)c[p.channel], (int)c[k] + 100)
+                    << p.what << " at " << p.x << "," << p.y << ": " << (int)c[0] << " " << (int)c[1]
+                    << " " << (int)c[2];
+    }
+    EXPECT_EQ(scene_stats.billboards, 1);
+    EXPECT_GT(current_terrain->border_vertices, 0);
+}
+
+} // namespace
