@@ -220,6 +220,7 @@ void read_image(png_job *j, int grey, int *w, int *h, int *bpp)
   if (pw > IMG_MAX_SIDE || ph > IMG_MAX_SIDE || !img_size_ok((int)pw, (int)ph))
     png_error(j->png, "image too large");
   int n = grey ? set_grey_transforms(j) : set_rgb_transforms(j);
+  png_set_interlace_handling(j->png);   // interlaced files read like the others
   png_read_update_info(j->png, j->info);
   if (png_get_rowbytes(j->png, j->info) != (size_t)pw * n)
     png_error(j->png, "unexpected row layout");

@@ -332,3 +332,30 @@ TEST_F(ImageIo, LoadRgbaWidensPngOrReadsPredictive)
   int w, h;
   EXPECT_EQ(img_load_rgba(put("x.ppm", "P6 1 1 255 abc").c_str(), &pix, &w, &h), 0);
 }
+
+TEST_F(ImageIo, InterlacedPngReadsLikeOthers)
+{
+  std::string path = dir + "/i.png";
+  FILE *f = fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, 9, 9, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<uint8_t> px(81);
+  std::vector<png_bytep> rows(9);
+  for (int i = 0; i < 81; i++)
+    px[i] = (uint8_t)(i * 3);
+  for (int y = 0; y < 9; y++)
+    rows[y] = px.data() + y * 9;
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  fclose(f);
+  uint16_t *g = nullptr;
+  int w, h;
+  ASSERT_EQ(img_read_png_grey16(path.c_str(), &g, &w, &h), 1);
+  for (int i = 0; i < 81; i++)
+    ASSERT_EQ(g[i], px[i] * 257) << i;
+  free(g);
+}
