@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <vector>
+
 #include "sim/rider.h"
 #include "sim/rider_private.h"
 #include "sim/sim.h"
@@ -28,6 +30,13 @@ protected:
         rider_translate(r, x, 0, z);
     }
     void tick() { sim_tick_riders(&r, 1, current_terrain); }
+    // Sets the whole bike rolling forward at v ft/s, wheels turning with it.
+    void launch(float v) {
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetLinearVel(r->rider_bodies[i], 0, 0, -v);
+        dBodySetAngularVel(r->rider_bodies[RIDER_FRONT_WHEEL], -v / 1.166666f, 0, 0);
+        dBodySetAngularVel(r->rider_bodies[RIDER_REAR_WHEEL], -v / 1.083333f, 0, 0);
+    }
     void ticks(int n) {
         for (int i = 0; i < n; i++) tick();
     }
@@ -199,4 +208,33 @@ TEST_F(Ride, SteadyTurnsLeanToTheTargetAndMirror) {
     EXPECT_NEAR(runs[0].roll, -runs[1].roll, 0.01f);
     EXPECT_NEAR(runs[0].heading, -runs[1].heading, 0.02f);
     EXPECT_NEAR(runs[0].x, -runs[1].x, 0.5f);
+}
+
+TEST_F(Ride, RidesOverRollingHills) {
+    terrain *t = current_terrain;
+    ASSERT_EQ(terrain_init_flat(t, 8, 4.0f, 0.0f), 1);
+    std::vector<float> h((size_t)t->side * t->side);
+    for (int z = 0; z < t->side; z++)
+        for (int x = 0; x < t->side; x++)
+            h[(size_t)z * t->side + x] = 3 * sinf(z * 0.12f) + 0.5f * sinf(x * 0.3f);
+    ASSERT_EQ(terrain_set_heights(t, h.data()), 1);
+    start("crf250(2009)", 1000, 1900);
+    rider_translate(r, 0, terrain_height_at(t, 1000, 1903.6f) + 0.5f, 0);
+    r->rider_options |= RIDER_OPT_AUTO_SHIFT;
+    launch(30);  // a standing bike needs a foot down to stay up
+    r->controls.throttle = 0.5f;
+    r->controls.clutch = 1;
+    int grounded = 0, n = 8 * (int)kTicks;
+    float z0 = (float)dBodyGetPosition(r->rider_bodies[RIDER_FRAME])[2];
+    for (int i = 0; i < n; i++) {
+        tick();
+        ASSERT_EQ(rider_state_finite(r), 1);
+        grounded += r->front_contact.depth > 0 || r->rear_contact.depth > 0;
+    }
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    EXPECT_EQ(r->crash_timer, 0);
+    EXPECT_GT(grounded, n * 8 / 10);
+    EXPECT_LT(p[2], z0 - 200);  // well down the track
+    EXPECT_NEAR(p[0], 1000, 10);
+    EXPECT_GT(p[1], terrain_height_at(t, (float)p[0], (float)p[2]));
 }
