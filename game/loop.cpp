@@ -13,6 +13,7 @@
 #include "game/cfg_video_modes.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
+#include "view/view.h"
 
 static double wall_now(void *) {
   int s, us;
@@ -62,8 +63,17 @@ static void loop_draw(wenk_frame *f) {
     cfg_xres = shell_opts.width = f->width;
     cfg_yres = shell_opts.height = f->height;
   }
-  glViewport(0, 0, f->width, f->height);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  view_request v = {};
+  v.camera_mode = shell.loop.camera_mode;
+  v.viewed_slot = -1;  // no race yet, so no viewed rider
+  v.orbit_yaw = shell.loop.orbit_yaw;
+  v.orbit_distance = shell.loop.orbit_distance;
+  v.orbit_height = shell.loop.orbit_height;
+  for (int k = 0; k < 3; k++)
+    v.chase_centre[k] = shell.loop.chase_centre[k];
+  v.width = f->width;
+  v.height = f->height;
+  view_render(&v);
   if (shell.loop.record_video && !shell.loop.paused && shell.loop.camera_mode != CAMERA_TITLE)
     loop_record_video_frame(f->width, f->height);
   if (shell.loop.glfinish)
