@@ -6,12 +6,15 @@
 #include "base/stream.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
+#include "sim/world_tick.h"
 
 // Keys that act on a press when no menu is open and a race is shown.
 static void step_shell_key(int code) {
   loop_state *l = &shell.loop;
   if (code == cfg_bindings[CFG_BIND_PAUSE].key_code && !shell_opts.connect_target)
     l->paused = !l->paused;
+  else if (code == cfg_bindings[CFG_BIND_STEP].key_code && l->paused)
+    world_tick();
   else if (code == '\t')
     l->camera_mode = camera_cycle(l->camera_mode, shell_opts.editor);
   else if (code == cfg_bindings[CFG_BIND_SCREENSHOT].key_code && l->camera_mode != CAMERA_EDITOR)
@@ -64,5 +67,6 @@ void loop_fixed_step(void) {
     shell.loop.paused = 0;
   if (shell.loop.paused || shell.loop.camera_mode == CAMERA_TITLE)
     return;
+  world_tick();
   step_record_audio();
 }

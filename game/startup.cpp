@@ -18,7 +18,9 @@
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
 #include "game/setup.h"
+#include "sim/shape.h"
 #include "sim/sim.h"
+#include "terrain/statue_grid.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 
@@ -298,6 +300,9 @@ int shell_startup(int argc, char **argv) {
     return shell_shutdown();
   }
   shell_bind_controls();
+  statue_grid_hook.shape_radius = shape_bound_radius;
+  if (!statue_grid_init())
+    mem_die();
   if (!sim_open()) {
     wenk_log("Can't create the physics world\n");
     shell.exit_status = 1;
