@@ -2,6 +2,9 @@
 // features and berms, and the height field around it.
 #include "tools/databuilder/db_course.h"
 
+#include "tools/databuilder/db_canvas.h"
+#include "tools/databuilder/db_tiles.h"
+
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -286,8 +289,6 @@ static void db_course_raster(db_course *c, float world) {
   c->max_height = ceilf(c->max_height) + 1;
 }
 
-// Tile map: 0 grass, 1 dirt by the track weight of the tile's samples; the
-// transition tiles come later (their index is set by the tile table).
 static void db_course_tiles(db_course *c);
 
 static db_course db_courses[8];
@@ -336,14 +337,21 @@ float db_course_height(const db_course *c, float x, float z) {
   return h0 + (h1 - h0) * v;
 }
 
+// Tile map: a cell's corners show grass where the riding surface has faded
+// out; mixed corners take the transition tile of that corner mask, and
+// plain cells mix in the alternate looks.
+static int db_corner_grass(const db_course *c, int sx, int sz) {
+  return c->track[(size_t)sz * c->side + sx] < 0.5f;
+}
+
 static void db_course_tiles(db_course *c) {
   int t = c->tiles;
   c->tilemap = (uint8_t *)db_alloc((size_t)t * t);
   for (int tz = 0; tz < t; tz++)
     for (int tx = 0; tx < t; tx++) {
-      float sum = 0;
-      for (int dz = 0; dz <= 2; dz++)
-        for (int dx = 0; dx <= 2; dx++) sum += c->track[(size_t)(2 * tz + dz) * c->side + 2 * tx + dx];
-      c->tilemap[(size_t)tz * t + tx] = sum / 9 > 0.35f ? 1 : 0;
+      int mask = db_corner_grass(c, 2 * tx, 2 * tz) << 3 | db_corner_grass(c, 2 * tx + 2, 2 * tz) << 2 |
+                 db_corner_grass(c, 2 * tx, 2 * tz + 2) << 1 | db_corner_grass(c, 2 * tx + 2, 2 * tz + 2);
+      int variant = (db_hash((uint32_t)tx, (uint32_t)tz, 5) >> 8) % 3 == 0;
+      c->tilemap[(size_t)tz * t + tx] = (uint8_t)db_tile_for_mask(mask, variant);
     }
 }

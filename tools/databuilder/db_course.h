@@ -129,6 +129,10 @@ struct db_gates {
 };
 void db_course_gates(const db_course *c, db_gates *g);
 
+// In-memory shadow per sample (0 none .. 255 full, rows by z), marched
+// toward the sun over the heights; malloc'ed, the caller frees it.
+uint8_t *db_course_shadows(const db_course *c);
+
 // Unit vector toward the sun of a course.
 void db_course_sun(const db_course *c, float out[3]);
 

@@ -1,5 +1,5 @@
 // Encoding generated images into the data formats the game reads: PNG (grey,
-// 16-bit grey, RGB, RGBA) and binary PPM and PGM.
+// RGB, RGBA) and binary PPM and PGM.
 #pragma once
 
 #include "tools/databuilder/db.h"
@@ -8,6 +8,5 @@
 int db_png_rgba(db_buf *out, const uint8_t *px, int w, int h);
 int db_png_rgb(db_buf *out, const uint8_t *px, int w, int h);
 int db_png_grey(db_buf *out, const uint8_t *px, int w, int h);
-int db_png_grey16(db_buf *out, const uint16_t *v, int w, int h);
 int db_ppm(db_buf *out, const uint8_t *rgb, int w, int h);
 int db_pgm(db_buf *out, const uint8_t *grey, int w, int h);

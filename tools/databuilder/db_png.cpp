@@ -1,7 +1,7 @@
-// PNG and PNM encoding of generated images into byte buffers. 16-bit grey
-// and RGB PNGs go through the game's own image writers (so the game's writer
-// and reader check each other on real data); the writers take a file name,
-// so they write into a private temporary folder that is read back.
+// PNG and PNM encoding of generated images into byte buffers. RGB PNGs go
+// through the game's own image writer, so its writer and reader check each
+// other on real data; it takes a file name, so it writes into a private
+// temporary folder that is read back.
 #include "tools/databuilder/db_image.h"
 
 #include "base/image.h"
@@ -14,9 +14,6 @@
 
 typedef int (*db_file_writer)(const char *path, const void *data, int w, int h);
 
-static int db_write_grey16(const char *path, const void *data, int w, int h) {
-  return img_write_png_grey16(path, (const uint16_t *)data, w, h);
-}
 static int db_write_rgb(const char *path, const void *data, int w, int h) {
   return img_write_png_rgb(path, (const unsigned char *)data, w, h);
 }
@@ -86,9 +83,7 @@ int db_png_rgb(db_buf *out, const uint8_t *px, int w, int h) {
 }
 int db_png_grey(db_buf *out, const uint8_t *px, int w, int h) { return db_png_encode(out, px, w, h, 1, 8); }
 
-int db_png_grey16(db_buf *out, const uint16_t *v, int w, int h) {
-  return db_through_file(out, db_write_grey16, v, w, h);
-}
+
 
 int db_ppm(db_buf *out, const uint8_t *rgb, int w, int h) {
   db_buf_printf(out, "P6\n%d %d\n255\n", w, h);
