@@ -1,0 +1,195 @@
+// The world tick: crashes and recovery, statues, rider pairs, the order of
+// contacts, the false start, the starting-gate bars and repeatability.
+#include <math.h>
+
+#include <vector>
+
+#include "sim/bikestate.h"
+#include "sim/rider_controls.h"
+#include "world_tick_fixture.h"
+
+namespace {
+
+// Riders joined through contact joints to other riders' bodies, as islands:
+// the largest number of riders in one.
+int largest_rider_island(rider *const *riders, int n) {
+    std::vector<int> parent(n);
+    for (int i = 0; i < n; i++) parent[i] = i;
+    auto find = [&](int i) {
+        while (parent[i] != i) i = parent[i];
+        return i;
+    };
+    auto owner = [&](dBodyID b) {
+        for (int i = 0; i < n; i++)
+            for (dBodyID own : riders[i]->rider_bodies)
+                if (own == b) return i;
+        return -1;
+    };
+    for (int i = 0; i < n; i++)
+        for (dBodyID b : riders[i]->rider_bodies)
+            for (int k = 0; k < dBodyGetNumJoints(b); k++) {
+                dJointID j = dBodyGetJoint(b, k);
+                if (dJointGetType(j) != dJointTypeContact) continue;
+                int a = owner(dJointGetBody(j, 0)), c = owner(dJointGetBody(j, 1));
+                if (a >= 0 && c >= 0) parent[find(a)] = find(c);
+            }
+    std::vector<int> size(n, 0);
+    int best = 0;
+    for (int i = 0; i < n; i++) best = std::max(best, ++size[find(i)]);
+    return best;
+}
+
+}  // namespace
+
+TEST_F(World, UpsideDownDropCrashesAndRecovers) {
+    rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
+    // Turned over about the bike's long axis and lifted so the torso lands first.
+    rider_reset_pose(r);
+    rider_rotate(r, 0, 0, 1, (float)M_PI);
+    rider_translate(r, 500, 8, 500);
+    int crashed_at = -1;
+    for (int i = 0; i < 3 * 128 && crashed_at < 0; i++) {
+        world_tick();
+        if (r->crash_timer > 0) crashed_at = i;
+    }
+    ASSERT_GE(crashed_at, 0) << "no crash";
+    EXPECT_FALSE(mounted(r));
+    float torso[3];
+    body_pos(r->rider_bodies[RIDER_TORSO], torso);
+    for (const rider_free_foot &f : r->free_feet) {
+        float d[3];
+        v3_sub(d, f.pos, torso);
+        EXPECT_LT(v3_len(d), 10.0f) << "feet start at the fallen rider";
+    }
+    // Throttle is refused while down; recovery seats him again.
+    rider_set_throttle(r, 1);
+    EXPECT_EQ(r->controls.throttle, 0);
+    int recovered = 0, down = 0;
+    for (; down < 30 * 128 && !recovered; down++) {
+        world_tick();
+        recovered = r->crash_timer == 0;
+    }
+    ASSERT_TRUE(recovered);
+    EXPECT_GE(down, RIDER_CRASH_TICKS - 1) << "a crash lasts its full timer";
+    EXPECT_TRUE(mounted(r));
+}
+
+TEST_F(World, StatueCrashesFastRidersOnly) {
+    struct { float speed; int crashes; } cases[] = {{40, 1}, {3, 0}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.speed);
+        TearDown();
+        SetUp();
+        rider *r = add(0, WORLD_KIND_ROBOT, 500, 500);
+        float t[3];
+        body_pos(r->rider_bodies[RIDER_TORSO], t);
+        int s = add_statue(t[0], t[1], t[2] - 3, 1.5f);
+        set_velocity(r, 0, 0, -c.speed);
+        int hit = 0, crash = 0;
+        for (int i = 0; i < 128; i++) {
+            world_tick();
+            hit |= ((statue *)util_array_at(&current_track.statues, s))->contact_tick >= 0;
+            crash |= r->crash_timer > 0;
+        }
+        EXPECT_TRUE(hit);
+        EXPECT_EQ(crash, c.crashes);
+    }
+}
+
+TEST_F(World, ReplayedRidersGetNoContacts) {
+    rider *a = add(0, WORLD_KIND_REPLAY, 500, 500);
+    rider *b = add(1, WORLD_KIND_REPLAY, 500, 500);
+    ticks(2);
+    EXPECT_EQ(sim_state.step_contacts, 0);
+    EXPECT_EQ(a->last_rider_hit_tick, b->last_rider_hit_tick);
+    EXPECT_LE(a->front_contact.depth, 0);
+}
+
+TEST_F(World, ThreeRidersInContactNeverShareAnIsland) {
+    rider *r[3] = {add(0, WORLD_KIND_ROBOT, 500, 500), add(1, WORLD_KIND_ROBOT, 501.2f, 500),
+                   add(2, WORLD_KIND_ROBOT, 502.4f, 500)};
+    for (int i = 0; i < 3; i++) {
+        r[i]->last_rider_hit_tick = -1;
+        set_velocity(r[i], 0, 0, -(float)(i + 1));
+    }
+    // The contact phase of one tick, as the world tick runs it.
+    rider *list[3] = {r[0], r[1], r[2]};
+    util_heap_sort(list, 3, sizeof(rider *), world_cmp_rider_speed);
+    EXPECT_EQ(list[0], r[2]) << "fastest first";
+    EXPECT_EQ(list[2], r[0]);
+    int touched = 0;
+    for (int i = 0; i < 3; i++)
+        for (int j = i + 1; j < 3; j++) touched += rider_collide_rider(list[i], list[j], 0) != 0;
+    EXPECT_GE(touched, 2);
+    EXPECT_LE(largest_rider_island(r, 3), 2);
+    for (rider *x : r) EXPECT_EQ(x->last_rider_hit_tick, sim_state.tick);
+    dJointGroupEmpty(sim_state.contact_group);
+}
+
+TEST_F(World, FalseStartHoldsTheRiderUntilFifteenSecondsAfterTheDrop) {
+    world_state.online = 1;
+    world_state.own_slot = 0;
+    world_state.own_start_gate = 0;
+    rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
+    body_pos(r->rider_bodies[RIDER_FRAME], world_state.start_position);
+    sim_state.gate_drop_tick = 256;
+    ticks(10);
+    EXPECT_EQ(world_state.false_start_hold, 0) << "standing still is no false start";
+    rider_translate(r, 0, 0, -4);
+    util_console_clear();
+    world_tick();
+    int tick = sim_state.tick - 1;
+    EXPECT_EQ(world_state.false_start_hold, WORLD_FALSE_START_TICKS + 256 - tick);
+    EXPECT_STREQ(util_console.lines[0], "15 second false start penalty");
+    rider_set_throttle(r, 1);
+    world_tick();
+    EXPECT_EQ(r->controls.throttle, 0);
+    EXPECT_EQ(r->controls.front_brake, 1);
+    EXPECT_EQ(r->controls.clutch, 0);
+    EXPECT_EQ(world_state.false_start_hold, WORLD_FALSE_START_TICKS + 256 - tick - 1);
+    EXPECT_EQ(util_console.lines[1][0], 0) << "printed once";
+}
+
+TEST_F(World, GateBarsFallAfterTheDropUnlessLeanedOn) {
+    int s = add_statue(500, 0, 400, 1);
+    current_track.start_gate_count = 1;
+    current_track.start_gates[0].statue = s;
+    world_tick_reset();
+    EXPECT_EQ(world_state.bar_state[0], 1.0f);
+    sim_state.gate_drop_tick = 4;
+    ticks(5);
+    EXPECT_EQ(world_state.bar_state[0], 1.0f) << "up until the drop";
+    statue *st = (statue *)util_array_at(&current_track.statues, s);
+    st->contact_tick = sim_state.tick;  // leaned on in the coming tick
+    world_tick();
+    EXPECT_EQ(world_state.bar_state[0], 1.0f);
+    ticks(16);
+    EXPECT_EQ(world_state.bar_state[0], 0.0f) << "down in 1/8 s";
+    EXPECT_NEAR(st->orientation[4], 1.0f, 1e-5f);
+    current_track.start_gate_count = 0;
+}
+
+TEST_F(World, SameScriptTwiceGivesTheSamePackedStates) {
+    std::vector<uint8_t> runs[2];
+    for (auto &run : runs) {
+        TearDown();
+        SetUp();
+        roost_config.percentage = 1000;
+        rider *a = add(0, WORLD_KIND_LOCAL, 500, 500);
+        rider *b = add(2, WORLD_KIND_ROBOT, 502, 520);
+        for (int i = 0; i < 384; i++) {
+            rider_set_throttle(a, i > 64 ? 1.0f : 0.0f);
+            rider_set_steer(a, sinf(i * 0.02f));
+            rider_shift(a, (i / 96) % 2);
+            rider_set_throttle(b, 0.6f);
+            world_tick();
+            uint8_t s[BIKESTATE_SIZE];
+            for (rider *r : {a, b}) {
+                bikestate_pack(r, s);
+                run.insert(run.end(), s, s + BIKESTATE_SIZE);
+            }
+        }
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    EXPECT_TRUE(runs[0] == runs[1]);
+}
