@@ -7,6 +7,7 @@
 #include "base/rmd160.h"
 #include "base/tex.h"
 #include "platform/wenk_log.h"
+#include "terrain/statue_grid.h"
 #include "terrain/track.h"
 #include "terrain/track_private.h"
 
@@ -40,6 +41,7 @@ void create_tables(track_state *tr)
     tr->start_flag.billboard = -1;
     tr->start_flag.walk_time = 1.0f;
     tr->finish_flag.billboard = -1;
+    statue_grid_init();
 }
 
 void digest_named(rmd160_ctx *ctx, const char *folder, const char *file)
@@ -167,6 +169,7 @@ int track_load(char *folder, char *long_name, int long_name_size)
         lighting_load(path);
     if (track_path(path, sizeof path, folder, "/map.png"))
         current_track.map_texture = terrain_tex_load(path);
+    statue_grid_rebuild();
     if (track_hook.ed_init)
         track_hook.ed_init(current_terrain);
     digest_shapes(&ctx);
@@ -186,6 +189,7 @@ void track_free(void)
     util_array_free(&tr->billboard_sort);
     util_array_free(&tr->statues);
     util_array_free(&tr->flaggers);
+    statue_grid_free();
     if (tr->checkpoint_count > 0 && track_hook.line_library_free)
         track_hook.line_library_free();
     memset(tr, 0, sizeof *tr);

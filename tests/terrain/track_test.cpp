@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/tex.h"
+#include "terrain/statue_grid.h"
 #include "terrain/track.h"
 #include "track_fixture.h"
 
@@ -358,6 +359,42 @@ TEST_F(Track, StatueMapsAndDecals)
     ASSERT_TRUE(terrain_save(t, "@tk"));
     EXPECT_EQ(read_all(dirs.user_path("tk", "decals")),
               "[5.000000 6.000000] 0.500000 2.000000 3.000000 @d.ppm\n");
+}
+
+} // namespace
+
+namespace {
+
+// With the simulation's shape loader installed: statues whose shape loads
+// enter the statue grid, and the digest is the one without the loader.
+TEST_F(Track, ShapesFromTheLoaderFillTheGridAndKeepTheDigest)
+{
+    ASSERT_TRUE(load());
+    const std::string plain = digest();
+    EXPECT_EQ(statue_grid_bucket(0)->count, 0); // no loader: no shapes
+    track_hook.shape_instance = [](const char *name) {
+        stream *s = fs_open(name, "rb");
+        if (!s)
+            return (shape *)nullptr;
+        fs_close(s);
+        return (shape *)mem_strdup_or_die(name); // the name stands in for the shape
+    };
+    track_hook.shape_name = [](const shape *s) { return (const char *)s; };
+    statue_grid_hook.shape_radius = [](const shape *) { return 1.0f; };
+    ASSERT_TRUE(load());
+    EXPECT_EQ(digest(), plain);
+    int total = 0;
+    for (int b = 0; b < STATUE_GRID_BUCKETS; b++)
+        total += statue_grid_bucket(b)->count;
+    EXPECT_GE(total, 4); // two gate statues and two file statues with shapes
+    const statue &tree = statue_at(current_track.first_file_statue);
+    int cell = statue_grid_coord(tree.z) * 8 + statue_grid_coord(tree.x);
+    const growable_array *bucket = statue_grid_bucket(cell);
+    bool found = false;
+    for (int i = 0; i < bucket->count; i++)
+        found |= ((const int *)bucket->items)[i] == current_track.first_file_statue;
+    EXPECT_TRUE(found);
+    statue_grid_hook = statue_grid_hooks{};
 }
 
 } // namespace
