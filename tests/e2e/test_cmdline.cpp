@@ -42,6 +42,15 @@ TEST(Cmdline, ErrorsEndBeforeAnythingStarts) {
   }
 }
 
+TEST(Cmdline, OpenHomeShowsTheUserFolderAndEnds) {
+  e2e_run r;
+  e2e_prepare(&r, 0);
+  EXPECT_EQ(e2e_run_to_exit(&r, {"--open-home", "--frobnicate"}, {"PATH=/nonexistent"}), 0);
+  EXPECT_TRUE(e2e_file_exists(r.home + "/Trelvane"));
+  EXPECT_FALSE(e2e_file_exists(e2e_user_file(&r, "lastlog.txt")));
+  e2e_finish(&r);
+}
+
 TEST(Cmdline, MissingGameDataIsAFailure) {
   e2e_run r;
   e2e_prepare(&r, 0);

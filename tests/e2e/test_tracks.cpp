@@ -33,6 +33,7 @@ std::vector<std::string> track_lines(const std::string &log) {
 // end at the window's opening.
 const std::vector<std::string> no_window = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"};
 
+// Tracks, then demos.
 TEST(Tracks, SortedByLongNameIgnoringCase) {
   std::string data = fixture({{"bravo/terrain.hf", "x"},
                               {"bravo/desc", "apple Track\r\nsecond line\n"},
@@ -41,12 +42,15 @@ TEST(Tracks, SortedByLongNameIgnoringCase) {
                               {"charlie/terrain.hf", "x"},
                               {"delta/terrain.hf", "x"},
                               {"delta/desc", ""},
-                              {"echo/terrain.png", "x"}});
+                              {"echo/terrain.png", "x"},
+                              {"demos/Fast Lap.qzdemo", "x"},
+                              {"demos/notes.txt", "x"}});
   e2e_run r;
   e2e_prepare(&r, 1);
   r.data = data;
   EXPECT_EQ(e2e_run_to_exit(&r, {"--debug"}, no_window), 1);
-  std::vector<std::string> want = {"delta -> ", "bravo -> apple Track", "alpha -> Big Hill", "charlie -> charlie"};
+  std::vector<std::string> want = {"delta -> ",          "bravo -> apple Track", "alpha -> Big Hill",
+                                   "charlie -> charlie", "demos/Fast Lap.qzdemo -> Fast Lap"};
   EXPECT_EQ(track_lines(e2e_log(&r)), want);
   e2e_finish(&r);
   e2e_remove_tree(data);
