@@ -185,10 +185,18 @@ TEST_F(GameData, FontsHoldEveryCharacter) {
 
 struct track_row {
   const char *folder;
+  const char *long_name;  // first line of "desc"
   int side;
   int gates;
 };
-const track_row kTracks[] = {{"rabbithill", 513, 40}, {"tinytrack", 129, 8}};
+const track_row kTracks[] = {{"rabbithill", "Rabbit Hill", 513, 40}, {"tinytrack", "Tiny Track", 129, 8}};
+
+TEST_F(GameData, TrackDescriptionsStartWithTheLongName) {
+  for (const track_row &r : kTracks) {
+    std::string desc = read_all(std::string(kData) + "/" + r.folder + "/desc");
+    EXPECT_EQ(desc.substr(0, desc.find('\n')), r.long_name) << r.folder;
+  }
+}
 
 TEST_F(GameData, TerrainsLoad) {
   for (const track_row &r : kTracks) {

@@ -75,6 +75,45 @@ static int db_write_header(const char *path, const char *hex) {
   return db_write_file(path, text, (size_t)n);
 }
 
+// A name from the old manifest is only acted on when it is a plain relative
+// path inside the data folder.
+static int db_manifest_name_ok(const char *name) {
+  if (!name[0] || name[0] == '/' || strstr(name, "..") || strchr(name, '\\')) return 0;
+  return 1;
+}
+
+static int db_in_table(const char *name) {
+  for (const db_file *f = db_file_table(); f->path; f++)
+    if (f->place == DB_PLAIN && strcmp(f->path, name) == 0) return 1;
+  return 0;
+}
+
+// The data folder keeps a list of the plain files the builder wrote; files
+// of an earlier build that the table no longer makes are removed, so a
+// renamed or dropped file never lingers. Nothing else is touched.
+static int db_update_manifest(const char *out_dir) {
+  char path[1024];
+  snprintf(path, sizeof path, "%s/.manifest", out_dir);
+  FILE *f = fopen(path, "rb");
+  if (f) {
+    char line[DB_PATH_MAX + 2];
+    while (fgets(line, sizeof line, f)) {
+      line[strcspn(line, "\n")] = 0;
+      if (!db_manifest_name_ok(line) || db_in_table(line)) continue;
+      char old[1024];
+      snprintf(old, sizeof old, "%s/%s", out_dir, line);
+      remove(old);
+    }
+    fclose(f);
+  }
+  db_buf list = {};
+  for (const db_file *t = db_file_table(); t->path; t++)
+    if (t->place == DB_PLAIN) db_buf_printf(&list, "%s\n", t->path);
+  int ok = db_write_file(path, list.bytes, list.len);
+  db_buf_free(&list);
+  return ok;
+}
+
 static int db_build(const char *out_dir, db_buf *vok) {
   const db_file *files = db_file_table();
   int count = 0;
@@ -113,7 +152,7 @@ static int db_build(const char *out_dir, db_buf *vok) {
   }
   for (int i = 0; i < m; i++) db_buf_free(&members[i].data);
   free(members);
-  return ok;
+  return ok && db_update_manifest(out_dir);
 }
 
 int main(int argc, char **argv) {
