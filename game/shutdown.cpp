@@ -5,7 +5,6 @@
 #include "base/stream.h"
 #include "game/cfg.h"
 #include "sim/sim.h"
-#include "terrain/statue_grid.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 
@@ -27,7 +26,6 @@ int shell_shutdown(void) {
   wenk_log("Finished deallocating bikes\n");
   if (sim_state.open)
     sim_close();
-  statue_grid_free();
   shutdown_axes();
   if (shell.audio) {
     wenk_audio_close(shell.audio);

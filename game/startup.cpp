@@ -300,9 +300,8 @@ int shell_startup(int argc, char **argv) {
     return shell_shutdown();
   }
   shell_bind_controls();
+  // The track load builds the statue grid; it measures shapes through us.
   statue_grid_hook.shape_radius = shape_bound_radius;
-  if (!statue_grid_init())
-    mem_die();
   if (!sim_open()) {
     wenk_log("Can't create the physics world\n");
     shell.exit_status = 1;
