@@ -38,7 +38,8 @@ TEST_F(Bikestate, RoundTripStaysWithinOneStepOfEachField) {
     bikestate_unpack(b, s1, BIKESTATE_VERSION, 0);
     bikestate_pack(b, s2);
     for (int i = 0; i < BIKESTATE_SIZE; i++) {
-        if (i != BIKESTATE_CONTROL) EXPECT_LE(abs(s1[i] - s2[i]), 1) << "byte " << i;
+        if (i == BIKESTATE_CONTROL) continue;
+        EXPECT_LE(abs(s1[i] - s2[i]), 1) << "byte " << i;
     }
     EXPECT_EQ(s1[BIKESTATE_CONTROL], s2[BIKESTATE_CONTROL]);
     EXPECT_EQ(s1[BIKESTATE_CONTROL], 2 | 8 | 9 << 4);
