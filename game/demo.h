@@ -1,0 +1,98 @@
+// Recorded demos: a race written as one frame of packed rider states per
+// tick, and played back by replayed riders.
+//
+// A ".qzdemo" file is a text header followed by binary frames:
+//   "QZ05 R length laps gate_drop\n"   R recorded riders, ticks of 1/128 s
+//   "track\n"                           the track folder
+//   per rider "bike|body|bike_gfx|wheels|head\n" and "number\n"
+// then frame k (the state after k ticks) holds R records in header order,
+// 39 bytes each in version 5 and 26 in the older version 4. The body starts
+// right after the header, so a file holds exactly header + frames x R x
+// record bytes. Readers accept versions 4 and 5 only, at most 160 riders, a
+// track folder that stays inside the data folders, and header lines that
+// each end in a line feed.
+//
+// Offline the recorded riders are the player and the robots in slot order;
+// playback recreates them as replayed riders on the empty gates in slot
+// order and moves them frame by frame. A time trial records each attempt
+// into the track folder's "lastlap.qzdemo" and races the "fastlap.qzdemo"
+// ghost.
+#pragma once
+
+#include <stdint.h>
+
+struct rider;
+
+enum {
+    DEMO_MAX_RIDERS = 160,
+    DEMO_LINE = 1024,          // header lines are read up to 1023 bytes
+    DEMO_FRAME_V5 = 39,
+    DEMO_FRAME_V4 = 26,
+    DEMO_DEFAULT_DROP = 1792,  // 14 s, for headers without a gate drop
+};
+
+// What the header says about one recorded rider; names interned or null.
+struct demo_rider_info {
+    const char *bike, *body, *head, *bike_gfx, *wheels;
+    char number[4];            // up to 3 characters
+};
+
+struct demo_header {
+    int version;               // 4 or 5
+    int riders;                // 0..160
+    int length, laps, gate_drop;
+    const char *track;         // interned
+    int body_start;            // bytes of the header lines
+};
+
+extern demo_rider_info demo_riders[DEMO_MAX_RIDERS];
+
+// --- names ---
+// The demo to play next ("@demos/name.qzdemo" or a file argument); null
+// forgets it (a time trial then plays its ghost, a race the default demo).
+void demo_choose(const char *name);
+// Renames the next closed recording to "@demos/" + name (namedemo).
+void demo_name_recording(const char *name);
+
+// --- header (shared by reading and writing) ---
+// Parses a header from a stream; 1 with h and demo_riders filled, 0 with a
+// logged reason (refused version, rider count, track, short line).
+struct stream;
+int demo_read_header(stream *s, demo_header *h);
+// 26 for version 4, 39 for 5, 0 otherwise.
+int demo_rider_frame_size(int version);
+
+// --- recording ---
+// Opens the recording and writes the header; 1, or 0 with no recording.
+int demo_record_open(void);
+// Closes the recording, then applies a namedemo name.
+void demo_record_close(void);
+// 1 while recording.
+int demo_recording(void);
+// Writes one offline frame (player and robots) and flushes.
+void demo_record_offline_frame(void);
+
+// --- playback ---
+// Opens the chosen demo (or the default) and checks its header; 1 ready.
+// Race set-up then takes length, laps and the gate drop from it.
+int demo_playback_open(void);
+void demo_playback_close(void);
+// 1 while a demo plays.
+int demo_playing(void);
+// The playing demo's header, or null.
+const demo_header *demo_playback_header(void);
+// Riders of the playing demo not yet given a slot (race set-up counts down).
+extern int demo_riders_left;
+// Reads one frame onto the replayed riders (surplus records skipped).
+void demo_play_frame(void);
+// Moves playback by seconds (-1 Rewind, +1 Skip) when every rider is
+// replayed; accurate (--accurate-skip) re-simulates a skip tick by tick.
+void demo_seek(float seconds, int accurate);
+// The world tick writes and reads the frames of the later ticks itself.
+
+// --- time trial ---
+// After the player's lap: closes both demos and frees the ghosts.
+void demo_trial_close(void);
+// Then: opens the ghost and a new attempt, puts the ghosts on the track and
+// both back to the last gate before the lap line.
+void demo_trial_reopen(void);

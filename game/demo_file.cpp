@@ -1,0 +1,231 @@
+// Demo files: the header's reader and writer, and opening and closing the
+// recording and the demo being played.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/stream.h"
+#include "base/fs.h"
+#include "base/util.h"
+#include "game/demo.h"
+#include "game/race.h"
+#include "platform/wenk_log.h"
+#include "sim/rider_controls.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
+#include "terrain/track.h"
+
+demo_rider_info demo_riders[DEMO_MAX_RIDERS];
+int demo_riders_left;
+
+namespace {
+
+const char *chosen_demo;      // heap copy, or null
+char recording_name[256];     // from namedemo, "" = none
+demo_header playing;          // valid while world_state.demo_play is open
+
+// A header line that must end with a line feed, which is cut; its length
+// with the feed, or 0 for a missing or unterminated line.
+int read_line(stream *s, char *buf)
+{
+    if (!fs_gets(s, buf, DEMO_LINE))
+        return 0;
+    int n = (int)strlen(buf);
+    if (n == 0 || buf[n - 1] != '\n')
+        return 0;
+    buf[n - 1] = 0;
+    return n;
+}
+
+const char *intern_or_none(const char *text) { return text && *text ? str_intern(text) : nullptr; }
+
+// "bike|body|bike_gfx|wheels|head": absent (or empty) fields stay none.
+void split_names(char *line, demo_rider_info *d)
+{
+    const char **fields[5] = {&d->bike, &d->body, &d->bike_gfx, &d->wheels, &d->head};
+    char *p = line;
+    for (int i = 0; i < 5 && p; i++) {
+        char *bar = strchr(p, '|');
+        if (bar)
+            *bar = 0;
+        *fields[i] = intern_or_none(p);
+        p = bar ? bar + 1 : nullptr;
+    }
+}
+
+int refuse(const char *why, const char *what)
+{
+    wenk_log("Demo refused: %s%.200s\n", why, what ? what : "");
+    return 0;
+}
+
+// Riders a recording holds: offline the player and the robots; connected,
+// replayed riders too (only they and robots during warm-up).
+int recorded_slot(int slot)
+{
+    if (!race_rider(slot))
+        return 0;
+    int kind = race_slot_kind(slot);
+    if (!world_state.online)
+        return kind == SLOT_LOCAL || kind == SLOT_PILOT;
+    if (world_state.own_start_gate == WORLD_WARM_UP_GATE)
+        return kind == SLOT_REPLAYED || kind == SLOT_PILOT;
+    return 1;
+}
+
+int write_header(stream *s)
+{
+    int riders = 0;
+    for (int i = 0; i < RACE_SLOTS; i++)
+        riders += recorded_slot(i);
+    int ok = fs_printf(s, "QZ05 %d %d %d %d\n", riders, race.length, race.laps,
+                       sim_state.gate_drop_tick) >= 0 &&
+             fs_printf(s, "%s\n", race.track_dir) >= 0;
+    for (int i = 0; i < RACE_SLOTS && ok; i++) {
+        if (!recorded_slot(i))
+            continue;
+        const race_rider_names *n = &race_slots.names[i];
+        rider *r = race_rider(i);
+        ok = fs_printf(s, "%s|%s|%s|%s|%s\n%s\n", rider_bike_name(r), n->body ? n->body : "",
+                       n->bike_gfx ? n->bike_gfx : "", n->wheels ? n->wheels : "",
+                       n->head ? n->head : "", rider_number(r)) >= 0;
+    }
+    return ok;
+}
+
+} // namespace
+
+int demo_rider_frame_size(int version)
+{
+    return version == 4 ? DEMO_FRAME_V4 : version == 5 ? DEMO_FRAME_V5 : 0;
+}
+
+int demo_read_header(stream *s, demo_header *h)
+{
+    memset(demo_riders, 0, sizeof demo_riders);
+    memset(h, 0, sizeof *h);
+    char buf[DEMO_LINE];
+    int n = read_line(s, buf);
+    int v = 0, riders = 0, length = 0, laps = 0, drop = DEMO_DEFAULT_DROP;
+    if (!n || sscanf(buf, "QZ%d %d %d %d %d", &v, &riders, &length, &laps, &drop) < 3)
+        return refuse("no header", nullptr);
+    if (!demo_rider_frame_size(v))
+        return refuse("unknown version ", buf);
+    if (riders < 0 || riders > DEMO_MAX_RIDERS)
+        return refuse("rider count out of range ", buf);
+    int total = n;
+    if (!(n = read_line(s, buf)))
+        return refuse("no track line", nullptr);
+    if (!track_folder_ok(buf))
+        return refuse("track outside the data folders ", buf);
+    h->track = str_intern(buf);
+    total += n;
+    for (int i = 0; i < riders; i++) {
+        if (!(n = read_line(s, buf)))
+            return refuse("short rider list", nullptr);
+        split_names(buf, &demo_riders[i]);
+        total += n;
+        if (!(n = read_line(s, buf)))
+            return refuse("short rider list", nullptr);
+        snprintf(demo_riders[i].number, sizeof demo_riders[i].number, "%.3s", buf);
+        total += n;
+    }
+    h->version = v;
+    h->riders = riders;
+    h->length = length;
+    h->laps = laps;
+    h->gate_drop = drop;
+    h->body_start = total;
+    return 1;
+}
+
+void demo_choose(const char *name)
+{
+    free((void *)chosen_demo);
+    chosen_demo = name ? mem_strdup_or_die(name) : nullptr;
+}
+
+void demo_name_recording(const char *name)
+{
+    // The name stays a plain file name inside the demos folder.
+    if (!name || !*name || name[0] == '.' || strchr(name, '/') || strchr(name, '\\') ||
+        strlen(name) >= sizeof recording_name) {
+        wenk_log("Bad demo name '%.200s'\n", name ? name : "");
+        return;
+    }
+    snprintf(recording_name, sizeof recording_name, "%s", name);
+}
+
+int demo_record_open(void)
+{
+    char name[RACE_TRACK_NAME + 32];
+    if (race.time_trial)
+        snprintf(name, sizeof name, "@%s/lastlap.qzdemo", race.track_dir);
+    else
+        snprintf(name, sizeof name, "@demos/default.qzdemo");
+    stream *s = fs_open(name, "wb");
+    if (!s)
+        return 0;
+    write_header(s);
+    world_state.demo_record = s;
+    return 1;
+}
+
+void demo_record_close(void)
+{
+    if (!world_state.demo_record)
+        return;
+    if (!fs_close(world_state.demo_record))
+        wenk_log("Demo recording incomplete (write failed)\n");
+    world_state.demo_record = nullptr;
+    if (recording_name[0]) {
+        char to[sizeof recording_name + 8];
+        snprintf(to, sizeof to, "@demos/%s", recording_name);
+        if (!fs_rename("@demos/default.qzdemo", to))
+            wenk_log("Can't rename demo to %s\n", to);
+        recording_name[0] = 0;
+    }
+}
+
+int demo_recording(void) { return world_state.demo_record != nullptr; }
+
+int demo_playback_open(void)
+{
+    demo_playback_close();
+    char name[RACE_TRACK_NAME + 32];
+    if (chosen_demo)
+        snprintf(name, sizeof name, "%s", chosen_demo);
+    else if (race.time_trial)
+        snprintf(name, sizeof name, "@%s/fastlap.qzdemo", race.track_dir);
+    else
+        snprintf(name, sizeof name, "@demos/default.qzdemo");
+    stream *s = fs_open(name, "rb");
+    if (!s)
+        return 0;
+    if (!demo_read_header(s, &playing)) {
+        memset(demo_riders, 0, sizeof demo_riders);
+        fs_close(s);
+        return 0;
+    }
+    world_state.demo_play = s;
+    world_state.demo_version = playing.version;
+    world_state.demo_riders = playing.riders;
+    demo_riders_left = playing.riders;
+    race.length = playing.length;
+    race.laps = playing.laps;
+    sim_state.gate_drop_tick = playing.gate_drop;
+    return 1;
+}
+
+void demo_playback_close(void)
+{
+    if (world_state.demo_play)
+        fs_close(world_state.demo_play);
+    world_state.demo_play = nullptr;
+    world_state.demo_riders = 0;
+    demo_riders_left = 0;
+}
+
+int demo_playing(void) { return world_state.demo_play != nullptr; }
+
+const demo_header *demo_playback_header(void) { return demo_playing() ? &playing : nullptr; }

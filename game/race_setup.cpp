@@ -1,0 +1,421 @@
+// Race set-up: the line-up, the track, and the riders on their gates.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "base/model.h"
+#include "base/mt.h"
+#include "base/tex.h"
+#include "base/util.h"
+#include "game/cfg.h"
+#include "game/demo.h"
+#include "game/race.h"
+#include "game/setup.h"
+#include "game/skin.h"
+#include "platform/wenk_log.h"
+#include "sim/rider.h"
+#include "sim/rider_controls.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
+#include "terrain/track.h"
+
+race_state race = {RACE_START_BOARD_TICK, 0, 0, RACE_NOT_FIXED, RACE_NOT_FIXED, 0, 0, 0, 0,
+                   "", "", 0, {}, 0, 0};
+rider_slots race_slots;
+race_hooks race_hook;
+int race_practice;
+
+namespace {
+
+void progress(const char *message)
+{
+    if (race_hook.progress)
+        race_hook.progress(message);
+}
+
+// A cyclic shuffle of the roster rows from the generator seeded with the
+// previous race's last tick, so a race repeats from its seed.
+void shuffle_lineup(void)
+{
+    int n = race_hook.roster ? race_hook.roster_count : 0;
+    if (n > RACE_LINEUP)
+        n = RACE_LINEUP;
+    for (int i = 0; i < RACE_LINEUP; i++)
+        race.lineup[i] = i;
+    mt_seed((uint32_t)sim_state.tick);
+    for (int j = n - 1; j >= 1; j--) {
+        int k = (int)((mt_next() >> 16) % (uint32_t)j);
+        int t = race.lineup[j];
+        race.lineup[j] = race.lineup[k];
+        race.lineup[k] = t;
+    }
+    race.lineup_next = 0;
+}
+
+int roster_size(void)
+{
+    int n = race_hook.roster ? race_hook.roster_count : 0;
+    return n > RACE_LINEUP ? RACE_LINEUP : n;
+}
+
+const race_roster_row *roster_row(int position)
+{
+    return &race_hook.roster[race.lineup[position]];
+}
+
+int row_has_bike(const race_roster_row *row, const char *part)
+{
+    return row->bike && strstr(row->bike, part);
+}
+
+int row_has_number(const race_roster_row *row, const char *number)
+{
+    return row->number && !strcmp(row->number, number);
+}
+
+// Swaps the last line-up row (searching backwards) that matches into the
+// next position.
+void pull_forward(int (*match)(const race_roster_row *, const char *), const char *what)
+{
+    int x = race.lineup_next;
+    for (int i = roster_size() - 1; i > x; i--)
+        if (match(roster_row(i), what)) {
+            int t = race.lineup[i];
+            race.lineup[i] = race.lineup[x];
+            race.lineup[x] = t;
+            return;
+        }
+}
+
+int track_allowed(const char *folder)
+{
+    if (!folder || !track_folder_ok(folder))
+        return 0;
+    char name[RACE_TRACK_NAME];
+    return !track_hook.track_long_name || track_hook.track_long_name(folder, name, sizeof name);
+}
+
+int load_track(const char *name)
+{
+    int same = race.loaded && !strcmp(race.track_dir, name);
+    if (same && !race.force_reload)
+        return 1;
+    race.force_reload = 0;
+    if (race.loaded)
+        race_track_free();
+    tex_next_generation();
+    model_next_generation();
+    snprintf(race.track_dir, sizeof race.track_dir, "%s", name);
+    race.loaded = track_load(race.track_dir, race.track_long_name, sizeof race.track_long_name);
+    if (!race.loaded)
+        race.track_dir[0] = 0;
+    return race.loaded;
+}
+
+// The working kinds and the viewed slot.
+void lineup_kinds(const int *given, int *kind, int demo_riders)
+{
+    if (!given) {
+        memset(kind, 0, RACE_SLOTS * sizeof *kind);
+        kind[0] = GATE_HUMAN;
+    } else {
+        memcpy(kind, given, RACE_SLOTS * sizeof *kind);
+    }
+    int k = 0;
+    while (k < RACE_SLOTS && kind[k] == GATE_EMPTY)
+        k++;
+    if (demo_riders > 0)
+        race.viewed_slot = k == RACE_NO_SLOT ? 0 : k;
+    else if (k == RACE_NO_SLOT)
+        kind[0] = GATE_ROBOT;
+    else
+        race.viewed_slot = k;
+    int human = 0;
+    for (int i = 0; i < RACE_SLOTS; i++)
+        if (kind[i] == GATE_HUMAN && human++)
+            kind[i] = GATE_EMPTY;
+        else if (kind[i] == GATE_HUMAN)
+            race.viewed_slot = i;
+}
+
+void grid_position(int slot, float *x, float *z, float *heading)
+{
+    int g = current_track.start_gate_count;
+    if (g > 0) {
+        const start_gate *gate = &current_track.start_gates[slot % g];
+        float row = (float)(slot / g) + 0.0625f;
+        *heading = gate->angle;
+        *x = gate->x + sinf(gate->angle) * row * 10;
+        *z = gate->z + cosf(gate->angle) * row * 10;
+    } else {
+        *x = current_terrain->world_size / 2 + (float)slot * 5;
+        *z = current_terrain->world_size / 2;
+        *heading = 0;
+    }
+}
+
+// Fills names for the slot's kind; 0 when the gate stays empty.
+int choose_rider(int slot, int kind, race_rider_names *n, const race_roster_row **robot)
+{
+    *robot = nullptr;
+    memset(n, 0, sizeof *n);
+    if (kind == GATE_HUMAN) {
+        snprintf(n->number, sizeof n->number, "%s", cfg_text(&setup_number));
+        n->bike = cfg_choice_name(&setup_bike);
+        n->body = skin_list_path(&skin_rider_body, setup_rider_texture.index);
+        n->head = skin_list_path(&skin_rider_head, setup_head_texture.index);
+        n->bike_gfx = skin_list_path(&skin_bike, setup_bike_texture.index);
+        n->wheels = skin_list_path(&skin_wheels, setup_wheel_texture.index);
+        return 1;
+    }
+    if (kind == GATE_EMPTY) {
+        if (demo_riders_left <= 0)
+            return 0;
+        const demo_header *h = demo_playback_header();
+        const demo_rider_info *d = &demo_riders[h->riders - demo_riders_left--];
+        n->bike = d->bike; n->body = d->body; n->head = d->head;
+        n->bike_gfx = d->bike_gfx; n->wheels = d->wheels;
+        snprintf(n->number, sizeof n->number, "%s", d->number);
+        return 1;
+    }
+    if (kind != GATE_ROBOT && kind != GATE_ROBOT_125 && kind != GATE_ROBOT_250 &&
+        kind < GATE_ROBOT_NUMBER)
+        return 0; // network riders come with the connection; unknown kinds stay empty
+    if (race.lineup_next >= roster_size()) {
+        wenk_log("Warning: no robot left for gate %d\n", slot);
+        return 0;
+    }
+    char wanted[16] = "";
+    if (kind == GATE_ROBOT_125)
+        pull_forward(row_has_bike, "125");
+    else if (kind == GATE_ROBOT_250)
+        pull_forward(row_has_bike, "250");
+    else if (kind >= GATE_ROBOT_NUMBER) {
+        snprintf(wanted, sizeof wanted, "%d", kind - GATE_ROBOT_NUMBER);
+        pull_forward(row_has_number, wanted);
+    }
+    const race_roster_row *row = roster_row(race.lineup_next);
+    *robot = row;
+    snprintf(n->number, sizeof n->number, "%s", wanted[0] ? wanted : row->number ? row->number : "");
+    n->bike = row->bike; n->body = row->body; n->head = row->head;
+    n->bike_gfx = row->bike_gfx; n->wheels = row->wheels;
+    return 1;
+}
+
+void create_slot_rider(int slot, int kind)
+{
+    race_rider_names n;
+    const race_roster_row *robot;
+    world_state.slot_kinds[slot] = SLOT_REPLAYED;
+    if (!choose_rider(slot, kind, &n, &robot))
+        return;
+    int slot_kind = kind == GATE_HUMAN ? SLOT_LOCAL : robot ? SLOT_PILOT : SLOT_REPLAYED;
+    if (n.bike)
+        n.bike = str_intern(cfg_current_bike_name(n.bike));
+    rider *r = rider_create(n.bike, slot, n.number, n.body, n.head, n.bike_gfx, n.wheels);
+    if (!r)
+        return;
+    world_state.slot_riders[slot] = r;
+    world_state.slot_kinds[slot] = slot_kind;
+    race_slots.names[slot] = n;
+    if (race_hook.sound_load)
+        race_slots.sound[slot] = race_hook.sound_load(r, n.bike_gfx);
+    float x, z, heading;
+    grid_position(slot, &x, &z, &heading);
+    race_place_rider(r, x, race_grid_height(x, z), z, heading);
+    if (slot_kind == SLOT_LOCAL) {
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        for (int i = 0; i < 3; i++)
+            world_state.start_position[i] = (float)p[i];
+        world_state.false_start_hold = 0;
+    }
+    if (slot_kind == SLOT_REPLAYED)
+        rider_disable_bodies(r);
+    else
+        rider_enable_bodies(r);
+    if (slot_kind == SLOT_PILOT) {
+        if (race_hook.set_personality)
+            race_hook.set_personality(r, race_practice ? "tester" : robot->personality);
+        race.lineup_next++;
+    }
+}
+
+void finish_setup(void)
+{
+    world_tick_reset();
+    if (race.length == 0) {
+        race.half_way_lap = (race.laps + 1) / 2;
+        race.final_lap = race.laps;
+    } else {
+        race.half_way_lap = race.final_lap = RACE_NOT_FIXED;
+    }
+    if (race.time_trial)
+        race_respawn_player();
+    if (demo_recording())
+        demo_record_offline_frame();
+    if (demo_playing())
+        demo_play_frame();
+    race.results_final = 0;
+    race_update_standings();
+    if (!world_state.slot_riders[race.viewed_slot] && race_standings_count > 0)
+        race.viewed_slot = race_standings[0].slot;
+    if (sim_state.contact_group)
+        dJointGroupEmpty(sim_state.contact_group);
+    rider *viewed = world_state.slot_riders[race.viewed_slot];
+    if (viewed && world_state.slot_kinds[race.viewed_slot] == SLOT_LOCAL)
+        rider_apply_setup(viewed);
+    if (viewed && race_hook.trackside_camera) {
+        const dReal *p = dBodyGetPosition(viewed->rider_bodies[RIDER_FRAME]);
+        float pos[3] = {(float)p[0], (float)p[1] + 5, (float)p[2]};
+        race_hook.trackside_camera(pos);
+    }
+}
+
+} // namespace
+
+rider *race_rider(int slot)
+{
+    return slot >= 0 && slot < RACE_SLOTS ? world_state.slot_riders[slot] : nullptr;
+}
+
+int race_slot_kind(int slot)
+{
+    return slot >= 0 && slot < RACE_SLOTS ? world_state.slot_kinds[slot] : SLOT_REPLAYED;
+}
+
+float race_grid_height(float x, float z)
+{
+    const terrain *t = current_terrain;
+    if (!t->heights || t->side <= 0 || t->cell_size <= 0)
+        return 0;
+    int ix = (int)(x / t->cell_size), iz = (int)(z / t->cell_size);
+    ix = ix < 0 ? 0 : ix >= t->side ? t->side - 1 : ix;
+    iz = iz < 0 ? 0 : iz >= t->side ? t->side - 1 : iz;
+    return t->heights[iz * t->side + ix];
+}
+
+int race_place_rider(rider *r, float x, float y, float z, float heading)
+{
+    for (int i = 0; i < RACE_LIFT_TRIES; i++, y += 0.25f) {
+        rider_reset_pose(r);
+        rider_rotate(r, 0, 1, 0, heading);
+        rider_translate(r, x, y, z);
+        if (!rider_collide_terrain(r, current_terrain))
+            return 1;
+    }
+    wenk_log("Warning: no clear place for rider %d at %.1f %.1f\n", r->slot_index, x, z);
+    return 0;
+}
+
+void race_free_riders(void)
+{
+    for (int i = 0; i < RACE_SLOTS; i++) {
+        if (race_slots.sound[i] && race_hook.sound_free)
+            race_hook.sound_free(race_slots.sound[i]);
+        race_slots.sound[i] = nullptr;
+        rider_free(world_state.slot_riders[i]);
+        world_state.slot_riders[i] = nullptr;
+        world_state.slot_kinds[i] = SLOT_REPLAYED;
+        race_slots.presence[i] = 0;
+    }
+    race_standings_count = 0;
+}
+
+void race_reset(const int *kinds, int play_demo, int record, int length, int laps, int skill)
+{
+    if (race_hook.series_record_event)
+        race_hook.series_record_event();
+    progress("Resetting...");
+    shuffle_lineup();
+    progress("Remembering lines...");
+    demo_playback_close();
+    demo_record_close();
+    progress("Cleaning up...");
+    wenk_log("Deallocating bikes\n");
+    race_free_riders();
+    wenk_log("Finished deallocating bikes\n");
+
+    sim_state.tick = 0;
+    race.length = length;
+    race.laps = laps;
+    race.robot_skill = skill;
+    race.start_board_tick = RACE_START_BOARD_TICK;
+    double u = (double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0);
+    sim_state.gate_drop_tick = (int)(128.0 * (2 * u + 13));
+    race.time_trial = kinds == nullptr;
+    world_state.time_trial = race.time_trial;
+
+    const char *name = cfg_track_dir();
+    if (play_demo) {
+        // A refused demo starts no race: its track never becomes a path.
+        const demo_header *h = demo_playback_open() ? demo_playback_header() : nullptr;
+        if (!h || !track_allowed(h->track)) {
+            if (h)
+                wenk_log("Demo track '%.200s' is not in the track list\n", h->track);
+            demo_playback_close();
+            if (race.loaded)
+                race_track_free();
+            return;
+        }
+        name = h->track;
+    }
+    if (!name || !load_track(name))
+        return;
+
+    world_state.track_folder = race.track_dir;
+    world_state.trial_first_lap = current_track.first_lap_count;
+    world_state.trial_normal_lap = current_track.normal_lap_count;
+    int kind[RACE_SLOTS];
+    if (race.time_trial) {
+        sim_state.tick = RACE_TRIAL_START_TICK;
+        world_state.trial_best_lap = world_state.trial_last_lap = 0;
+    }
+    lineup_kinds(kinds, kind, demo_playing() ? demo_riders_left : 0);
+    progress("Loading bikes...");
+    for (int slot = 0; slot < RACE_SLOTS; slot++)
+        create_slot_rider(slot, kind[slot]);
+    if (record)
+        demo_record_open();
+    char text[64];
+    snprintf(text, sizeof text, "%d MB texture memory used\n", (int)(tex_memory_total() >> 20));
+    util_console_print(text);
+    tex_purge();
+    model_purge();
+    finish_setup();
+}
+
+void race_respawn_player(void)
+{
+    demo_playback_close();
+    demo_record_close();
+    for (int i = 1; i < RACE_SLOTS; i++) {
+        if (race_slots.sound[i] && race_hook.sound_free)
+            race_hook.sound_free(race_slots.sound[i]);
+        race_slots.sound[i] = nullptr;
+        rider_free(world_state.slot_riders[i]);
+        world_state.slot_riders[i] = nullptr;
+        world_state.slot_kinds[i] = SLOT_REPLAYED;
+    }
+    rider *p = world_state.slot_riders[0];
+    const track_state *tr = &current_track;
+    if (!p || tr->checkpoint_count <= 0 || tr->first_lap_count <= 0)
+        return;
+    int c = tr->first_lap_count - 2 > 0 ? tr->first_lap_count - 2 : 0;
+    const checkpoint *cp = &tr->checkpoints[tr->laps[c] % TRACK_UNCOUNTED_GATE];
+    float x = cp->post_a[0], z = cp->post_a[2];
+    race_place_rider(p, x, race_grid_height(x, z), z, atan2f(-cp->post_b[0], -cp->post_b[2]));
+    if (sim_state.contact_group)
+        dJointGroupEmpty(sim_state.contact_group);
+    timing_reset_to_gate(p, c);
+    world_state.trial_last_lap = 0;
+    race_update_standings();
+}
+
+void race_track_free(void)
+{
+    wenk_log("Deallocating track\n");
+    track_free();
+    race.loaded = 0;
+    race.track_dir[0] = race.track_long_name[0] = 0;
+    wenk_log("Finished deallocating track\n");
+}
