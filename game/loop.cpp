@@ -13,6 +13,8 @@
 #include "game/cfg_video_modes.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_lod.h"
 #include "view/view.h"
 
 static double wall_now(void *) {
@@ -107,6 +109,7 @@ int loop_frame(void) {
     loop_fixed_step();
   if (shell.loop.camera_mode == CAMERA_TITLE)
     return 1;
+  terrain_lod_step(current_terrain);
   loop_notices();
   return 1;
 }
