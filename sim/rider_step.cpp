@@ -5,6 +5,7 @@
 
 #include "platform/wenk_log.h"
 #include "sim/contact_private.h"
+#include "sim/rider_dab.h"
 #include "sim/rider_step_private.h"
 #include "sim/sim.h"
 
@@ -95,6 +96,7 @@ void crash_step(rider *r) {
     } else {
         r->crash_timer--;
     }
+    if (r->crash_timer < RIDER_CRASH_TICKS) rider_crash_recovery(r);
     if (r->crash_timer == 0) torso_put_back(r);
 }
 
@@ -303,8 +305,10 @@ void rider_step(rider *r, int simulate) {
     bike_drivetrain_step(r);
     rider_steering_damper(r);
     bike_cancel_joint_drift(r);
+    rider_dab_step(r);
     r->controls.dab = saved.dab;
     r->controls.front_brake = saved.front_brake;
     r->controls.rear_brake = saved.rear_brake;
+    rider_feet_step(r);
     torso_ring_store(r);
 }

@@ -1,0 +1,90 @@
+// Rider against rider: hit bits, contact timers and second contacts.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+
+#include "sim/rider.h"
+#include "sim/sim.h"
+
+namespace {
+
+std::string shape_file(const char *text) {
+    char tmpl[] = "/tmp/trelvane_collide_XXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    std::string path = std::string(dir ? dir : "/tmp") + "/part.shp";
+    FILE *f = fopen(path.c_str(), "wb");
+    fputs(text, f);
+    fclose(f);
+    return path;
+}
+
+class RiderCollide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sim_open(), 1);
+        ASSERT_EQ(terrain_init_flat(current_terrain, 6, 4.0f, 0.0f), 1);
+        std::string wheel = shape_file("1\n0 0 0 1.1 1 25000 2500\n");
+        std::string frame = shape_file("1\n0 0 0 0.9 1 25000 2500\n");
+        for (rider *&r : riders) {
+            r = rider_create("crf450(2011)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+            shape_free(r->assets.front_wheel_shape);
+            shape_free(r->assets.frame_shape);
+            r->assets.front_wheel_shape = shape_instance(wheel.c_str());
+            r->assets.frame_shape = shape_instance(frame.c_str());
+        }
+        // A's front wheel meets B's frame side-on: B stands across A's path.
+        rider_translate(riders[0], 100, 0, 100);
+        rider_rotate(riders[1], 0, 1, 0, 1.5707964f);
+        rider_translate(riders[1], 100 - 3.6f, 0, 100 + 1.11f - 0.5f);
+        sim_state.tick = 50;
+    }
+    void TearDown() override {
+        dJointGroupEmpty(sim_state.contact_group);
+        for (rider *r : riders) rider_free(r);
+    }
+    void speed(rider *r, float v) {
+        for (int i = 0; i < RIDER_BODY_COUNT; i++) dBodySetLinearVel(r->rider_bodies[i], 0, 0, -v);
+    }
+    rider *riders[2];
+};
+
+}  // namespace
+
+TEST_F(RiderCollide, FrontIntoFrameMarksBothRiders) {
+    struct { float speed_a, timer_a, timer_b, want_a, want_b; } cases[] = {
+        {10, 0, -10, 256, -640}, {10, 0, 0, 256, 0}, {3, 0, -10, 0, -640}, {10, 300, -700, 300, -700},
+    };
+    for (auto &c : cases) {
+        rider *a = riders[0], *b = riders[1];
+        speed(a, c.speed_a);
+        a->rider_contact_timer = c.timer_a;
+        b->rider_contact_timer = c.timer_b;
+        a->followed_ids[2] = 7;
+        a->last_rider_hit_tick = b->last_rider_hit_tick = -1;
+        int hits = rider_collide_rider(a, b, 0);
+        EXPECT_EQ(hits & 1, 1) << c.speed_a;  // B's frame was touched
+        EXPECT_FLOAT_EQ(a->rider_contact_timer, c.want_a);
+        EXPECT_FLOAT_EQ(b->rider_contact_timer, c.want_b);
+        EXPECT_EQ(a->last_rider_hit_tick, 50);
+        EXPECT_EQ(b->last_rider_hit_tick, 50);
+        EXPECT_EQ(a->followed_ids[2], 0);
+        dJointGroupEmpty(sim_state.contact_group);
+    }
+}
+
+TEST_F(RiderCollide, SecondContactInATickPushesDirectly) {
+    rider *a = riders[0], *b = riders[1];
+    int before = sim_state.contact_joints;
+    ASSERT_NE(rider_collide_rider(a, b, 0), 0);
+    int first = sim_state.contact_joints - before;
+    EXPECT_GT(first, 0);
+    dBodySetForce(b->rider_bodies[RIDER_FRAME], 0, 0, 0);
+    ASSERT_NE(rider_collide_rider(a, b, 0), 0);  // same tick: direct forces
+    EXPECT_EQ(sim_state.contact_joints - before, first);
+    const dReal *f = dBodyGetForce(b->rider_bodies[RIDER_FRAME]);
+    EXPECT_GT(f[0] * f[0] + f[1] * f[1] + f[2] * f[2], 0);
+    // Far apart riders never touch.
+    rider_translate(b, 0, 0, 40);
+    EXPECT_EQ(rider_collide_rider(a, b, 0), 0);
+}
