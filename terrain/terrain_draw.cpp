@@ -18,6 +18,7 @@
 void (*terrain_fan_hook)(void *ctx, const terrain_fan *fan) = nullptr;
 void *terrain_fan_hook_ctx = nullptr;
 int terrain_novertexarrays = 0;
+int terrain_first_ring_level = 0;
 
 namespace {
 
@@ -166,6 +167,8 @@ int behind_camera(const terrain *t, int d, int x, int z)
 // the block texture.
 int texture_level(const terrain *t, int tx, int tz, int r0)
 {
+    if (r0 < terrain_first_ring_level)
+        r0 = terrain_first_ring_level;
     for (int r = r0 < 0 ? 0 : r0; r < TERRAIN_RING_LEVELS; r++) {
         int ux = (tx >> r) - ds.ring_window[r][0], uz = (tz >> r) - ds.ring_window[r][1];
         if (ux >= 0 && ux < 4 && uz >= 0 && uz < 4 && t->ring_ready[r][uz][ux])
@@ -187,7 +190,7 @@ unsigned int ground_texture(const terrain *t, int d, int x, int z, int r, int *u
     }
     int tiles = terrain_tiles_per_side(t);
     if (t->tile_map && tx < tiles && tz < tiles) {
-        unsigned int tile = t->tile_textures[t->tile_map[tz * tiles + tx]];
+        unsigned int tile = terrain_tile_texture(t, t->tile_map[tz * tiles + tx]);
         if (tile) {
             *uv_ring = 0;
             return tile;

@@ -45,6 +45,8 @@ extern void (*terrain_fan_hook)(void *ctx, const terrain_fan *fan);
 extern void *terrain_fan_hook_ctx;
 // 1 with --novertexarrays: fans go out as immediate begin/end calls.
 extern int terrain_novertexarrays;
+// The finest ring level of ground textures in use (start-up sets it).
+extern int terrain_first_ring_level;
 
 // --- thresholds ---
 
@@ -75,6 +77,10 @@ float terrain_lod_error_scale(const terrain *t);
 // it (the scene sets them). 1 when drawn, 0 when t cannot be drawn (no
 // heights or fewer than 6 levels; logged once per terrain generation).
 int terrain_draw(terrain *t);
+
+// The GL texture of tile type tile for drawing it directly: its own
+// texture, else its processor image uploaded once; 0 when there is none.
+unsigned int terrain_tile_texture(const terrain *t, int tile);
 
 // The window of level d around the camera grid cell (cx, cz): nodes
 // [x0, x1) x [z0, z1), clipped to the level (at most 4 x 4 nodes).

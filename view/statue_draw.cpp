@@ -12,9 +12,7 @@
 
 namespace {
 
-// Track statues carry their model through the track hooks; it is a model
-// of the model library.
-mesh *statue_mesh(const statue *s) { return (mesh *)s->mdl; }
+mesh *statue_mesh(const statue *s) { return s->mdl; }
 
 statue *statue_at(int i) { return (statue *)util_array_at(&current_track.statues, i); }
 

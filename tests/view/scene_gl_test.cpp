@@ -108,11 +108,13 @@ TEST_F(SceneGl, SkyGroundAndBillboard)
                   {W / 2, 2, 1, "ground"}, {W / 2, 43, 0, "billboard"}};
     for (const auto &p : probes) {
         const uint8_t *c = at(p.x, p.y);
-        for (int k = 0; k < 3; k++)
-            if (k != p.channel)
-                EXPECT_GT((int)c[p.channel], (int)c[k] + 100)
-                    << p.what << " at " << p.x << "," << p.y << ": " << (int)c[0] << " " << (int)c[1]
-                    << " " << (int)c[2];
+        for (int k = 0; k < 3; k++) {
+            if (k == p.channel)
+                continue;
+            EXPECT_GT((int)c[p.channel], (int)c[k] + 100)
+                << p.what << " at " << p.x << "," << p.y << ": " << (int)c[0] << " " << (int)c[1] << " "
+                << (int)c[2];
+        }
     }
     EXPECT_EQ(scene_stats.billboards, 1);
     EXPECT_GT(current_terrain->border_vertices, 0);

@@ -1,0 +1,124 @@
+// The default track drawn through GL (Mesa under Xvfb) from behind the
+// starting gate: sky, terrain, statues and billboards all show. Skipped
+// without a display or before the game data has been built.
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/fs.h"
+#include "base/glx.h"
+#include "base/model.h"
+#include "base/tex.h"
+#include "sim/shape.h"
+#include "terrain/terrain_lod.h"
+#include "terrain/track.h"
+#include "view/view.h"
+
+namespace {
+
+const int W = 320, H = 240;
+
+struct SceneTrack : testing::Test {
+    SDL_Window *window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::string user;
+    void SetUp() override
+    {
+        std::string data = std::string(TRELVANE_BINARY_DIR) + "/data";
+        struct stat st;
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        if (stat((data + "/rabbithill/terrain.hf").c_str(), &st) != 0)
+            GTEST_SKIP() << "game data not built";
+        char tmpl[] = "/tmp/trelvane-view-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        user = tmpl;
+        setenv("QZ_HOME", data.c_str(), 1);
+        setenv("XDG_DATA_HOME", user.c_str(), 1);
+        fs_shutdown();
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("track", 0, 0, W, H, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        tex_set_gl_available(1);
+        glx_load_extensions();
+        track_hook.shape_instance = shape_instance;
+        track_hook.shape_name = shape_name;
+    }
+    void TearDown() override
+    {
+        if (!window)
+            return;
+        track_free();
+        memset(&track_hook, 0, sizeof track_hook);
+        tex_set_gl_available(0);
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        fs_shutdown();
+        std::string cmd = "rm -rf '" + user + "'";
+        (void)system(cmd.c_str());
+    }
+};
+
+TEST_F(SceneTrack, StartingGateView)
+{
+    char folder[] = "rabbithill";
+    char long_name[256];
+    ASSERT_TRUE(track_load(folder, long_name, sizeof long_name));
+    ASSERT_GT(current_track.start_gate_count, 0);
+    const start_gate &g = current_track.start_gates[0];
+    // Behind and above the gate, looking at it.
+    trackside_camera c = {};
+    float ahead[3] = {-sinf(g.angle), 0, -cosf(g.angle)};
+    c.position[0] = g.x - 25 * ahead[0];
+    c.position[2] = g.z - 25 * ahead[2];
+    c.position[1] = terrain_height_at(current_terrain, c.position[0], c.position[2]) + 8;
+    float gy = terrain_height_at(current_terrain, g.x, g.z);
+    float d[3] = {g.x - c.position[0], gy + 3 - c.position[1], g.z - c.position[2]};
+    c.yaw = atan2f(d[0], d[2]);
+    c.pitch = atan2f(d[1], sqrtf(d[0] * d[0] + d[2] * d[2]));
+    view_trackside = c;
+    view_request v = {};
+    v.camera_mode = VIEW_CAMERA_TRACKSIDE;
+    v.viewed_slot = -1;
+    v.width = W;
+    v.height = H;
+    ASSERT_EQ(view_render(&v), 1);
+    std::vector<uint8_t> px((size_t)W * H * 3);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    FILE *f = fopen("scene_track_test.ppm", "wb");
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", W, H);
+        for (int y = H - 1; y >= 0; y--)
+            fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
+        fclose(f);
+    }
+    // A textured world, not a cleared screen: many colours in both halves.
+    for (int half = 0; half < 2; half++) {
+        std::set<int> colours;
+        for (int y = half * H / 2; y < (half + 1) * H / 2; y++)
+            for (int x = 0; x < W; x++) {
+                const uint8_t *p = &px[((size_t)y * W + x) * 3];
+                colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            }
+        EXPECT_GT(colours.size(), 20u) << (half ? "upper" : "lower") << " half";
+    }
+    EXPECT_GT(current_terrain->border_vertices, 0);
+    EXPECT_GT(scene_stats.texture_changes, 0);
+}
+
+} // namespace
