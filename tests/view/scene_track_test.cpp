@@ -19,7 +19,9 @@
 #include "base/glx.h"
 #include "base/model.h"
 #include "base/tex.h"
+#include "sim/rider.h"
 #include "sim/shape.h"
+#include "sim/sim.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "view/view.h"
@@ -92,6 +94,15 @@ TEST_F(SceneTrack, StartingGateView)
     c.yaw = atan2f(d[0], d[2]);
     c.pitch = atan2f(d[1], sqrtf(d[0] * d[0] + d[2] * d[2]));
     view_trackside = c;
+    // A robot on the first gate, facing the track.
+    ASSERT_EQ(sim_open(), 1);
+    rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+    rider_rotate(r, 0, 1, 0, g.angle);
+    rider_translate(r, g.x, gy + 1.2f, g.z);
+    memset(&scene_world, 0, sizeof scene_world);
+    scene_world.own_slot = -1;
+    scene_world.slots[0].r = r;
+    scene_world.slots[0].kind = 2;
     view_request v = {};
     v.camera_mode = VIEW_CAMERA_TRACKSIDE;
     v.viewed_slot = -1;
@@ -119,6 +130,11 @@ TEST_F(SceneTrack, StartingGateView)
     }
     EXPECT_GT(current_terrain->border_vertices, 0);
     EXPECT_GT(scene_stats.texture_changes, 0);
+    EXPECT_GT(scene_stats.billboards, 0);
+    EXPECT_GT(scene_stats.model_triangles, 0);
+    memset(&scene_world, 0, sizeof scene_world);
+    rider_free(r);
+    sim_close();
 }
 
 } // namespace
