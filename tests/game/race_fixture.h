@@ -1,0 +1,125 @@
+// A small flat track in temporary search folders, the physics world and a
+// four-row robot roster, for race set-up and demo tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "game/cfg.h"
+#include "game/demo.h"
+#include "game/race.h"
+#include "sim/rider.h"
+#include "sim/rider_controls.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
+#include "terrain/track.h"
+
+// Four start gates at z = 200 facing -z; three timing gates per lap.
+inline const char *race_test_gates =
+    "startinggate:\n"
+    "[ 100 0 200 ] 0\n[ 105 0 200 ] 0\n[ 110 0 200 ] 0\n[ 115 0 200 ] 0\n"
+    "checkpoints:\n"
+    "10 [ 100 0 150 ] [ 0 0 -1 ]\n"
+    "10 [ 100 0 100 ] [ 0 0 -1 ]\n"
+    "10 [ 150 0 100 ] [ 1 0 0 ]\n"
+    "firstlap:\n0 1 2\nnormallap:\n0 1 2\n";
+
+inline const race_roster_row race_test_roster[] = {
+    {"20", "vollan", "kx125", nullptr, nullptr, nullptr, nullptr},
+    {"21", "vollan", "yz125", nullptr, nullptr, nullptr, nullptr},
+    {"40", "kesh", "crf250", nullptr, nullptr, nullptr, nullptr},
+    {"41", "kesh", "kx250f", nullptr, nullptr, nullptr, nullptr},
+};
+
+inline int race_test_listed(const char *folder, char *out, int size)
+{
+    snprintf(out, (size_t)size, "%s", folder);
+    return !strcmp(folder, "tk");
+}
+
+struct RaceTrack : ::testing::Test {
+    std::string root;
+    int kinds[RACE_SLOTS] = {};
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/trelvane-race-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        mkdir((root + "/data").c_str(), 0755);
+        mkdir((root + "/data/tk").c_str(), 0755);
+        setenv("QZ_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_DATA_HOME", root.c_str(), 1);
+        fs_shutdown();
+        write("data/tk/terrain.hf", flat_heights());
+        write("data/tk/timing_gates", race_test_gates);
+        write("data/tk/shadingx2.ppm", "P6\n65 65\n255\n" + std::string(65 * 65 * 3, '\x80'));
+        write("data/tk/texturelist", "dirt.png\n");
+        write("data/tk/tilemap", std::string(32 * 32, '\0'));
+        ASSERT_EQ(sim_open(), 1);
+        race_install_hooks();
+        race_hook = race_hooks{};
+        race_hook.roster = race_test_roster;
+        race_hook.roster_count = 4;
+        track_hook.track_long_name = race_test_listed;
+        configured_track_name = "tk";
+        demo_choose(nullptr);
+        sim_state.tick = 0;
+    }
+    void TearDown() override
+    {
+        demo_playback_close();
+        demo_record_close();
+        race_free_riders();
+        if (race.loaded)
+            race_track_free();
+        track_hook.track_long_name = nullptr;
+        sim_close();
+        ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+        fs_shutdown();
+    }
+    void write(const std::string &name, const std::string &bytes)
+    {
+        FILE *f = fopen((root + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    // 65 x 65 samples 4 ft apart, all at height 0 (a 256 ft square).
+    static std::string flat_heights()
+    {
+        std::string s = "5 4 0 10 :";
+        s.append((size_t)65 * 65 * 2, '\0');
+        return s;
+    }
+    void race_with(std::initializer_list<std::pair<int, int>> gates, int record = 0,
+                   int laps = 1)
+    {
+        memset(kinds, 0, sizeof kinds);
+        for (auto g : gates)
+            kinds[g.first] = g.second;
+        race_reset(kinds, 0, record, 0, laps, 0);
+    }
+    int riders() const
+    {
+        int n = 0;
+        for (int i = 0; i < RACE_SLOTS; i++)
+            n += race_rider(i) != nullptr;
+        return n;
+    }
+    static const dReal *frame_pos(int slot)
+    {
+        return dBodyGetPosition(race_rider(slot)->rider_bodies[RIDER_FRAME]);
+    }
+    long file_size(const std::string &name)
+    {
+        struct stat st;
+        return stat((root + "/" + name).c_str(), &st) == 0 ? (long)st.st_size : -1;
+    }
+};

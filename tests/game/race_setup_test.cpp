@@ -1,0 +1,137 @@
+// Race set-up: who stands on which gate, the line-up, placing, the time
+// trial and a failed track load.
+#include "tests/game/race_fixture.h"
+
+namespace {
+
+TEST_F(RaceTrack, FirstHumanStaysLaterOnesEmpty)
+{
+    race_with({{3, GATE_HUMAN}, {7, GATE_HUMAN}});
+    ASSERT_TRUE(race.loaded);
+    EXPECT_EQ(race.viewed_slot, 3);
+    ASSERT_NE(race_rider(3), nullptr);
+    EXPECT_EQ(race_slot_kind(3), SLOT_LOCAL);
+    EXPECT_EQ(race_rider(7), nullptr);
+    EXPECT_EQ(riders(), 1);
+    const dReal *p = frame_pos(3);
+    for (int i = 0; i < 3; i++)
+        EXPECT_FLOAT_EQ(world_state.start_position[i], (float)p[i]);
+}
+
+TEST_F(RaceTrack, NoGatesGivesOneRobotOnGateZero)
+{
+    race.viewed_slot = 9;
+    race_with({});
+    EXPECT_EQ(riders(), 1);
+    EXPECT_EQ(race_slot_kind(0), SLOT_PILOT);
+    EXPECT_EQ(race.viewed_slot, 0);
+}
+
+TEST_F(RaceTrack, RobotKindsPickTheirBikes)
+{
+    struct { std::vector<std::pair<int, int>> gates; std::vector<const char *> numbers; } cases[] = {
+        // Two "125" rows only: the third 125 gate takes the row at the front.
+        {{{0, GATE_ROBOT_125}, {1, GATE_ROBOT_125}, {2, GATE_ROBOT_125}}, {"2", "2", "4"}},
+        {{{0, GATE_ROBOT_250}, {1, GATE_ROBOT_250}}, {"4", "4"}},
+        {{{1, GATE_ROBOT_NUMBER + 41}}, {nullptr, "41"}},
+        // More robots than the roster: the rest stay empty.
+        {{{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}}, {"", "", "", "", nullptr, nullptr}},
+    };
+    for (auto &c : cases) {
+        memset(kinds, 0, sizeof kinds);
+        for (auto g : c.gates)
+            kinds[g.first] = g.second;
+        race_reset(kinds, 0, 0, 0, 1, 0);
+        for (size_t i = 0; i < c.numbers.size(); i++) {
+            rider *r = race_rider((int)i);
+            if (!c.numbers[i]) {
+                EXPECT_EQ(r, nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(r, nullptr) << i;
+            EXPECT_EQ(race_slot_kind((int)i), SLOT_PILOT);
+            std::string n = c.numbers[i];
+            // "2"/"4": a bike of that stroke class; else an exact number.
+            const char *want = n == "2" ? "125" : n == "4" ? "250" : nullptr;
+            if (want) {
+                EXPECT_NE(strstr(rider_bike_name(r), want), nullptr) << rider_bike_name(r);
+            } else if (!n.empty()) {
+                EXPECT_STREQ(rider_number(r), n.c_str());
+            }
+        }
+    }
+}
+
+TEST_F(RaceTrack, LineupRepeatsFromTheLastTick)
+{
+    int first[RACE_LINEUP];
+    for (int run = 0; run < 2; run++) {
+        sim_state.tick = 4321;
+        race_with({{0, GATE_ROBOT}});
+        if (run == 0)
+            memcpy(first, race.lineup, sizeof first);
+    }
+    EXPECT_EQ(memcmp(first, race.lineup, sizeof first), 0);
+    int seen[4] = {};
+    for (int i = 0; i < 4; i++)
+        seen[race.lineup[i]]++;
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(seen[i], 1);
+    EXPECT_GE(sim_state.gate_drop_tick, 13 * 128);
+    EXPECT_LT(sim_state.gate_drop_tick, 15 * 128);
+    EXPECT_EQ(sim_state.tick, 0);
+}
+
+TEST_F(RaceTrack, RidersStandClearOnTheGrid)
+{
+    race_with({{0, GATE_HUMAN}, {1, GATE_ROBOT}, {5, GATE_ROBOT}});
+    // Gate 1, and slot 5 in the second row behind gate 1.
+    struct { int slot; float x, z; } cases[] = {{0, 100, 200.625f}, {1, 105, 200.625f},
+                                                {5, 105, 210.625f}};
+    const dReal *rest = frame_pos(0);
+    float dz = (float)rest[2] - 200.625f;
+    for (auto c : cases) {
+        const dReal *p = frame_pos(c.slot);
+        EXPECT_NEAR(p[0], c.x, 0.01) << c.slot;
+        EXPECT_NEAR(p[2] - dz, c.z, 0.01) << c.slot;
+        EXPECT_EQ(rider_collide_terrain(race_rider(c.slot), current_terrain), 0) << c.slot;
+    }
+    dJointGroupEmpty(sim_state.contact_group);
+}
+
+TEST_F(RaceTrack, LapsOnlyRaceKnowsItsLaps)
+{
+    race_with({{0, GATE_ROBOT}}, 0, 3);
+    EXPECT_EQ(race.half_way_lap, 2);
+    EXPECT_EQ(race.final_lap, 3);
+    race_reset(kinds, 0, 0, 1280, 2, 0);
+    EXPECT_EQ(race.half_way_lap, RACE_NOT_FIXED);
+    EXPECT_EQ(race.final_lap, RACE_NOT_FIXED);
+}
+
+TEST_F(RaceTrack, TimeTrialStartsBeforeTheFirstLapLine)
+{
+    race_reset(nullptr, 0, 0, 0, 1, 0);
+    EXPECT_EQ(race.time_trial, 1);
+    EXPECT_EQ(sim_state.tick, RACE_TRIAL_START_TICK);
+    EXPECT_GT(sim_state.tick, sim_state.gate_drop_tick);
+    EXPECT_EQ(riders(), 1);
+    // Two gates before the end of the three-gate first lap: checkpoint 1.
+    EXPECT_EQ(timing_gates_passed(race_rider(0)), 1);
+    const dReal *p = frame_pos(0);
+    EXPECT_NEAR(p[0], 100, 0.01);
+    EXPECT_NEAR(p[2], 100, 5);
+}
+
+TEST_F(RaceTrack, FailedTrackLoadLeavesNoRace)
+{
+    race_with({{0, GATE_ROBOT}});
+    ASSERT_TRUE(race.loaded);
+    configured_track_name = "nosuchtrack";
+    race_with({{0, GATE_ROBOT}});
+    EXPECT_FALSE(race.loaded);
+    EXPECT_EQ(riders(), 0);
+    EXPECT_EQ(current_track.checkpoint_count, 0);
+}
+
+} // namespace
