@@ -1,0 +1,154 @@
+// Recorded demos: a recorded race plays back with the same riders and
+// poses, the file size follows from header and ticks, bad headers are
+// refused, and the seek.
+#include "tests/game/race_fixture.h"
+
+namespace {
+
+const int kTicks = 120;
+
+struct RaceDemo : RaceTrack {
+    std::vector<float> recorded;  // frame x, y, z of slots 0 and 1 per tick
+
+    void note_frames(std::vector<float> *out)
+    {
+        for (int s = 0; s < 2; s++)
+            for (int i = 0; i < 3; i++)
+                out->push_back((float)frame_pos(s)[i]);
+    }
+    // Two robots on full throttle, recorded for kTicks ticks.
+    void record_race()
+    {
+        race_with({{0, GATE_ROBOT}, {1, GATE_ROBOT}}, 1);
+        ASSERT_TRUE(demo_recording());
+        for (int s = 0; s < 2; s++) {
+            rider_set_clutch(race_rider(s), 1);
+            rider_set_throttle(race_rider(s), 0.5f + 0.5f * s);
+        }
+        note_frames(&recorded);
+        for (int t = 0; t < kTicks; t++) {
+            world_tick();
+            note_frames(&recorded);
+        }
+        demo_record_close();
+    }
+    void play()
+    {
+        memset(kinds, 0, sizeof kinds);
+        race_reset(kinds, 1, 0, 0, 1, 0);
+    }
+    std::string demos(const std::string &name) { return "Trelvane/demos/" + name; }
+};
+
+TEST_F(RaceDemo, PlaybackRepeatsTheRace)
+{
+    record_race();
+    std::string bikes[2] = {rider_bike_name(race_rider(0)), rider_bike_name(race_rider(1))};
+    std::string numbers[2] = {rider_number(race_rider(0)), rider_number(race_rider(1))};
+    play();
+    ASSERT_TRUE(demo_playing());
+    const demo_header *h = demo_playback_header();
+    EXPECT_EQ(h->riders, 2);
+    EXPECT_EQ(file_size(demos("default.qzdemo")), h->body_start + (kTicks + 1) * 2 * 39);
+    for (int s = 0; s < 2; s++) {
+        ASSERT_NE(race_rider(s), nullptr);
+        EXPECT_EQ(race_slot_kind(s), SLOT_REPLAYED);
+        EXPECT_EQ(bikes[s], rider_bike_name(race_rider(s)));
+        EXPECT_EQ(numbers[s], rider_number(race_rider(s)));
+    }
+    std::vector<float> played;
+    note_frames(&played);
+    for (int t = 0; t < kTicks; t++) {
+        world_tick();
+        note_frames(&played);
+    }
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t i = 0; i < played.size(); i++)
+        ASSERT_NEAR(played[i], recorded[i], 0.01) << i;
+    // The faster robot really moved.
+    EXPECT_GT(fabsf(recorded.back() - recorded[5]) + fabsf(recorded[recorded.size() - 3] - recorded[3]), 1);
+}
+
+TEST_F(RaceDemo, BadHeadersStartNoRace)
+{
+    struct { const char *text; } cases[] = {
+        {"QZ06 0 0 1 1792\ntk\n"},                // unknown version
+        {"QZ05 161 0 1 1792\ntk\n"},              // too many riders
+        {"QZ05 0 0 1 1792\n../../etc\n"},        // outside the data folders
+        {"QZ05 0 0 1 1792\nunlisted\n"},          // not in the track list
+        {"QZ05 1 0 1 1792\ntk\nkx125||||\n"},     // number line missing
+        {"QZ05 0 0 1 1792\ntk"},                  // unterminated track line
+    };
+    mkdir((root + "/data/demos").c_str(), 0755);
+    mkdir((root + "/data/unlisted").c_str(), 0755);
+    for (auto c : cases) {
+        race_with({{0, GATE_ROBOT}});
+        ASSERT_TRUE(race.loaded);
+        write("data/demos/bad.qzdemo", c.text);
+        demo_choose("@demos/bad.qzdemo");
+        play();
+        EXPECT_FALSE(demo_playing()) << c.text;
+        EXPECT_FALSE(race.loaded) << c.text;
+        EXPECT_EQ(riders(), 0) << c.text;
+    }
+}
+
+TEST_F(RaceDemo, OldShortHeaderIsRead)
+{
+    mkdir((root + "/data/demos").c_str(), 0755);
+    write("data/demos/old.qzdemo", "QZ4 1 500\ntk\nkx125|a|b|c|d|e\n123456\n" + std::string(26 * 3, '\0'));
+    demo_choose("@demos/old.qzdemo");
+    play();
+    ASSERT_TRUE(demo_playing());
+    const demo_header *h = demo_playback_header();
+    EXPECT_EQ(h->version, 4);
+    EXPECT_EQ(race.length, 500);
+    EXPECT_EQ(race.laps, 0);
+    EXPECT_EQ(sim_state.gate_drop_tick, 1792);
+    EXPECT_STREQ(demo_riders[0].bike, "kx125");
+    EXPECT_STREQ(demo_riders[0].head, "d");
+    EXPECT_STREQ(demo_riders[0].wheels, "c");
+    EXPECT_STREQ(demo_riders[0].number, "123");
+    EXPECT_EQ(riders(), 1);
+    EXPECT_EQ(race_slots.presence[0], 1.0f);
+    // Two more 26-byte frames, then the file ends: presence drops.
+    world_tick();
+    world_tick();
+    EXPECT_EQ(race_slots.presence[0], 1.0f);
+    world_tick();
+    EXPECT_EQ(race_slots.presence[0], 0.0f);
+}
+
+TEST_F(RaceDemo, RewindTakesBackGatesAndSkipMovesOn)
+{
+    record_race();
+    play();
+    while (sim_state.tick < 100)
+        world_tick();
+    rider *r = race_rider(0);
+    timing_set_gate_tick(r, 0, 1);
+    timing_set_gate_tick(r, 1, 50);
+    r->gates_passed = 2;
+    demo_seek(-1, 0);
+    EXPECT_EQ(sim_state.tick, 2);
+    EXPECT_EQ(timing_gates_passed(r), 1);
+    // Frame 1 was the last one read.
+    EXPECT_NEAR(frame_pos(0)[2], recorded[6 + 2], 0.01);
+    demo_seek(0.5f, 0);
+    EXPECT_EQ(sim_state.tick, 66);
+    EXPECT_NEAR(frame_pos(0)[2], recorded[65 * 6 + 2], 0.01);
+    demo_seek(0.25f, 1);  // re-simulated
+    EXPECT_EQ(sim_state.tick, 98);
+}
+
+TEST_F(RaceDemo, NoSeekWhileSomeoneRides)
+{
+    record_race();
+    play();
+    world_state.slot_kinds[0] = SLOT_PILOT;
+    world_tick();
+    demo_seek(-1, 0);
+    EXPECT_EQ(sim_state.tick, 1);
+}
+
+} // namespace
