@@ -395,7 +395,7 @@ int terrain_draw(terrain *t)
     // Thresholds that were never computed would leave only the forced
     // windows; compute them at once the first time.
     if (t->pre_finished_generation == 0)
-        terrain_lod_finish(t);
+        terrain_lod_precompute(t, 0x7fffffff);
     begin_frame(t);
     arrays_on();
     set_forced_nodes(t);
