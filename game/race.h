@@ -113,6 +113,10 @@ struct race_hooks {
     const race_roster_row *roster;                // rows, or null
     int roster_count;                             // at most RACE_LINEUP
     void (*trackside_camera)(const float pos[3]);
+    // The racing-line library: saved and emptied before the track changes,
+    // read, pruned and planned for the skill once the gates are loaded.
+    void (*lines_leave)(void);
+    int (*lines_setup)(const char *track_dir, int skill);
 };
 
 extern race_state race;

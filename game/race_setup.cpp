@@ -15,6 +15,7 @@
 #include "platform/wenk_log.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
+#include "sim/roost.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
@@ -328,6 +329,8 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
     progress("Resetting...");
     shuffle_lineup();
     progress("Remembering lines...");
+    if (race.loaded && race_hook.lines_leave)
+        race_hook.lines_leave();
     demo_playback_close();
     demo_record_close();
     progress("Cleaning up...");
@@ -371,11 +374,14 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
         world_state.trial_best_lap = world_state.trial_last_lap = 0;
     }
     lineup_kinds(kinds, kind, demo_playing() ? demo_riders_left : 0);
+    if (race_hook.lines_setup)
+        race_hook.lines_setup(race.track_dir, skill);
     progress("Loading bikes...");
     for (int slot = 0; slot < RACE_SLOTS; slot++)
         create_slot_rider(slot, kind[slot]);
     if (record)
         demo_record_open();
+    roost_reset();
     char text[64];
     snprintf(text, sizeof text, "%d MB texture memory used\n", (int)(tex_memory_total() >> 20));
     util_console_print(text);
