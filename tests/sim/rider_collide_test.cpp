@@ -88,3 +88,46 @@ TEST_F(RiderCollide, SecondContactInATickPushesDirectly) {
     rider_translate(b, 0, 0, 40);
     EXPECT_EQ(rider_collide_rider(a, b, 0), 0);
 }
+
+namespace {
+
+// Final frame and torso positions of two riders meeting head on at speed.
+void meeting_run(double out[6]) {
+    sim_open();
+    terrain_init_flat(current_terrain, 6, 4.0f, 0.0f);
+    sim_state.tick = 0;
+    std::string wheel = shape_file("1\n0 0 0 1.1 1 25000 2500\n");
+    rider *r[2];
+    for (int i = 0; i < 2; i++) {
+        r[i] = rider_create("kx125", i, "1", nullptr, nullptr, nullptr, nullptr);
+        shape_free(r[i]->assets.front_wheel_shape);
+        r[i]->assets.front_wheel_shape = shape_instance(wheel.c_str());
+    }
+    rider_rotate(r[1], 0, 1, 0, 3.1415927f);
+    rider_translate(r[0], 60, 0, 80);
+    rider_translate(r[1], 60.5f, 0, 60);
+    for (int i = 0; i < 2; i++) {
+        float v = i ? 15.0f : -15.0f;
+        for (int k = 0; k < RIDER_BODY_COUNT; k++) dBodySetLinearVel(r[i]->rider_bodies[k], 0, 0, v);
+    }
+    for (int t = 0; t < 256; t++) sim_tick_riders(r, 2, current_terrain);
+    for (int i = 0; i < 2; i++) {
+        const dReal *f = dBodyGetPosition(r[i]->rider_bodies[RIDER_FRAME]);
+        const dReal *t = dBodyGetPosition(r[i]->rider_bodies[RIDER_TORSO]);
+        out[3 * i] = f[0] + f[1] + f[2];
+        out[3 * i + 1] = t[0] + t[1] + t[2];
+        out[3 * i + 2] = r[i]->rider_contact_timer;
+        rider_free(r[i]);
+    }
+    sim_close();
+}
+
+}  // namespace
+
+TEST(RiderMeeting, RepeatsExactly) {
+    double a[6], b[6];
+    meeting_run(a);
+    meeting_run(b);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(a[i], b[i]) << i;
+    EXPECT_NE(a[2] + a[5], 0);  // they did meet
+}
