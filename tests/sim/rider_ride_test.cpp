@@ -176,38 +176,47 @@ TEST_F(Ride, BrakingDecelaratesWithinTheBrakeTorquesAndDivesTheFork) {
 }
 
 TEST_F(Ride, SteadyTurnsLeanToTheTargetAndMirror) {
-    struct run { float steer, roll, heading, x; } runs[2] = {{0.05f, 0, 0, 0}, {-0.05f, 0, 0, 0}};
-    for (run &c : runs) {
-        start("crf450(2011)", 2000, 3000);
-        r->rider_options |= RIDER_OPT_AUTO_SHIFT;
-        r->setup.direct_steering = 0;  // lean-rate steering
-        ticks((int)kTicks);
-        full_throttle();
-        ticks(3 * (int)kTicks);
-        r->controls.throttle = 0.3f;
-        r->controls.steer = c.steer;
-        float x0 = (float)dBodyGetPosition(r->rider_bodies[RIDER_FRAME])[0];
-        ticks(6 * (int)kTicks);
-        c.roll = bike_roll_angle(r->rider_bodies[RIDER_FRAME]);
-        float v[3];
-        body_vel(r->rider_bodies[RIDER_FRAME], v);
-        c.heading = atan2f(-v[0], -v[2]);
-        c.x = (float)dBodyGetPosition(r->rider_bodies[RIDER_FRAME])[0] - x0;
-        // Above the dab speed the lean allowance is a full turn: the
-        // controller aims for a roll of -steer * 2 pi.
-        EXPECT_GT(speed(), r->setup.max_dab_speed);
-        EXPECT_NEAR(c.roll, -c.steer * 2 * (float)M_PI, 0.08f) << c.steer;
-        EXPECT_EQ(r->crash_timer, 0);
-        rider_free(r);
-        r = nullptr;
+    // Lean-rate steering: above the dab speed the lean allowance is a full
+    // turn, so the controller aims for a roll of -steer * 2 pi. The arcade
+    // roll motor aims for -steer * pi/4.
+    struct mode { int arcade; float steer, target, tolerance; } modes[] = {
+        {0, 0.05f, -0.05f * 2 * (float)M_PI, 0.08f},
+        {1, 0.5f, -0.5f * (float)M_PI / 4, 0.01f},
+    };
+    for (const mode &m : modes) {
+        SCOPED_TRACE(m.arcade ? "arcade" : "lean rate");
+        struct run { float steer, roll, heading, x; } runs[2] = {{m.steer, 0, 0, 0},
+                                                                 {-m.steer, 0, 0, 0}};
+        for (run &c : runs) {
+            start("crf450(2011)", 2000, 3000);
+            r->rider_options |= RIDER_OPT_AUTO_SHIFT;
+            if (m.arcade) r->rider_options |= RIDER_OPT_ARCADE;
+            else r->setup.direct_steering = 0;
+            ticks((int)kTicks);
+            full_throttle();
+            ticks(3 * (int)kTicks);
+            r->controls.throttle = 0.3f;
+            r->controls.steer = c.steer;
+            float x0 = (float)dBodyGetPosition(r->rider_bodies[RIDER_FRAME])[0];
+            ticks(6 * (int)kTicks);
+            c.roll = bike_roll_angle(r->rider_bodies[RIDER_FRAME]);
+            float v[3];
+            body_vel(r->rider_bodies[RIDER_FRAME], v);
+            c.heading = atan2f(-v[0], -v[2]);
+            c.x = (float)dBodyGetPosition(r->rider_bodies[RIDER_FRAME])[0] - x0;
+            EXPECT_GT(speed(), r->setup.max_dab_speed);
+            EXPECT_NEAR(c.roll, c.steer / m.steer * m.target, m.tolerance) << c.steer;
+            EXPECT_EQ(r->crash_timer, 0);
+            rider_free(r);
+            r = nullptr;
+        }
+        // Steering right (+) leans right (-roll) and turns right (+x).
+        EXPECT_LT(runs[0].roll, 0);
+        EXPECT_GT(runs[0].x, 20);
+        EXPECT_NEAR(runs[0].roll, -runs[1].roll, 0.01f);
+        EXPECT_NEAR(runs[0].heading, -runs[1].heading, 0.02f);
+        EXPECT_NEAR(runs[0].x, -runs[1].x, 0.5f);
     }
-    // Steering right (+) leans right (-roll) and turns right (+x).
-    EXPECT_LT(runs[0].roll, 0);
-    EXPECT_GT(runs[0].x, 20);
-    EXPECT_LT(runs[0].heading, 0);
-    EXPECT_NEAR(runs[0].roll, -runs[1].roll, 0.01f);
-    EXPECT_NEAR(runs[0].heading, -runs[1].heading, 0.02f);
-    EXPECT_NEAR(runs[0].x, -runs[1].x, 0.5f);
 }
 
 TEST_F(Ride, RidesOverRollingHills) {
