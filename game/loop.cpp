@@ -2,6 +2,9 @@
 // steps and the work after them.
 #include "game/shell_run.h"
 
+#include "game/loop_race.h"
+#include "game/race.h"
+
 #include <GL/gl.h>
 #include <errno.h>
 #include <stdio.h>
@@ -67,7 +70,9 @@ static void loop_draw(wenk_frame *f) {
   }
   view_request v = {};
   v.camera_mode = shell.loop.camera_mode;
-  v.viewed_slot = -1;  // no race yet, so no viewed rider
+  int local;
+  v.viewed_slot = loop_viewed_rider(&local) ? race.viewed_slot : -1;
+  v.viewed_local = local;
   v.orbit_yaw = shell.loop.orbit_yaw;
   v.orbit_distance = shell.loop.orbit_distance;
   v.orbit_height = shell.loop.orbit_height;
@@ -92,8 +97,9 @@ static void loop_notices(void) {
 int loop_frame(void) {
   if (shell_quit)
     return 0;
-  // No race exists yet, so there is no track and no viewed rider.
-  shell.loop.camera_mode = camera_choose(shell.loop.camera_mode, 0, 0, 0);
+  int local;
+  rider *viewed = loop_viewed_rider(&local);
+  shell.loop.camera_mode = camera_choose(shell.loop.camera_mode, race.loaded, viewed != 0, local);
   wenk_frame *f = wenk_begin_frame(shell.window);
   if (f) {
     loop_draw(f);
@@ -107,6 +113,7 @@ int loop_frame(void) {
   loop_time_advance(&shell.loop.time, dt);
   while (loop_time_step_due(&shell.loop.time))
     loop_fixed_step();
+  loop_race_warp_restart();
   if (shell.loop.camera_mode == CAMERA_TITLE)
     return 1;
   terrain_lod_step(current_terrain);

@@ -2,6 +2,10 @@
 // moment, the control channels and the shell's own keys.
 #include "game/shell_run.h"
 
+#include "game/demo.h"
+#include "game/loop_race.h"
+#include "game/race.h"
+
 #include "game/cfg.h"
 #include "base/stream.h"
 #include "platform/wenk.h"
@@ -15,8 +19,18 @@ static void step_shell_key(int code) {
     l->paused = !l->paused;
   else if (code == cfg_bindings[CFG_BIND_STEP].key_code && l->paused)
     world_tick();
-  else if (code == '\t')
+  else if (code == '\t') {
+    if (l->camera_mode == CAMERA_EDITOR)
+      loop_race_leave_editor();
     l->camera_mode = camera_cycle(l->camera_mode, shell_opts.editor);
+  } else if (code == cfg_bindings[CFG_BIND_REWIND].key_code)
+    demo_seek(-1, shell_opts.accurate_skip);
+  else if (code == cfg_bindings[CFG_BIND_SKIP].key_code)
+    demo_seek(+1, shell_opts.accurate_skip);
+  else if (code == cfg_bindings[CFG_BIND_PREV].key_code)
+    loop_race_neighbour(-1);
+  else if (code == cfg_bindings[CFG_BIND_NEXT].key_code)
+    loop_race_neighbour(+1);
   else if (code == cfg_bindings[CFG_BIND_SCREENSHOT].key_code && l->camera_mode != CAMERA_EDITOR)
     main_screenshot();
 }
@@ -63,8 +77,12 @@ void loop_fixed_step(void) {
   loop_take_events(loop_time_step_moment(&shell.loop.time), shell.loop.time.last_frame, step_window_events, 0,
                    step_event);
   step_axes();
+  if (shell.loop.camera_mode != CAMERA_TITLE)
+    loop_race_ride();
   if (shell_opts.connect_target)
     shell.loop.paused = 0;
+  if (!race.loaded)
+    shell.loop.camera_mode = CAMERA_TITLE;
   if (shell.loop.paused || shell.loop.camera_mode == CAMERA_TITLE)
     return;
   world_tick();

@@ -33,6 +33,7 @@ struct shell_run {
   demo_list demos;
   const char *demo_arg;    // the plain argument, or null
   unsigned screenshot_next; // 0 until the first screenshot
+  int gate_kinds[160];      // the line-up the races start with (warp rotates it)
 };
 
 extern shell_run shell;

@@ -2,6 +2,9 @@
 // settings are written last so that nothing the player changed is lost.
 #include "game/shell_run.h"
 
+#include "game/demo.h"
+#include "game/race.h"
+
 #include "base/stream.h"
 #include "game/cfg.h"
 #include "sim/sim.h"
@@ -23,7 +26,11 @@ static void shutdown_axes(void) {
 
 int shell_shutdown(void) {
   wenk_log("Deallocating bikes\n");
+  race_free_riders();
   wenk_log("Finished deallocating bikes\n");
+  demo_playback_close();
+  demo_record_close();
+  race_track_free();
   if (sim_state.open)
     sim_close();
   shutdown_axes();

@@ -3,6 +3,8 @@
 // bindings and the physics world, in that order.
 #include "game/shell_run.h"
 
+#include "game/loop_race.h"
+
 #include <GL/gl.h>
 #include <stdio.h>
 #include <string.h>
@@ -307,6 +309,7 @@ int shell_startup(int argc, char **argv) {
     shell.exit_status = 1;
     return shell_shutdown();
   }
+  loop_race_start(shell.demo_arg);
   shell.demo_arg = 0;
   loop_time_start(&shell.loop.time, loop_wall_clock.now(0));
   return SHELL_CONTINUE;

@@ -1,0 +1,144 @@
+// The frame loop's side of the race: the first race of start-up, the viewed
+// rider, the local rider's controls, the shell keys that move the view, and
+// the warp restart.
+#include "game/loop_race.h"
+
+#include <string.h>
+
+#include "game/cfg.h"
+#include "game/demo.h"
+#include "game/loop_drive.h"
+#include "game/race.h"
+#include "game/setup.h"
+#include "game/shell_run.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_lod.h"
+#include "view/view.h"
+
+static loop_drive drive_state;
+
+static void place_trackside(const float pos[3]) {
+  for (int k = 0; k < 3; k++)
+    view_trackside.position[k] = pos[k];
+  view_trackside.position[1] += 5;
+}
+
+// A demo given on the command line: its header names the track of the
+// first race; race set-up opens it again to play it.
+static int open_demo_argument(const char *name) {
+  if (!name)
+    return 0;
+  demo_choose(name);
+  if (!demo_playback_open())
+    return 0;
+  const demo_header *h = demo_playback_header();
+  if (h && h->track)
+    shell_opts.start_track = h->track;
+  demo_playback_close();
+  return 1;
+}
+
+void loop_race_start(const char *demo_arg) {
+  race_install_hooks();
+  race_hook.trackside_camera = place_trackside;
+  int have_demo = open_demo_argument(demo_arg);
+  race_practice = shell_opts.practice;
+  int *kinds = shell.gate_kinds;
+  for (int i = 0; i < RACE_SLOTS; i++) {
+    world_state.slot_riders[i] = 0;
+    world_state.slot_kinds[i] = SLOT_REPLAYED;
+    kinds[i] = GATE_EMPTY;
+  }
+  race_standings_count = 0;
+  if (!have_demo)
+    kinds[0] = GATE_ROBOT;  // one robot on the first gate
+  if (!shell_opts.start_track)
+    return;
+  shell_opts.start_track = 0;
+  race_reset(kinds, have_demo, 0, 0, 1000, cfg_skill.index);
+}
+
+rider *loop_viewed_rider(int *local) {
+  int slot = race.viewed_slot;
+  rider *r = slot >= 0 && slot < RACE_SLOTS ? world_state.slot_riders[slot] : 0;
+  *local = r && world_state.slot_kinds[slot] == SLOT_LOCAL;
+  return r;
+}
+
+static view_controls controls_for_view(const control_channel *ch) {
+  view_controls k;
+  k.steer = ch->value[CHANNEL_STEER];
+  k.throttle = ch->value[CHANNEL_THROTTLE];
+  k.front_brake = ch->value[CHANNEL_FRONT_BRAKE];
+  k.shift = ch->value[CHANNEL_SHIFT];
+  k.dab = ch->value[CHANNEL_DAB];
+  k.paused = shell.loop.paused;
+  return k;
+}
+
+void loop_race_ride(void) {
+  int local;
+  rider *r = loop_viewed_rider(&local);
+  const control_channel *ch = &shell.channels;
+  if (local && race.time_trial && ch->value[CHANNEL_BACK_UP] > 0.5f && cfg_time_trial_abort.index == 1)
+    race_respawn_player();
+  r = loop_viewed_rider(&local);
+  if (r && local)
+    loop_drive_rider(r, ch, &drive_state, setup_reverse_steering.index == 1, setup_sticky_dab.index == 1);
+  if (local)
+    return;
+  view_controls k = controls_for_view(ch);
+  if (shell.loop.camera_mode == CAMERA_ORBIT)
+    camera_orbit_keys(&k, &shell.loop.orbit_yaw, &shell.loop.orbit_distance, &shell.loop.orbit_height);
+  else if (shell.loop.camera_mode == CAMERA_TRACKSIDE)
+    camera_trackside_keys(&view_trackside, &k, r);
+}
+
+void loop_race_neighbour(int dir) {
+  int local;
+  loop_viewed_rider(&local);
+  if (local && !(world_state.online && world_state.own_start_gate == WORLD_WARM_UP_GATE) && !cfg_spy)
+    return;
+  int i = 0;
+  while (i < race_standings_count && race_standings[i].slot != race.viewed_slot)
+    i++;
+  int j = standings_neighbour(i, race_standings_count, dir);
+  if (j >= 0)
+    race.viewed_slot = race_standings[j].slot;
+}
+
+// The leader's completed laps (standings entry 0), from his gates.
+static int leader_laps(void) {
+  if (race_standings_count <= 0)
+    return 0;
+  rider *r = world_state.slot_riders[race_standings[0].slot];
+  return r ? timing_laps_completed(r) : 0;
+}
+
+void loop_race_warp_restart(void) {
+  if (!shell.loop.warp || shell.loop.camera_mode == CAMERA_TITLE || !race.loaded || leader_laps() < race.final_lap)
+    return;
+  loop_rotate_gate_kinds(shell.gate_kinds, RACE_SLOTS);
+  race_reset(shell.gate_kinds, 0, cfg_record.index, (int)(cfg_minutes.value * 60 / LOOP_STEP), (int)cfg_laps.value,
+             cfg_skill.index);
+}
+
+// Riders stood on ground the editor raised are lifted clear of it; the
+// tries are bounded so a rider sunk into a cliff cannot hang the loop.
+void loop_race_leave_editor(void) {
+  terrain_lod_finish(current_terrain);
+  for (int i = 0; i < RACE_SLOTS; i++) {
+    rider *r = world_state.slot_riders[i];
+    if (!r)
+      continue;
+    rider_translate(r, 0, 1.0f / 8, 0);
+    for (int n = 0; n < RACE_LIFT_TRIES && rider_collide_terrain(r, current_terrain); n++) {
+      rider_translate(r, 0, 1.0f / 4, 0);
+      dJointGroupEmpty(sim_state.contact_group);
+    }
+    rider_translate(r, 0, -1.0f / 8, 0);
+  }
+  dJointGroupEmpty(sim_state.contact_group);
+}
