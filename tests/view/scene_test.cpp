@@ -190,6 +190,87 @@ TEST(Flaggers, StartFlaggerShowsBoardAndWalks)
     terrain_free(current_terrain);
 }
 
+// A track with 3 first-lap and 4 normal-lap gates, a finish flagger on
+// billboard 0 and a corner flagger on billboard 1 watching checkpoint 5.
+struct SceneFlags : testing::Test {
+    rider *leader = nullptr;
+    void SetUp() override
+    {
+        util_array_init(&current_track.billboards, sizeof(billboard));
+        util_array_init(&current_track.flaggers, sizeof(flagger));
+        util_array_append(&current_track.billboards, nullptr);
+        util_array_append(&current_track.billboards, nullptr);
+        current_track.start_flag.billboard = -1;
+        current_track.finish_flag.billboard = 0;
+        for (int i = 0; i < 4; i++)
+            current_track.finish_flag.textures[i] = 10 + i;
+        flagger f = {1, 20, 21, {5, -1, -1, -1}};
+        util_array_append(&current_track.flaggers, &f);
+        current_track.first_lap_count = 3;
+        current_track.normal_lap_count = 4;
+        current_track.checkpoint_count = 8;
+        const int laps[] = {0, 1, 2, 3, 4, TRACK_UNCOUNTED_GATE + 5, 6};
+        memcpy(current_track.laps, laps, sizeof laps);
+        memset(&scene_world, 0, sizeof scene_world);
+        leader = (rider *)calloc(1, sizeof(rider));
+        scene_world.slots[4].r = leader;
+        scene_world.standings[0] = 4;
+        scene_world.standings_count = 1;
+        scene_world.half_way_lap = 1;
+        scene_world.final_lap = 3;
+    }
+    void TearDown() override
+    {
+        free(leader);
+        util_array_free(&current_track.billboards);
+        util_array_free(&current_track.flaggers);
+        memset(&current_track.finish_flag, 0, sizeof current_track.finish_flag);
+        current_track.first_lap_count = current_track.normal_lap_count = 0;
+        current_track.checkpoint_count = 0;
+        memset(&scene_world, 0, sizeof scene_world);
+    }
+    unsigned int shown(int i) { return ((billboard *)util_array_at(&current_track.billboards, i))->texture; }
+};
+
+TEST_F(SceneFlags, FinishFlaggerFollowsLeaderLaps)
+{
+    struct {
+        int gates;
+        unsigned int texture;
+    } cases[] = {{0, 10}, {1, 10}, {2, 11}, {6, 12}, {10, 13}, {50, 13}};
+    for (const auto &c : cases) {
+        leader->gates_passed = c.gates;
+        scene_update_flaggers();
+        EXPECT_EQ(shown(0), c.texture) << c.gates << " gates";
+    }
+}
+
+TEST_F(SceneFlags, CornerFlaggerWarnsOfSpoiledRun)
+{
+    struct {
+        int gates, spoiled;
+        unsigned int texture;
+    } cases[] = {
+        {5, 1, 21},   // heading for lap entry 5: the uncounted gate 5
+        {9, 1, 21},   // the same entry a lap later
+        {5, 0, 20},   // a clean run warns nobody
+        {4, 1, 20},   // heading for gate 4
+        {-3, 1, 20},  // nonsense counts are ignored
+    };
+    for (const auto &c : cases) {
+        leader->gates_passed = c.gates;
+        leader->run_spoiled = c.spoiled;
+        scene_update_flaggers();
+        EXPECT_EQ(shown(1), c.texture) << c.gates << " gates";
+        EXPECT_EQ(current_track.checkpoints[5].flag, c.texture == 21 ? 1 : 0);
+    }
+    // No normal lap: nothing to divide by, the first lap still works.
+    current_track.normal_lap_count = 0;
+    leader->gates_passed = 40;
+    scene_update_flaggers();
+    EXPECT_EQ(shown(1), 20u);
+}
+
 TEST(Statues, ModelDetailCullsFarStatues)
 {
     statue s = {};
