@@ -195,7 +195,9 @@ void play_demo(void) {
         if (world_hook.engine_presence) world_hook.engine_presence(i, got ? 1.0f : 0.0f);
         left--;
     }
-    for (; left > 0; left--) fs_read(s, state, size);
+    // Records of riders without a slot are skipped; a short read ends the
+    // skipping, so a damaged rider count cannot keep the tick reading.
+    while (left > 0 && fs_read(s, state, size) == size) left--;
 }
 
 }  // namespace

@@ -193,3 +193,58 @@ TEST_F(World, SameScriptTwiceGivesTheSamePackedStates) {
     ASSERT_EQ(runs[0].size(), runs[1].size());
     EXPECT_TRUE(runs[0] == runs[1]);
 }
+
+TEST_F(World, DemoFramesRecordAndPlayBack) {
+    std::string path = dir + "/demo.bin";
+    rider *robot = add(0, WORLD_KIND_ROBOT, 500, 500);
+    rider_set_throttle(robot, 1);
+    world_state.demo_record = fs_open(path.c_str(), "wb");
+    ASSERT_NE(world_state.demo_record, nullptr);
+    std::vector<uint8_t> recorded;
+    for (int i = 0; i < 64; i++) {
+        world_tick();
+        uint8_t s[BIKESTATE_SIZE];
+        bikestate_pack(robot, s);
+        recorded.insert(recorded.end(), s, s + BIKESTATE_SIZE);
+    }
+    ASSERT_EQ(fs_close(world_state.demo_record), 1);
+    world_state.demo_record = nullptr;
+
+    // Played into a replayed rider; the recorded count claims far more
+    // riders than there are records.
+    world_state.slot_kinds[0] = WORLD_KIND_REPLAY;
+    rider *ghost = add(1, WORLD_KIND_REPLAY, 100, 100);
+    world_state.demo_play = fs_open(path.c_str(), "rb");
+    ASSERT_NE(world_state.demo_play, nullptr);
+    world_state.demo_version = BIKESTATE_VERSION;
+    world_state.demo_riders = 1;
+    std::vector<uint8_t> played;
+    for (int i = 0; i < 64; i++) {
+        world_tick();
+        uint8_t s[BIKESTATE_SIZE];
+        bikestate_pack(robot, s);  // slot 0 is served first
+        played.insert(played.end(), s, s + BIKESTATE_SIZE);
+    }
+    ASSERT_EQ(played.size(), recorded.size());
+    // Replaying re-encodes the decoded pose: each field within one step.
+    static const struct { int at, bytes; } fields[] = {
+        {0, 3}, {3, 3}, {6, 3}, {9, 2}, {11, 2}, {13, 2}, {15, 2}, {17, 1}, {18, 1}, {19, 1},
+        {20, 2}, {22, 2}, {24, 2}, {26, 2}, {28, 2}, {30, 2}, {32, 2}, {34, 1}, {35, 1}, {37, 2},
+    };
+    for (size_t base = 0; base < played.size(); base += BIKESTATE_SIZE) {
+        for (auto &f : fields) {
+            long a = 0, b = 0;
+            for (int k = f.bytes - 1; k >= 0; k--) {
+                a = a << 8 | recorded[base + f.at + k];
+                b = b << 8 | played[base + f.at + k];
+            }
+            EXPECT_LE(labs(a - b), 1) << "frame " << base / BIKESTATE_SIZE << " byte " << f.at;
+        }
+        EXPECT_EQ(played[base + BIKESTATE_CONTROL], recorded[base + BIKESTATE_CONTROL]);
+    }
+    (void)ghost;
+    world_state.demo_riders = 1 << 30;
+    world_tick();  // at the end of the file: returns at once
+    fs_close(world_state.demo_play);
+    world_state.demo_play = nullptr;
+}

@@ -1,0 +1,190 @@
+// Whole world ticks per second with rider-rider contacts, statues and roost
+// at the default density, and the largest group of riders the contacts join
+// into one physics island.
+#include <benchmark/benchmark.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "base/mt.h"
+#include "sim/rider.h"
+#include "sim/rider_private.h"
+#include "sim/roost.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
+#include "terrain/statue_grid.h"
+#include "terrain/track.h"
+
+namespace {
+
+// Sphere clusters under the bike table's shape names, where the file layer
+// looks (unless another benchmark of this binary already put them there).
+void shapes_in_home() {
+    const char *home = getenv("QZ_HOME");
+    if (home) {
+        std::string probe = std::string(home) + "/generic_frame.shp";
+        if (FILE *f = fopen(probe.c_str(), "rb")) {
+            fclose(f);
+            return;
+        }
+    }
+    char tmpl[] = "/tmp/trelvane_tick_bench_XXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    if (!dir) return;
+    setenv("QZ_HOME", dir, 1);
+    struct { const char *name, *text; } files[] = {
+        {"generic_frame.shp", "3\n0 0.2 -0.9 0.6 0.8 2500 250\n0 0.3 0.4 0.6 0.8 2500 250\n"
+                              "0 -0.2 1.2 0.5 0.8 2500 250\n"},
+        {"generic_fork_upper.shp", "1\n0 0 0 0.45 0.8 2500 250\n"},
+        {"generic_fork_lower.shp", "1\n0 -0.2 0 0.3 0.8 2500 250\n"},
+        {"generic_swingarm.shp", "2\n0 0.1 -0.4 0.3 0.8 2500 250\n0 0 0.5 0.3 0.8 2500 250\n"},
+        {"generic_rider.shp", "3\n0 0.8 -0.9 0.5 0.6 2500 250\n0 0 -0.3 0.7 0.6 2500 250\n"
+                              "0 -0.6 0.6 0.6 0.6 2500 250\n"},
+        {"front_wheel.shp", "1\n0 0 0 1.1 1 2500 250\n"},
+        {"rear_wheel.shp", "1\n0 0 0 1.0 1 2500 250\n"},
+        {"hay_bale.shp", "2\n-1 0.8 0 1 1 2500 250\n1 0.8 0 1 1 2500 250\n"},
+    };
+    for (auto &f : files) {
+        std::string path = std::string(dir) + "/" + f.name;
+        if (FILE *out = fopen(path.c_str(), "wb")) {
+            fputs(f.text, out);
+            fclose(out);
+        }
+    }
+}
+
+void make_track(void) {
+    terrain *t = current_terrain;
+    terrain_init_flat(t, 8, 4.0f, 0.0f);  // 2048 ft square
+    std::vector<float> h((size_t)t->side * t->side);
+    for (int z = 0; z < t->side; z++)
+        for (int x = 0; x < t->side; x++)
+            h[(size_t)z * t->side + x] = 4 * sinf(x * 0.08f) * cosf(z * 0.06f);
+    terrain_set_heights(t, h.data());
+    roost_type *k = &t->roost[0][0];
+    *k = roost_type{};
+    k->kind = 1;
+    k->count = 1;
+    k->dig = 1;
+    k->slip_threshold = 3;
+    k->slow_angle = 0.2f, k->fast_angle = 0.6f, k->slow_speed = 10, k->fast_speed = 100;
+    k->size = 0.5f, k->grow = 1, k->drag = 1, k->vscale = 1, k->randomize = 2;
+    util_array_init(&current_track.statues, sizeof(statue));
+    statue_grid_init();
+    statue_grid_hook.shape_radius = shape_bound_radius;
+    // Hay bales lining the riders' field every 12 ft.
+    for (int i = 0; i < 400; i++) {
+        statue s;
+        memset(&s, 0, sizeof s);
+        s.shp = shape_instance("hay_bale.shp");
+        s.x = 180 + (float)(i % 20) * 12;
+        s.z = 1000 + (float)(i / 20) * 40;
+        s.y = terrain_height_at(t, s.x, s.z);
+        terrain_orient_matrix(s.orientation, s.x, s.z, 0);
+        s.contact_tick = -1;
+        util_array_append(&current_track.statues, &s);
+    }
+    statue_grid_rebuild();
+    roost_config = roost_settings{1000, 0, nullptr};
+    roost_reset();
+    mt_seed(1);
+}
+
+void free_track(void) {
+    for (int i = 0; i < current_track.statues.count; i++)
+        shape_free(((statue *)util_array_at(&current_track.statues, i))->shp);
+    util_array_free(&current_track.statues);
+    statue_grid_free();
+}
+
+// Riders joined into one island by the contacts of one contact phase.
+int largest_island(const std::vector<rider *> &riders) {
+    int n = (int)riders.size();
+    std::vector<int> parent(n);
+    for (int i = 0; i < n; i++) parent[i] = i;
+    auto find = [&](int i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    auto owner = [&](dBodyID b) -> int {
+        return b ? (int)(intptr_t)dBodyGetData(b) - 1 : -1;
+    };
+    for (int i = 0; i < n; i++)
+        for (dBodyID b : riders[i]->rider_bodies)
+            for (int k = 0; k < dBodyGetNumJoints(b); k++) {
+                dJointID j = dBodyGetJoint(b, k);
+                if (dJointGetType(j) != dJointTypeContact) continue;
+                int a = owner(dJointGetBody(j, 0)), c = owner(dJointGetBody(j, 1));
+                if (a >= 0 && c >= 0) parent[find(a)] = find(c);
+            }
+    std::vector<int> size(n, 0);
+    int best = 0;
+    for (int i = 0; i < n; i++) best = std::max(best, ++size[find(i)]);
+    return best;
+}
+
+// The contact phase alone, as the world tick runs it offline, then emptied.
+int contact_phase_island(const std::vector<rider *> &riders) {
+    std::vector<rider *> list(riders);
+    for (rider *r : list) statue_collide_rider(r);
+    util_heap_sort(list.data(), (int)list.size(), sizeof(rider *), world_cmp_rider_speed);
+    for (size_t i = 0; i < list.size(); i++)
+        for (size_t j = i + 1; j < list.size(); j++) rider_collide_rider(list[i], list[j], 0);
+    int island = largest_island(riders);
+    dJointGroupEmpty(sim_state.contact_group);
+    return island;
+}
+
+void BM_WorldTick(benchmark::State &state) {
+    shapes_in_home();
+    sim_open();
+    make_track();
+    memset(&world_state, 0, sizeof world_state);
+    world_state.own_slot = -1;
+    int count = (int)state.range(0);
+    std::vector<rider *> riders;
+    for (int i = 0; i < count; i++) {
+        rider *r = rider_create("crf450(2011)", i, "1", nullptr, nullptr, nullptr, nullptr);
+        // Packed rows 5 ft apart, heading into the bales.
+        float x = 200 + (float)(i % 16) * 5, z = 1600 - (float)(i / 16) * 9;
+        rider_translate(r, x, terrain_height_at(current_terrain, x, z + 3.6f) + 1.5f, z);
+        for (dBodyID b : r->rider_bodies) dBodySetData(b, (void *)(intptr_t)(i + 1));
+        r->rider_options |= RIDER_OPT_AUTO_SHIFT;
+        r->controls.throttle = 0.5f + 0.5f * (float)(i % 2);
+        r->controls.clutch = 1;
+        r->controls.steer = 0.2f * (float)((i % 3) - 1);
+        world_state.slot_riders[i] = r;
+        world_state.slot_kinds[i] = WORLD_KIND_ROBOT;
+        riders.push_back(r);
+    }
+    for (int i = 0; i < 64; i++) world_tick();
+    long steps = 0, contacts = 0, particles = 0;
+    int island = 0;
+    for (auto _ : state) {
+        world_tick();
+        contacts += sim_state.step_contacts;
+        steps++;
+        if ((steps & 63) == 0) {
+            state.PauseTiming();
+            island = std::max(island, contact_phase_island(riders));
+            particles += roost_active_count();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["steps_per_s"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
+    state.counters["contacts_per_step"] = steps ? (double)contacts / (double)steps : 0;
+    state.counters["largest_island"] = island;
+    state.counters["roost_particles"] = steps >= 64 ? (double)particles / (double)(steps / 64) : 0;
+    for (rider *r : riders) rider_free(r);
+    memset(&world_state, 0, sizeof world_state);
+    free_track();
+    sim_close();
+}
+
+}  // namespace
+
+BENCHMARK(BM_WorldTick)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
