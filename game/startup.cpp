@@ -39,6 +39,7 @@ static void shell_signals(void) {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = shell_on_signal;
+  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, 0);
   sigaction(SIGTERM, &sa, 0);

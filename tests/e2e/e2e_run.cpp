@@ -114,6 +114,7 @@ void e2e_prepare(e2e_run *r, int windowed) {
   r->err_path = r->home + ".err";
   r->pid = -1;
   r->status = -1;
+  r->stdout_closed = 0;
   if (windowed)
     e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
 }
@@ -147,11 +148,19 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
   for (std::string &e : env)
     envp.push_back((char *)e.c_str());
   envp.push_back(0);
+  int pipe_fds[2] = {-1, -1};
+  if (r->stdout_closed && pipe(pipe_fds) != 0)
+    return 0;
   pid_t pid = fork();
   if (pid < 0)
     return 0;
   if (pid == 0) {
     int out = open(r->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (r->stdout_closed) {
+      close(pipe_fds[0]);
+      close(out);
+      out = pipe_fds[1];
+    }
     int err = open(r->err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
@@ -159,6 +168,10 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
     dup2(err, 2);
     execve(exe.c_str(), argv.data(), envp.data());
     _exit(127);
+  }
+  if (r->stdout_closed) {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
   }
   r->pid = pid;
   r->status = -1;

@@ -13,6 +13,7 @@ struct e2e_run {
   std::string home;      // temporary XDG_DATA_HOME
   std::string data;      // QZ_HOME
   std::string out_path, err_path;
+  int stdout_closed;     // standard output is a pipe nobody reads (closed)
   pid_t pid;
   int status;            // exit status, or 128 + signal; -1 while running
 };
