@@ -1,0 +1,34 @@
+// Helpers shared by the auto pilot's driving and learning files.
+#pragma once
+
+#include <math.h>
+
+#include "autopilot/autopilot.h"
+#include "sim/rider.h"
+
+#define AP_DT (1.0f / 128.0f)
+
+static inline float ap_clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Frame position, velocity and an axis of the frame in world coordinates.
+void ap_frame_pos(const rider *r, float out[3]);
+void ap_frame_vel(const rider *r, float out[3]);
+void ap_frame_axis(const rider *r, float x, float y, float z, float out[3]);
+// The followed recording's samples and count.
+line_sample *ap_followed(const rider *r, int *count);
+// Empties the followed recording (index 0).
+void ap_followed_clear(rider *r);
+// Gate index g wrapped into the lap list; the checkpoint of gate g; whether
+// gate g is counted.
+int ap_gate_wrap(int g);
+int ap_gate_counts(int g);
+// Tick of gate g of r, -1 when none (tick(-1) = 0).
+int ap_gate_tick(const rider *r, int g);
+// The rider on standings place, or null.
+rider *ap_standings_rider(int place);
+// Adds one crash to the recording r followed in segment m.
+void ap_charge_crash(rider *r, int m);
+// Picks and appends the next recording when the followed one runs short.
+void ap_pick(rider *r);
+// The first airborne pair from 'from' within 20 samples, or -1.
+int ap_jump_from(const line_sample *f, int count, int from);

@@ -1,0 +1,223 @@
+// The per-tick driving of a robot: horizon, picking, the starting gate,
+// normal following and the recovery when stuck.
+#include "autopilot/autopilot_private.h"
+#include "base/mt.h"
+#include "sim/rider_controls.h"
+#include "sim/sim.h"
+
+namespace {
+
+const float kReady = 5.0f; // s after set-up: the gate is ready
+
+float uniform01(void)
+{
+    return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0));
+}
+
+void first_gear(rider *r)
+{
+    r->controls.gear = bike_info_gear_count(&r->bike) > 1 ? 1 : 0;
+}
+
+void hold(rider *r, float throttle)
+{
+    rider_set_dab(r, 1);
+    rider_set_auto_shift(r, 0);
+    rider_set_clutch(r, 0);
+    rider_set_front_brake(r, 1);
+    rider_set_rear_brake(r, 1);
+    rider_set_steer(r, 0);
+    first_gear(r);
+    rider_set_throttle(r, throttle);
+}
+
+void advance_horizon(rider *r)
+{
+    int count;
+    line_sample *f = ap_followed(r, &count);
+    int h = r->horizon_index;
+    if (h >= count)
+        return;
+    float p[3], fwd[3];
+    ap_frame_pos(r, p);
+    ap_frame_axis(r, 0, 0, -1, fwd);
+    float radius = r->pilot_state ? 30.0f : 60.0f;
+    float dx = f[h].x - p[0], dz = f[h].z - p[2], d = hypotf(dx, dz);
+    if (d >= radius)
+        return;
+    if (h > 0 && d > 4) {
+        float sx = f[h].x - f[h - 1].x, sz = f[h].z - f[h - 1].z;
+        if (hypotf(sx, sz) > 1 && sx * fwd[0] + sz * fwd[2] < 0)
+            return;
+    }
+    r->horizon_index = h + 1;
+    r->tick_of_last_progress = sim_state.tick;
+    if (r->pilot_state > 0)
+        r->pilot_state--;
+    if (r->horizon_index >= count)
+        ap_followed_clear(r);
+}
+
+// 1 while the start owns the controls this tick.
+int start(rider *r)
+{
+    float now = sim_state.tick * AP_DT, drop = sim_state.gate_drop_tick * AP_DT;
+    if (!(now < drop + 5))
+        return 0;
+    float &x = r->start_reaction;
+    if (x == 0)
+        x = 2 * uniform01();
+    if (now < kReady) {
+        if (x < 0) {
+            hold(r, 1);
+            if (now >= -x)
+                x = fminf(now + 2 + uniform01() * 0.5f, kReady);
+        } else {
+            hold(r, 0);
+            if (now >= x)
+                x = -(now + 0.25f + uniform01() * 0.5f);
+        }
+        return 1;
+    }
+    if (x <= kReady)
+        x = kReady + 0.125f + uniform01() * 0.375f;
+    if (x < drop) {
+        if (now < x) {
+            hold(r, 0);
+            return 1;
+        }
+        const personality *p = &autopilot_personalities[r->personality_index];
+        x = drop + p->reaction_min + uniform01() * (p->reaction_max - p->reaction_min);
+    }
+    if (now < x) {
+        hold(r, 1);
+        return 1;
+    }
+    if (now - x < 2) {
+        autopilot_start_gate(r, now - x);
+        return 1;
+    }
+    return 0;
+}
+
+// The first k in [from, min(from + 20, count) - 1] where k and k + 1 are
+// airborne, or -1.
+int jump_from(const line_sample *f, int count, int from)
+{
+    int end = from + 20 < count ? from + 20 : count;
+    for (int k = from < 0 ? 0 : from; k < end; k++)
+        if (k + 1 < count && f[k].speed < 0 && f[k + 1].speed < 0)
+            return k;
+    return -1;
+}
+
+void recover(rider *r)
+{
+    int tick = sim_state.tick, count;
+    line_sample *f = ap_followed(r, &count);
+    float p = autopilot_progress(r);
+    if (count <= 0)
+        return;
+    if (tick - r->tick_of_last_progress > 40 * 128) {
+        r->pilot_state = 3;
+        r->horizon_index = tick % count;
+        r->tick_of_last_progress = tick;
+    }
+    int h = r->horizon_index < count ? r->horizon_index : count - 1;
+    const line_sample *s = &f[h];
+    dBodyID frame = r->rider_bodies[RIDER_FRAME];
+    float roll = bike_roll_angle(frame);
+    if (tick - r->tick_of_last_progress <= 19 * 128) {
+        float v[3];
+        ap_frame_vel(r, v);
+        float speed = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), lim;
+        rider_set_dab(r, 0);
+        if (speed < 10) {
+            rider_set_dab(r, 1);
+            lim = 1.0f / 6;
+        } else if (speed < 20) {
+            lim = (((speed - 10) * 0.1f) * 2 / 3 + 1.0f / 3) * 0.5f;
+        } else {
+            lim = 0.5f;
+        }
+        dVector3 local;
+        dBodyGetPosRelPoint(frame, s->x, s->y, s->z, local);
+        float x = (float)local[0], z = (float)local[2];
+        float goal = fabsf(x) <= -z ? ap_clamp(0.5f * x / z, -lim, lim) : (x >= 0 ? -lim : lim);
+        int j = jump_from(f, count, (int)p);
+        if (-z < 4 * fabsf(x) || (j >= 0 && j < (int)p + 8))
+            r->pilot_state = 3;
+        const dReal *w = dBodyGetAngularVel(frame);
+        dVector3 wl;
+        dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
+        rider_set_steer(r, ap_clamp(2 * ((float)wl[2] - ap_clamp(4 * (goal - roll), -4, 4)), -1, 1));
+        autopilot_speed_control(r, speed, speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f);
+        return;
+    }
+    float target[3] = {0, 0, 0}, fp[3];
+    const dReal *q = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
+    fp[0] = (float)q[0], fp[2] = (float)q[2];
+    float dx = s->x - fp[0], dz = s->z - fp[2], d = hypotf(dx, dz);
+    if (d > 0) {
+        target[0] = dx / d * 5;
+        target[2] = dz / d * 5;
+    }
+    bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], 2000, target);
+    dBodyAddForce(frame, 0, 16 * r->total_mass, 0);
+    dJointID head = r->rider_joints[RIDER_STEERING_HEAD];
+    rider_set_steer(r, ap_clamp(-((float)dJointGetHingeAngle(head) +
+                                  (float)dJointGetHingeAngleRate(head)) * 0.25f, -1, 1));
+    rider_set_dab(r, 1);
+    rider_set_throttle(r, 0);
+    rider_set_clutch(r, 0);
+    rider_set_front_brake(r, 0);
+    rider_set_rear_brake(r, 0);
+}
+
+} // namespace
+
+int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f, count, from); }
+
+void autopilot_step(rider *r)
+{
+    if (r->personality_index <= 0 || r->personality_index >= AUTOPILOT_PERSONALITIES)
+        return;
+    rider_set_stop_wheelies(r, 3);
+    rider_set_front_antilock(r, 1);
+    rider_set_rear_antilock(r, 1);
+    rider_set_auto_shift(r, 1);
+    advance_horizon(r);
+    ap_pick(r);
+    if (r->horizon_index >= r->followed_recording.count) {
+        rider_set_throttle(r, 0);
+        rider_set_clutch(r, 0);
+        rider_set_front_brake(r, 1);
+        rider_set_rear_brake(r, 1);
+        rider_set_steer(r, 0);
+        rider_set_dab(r, 1);
+        return;
+    }
+    if (start(r))
+        return;
+    if (r->pilot_state == 0)
+        autopilot_follow(r);
+    else
+        recover(r);
+}
+
+void autopilot_start_gate(rider *r, float t)
+{
+    float x = ap_clamp(4 * t, 0, 1);
+    if (4 * t < 0.75f) {
+        rider_set_auto_shift(r, 0);
+        first_gear(r);
+    } else {
+        rider_set_auto_shift(r, 1);
+    }
+    rider_set_throttle(r, 1);
+    rider_set_clutch(r, x);
+    rider_set_dab(r, 1 - x);
+    rider_set_front_brake(r, 0);
+    rider_set_rear_brake(r, 0);
+    rider_set_steer(r, 0);
+}
