@@ -69,14 +69,25 @@ int demo_record_open(void);
 void demo_record_close(void);
 // 1 while recording.
 int demo_recording(void);
+// 1 when the slot's rider belongs in a recording made now.
+int demo_recorded_slot(int slot);
 // Writes one offline frame (player and robots) and flushes.
 void demo_record_offline_frame(void);
+// Connected: writes the frame of 127 ticks ago from the pose history, the
+// position and engine speed zeroed for riders silent for 1 s or more.
+void demo_record_frame(void);
 
 // --- playback ---
 // Opens the chosen demo (or the default) and checks its header; 1 ready.
 // Race set-up then takes length, laps and the gate drop from it.
 int demo_playback_open(void);
+// As demo_playback_open, a time trial's ghost taken from trial_folder (race
+// set-up opens it before the chosen track is loaded).
+int demo_playback_open_in(const char *trial_folder);
 void demo_playback_close(void);
+// 1 when the last open found a file whose header was refused (0 when the
+// file was simply missing).
+int demo_playback_refused(void);
 // 1 while a demo plays.
 int demo_playing(void);
 // The playing demo's header, or null.

@@ -23,6 +23,7 @@ namespace {
 const char *chosen_demo;      // heap copy, or null
 char recording_name[256];     // from namedemo, "" = none
 demo_header playing;          // valid while world_state.demo_play is open
+int refused;                  // the last demo opened had a bad header
 
 // A header line that must end with a line feed, which is cut; its length
 // with the feed, or 0 for a missing or unterminated line.
@@ -59,9 +60,11 @@ int refuse(const char *why, const char *what)
     return 0;
 }
 
+} // namespace
+
 // Riders a recording holds: offline the player and the robots; connected,
 // replayed riders too (only they and robots during warm-up).
-int recorded_slot(int slot)
+int demo_recorded_slot(int slot)
 {
     if (!race_rider(slot))
         return 0;
@@ -73,16 +76,18 @@ int recorded_slot(int slot)
     return 1;
 }
 
+namespace {
+
 int write_header(stream *s)
 {
     int riders = 0;
     for (int i = 0; i < RACE_SLOTS; i++)
-        riders += recorded_slot(i);
+        riders += demo_recorded_slot(i);
     int ok = fs_printf(s, "QZ05 %d %d %d %d\n", riders, race.length, race.laps,
                        sim_state.gate_drop_tick) >= 0 &&
              fs_printf(s, "%s\n", race.track_dir) >= 0;
     for (int i = 0; i < RACE_SLOTS && ok; i++) {
-        if (!recorded_slot(i))
+        if (!demo_recorded_slot(i))
             continue;
         const race_rider_names *n = &race_slots.names[i];
         rider *r = race_rider(i);
@@ -189,20 +194,24 @@ void demo_record_close(void)
 
 int demo_recording(void) { return world_state.demo_record != nullptr; }
 
-int demo_playback_open(void)
+int demo_playback_open(void) { return demo_playback_open_in(race.track_dir); }
+
+int demo_playback_open_in(const char *trial_folder)
 {
     demo_playback_close();
     char name[RACE_TRACK_NAME + 32];
     if (chosen_demo)
         snprintf(name, sizeof name, "%s", chosen_demo);
     else if (race.time_trial)
-        snprintf(name, sizeof name, "@%s/fastlap.qzdemo", race.track_dir);
+        snprintf(name, sizeof name, "@%s/fastlap.qzdemo", trial_folder ? trial_folder : "");
     else
         snprintf(name, sizeof name, "@demos/default.qzdemo");
+    refused = 0;
     stream *s = fs_open(name, "rb");
     if (!s)
         return 0;
     if (!demo_read_header(s, &playing)) {
+        refused = 1;
         memset(demo_riders, 0, sizeof demo_riders);
         fs_close(s);
         return 0;
@@ -227,5 +236,7 @@ void demo_playback_close(void)
 }
 
 int demo_playing(void) { return world_state.demo_play != nullptr; }
+
+int demo_playback_refused(void) { return refused; }
 
 const demo_header *demo_playback_header(void) { return demo_playing() ? &playing : nullptr; }

@@ -1,12 +1,14 @@
 // Demo frames at race set-up, the seek, and the time trial's ghosts.
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "base/stream.h"
 #include "game/cfg.h"
 #include "game/demo.h"
 #include "game/race.h"
 #include "sim/bikestate.h"
+#include "sim/pose_history.h"
 #include "sim/roost.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -68,6 +70,27 @@ void demo_record_offline_frame(void)
             continue;
         uint8_t state[BIKESTATE_SIZE];
         bikestate_pack(r, state);
+        fs_write(s, state, BIKESTATE_SIZE);
+    }
+    fs_flush(s);
+}
+
+void demo_record_frame(void)
+{
+    stream *s = world_state.demo_record;
+    int t = sim_state.tick - WORLD_HISTORY_DELAY;
+    if (!s || t < 0)
+        return;
+    for (int i = 0; i < RACE_SLOTS; i++) {
+        if (!demo_recorded_slot(i))
+            continue;
+        uint8_t state[BIKESTATE_SIZE];
+        pose_history_sample(i, state, t);
+        if (i != world_state.own_slot &&
+            (float)(sim_state.tick - world_state.last_state_tick[i]) * RACE_STEP >= 1.0f) {
+            memset(state, 0, 9);
+            state[37] = state[38] = 0;
+        }
         fs_write(s, state, BIKESTATE_SIZE);
     }
     fs_flush(s);

@@ -142,7 +142,8 @@ void race_respawn_player(void);
 void race_free_riders(void);
 // Releases everything the track load built.
 void race_track_free(void);
-// Points the world tick's hooks at the race's timing, demos and time trial.
+// Points the world tick's hooks at the race's timing, demos and time trial,
+// and the pose history at the race's live riders.
 void race_install_hooks(void);
 // The rider on slot (0..159), or null.
 rider *race_rider(int slot);

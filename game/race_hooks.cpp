@@ -2,6 +2,7 @@
 // presence and the time trial's lap demos.
 #include "game/demo.h"
 #include "game/race.h"
+#include "sim/pose_history.h"
 #include "sim/world_tick.h"
 
 namespace {
@@ -25,6 +26,8 @@ void race_install_hooks(void)
     world_hook.gates_passed = gates;
     world_hook.gate_tick = gate_tick;
     world_hook.engine_presence = presence;
+    world_hook.demo_record_frame = demo_record_frame;
+    pose_history_rider = race_rider;
     world_hook.trial_close = demo_trial_close;
     world_hook.trial_reopen = demo_trial_reopen;
 }

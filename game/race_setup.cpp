@@ -252,7 +252,9 @@ void finish_setup(void)
     }
     if (race.time_trial)
         race_respawn_player();
-    if (demo_recording())
+    if (demo_recording() && world_state.online)
+        demo_record_frame();
+    else if (demo_recording())
         demo_record_offline_frame();
     if (demo_playing())
         demo_play_frame();
@@ -270,6 +272,28 @@ void finish_setup(void)
         float pos[3] = {(float)p[0], (float)p[1] + 5, (float)p[2]};
         race_hook.trackside_camera(pos);
     }
+}
+
+// The demo's track when it plays. A refused demo (bad header, or a track
+// that is not in the track list) starts no race and its track name never
+// becomes a path; a missing one leaves the Track choice, as does a bad
+// time-trial ghost. 0 when no race may start.
+int choose_demo_track(const char **name)
+{
+    const demo_header *h = demo_playback_open_in(*name) ? demo_playback_header() : nullptr;
+    if (h && track_allowed(h->track)) {
+        *name = h->track;
+        return 1;
+    }
+    int refused = h || demo_playback_refused();
+    if (h)
+        wenk_log("Demo track '%.200s' is not in the track list\n", h->track);
+    demo_playback_close();
+    if (!refused || race.time_trial)
+        return 1;
+    if (race.loaded)
+        race_track_free();
+    return 0;
 }
 
 } // namespace
@@ -349,19 +373,8 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
     world_state.time_trial = race.time_trial;
 
     const char *name = cfg_track_dir();
-    if (play_demo) {
-        // A refused demo starts no race: its track never becomes a path.
-        const demo_header *h = demo_playback_open() ? demo_playback_header() : nullptr;
-        if (!h || !track_allowed(h->track)) {
-            if (h)
-                wenk_log("Demo track '%.200s' is not in the track list\n", h->track);
-            demo_playback_close();
-            if (race.loaded)
-                race_track_free();
-            return;
-        }
-        name = h->track;
-    }
+    if (play_demo && !choose_demo_track(&name))
+        return;
     if (!name || !load_track(name))
         return;
 

@@ -1,6 +1,7 @@
 // Recorded demos: a recorded race plays back with the same riders and
 // poses, the file size follows from header and ticks, bad headers are
 // refused, and the seek.
+#include "sim/pose_history.h"
 #include "tests/game/race_fixture.h"
 
 namespace {
@@ -149,6 +150,86 @@ TEST_F(RaceDemo, NoSeekWhileSomeoneRides)
     world_tick();
     demo_seek(-1, 0);
     EXPECT_EQ(sim_state.tick, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RaceDemo, MissingDemoLeavesTheTrackChoice)
+{
+    demo_choose("@demos/none.qzdemo");
+    play();
+    EXPECT_TRUE(race.loaded);
+    EXPECT_FALSE(demo_playing());
+    EXPECT_EQ(riders(), 1);
+    EXPECT_EQ(race_slot_kind(0), SLOT_PILOT);
+}
+
+// Passes the player's next gate every 200 ticks.
+void gate_every_200(rider *r)
+{
+    if (sim_state.tick % 200 == 0)
+        timing_pass_gate(r);
+}
+
+TEST_F(RaceDemo, TimeTrialLapMakesTheGhost)
+{
+    race_reset(nullptr, 1, 1, 0, 1, 0);
+    ASSERT_TRUE(race.loaded);
+    // No fast lap yet; the run-up to the lap line is not recorded.
+    EXPECT_FALSE(demo_playing());
+    EXPECT_FALSE(demo_recording());
+    world_hook.autopilot_learn = gate_every_200;
+    rider *player = race_rider(0);
+    while (timing_gates_passed(player) < 3 && sim_state.tick < RACE_TRIAL_START_TICK + 1000)
+        world_tick();
+    world_hook.autopilot_learn = nullptr;
+    // The lap line was gate 2: the attempt became the ghost on slot 1.
+    EXPECT_GT(file_size("Trelvane/tk/fastlap.qzdemo"), 0);
+    EXPECT_TRUE(demo_playing());
+    EXPECT_TRUE(demo_recording());
+    ASSERT_NE(race_rider(1), nullptr);
+    EXPECT_EQ(race_slot_kind(1), SLOT_REPLAYED);
+    EXPECT_EQ(timing_gates_passed(race_rider(1)), 2);
+    EXPECT_EQ(timing_gates_passed(player), 2);
+}
+
+TEST_F(RaceDemo, OnlineFramesComeFromTheHistory)
+{
+    race_with({{0, GATE_ROBOT}, {1, GATE_ROBOT}});
+    world_state.online = 1;
+    world_state.own_slot = 0;
+    world_state.own_start_gate = 0;
+    world_state.slot_kinds[1] = SLOT_REPLAYED;
+    world_state.last_state_tick[1] = 0;
+    pose_history_reset();
+    ASSERT_TRUE(demo_record_open());
+    sim_state.tick = 100;  // nothing 127 ticks back yet
+    demo_record_frame();
+    sim_state.tick = 300;
+    demo_record_frame();
+    demo_record_close();
+    world_state.online = 0;
+    FILE *f = fopen((root + "/" + demos("default.qzdemo")).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char line[256];
+    ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+    EXPECT_EQ(strncmp(line, "QZ05 2 ", 7), 0) << line;
+    for (int i = 0; i < 5; i++)
+        ASSERT_NE(fgets(line, sizeof line, f), nullptr);
+    uint8_t body[100];
+    ASSERT_EQ(fread(body, 1, sizeof body, f), 78u);
+    fclose(f);
+    // The own rider keeps his place; the silent one loses place and engine.
+    int own = 0, silent = 0;
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 37, 38}) {
+        own += body[i];
+        silent += body[39 + i];
+    }
+    EXPECT_GT(own, 0);
+    EXPECT_EQ(silent, 0);
+    EXPECT_NE(body[39 + 9], 0);  // the rest of his state stays
 }
 
 } // namespace
