@@ -13,7 +13,7 @@ namespace {
 growable_array buckets[STATUE_GRID_BUCKETS];
 growable_array scratch[2];
 
-int bucket_ready(void) { return buckets[0].element_size != 0; }
+int bucket_ready(void) { return buckets[0].items != nullptr; }
 
 // Ascending merge of a and b into out, equal heads taken once.
 void merge(const growable_array *a, const growable_array *b, growable_array *out) {
@@ -32,6 +32,7 @@ void merge(const growable_array *a, const growable_array *b, growable_array *out
 }  // namespace
 
 int statue_grid_init(void) {
+    statue_grid_free();  // a second init (a new track) must not leak the old lists
     int ok = 1;
     for (growable_array &b : buckets) ok &= util_array_init(&b, sizeof(int));
     for (growable_array &s : scratch) ok &= util_array_init(&s, sizeof(int));

@@ -26,7 +26,8 @@ struct statue_grid_hooks {
 extern statue_grid_hooks statue_grid_hook;
 
 // --- lifetime ---
-// Creates the buckets and scratch lists (empty); 1, or 0 when out of memory.
+// Creates the buckets and scratch lists (empty), freeing any held before;
+// 1, or 0 when out of memory.
 int statue_grid_init(void);
 // Frees every list.
 void statue_grid_free(void);
