@@ -6,7 +6,9 @@
 // display and the lens flares. It owns no lasting state; what it needs of
 // the race and the settings comes in through `scene_world` and
 // `scene_config`, which the game shell fills, and calls into other parts of
-// the game go through `scene_hook` (an unset hook is skipped).
+// the game go through `scene_hook` (an unset hook is skipped). The riders,
+// their slot kinds and the connection come from the simulation's
+// `world_state`, the race tick from `sim_state`.
 //
 // Every 3D view uses one perspective projection built from the field of
 // view on a 4:3 basis; 2D overlays lay themselves out at z = -1 inside
@@ -60,21 +62,10 @@ struct scene_settings {
     int print_orientation;          // --print-orientation
 };
 
-// One rider slot as the race set-up and the standings see it.
-struct scene_slot {
-    rider *r;                       // null = empty
-    int kind;                       // 0 local, 1 replayed or remote, other kinds
-    int last_state_tick;            // connected: tick of the last state received
-};
-
 // The race as the view sees it; filled by the game shell.
 struct scene_race {
-    int tick;                       // race tick
     int start_board_tick;           // when the board goes (640 ticks)
     int half_way_lap, final_lap;
-    int connected;                  // 1 while connected to a race server
-    int own_slot;                   // connected: our slot, else -1
-    scene_slot slots[SCENE_SLOTS];
     int standings[SCENE_SLOTS];     // slot numbers, leader first
     int standings_count;
 };
@@ -92,7 +83,7 @@ struct render_stats {
 // each rider's bike and body models on their bodies).
 struct scene_hooks {
     void (*draw_rider)(rider *r, int slot, int view_mode, const float eye[3]);
-    int (*rider_overdue)(int slot);                   // race standings
+    int (*rider_overdue)(const rider *r);             // race standings
     void (*ground_update)(void);                      // ground texture compositor
     void (*draw_lines)(const float eye[3]);           // racing-line debug display
     void (*draw_flares)(const float eye[3], const float rotation[9]);

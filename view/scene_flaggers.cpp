@@ -5,6 +5,8 @@
 #include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "view/scene.h"
 
@@ -18,7 +20,7 @@ void show(billboard *b, unsigned int tex)
     if (b->texture == tex)
         return;
     tex_anim_pause(b->texture);
-    tex_anim_restart(tex, scene_world.tick);
+    tex_anim_restart(tex, sim_state.tick);
     b->texture = tex;
 }
 
@@ -28,7 +30,7 @@ void update_start_flagger(void)
     billboard *b = billboard_at(s.billboard);
     if (!b)
         return;
-    float now = (float)scene_world.tick * SCENE_STEP;
+    float now = (float)sim_state.tick * SCENE_STEP;
     float m = floorf((float)scene_world.start_board_tick * SCENE_STEP);
     float f;
     if (s.walk_time > 0)
@@ -59,9 +61,9 @@ int leader_laps(void)
     if (scene_world.standings_count < 1)
         return 0;
     int slot = scene_world.standings[0];
-    if (slot < 0 || slot >= SCENE_SLOTS || !scene_world.slots[slot].r)
+    if (slot < 0 || slot >= WORLD_SLOTS || !world_state.slot_riders[slot])
         return 0;
-    int g = scene_world.slots[slot].r->gates_passed;
+    int g = world_state.slot_riders[slot]->gates_passed;
     int first = current_track.first_lap_count, normal = current_track.normal_lap_count;
     if (g + 1 < first)
         return 0;
@@ -111,9 +113,9 @@ void corner_flaggers(void)
         current_track.checkpoints[i].flag = 0;
     for (int k = 0; k < scene_world.standings_count && k < SCENE_SLOTS; k++) {
         int slot = scene_world.standings[k];
-        if (slot < 0 || slot >= SCENE_SLOTS)
+        if (slot < 0 || slot >= WORLD_SLOTS)
             continue;
-        const rider *r = scene_world.slots[slot].r;
+        const rider *r = world_state.slot_riders[slot];
         if (!r || !rider_run_spoiled(r))
             continue;
         int c = next_checkpoint(r->gates_passed);

@@ -7,6 +7,7 @@
 #include "base/model.h"
 #include "base/shader.h"
 #include "base/tex.h"
+#include "sim/sim.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "view/scene.h"
@@ -130,7 +131,7 @@ void scene_render(const float eye[3], const float rot[9], int viewer_slot)
 {
     zero_stats();
     scene_update_flaggers();
-    tex_animate(scene_world.tick);
+    tex_animate(sim_state.tick);
     place_camera(eye, rot);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);

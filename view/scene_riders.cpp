@@ -5,6 +5,8 @@
 
 #include "base/model.h"
 #include "sim/rider.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
 #include "view/scene.h"
 #include "view/scene_private.h"
 
@@ -22,8 +24,8 @@ float frame_distance(const rider *a, const rider *b)
 
 int first_local_slot(void)
 {
-    for (int s = 0; s < SCENE_SLOTS; s++)
-        if (scene_world.slots[s].r && scene_world.slots[s].kind == 0)
+    for (int s = 0; s < WORLD_SLOTS; s++)
+        if (world_state.slot_riders[s] && world_state.slot_kinds[s] == WORLD_KIND_LOCAL)
             return s;
     return -1;
 }
@@ -37,13 +39,16 @@ float ghost_fade(const rider *ghost, const rider *player)
     return f < 0 ? 0 : f > 1 ? 1 : f;
 }
 
-int overdue(int slot) { return scene_hook.rider_overdue ? scene_hook.rider_overdue(slot) : 0; }
+int overdue(int slot)
+{
+    return scene_hook.rider_overdue ? scene_hook.rider_overdue(world_state.slot_riders[slot]) : 0;
+}
 
 // Connected: a remote rider whose state is a second old, or who is overdue
 // while we are not, is not shown.
 int remote_hidden(int s, int own)
 {
-    float age = (float)(scene_world.tick - scene_world.slots[s].last_state_tick) * SCENE_STEP;
+    float age = (float)(sim_state.tick - world_state.last_state_tick[s]) * SCENE_STEP;
     return age >= 1.0f || (!overdue(own) && overdue(s));
 }
 
@@ -69,16 +74,16 @@ const body_model BODY_MODELS[] = {
 
 void scene_rider_fades(float fade[SCENE_SLOTS])
 {
-    int player = first_local_slot(), own = scene_world.own_slot;
-    int own_rider = own >= 0 && own < SCENE_SLOTS && scene_world.slots[own].r;
+    int player = first_local_slot(), own = world_state.own_slot;
+    int own_rider = own >= 0 && own < WORLD_SLOTS && world_state.slot_riders[own];
     for (int s = 0; s < SCENE_SLOTS; s++) {
         fade[s] = 1;
-        const scene_slot &slot = scene_world.slots[s];
-        if (!slot.r || slot.kind != 1)
+        const rider *r = world_state.slot_riders[s];
+        if (!r || world_state.slot_kinds[s] != WORLD_KIND_REPLAY)
             continue;
-        if (!scene_world.connected && player >= 0)
-            fade[s] = ghost_fade(slot.r, scene_world.slots[player].r);
-        else if (scene_world.connected && own_rider && s != own && remote_hidden(s, own))
+        if (!world_state.online && player >= 0)
+            fade[s] = ghost_fade(r, world_state.slot_riders[player]);
+        else if (world_state.online && own_rider && s != own && remote_hidden(s, own))
             fade[s] = 0;
     }
 }
@@ -129,7 +134,7 @@ void scene_draw_rider_bodies(rider *r, int view_mode, const float eye[3])
 void scene_draw_riders(const float fade[SCENE_SLOTS], int viewer_slot, const float eye[3], int faded_pass)
 {
     for (int s = 0; s < SCENE_SLOTS; s++) {
-        rider *r = scene_world.slots[s].r;
+        rider *r = world_state.slot_riders[s];
         if (!r || (faded_pass ? fade[s] >= 1 : fade[s] < 1))
             continue;
         int mode = s == viewer_slot ? (scene_config.hide_rider ? 1 : 2) : 0;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "sim/rider.h"
+#include "sim/sim.h"
 #include "terrain/terrain.h"
 #include "view/view.h"
 
@@ -101,7 +102,7 @@ void camera_first_person_view(dBodyID torso, int viewer_slot)
     if (scene_config.print_orientation) {
         camera_first_person_eye(torso, scene_config.first_person_height, 0.0f, eye, rot);
         printf("t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n",
-               (double)((float)scene_world.tick * SCENE_STEP), eye[0], eye[1], eye[2], rot[0], rot[3],
+               (double)((float)sim_state.tick * SCENE_STEP), eye[0], eye[1], eye[2], rot[0], rot[3],
                rot[6], rot[2], rot[5], rot[8]);
     }
     camera_first_person_eye(torso, scene_config.first_person_height, scene_config.first_person_angle, eye,

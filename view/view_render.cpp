@@ -2,15 +2,16 @@
 #include <GL/gl.h>
 
 #include "sim/rider.h"
+#include "sim/world_tick.h"
 #include "view/view.h"
 
 namespace {
 
 rider *viewed_rider(int slot)
 {
-    if (slot < 0 || slot >= SCENE_SLOTS)
+    if (slot < 0 || slot >= WORLD_SLOTS)
         return nullptr;
-    return scene_world.slots[slot].r;
+    return world_state.slot_riders[slot];
 }
 
 void title_view(void)

@@ -19,6 +19,7 @@
 #include "sim/rider.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
+#include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "view/view.h"
 
@@ -61,7 +62,8 @@ struct gl_track {
             return fail("track did not load");
         sim_open();
         memset(&scene_world, 0, sizeof scene_world);
-        scene_world.own_slot = -1;
+        memset(world_state.slot_riders, 0, sizeof world_state.slot_riders);
+        world_state.own_slot = -1;
         for (int i = 0; i < RIDERS; i++) {
             const start_gate &g = current_track.start_gates[i % current_track.start_gate_count];
             rider *r = rider_create("crf450(2011)", i, "1", nullptr, nullptr, nullptr, nullptr);
@@ -70,8 +72,8 @@ struct gl_track {
             rider_translate(r, g.x + back * sinf(g.angle),
                             terrain_height_at(current_terrain, g.x, g.z) + 1.2f, g.z + back * cosf(g.angle));
             riders[i] = r;
-            scene_world.slots[i].r = r;
-            scene_world.slots[i].kind = 2;
+            world_state.slot_riders[i] = r;
+            world_state.slot_kinds[i] = 2;
         }
         aim_camera();
         return 1;
@@ -103,6 +105,7 @@ struct gl_track {
                 r = nullptr;
             }
         memset(&scene_world, 0, sizeof scene_world);
+        memset(world_state.slot_riders, 0, sizeof world_state.slot_riders);
         if (current_track.loaded)
             track_free();
         if (sim_state.open)

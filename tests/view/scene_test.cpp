@@ -12,6 +12,7 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "view/scene.h"
+#include "view_fixture.h"
 #include "view/statue_draw.h"
 
 namespace {
@@ -90,12 +91,12 @@ struct SceneRiders : testing::Test {
     {
         dInitODE2(0);
         world = dWorldCreate();
-        memset(&scene_world, 0, sizeof scene_world);
-        scene_world.own_slot = -1;
+        clear_world();
+        world_state.own_slot = -1;
         for (int i = 0; i < 3; i++) {
             r[i] = (rider *)calloc(1, sizeof(rider));
             r[i]->rider_bodies[RIDER_FRAME] = dBodyCreate(world);
-            scene_world.slots[i].r = r[i];
+            world_state.slot_riders[i] = r[i];
         }
         scene_config.ghost_fade_distance = 10;
     }
@@ -103,7 +104,7 @@ struct SceneRiders : testing::Test {
     {
         for (rider *x : r)
             free(x);
-        memset(&scene_world, 0, sizeof scene_world);
+        clear_world();
         dWorldDestroy(world);
         dCloseODE();
     }
@@ -111,9 +112,9 @@ struct SceneRiders : testing::Test {
 
 TEST_F(SceneRiders, GhostFadesNearThePlayer)
 {
-    scene_world.slots[0].kind = 0;  // the player
-    scene_world.slots[1].kind = 1;  // a ghost
-    scene_world.slots[2].kind = 2;  // a robot: never faded
+    world_state.slot_kinds[0] = 0;  // the player
+    world_state.slot_kinds[1] = 1;  // a ghost
+    world_state.slot_kinds[2] = 2;  // a robot: never faded
     struct {
         float distance, want;
     } cases[] = {{0, 0}, {5, 0}, {7.5f, 0.5f}, {10, 1}, {40, 1}};
@@ -134,13 +135,13 @@ TEST_F(SceneRiders, GhostFadesNearThePlayer)
 
 TEST_F(SceneRiders, StaleRemoteRiderHidden)
 {
-    scene_world.connected = 1;
-    scene_world.own_slot = 0;
-    scene_world.tick = 1000;
-    scene_world.slots[1].kind = 1;
-    scene_world.slots[2].kind = 1;
-    scene_world.slots[1].last_state_tick = 1000 - 128;  // a second old
-    scene_world.slots[2].last_state_tick = 1000 - 127;
+    world_state.online = 1;
+    world_state.own_slot = 0;
+    sim_state.tick = 1000;
+    world_state.slot_kinds[1] = 1;
+    world_state.slot_kinds[2] = 1;
+    world_state.last_state_tick[1] = 1000 - 128;  // a second old
+    world_state.last_state_tick[2] = 1000 - 127;
     float fade[SCENE_SLOTS];
     scene_rider_fades(fade);
     EXPECT_EQ(fade[1], 0);
@@ -170,7 +171,7 @@ TEST(Flaggers, StartFlaggerShowsBoardAndWalks)
     } cases[] = {{0, 100, 10}, {5.05f, 100, 10}, {5.2f, 101, 10}, {5.5f, 102, 10},
                  {7, 103, 20}, {8, 104, 30}, {60, 104, 30}};
     for (const auto &c : cases) {
-        scene_world.tick = (int)lroundf(c.seconds * 128);
+        sim_state.tick = (int)lroundf(c.seconds * 128);
         scene_update_flaggers();
         const billboard *bb = (const billboard *)util_array_at(&current_track.billboards, 0);
         EXPECT_EQ(bb->texture, c.texture) << c.seconds << " s";
@@ -181,12 +182,12 @@ TEST(Flaggers, StartFlaggerShowsBoardAndWalks)
     current_track.first_lap_count = current_track.normal_lap_count = 0;
     billboard *bb = (billboard *)util_array_at(&current_track.billboards, 0);
     bb->texture = 55;
-    scene_world.tick = 0;
+    sim_state.tick = 0;
     scene_update_flaggers();
     EXPECT_EQ(bb->texture, 55u);
     util_array_free(&current_track.billboards);
     memset(&current_track.start_flag, 0, sizeof current_track.start_flag);
-    memset(&scene_world, 0, sizeof scene_world);
+    clear_world();
     terrain_free(current_terrain);
 }
 
@@ -211,9 +212,9 @@ struct SceneFlags : testing::Test {
         current_track.checkpoint_count = 8;
         const int laps[] = {0, 1, 2, 3, 4, TRACK_UNCOUNTED_GATE + 5, 6};
         memcpy(current_track.laps, laps, sizeof laps);
-        memset(&scene_world, 0, sizeof scene_world);
+        clear_world();
         leader = (rider *)calloc(1, sizeof(rider));
-        scene_world.slots[4].r = leader;
+        world_state.slot_riders[4] = leader;
         scene_world.standings[0] = 4;
         scene_world.standings_count = 1;
         scene_world.half_way_lap = 1;
@@ -227,7 +228,7 @@ struct SceneFlags : testing::Test {
         memset(&current_track.finish_flag, 0, sizeof current_track.finish_flag);
         current_track.first_lap_count = current_track.normal_lap_count = 0;
         current_track.checkpoint_count = 0;
-        memset(&scene_world, 0, sizeof scene_world);
+        clear_world();
     }
     unsigned int shown(int i) { return ((billboard *)util_array_at(&current_track.billboards, i))->texture; }
 };

@@ -25,6 +25,7 @@
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "view/view.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -99,10 +100,10 @@ TEST_F(SceneTrack, StartingGateView)
     rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
     rider_rotate(r, 0, 1, 0, g.angle);
     rider_translate(r, g.x, gy + 1.2f, g.z);
-    memset(&scene_world, 0, sizeof scene_world);
-    scene_world.own_slot = -1;
-    scene_world.slots[0].r = r;
-    scene_world.slots[0].kind = 2;
+    clear_world();
+    world_state.own_slot = -1;
+    world_state.slot_riders[0] = r;
+    world_state.slot_kinds[0] = 2;
     view_request v = {};
     v.camera_mode = VIEW_CAMERA_TRACKSIDE;
     v.viewed_slot = -1;
@@ -132,7 +133,7 @@ TEST_F(SceneTrack, StartingGateView)
     EXPECT_GT(scene_stats.texture_changes, 0);
     EXPECT_GT(scene_stats.billboards, 0);
     EXPECT_GT(scene_stats.model_triangles, 0);
-    memset(&scene_world, 0, sizeof scene_world);
+    clear_world();
     rider_free(r);
     sim_close();
 }
