@@ -3,6 +3,8 @@
 
 #include <math.h>
 
+#include "base/tex.h"
+
 namespace {
 
 // A value that is not a number ends at the upper bound.
@@ -48,3 +50,7 @@ dBodyID rider_torso_body(const rider *r) { return r->rider_bodies[RIDER_TORSO]; 
 const char *rider_bike_name(const rider *r) { return r->bike.name; }
 const char *rider_bike_class(const rider *r) { return r->bike.bike_class; }
 const char *rider_number(const rider *r) { return r->assets.number_text; }
+const char *rider_body_texture_name(const rider *r) { return tex_name(r->assets.body_texture); }
+const char *rider_head_texture_name(const rider *r) { return tex_name(r->assets.head_texture); }
+const char *rider_bike_texture_name(const rider *r) { return tex_name(r->assets.bike_texture); }
+const char *rider_wheels_texture_name(const rider *r) { return tex_name(r->assets.wheels_texture); }

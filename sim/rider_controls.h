@@ -105,3 +105,8 @@ dBodyID rider_torso_body(const rider *r);
 const char *rider_bike_name(const rider *r);
 const char *rider_bike_class(const rider *r);
 const char *rider_number(const rider *r);
+// Name of the skin texture in use, or null when none loaded.
+const char *rider_body_texture_name(const rider *r);
+const char *rider_head_texture_name(const rider *r);
+const char *rider_bike_texture_name(const rider *r);
+const char *rider_wheels_texture_name(const rider *r);

@@ -110,3 +110,20 @@ TEST_F(RiderControls, MassDistributionWithoutMassKeepsTheOldMasses) {
         EXPECT_EQ(after.mass, before.mass) << x;
     }
 }
+
+TEST_F(RiderControls, AccessorsReadTheRider) {
+    rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
+    EXPECT_STREQ(rider_bike_name(r), "crf450(2011)");
+    EXPECT_STREQ(rider_bike_class(r), r->bike.bike_class);
+    EXPECT_STREQ(rider_number(r), "1");
+    EXPECT_EQ(rider_frame_body(r), r->rider_bodies[RIDER_FRAME]);
+    EXPECT_EQ(rider_torso_body(r), r->rider_bodies[RIDER_TORSO]);
+    struct { int spoiled, finished, want; } runs[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {1, 1, 0}};
+    for (auto &c : runs) {
+        r->run_spoiled = c.spoiled;
+        r->finished = c.finished;
+        EXPECT_EQ(rider_run_spoiled(r), c.want);
+    }
+    r->assets.body_texture = 0;
+    EXPECT_EQ(rider_body_texture_name(r), nullptr) << "no skin loaded";
+}
