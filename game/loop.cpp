@@ -2,9 +2,6 @@
 // steps and the work after them.
 #include "game/shell_run.h"
 
-#include "game/loop_race.h"
-#include "game/race.h"
-
 #include <GL/gl.h>
 #include <errno.h>
 #include <stdio.h>
@@ -14,6 +11,8 @@
 #include "base/util.h"
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
+#include "game/loop_race.h"
+#include "game/race.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "terrain/terrain.h"

@@ -2,12 +2,11 @@
 // moment, the control channels and the shell's own keys.
 #include "game/shell_run.h"
 
+#include "base/stream.h"
+#include "game/cfg.h"
 #include "game/demo.h"
 #include "game/loop_race.h"
 #include "game/race.h"
-
-#include "game/cfg.h"
-#include "base/stream.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "sim/world_tick.h"

@@ -2,14 +2,13 @@
 // settings are written last so that nothing the player changed is lost.
 #include "game/shell_run.h"
 
-#include "game/demo.h"
-#include "game/race.h"
-
 #include "base/stream.h"
 #include "game/cfg.h"
-#include "sim/sim.h"
+#include "game/demo.h"
+#include "game/race.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
+#include "sim/sim.h"
 
 static void shutdown_axes(void) {
   if (shell.cursor_x)

@@ -3,8 +3,6 @@
 // bindings and the physics world, in that order.
 #include "game/shell_run.h"
 
-#include "game/loop_race.h"
-
 #include <GL/gl.h>
 #include <stdio.h>
 #include <string.h>
@@ -19,12 +17,13 @@
 #include "base/util.h"
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
+#include "game/loop_race.h"
 #include "game/setup.h"
+#include "platform/wenk.h"
+#include "platform/wenk_audio.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
 #include "terrain/statue_grid.h"
-#include "platform/wenk.h"
-#include "platform/wenk_audio.h"
 
 shell_run shell;
 volatile sig_atomic_t shell_quit;
