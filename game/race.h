@@ -145,6 +145,9 @@ void race_track_free(void);
 // Points the world tick's hooks at the race's timing, demos and time trial,
 // and the pose history at the race's live riders.
 void race_install_hooks(void);
+// Fills the roster, personality and line-library hooks from the auto pilot
+// and gives the auto pilot the standings and the final lap.
+void race_use_autopilot(void);
 // The rider on slot (0..159), or null.
 rider *race_rider(int slot);
 int race_slot_kind(int slot);

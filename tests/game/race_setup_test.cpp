@@ -135,3 +135,27 @@ TEST_F(RaceTrack, FailedTrackLoadLeavesNoRace)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceTrack, FullFieldFromTheAutoPilotRoster)
+{
+    race_use_autopilot();
+    for (int i = 0; i < RACE_SLOTS; i++)
+        kinds[i] = GATE_ROBOT;
+    race_reset(kinds, 0, 0, 0, 1, 0);
+    // Eighty robots; the gates beyond the roster stay empty.
+    EXPECT_EQ(riders(), RACE_LINEUP);
+    EXPECT_EQ(race_rider(RACE_LINEUP), nullptr);
+    int numbers[100] = {};
+    for (int i = 0; i < RACE_LINEUP; i++) {
+        rider *r = race_rider(i);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GE(r->personality_index, 1);
+        numbers[atoi(rider_number(r))]++;
+    }
+    for (int n = 20; n < 100; n++)
+        EXPECT_EQ(numbers[n], 1) << n;
+}
+
+} // namespace
