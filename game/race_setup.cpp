@@ -99,7 +99,9 @@ int track_allowed(const char *folder)
 int load_track(const char *name)
 {
     int same = race.loaded && !strcmp(race.track_dir, name);
-    if (same && !race.force_reload)
+    // Online every machine must ride the track as the file has it.
+    int dug = world_state.online && current_terrain->heights_changed;
+    if (same && !race.force_reload && !dug)
         return 1;
     race.force_reload = 0;
     if (race.loaded)
@@ -375,8 +377,12 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
     const char *name = cfg_track_dir();
     if (play_demo && !choose_demo_track(&name))
         return;
-    if (!name || !load_track(name))
+    if (!name || !load_track(name)) {
+        demo_playback_close();
         return;
+    }
+    if (world_state.online)
+        current_terrain->deformation_locked = 1;
 
     world_state.track_folder = race.track_dir;
     world_state.trial_first_lap = current_track.first_lap_count;

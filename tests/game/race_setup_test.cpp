@@ -159,3 +159,22 @@ TEST_F(RaceTrack, FullFieldFromTheAutoPilotRoster)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceTrack, DugTrackReloadsOnlyOnline)
+{
+    struct { int online; float height_after; int locked; } cases[] = {{0, 5, 0}, {1, 0, 1}};
+    for (auto c : cases) {
+        race_with({{0, GATE_ROBOT}});
+        current_terrain->heights[0] = 5;
+        current_terrain->heights_changed = 1;
+        world_state.online = c.online;
+        race_with({{0, GATE_ROBOT}});
+        world_state.online = 0;
+        EXPECT_EQ(current_terrain->heights[0], c.height_after) << c.online;
+        EXPECT_EQ(current_terrain->deformation_locked, c.locked) << c.online;
+    }
+}
+
+} // namespace
