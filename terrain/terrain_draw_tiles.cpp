@@ -1,7 +1,8 @@
 // GL textures of the tile types for drawing the ground before composed
 // ground textures exist. When the tiles were loaded as processor images
 // (the software compositor), each is uploaded once with its mip levels and
-// kept until the image behind it changes.
+// kept until the image behind it changes (another image, or the same
+// address in a later texture load generation).
 #include <GL/gl.h>
 
 #include "base/image.h"
@@ -13,6 +14,7 @@ namespace {
 struct tile_upload {
     const uint8_t *pixels;   // the image uploaded, null = none
     int width, height;
+    int generation;          // texture load generation of the upload
     unsigned int name;
 };
 tile_upload uploads[TERRAIN_MAX_TILES];
@@ -51,7 +53,7 @@ unsigned int terrain_tile_texture(const terrain *t, int tile)
     if (!px || !img_size_ok(w, h) || terrain_fan_hook || !tex_gl_available())
         return 0;
     tile_upload &u = uploads[tile];
-    if (u.pixels == px && u.width == w && u.height == h)
+    if (u.pixels == px && u.width == w && u.height == h && u.generation == tex_generation())
         return u.name;
     if (u.name) {
         GLuint old = u.name;
@@ -60,6 +62,7 @@ unsigned int terrain_tile_texture(const terrain *t, int tile)
     u.pixels = px;
     u.width = w;
     u.height = h;
+    u.generation = tex_generation();
     u.name = upload(px, w, h);
     return u.name;
 }
