@@ -107,6 +107,17 @@ TEST_F(GameData, ModelsReadWithOutwardWinding) {
   }
 }
 
+// The main parts carry a lower-detail model that takes over at 64 ft.
+TEST_F(GameData, MainPartsHaveDetailLevels) {
+  for (const char *name : {"@crf450_frame.rk", "@front_wheel.rk", "@rear_wheel.rk", "@rider_body.rk"}) {
+    mesh *m = model_load(name);
+    ASSERT_NE(m, nullptr) << name;
+    ASSERT_NE(m->next_detail, nullptr) << name;
+    EXPECT_FLOAT_EQ(m->next_detail->switch_distance, 64.0f) << name;
+    EXPECT_LT(m->next_detail->triangle_count, m->triangle_count) << name;
+  }
+}
+
 // Every asset name of every bike row exists and reads with its reader; the
 // bike parts and the rider collide as several spheres, not one.
 TEST_F(GameData, EveryBikeRowFindsItsAssets) {

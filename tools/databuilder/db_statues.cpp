@@ -1,5 +1,5 @@
-// Track statues every track shares: the hay bale and the starting gate, each
-// a model, a texture and a collision shape.
+// Track statues every track shares: the hay bale, the tyre stack, the banner
+// and the starting gate, each a model, a texture and a collision shape.
 //
 // The starting gate stands 3 ft ahead of a start position, its origin the
 // hinge on the ground, local x across the gate and +z toward the rider. Its
@@ -8,6 +8,7 @@
 // toward the front wheel and holds it.
 #include "tools/databuilder/db_canvas.h"
 #include "tools/databuilder/db_files.h"
+#include "tools/databuilder/db_font.h"
 #include "tools/databuilder/db_model.h"
 
 #include <math.h>
@@ -90,5 +91,71 @@ int db_make_startgate_shp(db_buf *out, int) {
       p[3] = 0.22f, p[4] = 0.5f, p[5] = 20000, p[6] = 2000;
     }
   db_shape_write(out, s, n);
+  return 1;
+}
+
+// A stack of three tyres marking the inside of a tight turn.
+int db_make_tyrestack_rk(db_buf *out, int) {
+  db_mesh m = db_mesh_make(8, 0.2f, 0.2f, 0.2f);
+  for (int k = 0; k < 3; k++) {
+    int first = m.nv;
+    const float c[3] = {0, 0, 0};
+    db_prim_torus_x(&m, c, 0.85f, 0.34f, 0.34f, 24, 10, db_uv_rect{0, 0, 1, 1});
+    db_xform up = db_xform_rotation(0, 0, 1, 1.5707963f, 0, 0.34f + k * 0.66f, 0);  // axle made vertical
+    db_mesh_transform(&m, first, &up);
+  }
+  db_model_write(out, &m, 1, 0);
+  db_mesh_free(&m);
+  return 1;
+}
+
+int db_make_tyrestack_png(db_buf *out, int) {
+  const int S = 64;
+  db_canvas c = db_canvas_make(S, S, db_rgb(0.08f, 0.08f, 0.09f));
+  db_paint_rect(&c, 0, S * 0.4f, S, S * 0.6f, db_rgb(0.92f, 0.92f, 0.9f));  // painted band on the outside
+  int ok = db_canvas_png_rgb(&c, out);
+  db_canvas_free(&c);
+  return ok;
+}
+
+int db_make_tyrestack_shp(db_buf *out, int) {
+  static const float s[][7] = {{0, 0.8f, 0, 0.95f, 0.9f, 3000, 500}, {0, 1.5f, 0, 0.9f, 0.9f, 3000, 500}};
+  db_shape_write(out, s, 2);
+  return 1;
+}
+
+// A banner on two posts, its cloth along local x.
+int db_make_banner_rk(db_buf *out, int) {
+  db_mesh m = db_mesh_make(4, 0.1f, 0.1f, 0.1f);
+  for (int s = -1; s <= 1; s += 2) {
+    const float a[3] = {s * 4.0f, 0, 0}, b[3] = {s * 4.0f, 5.0f, 0};
+    db_prim_cylinder(&m, a, b, 0.12f, 0.1f, 8, db_uv_rect{0.02f, 0.9f, 0.1f, 0.98f});
+  }
+  const float p0[3] = {-3.9f, 2.6f, 0}, p1[3] = {3.9f, 2.6f, 0}, p2[3] = {3.9f, 4.6f, 0}, p3[3] = {-3.9f, 4.6f, 0};
+  db_prim_quad(&m, p0, p1, p2, p3, db_uv_rect{0, 0, 1, 0.86f}, 1);
+  db_model_write(out, &m, 1, 0);
+  db_mesh_free(&m);
+  return 1;
+}
+
+int db_make_banner_png(db_buf *out, int) {
+  const int W = 256, H = 64;
+  db_canvas c = db_canvas_make(W, H, db_rgb(0.1f, 0.2f, 0.55f));
+  db_paint_rect(&c, 0, H * 0.7f, W, H * 0.86f, db_rgb(0.98f, 0.8f, 0.1f));
+  db_paint_rect(&c, 0, H * 0.86f, W, H, db_rgb(0.55f, 0.55f, 0.58f));  // post metal
+  const char *text = "TRELVANE MX";
+  float sx = 3.6f, w = db_text_width(text, sx) - sx;
+  db_text_draw(&c, text, (W - w) / 2, 10, sx, sx, 1.3f, db_rgb(1, 1, 1));
+  int ok = db_canvas_png_rgb(&c, out);
+  db_canvas_free(&c);
+  return ok;
+}
+
+int db_make_banner_shp(db_buf *out, int) {
+  static const float s[][7] = {
+      {-4, 0.4f, 0, 0.35f, 0.8f, 8000, 800}, {-4, 1.2f, 0, 0.35f, 0.8f, 8000, 800},
+      {4, 0.4f, 0, 0.35f, 0.8f, 8000, 800},  {4, 1.2f, 0, 0.35f, 0.8f, 8000, 800},
+  };
+  db_shape_write(out, s, 4);
   return 1;
 }

@@ -86,10 +86,52 @@ static float db_clearance(const db_course *c, float x, float z, int skip, float 
   return best;
 }
 
-// Hay bales along the outside of every turn and both sides of the grid.
+static void db_statue_row(db_buf *out, float x, float z, float yaw, const char *name) {
+  db_buf_printf(out, "[%f %f %f] %f @%s.rk @%s.png @%s.shp\n", x, 0.0f, z, yaw, name, name, name);
+}
+
+// Tyre stacks at the apex of each tight turn (the sample of greatest
+// curvature within 40 ft), on the inside.
+static void db_tyre_stacks(db_buf *out, const db_course *c) {
+  const db_path *loop = &c->paths[DB_PATH_LOOP];
+  for (int i = 0; i < loop->count; i++) {
+    const db_sample *q = &loop->samples[i];
+    float k = fabsf(q->curvature);
+    if (k < 1.0f / 70) continue;
+    int apex = 1;
+    for (int d = -20; d <= 20 && apex; d++) {
+      const db_sample *n = &loop->samples[((i + d) % loop->count + loop->count) % loop->count];
+      if (d && (fabsf(n->curvature) > k || (fabsf(n->curvature) == k && d < 0))) apex = 0;
+    }
+    if (!apex) continue;
+    float o = (q->curvature > 0 ? 1 : -1) * (q->half_width + 3);
+    float x = q->x - q->tz * o, z = q->z + q->tx * o;
+    if (db_clearance(c, x, z, DB_PATH_LOOP, q->s) < 6) continue;
+    db_statue_row(out, x, z, 0, "tyrestack");
+  }
+}
+
+// Banners on both sides of the start straight, facing across it.
+static void db_banners(db_buf *out, const db_course *c) {
+  const db_path *spur = &c->paths[DB_PATH_SPUR];
+  for (float s = DB_GRID_S + 40; s < spur->length - 60; s += 30) {
+    const db_sample *q = db_path_at(spur, s);
+    for (int side = -1; side <= 1; side += 2) {
+      float o = side * (q->half_width + 10);
+      float x = q->x - q->tz * o, z = q->z + q->tx * o;
+      if (db_clearance(c, x, z, DB_PATH_SPUR, q->s) < 8) continue;
+      db_statue_row(out, x, z, atan2f(-q->tz, q->tx), "banner");
+    }
+  }
+}
+
+// Hay bales along the outside of every turn, tyre stacks at the apexes and
+// banners along the start straight.
 int db_make_statues(db_buf *out, int track) {
   const db_course *c = db_course_get(track);
   if (!c) return 0;
+  db_tyre_stacks(out, c);
+  db_banners(out, c);
   for (int p = 0; p < DB_PATH_COUNT; p++) {
     const db_path *path = &c->paths[p];
     for (float s = 0; s < path->length; s += 7) {
