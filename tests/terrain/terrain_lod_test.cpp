@@ -218,6 +218,21 @@ TEST(TerrainLod, NodesBehindCameraAreCulled)
     drop_terrain(t);
 }
 
+TEST(TerrainLod, NodeTouchingCameraPlaneIsDrawn)
+{
+    terrain *t = make_terrain(7, 2.0f, 1);
+    const float west[3] = {-1, 0, 0};
+    capture cap = draw_from(t, 0, 30, 256, west);  // on the west border, looking out
+    ASSERT_FALSE(cap.fans.empty());
+    for (const terrain_fan &f : cap.fans) {
+        int touches = 0;
+        for (int i = 0; i < f.count; i++)
+            touches |= f.samples[i][0] == 0;
+        ASSERT_TRUE(touches);  // only the nodes along the border remain
+    }
+    drop_terrain(t);
+}
+
 TEST(TerrainLod, SmallTerrainIsNotDrawn)
 {
     terrain *t = make_terrain(5, 2.0f, 0);
