@@ -233,3 +233,24 @@ TEST_F(RaceDemo, OnlineFramesComeFromTheHistory)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceDemo, SurplusRecordsAreSkipped)
+{
+    record_race();
+    // Only gate 0 is free for a replayed rider (the others wait for the
+    // network): the second recorded rider's records are read and dropped.
+    for (int i = 0; i < RACE_SLOTS; i++)
+        kinds[i] = i ? GATE_NETWORK : GATE_EMPTY;
+    race_reset(kinds, 1, 0, 0, 1, 0);
+    ASSERT_TRUE(demo_playing());
+    EXPECT_EQ(riders(), 1);
+    for (int t = 1; t <= kTicks; t++) {
+        world_tick();
+        for (int i = 0; i < 3; i++)
+            ASSERT_NEAR(frame_pos(0)[i], recorded[t * 6 + i], 0.01) << t;
+    }
+}
+
+} // namespace
