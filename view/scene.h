@@ -21,8 +21,6 @@ struct rider;
 
 enum {
     SCENE_SLOTS = 160,
-    SCENE_NO_SLOT = -1,
-    SCENE_PARTICLE_BILLBOARDS = 2000,   // roost billboards first in the table
 };
 
 #define SCENE_STEP (1.0f / 128.0f)      // seconds per race tick

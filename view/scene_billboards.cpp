@@ -119,7 +119,7 @@ int scene_sort_billboards(const float eye[3], const float rot[9], int lookahead,
         if (!b->texture || !b->a)
             continue;
         double along = (double)z[0] * b->x + (double)z[1] * b->y + (double)z[2] * b->z;
-        if (i < SCENE_PARTICLE_BILLBOARDS)
+        if (i < TRACK_ROOST_BILLBOARDS)
             along += (double)b->aspect * b->size;
         b->sort_key = depth_key(along);
         if (b->sort_key < camera_key)

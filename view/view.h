@@ -59,8 +59,8 @@ int view_render(const view_request *v);
 
 // The first-person view from the torso body; draws the whole scene.
 void camera_first_person_view(dBodyID torso, int viewer_slot);
-// The eye position and rotation of the first-person view (before the tilt
-// when untilted is 1); for tests and the orientation print.
+// The eye position and rotation of the first-person view at eye height
+// 0..1, tilted down by angle_deg; for tests and the orientation print.
 void camera_first_person_eye(dBodyID torso, float height, float angle_deg, float eye[3], float rotation[9]);
 // The orbit (local = 0) or chase (local = 1) camera around rider r; draws.
 void camera_orbit_view(const rider *r, int local, float yaw, float distance, float height,
