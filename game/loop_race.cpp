@@ -41,7 +41,7 @@ static int open_demo_argument(const char *name) {
 }
 
 void loop_race_start(const char *demo_arg) {
-  race_install_hooks();
+  shell_install_hooks();
   race_hook.trackside_camera = place_trackside;
   int have_demo = open_demo_argument(demo_arg);
   race_practice = shell_opts.practice;

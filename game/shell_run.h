@@ -40,6 +40,8 @@ extern shell_run shell;
 // Set by the window's close request, SIGINT and SIGTERM.
 extern volatile sig_atomic_t shell_quit;
 
+// Wires the race and the auto pilot to each other (their hooks).
+void shell_install_hooks(void);
 // Runs start-up; SHELL_CONTINUE when the loop should run, else the exit status.
 int shell_startup(int argc, char **argv);
 // Closes everything start-up opened, in order; returns shell.exit_status.

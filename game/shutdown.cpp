@@ -2,6 +2,7 @@
 // settings are written last so that nothing the player changed is lost.
 #include "game/shell_run.h"
 
+#include "autopilot/autopilot.h"
 #include "base/stream.h"
 #include "game/cfg.h"
 #include "game/demo.h"
@@ -24,6 +25,8 @@ static void shutdown_axes(void) {
 }
 
 int shell_shutdown(void) {
+  // The learned lines are saved (with --learn) and the library emptied.
+  autopilot_lines_leave();
   wenk_log("Deallocating bikes\n");
   race_free_riders();
   wenk_log("Finished deallocating bikes\n");

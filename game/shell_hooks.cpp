@@ -1,0 +1,35 @@
+// The calls between the game's modules that go through hooks: the race and
+// the auto pilot are wired to each other here, once at start-up.
+#include "game/shell_run.h"
+
+#include "autopilot/autopilot.h"
+#include "game/race.h"
+
+// The auto pilot's built-in field in the race's own row form.
+static race_roster_row shell_roster[AUTOPILOT_ROSTER];
+
+static int standings_count(void) { return race_standings_count; }
+static int standings_slot(int place) {
+  return place >= 0 && place < race_standings_count ? race_standings[place].slot : -1;
+}
+static int final_lap(void) { return race.final_lap; }
+
+void shell_install_hooks(void) {
+  race_install_hooks();
+  autopilot_install_hooks();
+  autopilot_hook.update_standings = race_update_standings;
+  autopilot_hook.standings_count = standings_count;
+  autopilot_hook.standings_slot = standings_slot;
+  autopilot_hook.final_lap = final_lap;
+  int n = (int)AUTOPILOT_ROSTER < (int)RACE_LINEUP ? (int)AUTOPILOT_ROSTER : (int)RACE_LINEUP;
+  for (int i = 0; i < n; i++) {
+    const robot_roster_row &r = robot_roster[i];
+    shell_roster[i] = {r.number, r.personality, r.bike, r.body, r.head, r.bike_gfx, r.wheels};
+  }
+  race_hook.roster = shell_roster;
+  race_hook.roster_count = n;
+  race_hook.set_personality = autopilot_set_personality;
+  race_hook.lines_leave = autopilot_lines_leave;
+  race_hook.lines_setup = autopilot_lines_setup;
+  line_library.learning = shell_opts.learning;
+}
