@@ -63,6 +63,8 @@ void loop_record_video_frame(int width, int height) {
 }
 
 static void loop_draw(wenk_frame *f) {
+  shell.frame_width = f->width;
+  shell.frame_height = f->height;
   if (shell.mode_at_open == VIDEO_MODE_WINDOWED) {
     cfg_xres = shell_opts.width = f->width;
     cfg_yres = shell_opts.height = f->height;

@@ -14,7 +14,7 @@ void main_screenshot(void) {
   if (shell.screenshot_next == 0)
     shell.screenshot_next = screenshot_first_number(fs_list());
   unsigned n = shell.screenshot_next++;
-  int w = shell_opts.width, h = shell_opts.height;
+  int w = shell.frame_width, h = shell.frame_height;
   unsigned char *pixels = w > 0 && h > 0 ? (unsigned char *)malloc((size_t)w * h * 3) : 0;
   char name[64];
   if (pixels) {

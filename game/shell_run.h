@@ -32,6 +32,7 @@ struct shell_run {
   track_list tracks;
   demo_list demos;
   const char *demo_arg;    // the plain argument, or null
+  int frame_width, frame_height; // client size of the last frame drawn
   unsigned screenshot_next; // 0 until the first screenshot
   int gate_kinds[160];      // the line-up the races start with (warp rotates it)
 };

@@ -93,16 +93,19 @@ TEST_F(Window, QuitRequestsRunTheOrderlyShutdown) {
   }
 }
 
-TEST_F(Window, KeysReachTheWindowAndTheRunStaysWhole) {
-  ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
-  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
+TEST_F(Window, ScreenshotKeySavesANumberedPicture) {
+  e2e_write_file(e2e_user_file(&r, "screenshot007.png"), "x");
+  ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150", "--track", "rabbithill"}));
+  ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit));
   unsigned long w = e2e_find_window(&r, limit);
   ASSERT_NE(w, 0u);
-  EXPECT_TRUE(e2e_send_keys(w, {"Tab", "x", "Escape", "s"}));
+  ASSERT_TRUE(e2e_send_keys(w, {"s"}));
+  EXPECT_TRUE(e2e_wait_log(&r, "Saved \"screenshot008.png\"", limit)) << e2e_log(&r);
   ASSERT_TRUE(e2e_close_window(w));
   ASSERT_TRUE(e2e_wait(&r, limit));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(count(e2e_log(&r), "Window shutdown complete\n"), 1u);
+  std::string png = e2e_read_file(e2e_user_file(&r, "screenshot008.png"));
+  EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
 }
 
 } // namespace
