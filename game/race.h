@@ -112,6 +112,7 @@ struct race_hooks {
     void (*set_personality)(rider *r, const char *name);
     const race_roster_row *roster;                // rows, or null
     int roster_count;                             // at most RACE_LINEUP
+    // The trackside camera's new place: 5 ft above the viewed rider's frame.
     void (*trackside_camera)(const float pos[3]);
     // The racing-line library: saved and emptied before the track changes,
     // read, pruned and planned for the skill once the gates are loaded.
