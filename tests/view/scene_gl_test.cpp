@@ -118,6 +118,16 @@ TEST_F(SceneGl, SkyGroundAndBillboard)
     }
     EXPECT_EQ(scene_stats.billboards, 1);
     EXPECT_GT(current_terrain->border_vertices, 0);
+
+    // --fugly: the colour buffer is cleared and no sky box drawn.
+    scene_config.fugly = 1;
+    glClearColor(0, 0, 0, 1);
+    scene_render(eye, rot, -1);
+    scene_config.fugly = 0;
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    const uint8_t *top = at(W / 2, H - 3);
+    EXPECT_EQ(top[0] + top[1] + top[2], 0);
+    EXPECT_GT((int)at(W / 2, 2)[1], 100);  // the ground still
 }
 
 } // namespace
