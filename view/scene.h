@@ -58,6 +58,7 @@ struct scene_settings {
     float lod_bias, lod_scale;      // model detail bias and scale (0 and 1)
     int rigid_camera;               // chase camera straight behind the bike
     int print_orientation;          // --print-orientation
+    int record_video;               // --record-video: standard output holds frames only
 };
 
 // The race as the view sees it; filled by the game shell.

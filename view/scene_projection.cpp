@@ -8,7 +8,7 @@
 view_extent current_view = {1.428148f, 1.071111f, 640, 480};
 camera_state current_camera = {{0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}};
 scene_settings scene_config = {
-    110.0, 0.0f, 0.0f, 0, 10.0f, 8, 0, 0, 50.0f, 0.0f, 1.0f, 0, 0,
+    110.0, 0.0f, 0.0f, 0, 10.0f, 8, 0, 0, 50.0f, 0.0f, 1.0f, 0, 0, 0,
 };
 scene_race scene_world;
 scene_hooks scene_hook;

@@ -101,7 +101,9 @@ void camera_first_person_view(dBodyID torso, int viewer_slot)
     float eye[3], rot[9];
     if (scene_config.print_orientation) {
         camera_first_person_eye(torso, scene_config.first_person_height, 0.0f, eye, rot);
-        printf("t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n",
+        // Video frames own standard output; the lines then go to standard error.
+        FILE *out = scene_config.record_video ? stderr : stdout;
+        fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n",
                (double)((float)sim_state.tick * SCENE_STEP), eye[0], eye[1], eye[2], rot[0], rot[3],
                rot[6], rot[2], rot[5], rot[8]);
     }
