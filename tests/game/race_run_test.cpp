@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "autopilot/autopilot.h"
 #include "tests/game/race_fixture.h"
 
 namespace {
@@ -60,6 +61,43 @@ TEST_F(RaceRun, RunsToItsFinishAndRepeats)
     EXPECT_EQ(lines, 1 + 1 + 3 + 3 * 4);
     EXPECT_NE(first.find("|    2 |   0:"), std::string::npos) << first;
     EXPECT_EQ(run(), first);
+}
+
+} // namespace
+
+namespace {
+
+struct RaceRide : RaceTrack {
+    void TearDown() override
+    {
+        RaceTrack::TearDown();
+        world_hook.autopilot_step = nullptr;
+        world_hook.autopilot_learn = nullptr;
+        track_hook.line_library_alloc = nullptr;
+        track_hook.line_library_free = nullptr;
+    }
+};
+
+TEST_F(RaceRide, RiddenGatesReachTheStandings)
+{
+    autopilot_install_hooks();
+    race_use_autopilot();
+    race_with({{0, GATE_HUMAN}});
+    rider *r = race_rider(0);
+    ASSERT_NE(r, nullptr);
+    // Straight down -z from the grid through the first two gates.
+    for (int t = 0; t < 3000 && timing_gates_passed(r) < 2; t++) {
+        rider_set_clutch(r, 1);
+        rider_set_throttle(r, 0.6f);
+        world_tick();
+    }
+    ASSERT_EQ(timing_gates_passed(r), 2);
+    int first = timing_gate_tick(r, 0), second = timing_gate_tick(r, 1);
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+    ASSERT_EQ(race_standings_count, 1);
+    EXPECT_EQ(race_standings[0].gates, 2);
+    EXPECT_EQ(race_standings[0].tick, second);
 }
 
 } // namespace
