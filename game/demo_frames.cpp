@@ -44,18 +44,6 @@ void rewind_gates(int b)
     race_update_standings();
 }
 
-void free_ghosts(void)
-{
-    for (int i = 1; i < RACE_SLOTS; i++) {
-        if (race_slots.sound[i] && race_hook.sound_free)
-            race_hook.sound_free(race_slots.sound[i]);
-        race_slots.sound[i] = nullptr;
-        rider_free(world_state.slot_riders[i]);
-        world_state.slot_riders[i] = nullptr;
-        world_state.slot_kinds[i] = SLOT_REPLAYED;
-    }
-}
-
 } // namespace
 
 void demo_record_offline_frame(void)
@@ -150,7 +138,8 @@ void demo_trial_close(void)
 {
     demo_playback_close();
     demo_record_close();
-    free_ghosts();
+    for (int i = 1; i < RACE_SLOTS; i++)
+        race_free_slot(i);
 }
 
 void demo_trial_reopen(void)

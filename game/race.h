@@ -141,6 +141,8 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
 void race_respawn_player(void);
 // Frees the riders and their sounds (slot kinds become 1, standings empty).
 void race_free_riders(void);
+// Frees one slot's rider and sound; the slot kind becomes 1.
+void race_free_slot(int slot);
 // Releases everything the track load built.
 void race_track_free(void);
 // Points the world tick's hooks at the race's timing, demos and time trial,

@@ -36,11 +36,15 @@ void progress(const char *message)
 
 // A cyclic shuffle of the roster rows from the generator seeded with the
 // previous race's last tick, so a race repeats from its seed.
-void shuffle_lineup(void)
+int roster_size(void)
 {
     int n = race_hook.roster ? race_hook.roster_count : 0;
-    if (n > RACE_LINEUP)
-        n = RACE_LINEUP;
+    return n > RACE_LINEUP ? RACE_LINEUP : n;
+}
+
+void shuffle_lineup(void)
+{
+    int n = roster_size();
     for (int i = 0; i < RACE_LINEUP; i++)
         race.lineup[i] = i;
     mt_seed((uint32_t)sim_state.tick);
@@ -51,12 +55,6 @@ void shuffle_lineup(void)
         race.lineup[k] = t;
     }
     race.lineup_next = 0;
-}
-
-int roster_size(void)
-{
-    int n = race_hook.roster ? race_hook.roster_count : 0;
-    return n > RACE_LINEUP ? RACE_LINEUP : n;
 }
 
 const race_roster_row *roster_row(int position)
@@ -334,17 +332,21 @@ int race_place_rider(rider *r, float x, float y, float z, float heading)
     return 0;
 }
 
+void race_free_slot(int slot)
+{
+    if (race_slots.sound[slot] && race_hook.sound_free)
+        race_hook.sound_free(race_slots.sound[slot]);
+    race_slots.sound[slot] = nullptr;
+    rider_free(world_state.slot_riders[slot]);
+    world_state.slot_riders[slot] = nullptr;
+    world_state.slot_kinds[slot] = SLOT_REPLAYED;
+    race_slots.presence[slot] = 0;
+}
+
 void race_free_riders(void)
 {
-    for (int i = 0; i < RACE_SLOTS; i++) {
-        if (race_slots.sound[i] && race_hook.sound_free)
-            race_hook.sound_free(race_slots.sound[i]);
-        race_slots.sound[i] = nullptr;
-        rider_free(world_state.slot_riders[i]);
-        world_state.slot_riders[i] = nullptr;
-        world_state.slot_kinds[i] = SLOT_REPLAYED;
-        race_slots.presence[i] = 0;
-    }
+    for (int i = 0; i < RACE_SLOTS; i++)
+        race_free_slot(i);
     race_standings_count = 0;
 }
 
@@ -413,14 +415,8 @@ void race_respawn_player(void)
 {
     demo_playback_close();
     demo_record_close();
-    for (int i = 1; i < RACE_SLOTS; i++) {
-        if (race_slots.sound[i] && race_hook.sound_free)
-            race_hook.sound_free(race_slots.sound[i]);
-        race_slots.sound[i] = nullptr;
-        rider_free(world_state.slot_riders[i]);
-        world_state.slot_riders[i] = nullptr;
-        world_state.slot_kinds[i] = SLOT_REPLAYED;
-    }
+    for (int i = 1; i < RACE_SLOTS; i++)
+        race_free_slot(i);
     rider *p = world_state.slot_riders[0];
     const track_state *tr = &current_track;
     if (!p || tr->checkpoint_count <= 0 || tr->first_lap_count <= 0)
