@@ -12,22 +12,20 @@
 #include "autopilot/autopilot.h"
 #include "terrain/track.h"
 
-// Gates along -z at z = -100 * (k + 1), all counted; first lap f gates,
-// normal lap l gates (the normal lap reuses the same checkpoints).
+// Gates along -z, all counted, each its own checkpoint at z = -100 (k + 1):
+// first-lap gate k is checkpoint k, normal-lap gate k checkpoint f + k.
 inline void ap_gates(int f, int l)
 {
     track_state *t = &current_track;
-    t->checkpoint_count = f > l ? f : l;
-    for (int k = 0; k < t->checkpoint_count; k++) {
+    t->checkpoint_count = f + l;
+    for (int k = 0; k < f + l; k++) {
         checkpoint *c = &t->checkpoints[k];
         c->post_a[0] = 0, c->post_a[1] = 0, c->post_a[2] = -100.0f * (k + 1);
         c->post_b[0] = 0, c->post_b[1] = 0, c->post_b[2] = -1;
         c->radius = 20;
     }
-    for (int k = 0; k < f; k++)
+    for (int k = 0; k < f + l; k++)
         t->laps[k] = k;
-    for (int k = 0; k < l; k++)
-        t->laps[f + k] = k;
     t->first_lap_count = t->first_lap_counted = f;
     t->normal_lap_count = t->normal_lap_counted = l;
 }
