@@ -112,8 +112,15 @@ TEST_F(RaceDemo, OldShortHeaderIsRead)
     EXPECT_STREQ(demo_riders[0].number, "123");
     EXPECT_EQ(riders(), 1);
     EXPECT_EQ(race_slots.presence[0], 1.0f);
-    // Two more 26-byte frames, then the file ends: presence drops.
+    // Seeking steps over 26-byte records: frames 1 and 2 are the last two.
+    demo_seek(3.0f / 128, 0);
+    EXPECT_EQ(sim_state.tick, 3);
+    EXPECT_EQ(race_slots.presence[0], 1.0f);
     world_tick();
+    EXPECT_EQ(race_slots.presence[0], 0.0f);
+    demo_seek(-1, 0);
+    EXPECT_EQ(sim_state.tick, 2);
+    // Then frame 2 and the end: presence drops.
     world_tick();
     EXPECT_EQ(race_slots.presence[0], 1.0f);
     world_tick();
