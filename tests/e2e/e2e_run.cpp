@@ -309,6 +309,16 @@ int e2e_window_info(unsigned long window, int *w, int *h, std::string *title) {
   return ok;
 }
 
+int e2e_screen_size(int *w, int *h) {
+  Display *d = XOpenDisplay(0);
+  if (!d)
+    return 0;
+  *w = DisplayWidth(d, DefaultScreen(d));
+  *h = DisplayHeight(d, DefaultScreen(d));
+  XCloseDisplay(d);
+  return 1;
+}
+
 int e2e_close_window(unsigned long window) {
   Display *d = XOpenDisplay(0);
   if (!d)

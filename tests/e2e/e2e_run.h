@@ -53,6 +53,8 @@ int e2e_have_display(void);
 unsigned long e2e_find_window(const e2e_run *r, double seconds);
 // The window's size and title; 1 when read.
 int e2e_window_info(unsigned long window, int *w, int *h, std::string *title);
+// The X screen's size; 1 when read.
+int e2e_screen_size(int *w, int *h);
 // Asks the window to close as its close box does (WM_DELETE_WINDOW).
 int e2e_close_window(unsigned long window);
 // Types key names (xdotool) into the window.

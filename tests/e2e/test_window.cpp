@@ -66,6 +66,23 @@ TEST_F(Window, OpensTitledAtTheRequestedSizeAndLogsTheBanner) {
   EXPECT_EQ(e2e_stderr(&r), "--bikes doesn't do anything anymore\n");
 }
 
+TEST_F(Window, FirstStartIsFullScreenAtTheDesktopSize) {
+  e2e_finish(&r);
+  e2e_prepare(&r, 0);  // no settings file yet
+  ASSERT_TRUE(e2e_start(&r, {}));
+  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
+  unsigned long w = e2e_find_window(&r, limit);
+  ASSERT_NE(w, 0u);
+  int width = 0, height = 0, sw = 0, sh = 0;
+  std::string title;
+  ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
+  ASSERT_TRUE(e2e_screen_size(&sw, &sh));
+  EXPECT_EQ(width, sw);
+  EXPECT_EQ(height, sh);
+  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
+  EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "video_mode=Default Fullscreen\n"), 1u);
+}
+
 TEST_F(Window, QuitRequestsRunTheOrderlyShutdown) {
   const char *const how[] = {"SIGTERM", "SIGINT", "close box"};
   for (int i = 0; i < 3; i++) {
