@@ -11,6 +11,7 @@
 #include "game/demo.h"
 #include "game/race.h"
 #include "game/setup.h"
+#include "game/shell_run.h"
 #include "game/skin.h"
 #include "platform/wenk_log.h"
 #include "sim/rider.h"
@@ -86,12 +87,15 @@ void pull_forward(int (*match)(const race_roster_row *, const char *), const cha
         }
 }
 
+// A track named by outside input (a demo) must be one of the track list.
 int track_allowed(const char *folder)
 {
     if (!folder || !track_folder_ok(folder))
         return 0;
     char name[RACE_TRACK_NAME];
-    return !track_hook.track_long_name || track_hook.track_long_name(folder, name, sizeof name);
+    if (track_hook.track_long_name)
+        return track_hook.track_long_name(folder, name, sizeof name);
+    return shell.tracks.count <= 0 || track_list_find(&shell.tracks, folder) >= 0;
 }
 
 int load_track(const char *name)

@@ -49,6 +49,7 @@ TEST_F(RaceDemoArgument, RefusedDemoStartsNoRace) {
   struct { const char *header, *reason; } cases[] = {
       {"QZ06 1 0 1 1792\nrabbithill\nkx125||||\n7\n", "Demo refused: unknown version"},
       {"QZ05 0 0 1 1792\n../../rabbithill\n", "Demo refused: track outside the data folders"},
+      {"QZ05 0 0 1 1792\nnotatrack\n", "Demo track 'notatrack' is not in the track list"},
   };
   for (auto c : cases) {
     e2e_finish(&r);
