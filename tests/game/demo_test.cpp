@@ -261,3 +261,23 @@ TEST_F(RaceDemo, SurplusRecordsAreSkipped)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceDemo, NamedRecordingIsRenamed)
+{
+    struct { const char *name; const char *file; } cases[] = {
+        {"mine.qzdemo", "mine.qzdemo"},
+        {"../escape.qzdemo", "default.qzdemo"},  // refused: stays the default
+    };
+    for (auto c : cases) {
+        race_with({{0, GATE_ROBOT}}, 1);
+        demo_name_recording(c.name);
+        demo_record_close();
+        EXPECT_GT(file_size(demos(c.file)), 0) << c.name;
+        remove((root + "/" + demos(c.file)).c_str());
+    }
+    EXPECT_EQ(file_size("Trelvane/escape.qzdemo"), -1);
+}
+
+} // namespace
