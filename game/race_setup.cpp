@@ -240,7 +240,8 @@ void create_slot_rider(int slot, int kind)
         rider_enable_bodies(r);
     if (slot_kind == SLOT_PILOT) {
         if (race_hook.set_personality)
-            race_hook.set_personality(r, race_practice ? "tester" : robot->personality);
+            race_hook.set_personality(r, race_practice ? "tester"
+                                         : robot->personality ? robot->personality : "");
         race.lineup_next++;
     }
 }
