@@ -69,6 +69,7 @@ static void loop_draw(wenk_frame *f) {
     cfg_xres = shell_opts.width = f->width;
     cfg_yres = shell_opts.height = f->height;
   }
+  shell_view_settings();
   view_request v = {};
   v.camera_mode = shell.loop.camera_mode;
   int local;

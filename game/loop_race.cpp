@@ -44,7 +44,6 @@ void loop_race_start(const char *demo_arg) {
   shell_install_hooks();
   race_hook.trackside_camera = place_trackside;
   int have_demo = open_demo_argument(demo_arg);
-  race_practice = shell_opts.practice;
   int *kinds = shell.gate_kinds;
   for (int i = 0; i < RACE_SLOTS; i++) {
     world_state.slot_riders[i] = 0;

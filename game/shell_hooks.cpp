@@ -1,9 +1,14 @@
-// The calls between the game's modules that go through hooks: the race and
-// the auto pilot are wired to each other here, once at start-up.
+// The calls between the layers that go through hooks: the race, the auto
+// pilot, the track load and the view are wired here, once at start-up.
 #include "game/shell_run.h"
+
+#include <stdio.h>
 
 #include "autopilot/autopilot.h"
 #include "game/race.h"
+#include "sim/shape.h"
+#include "terrain/track.h"
+#include "view/scene.h"
 
 // The auto pilot's built-in field in the race's own row form.
 static race_roster_row shell_roster[AUTOPILOT_ROSTER];
@@ -13,6 +18,14 @@ static int standings_slot(int place) {
   return place >= 0 && place < race_standings_count ? race_standings[place].slot : -1;
 }
 static int final_lap(void) { return race.final_lap; }
+
+static int track_long_name(const char *folder, char *out, int size) {
+  int i = track_list_find(&shell.tracks, folder);
+  if (i < 0)
+    return 0;
+  snprintf(out, size, "%s", shell.tracks.long_names[i]);
+  return 1;
+}
 
 void shell_install_hooks(void) {
   race_install_hooks();
@@ -32,4 +45,8 @@ void shell_install_hooks(void) {
   race_hook.lines_leave = autopilot_lines_leave;
   race_hook.lines_setup = autopilot_lines_setup;
   line_library.learning = shell_opts.learning;
+  track_hook.shape_instance = shape_instance;
+  track_hook.shape_name = shape_name;
+  track_hook.track_long_name = track_long_name;
+  scene_hook.rider_overdue = race_rider_overdue;
 }

@@ -43,6 +43,11 @@ extern volatile sig_atomic_t shell_quit;
 
 // Wires the race and the auto pilot to each other (their hooks).
 void shell_install_hooks(void);
+// Hands the command line's values and the start-up settings to the modules
+// that read them (terrain, roost, models, textures, race).
+void shell_apply_options(void);
+// Hands the settings the view reads every frame to the view.
+void shell_view_settings(void);
 // Runs start-up; SHELL_CONTINUE when the loop should run, else the exit status.
 int shell_startup(int argc, char **argv);
 // Closes everything start-up opened, in order; returns shell.exit_status.

@@ -211,7 +211,6 @@ static void shell_probe_gl(void) {
 // Fonts and the HUD images, loaded once for the run.
 static void shell_load_images(void) {
   tex_set_gl_available(1);
-  tex_set_detail(shell_opts.texture_level);
   font_load_all();
   static const char *const images[] = {"!@tach.png", "!@shifter.png", "!@pitboard.png", "!@title.ppm"};
   for (const char *name : images)
@@ -286,6 +285,7 @@ int shell_startup(int argc, char **argv) {
   cfg_read();
   shell_settings_derived();
   shell_read_args(argc, argv);
+  shell_apply_options();
   if (!shell_lists())
     return 1;
   if (!shell_open_recorded_audio())

@@ -1,0 +1,52 @@
+// Where the command line's values and the settings reach the modules that
+// read them: once after start-up has read both, and every frame for the
+// settings the view reads at once.
+#include "game/shell_run.h"
+
+#include "base/model.h"
+#include "base/tex.h"
+#include "game/cfg.h"
+#include "game/race.h"
+#include "sim/roost.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_lod.h"
+#include "terrain/track.h"
+#include "view/scene.h"
+
+void shell_apply_options(void) {
+  terrain_config.ground_texture_size = shell_opts.ground_texture_size;
+  terrain_config.error_scale = shell_opts.terrain_error_scale;
+  terrain_novertexarrays = shell_opts.no_vertex_arrays;
+  terrain_first_ring_level = shell_opts.ground_ring_level;
+  track_render_texture = cfg_render_texture.index + 1;
+  roost_config.percentage = shell_opts.roost_percentage;
+  roost_config.erosion = shell_opts.erosion;
+  model_set_draw_options(shell_opts.no_vertex_arrays, shell_opts.lod_scale, shell_opts.lod_bias);
+  tex_set_detail(shell_opts.texture_level);
+  race_practice = shell_opts.practice;
+}
+
+void shell_view_settings(void) {
+  scene_settings *s = &scene_config;
+  s->fov = cfg_fov.value;
+  s->first_person_height = (float)cfg_first_person_height.value;
+  s->first_person_angle = (float)cfg_first_person_angle.value;
+  s->hide_rider = cfg_hide_rider.index == 1;
+  s->ghost_fade_distance = (float)cfg_ghost_fade_distance.value;
+  s->billboard_lookahead = cfg_billboard_optimize_lookahead;
+  s->fugly = shell_opts.flat_shading;
+  s->debug_level = shell_opts.verbose;
+  s->model_detail = (float)cfg_model_detail.value;
+  s->lod_bias = shell_opts.lod_bias;
+  s->lod_scale = shell_opts.lod_scale;
+  s->rigid_camera = cfg_rigid_camera.index == 1;
+  s->print_orientation = shell_opts.print_orientation;
+  s->record_video = shell.loop.record_video;
+  scene_race *w = &scene_world;
+  w->start_board_tick = race.start_board_tick;
+  w->half_way_lap = race.half_way_lap;
+  w->final_lap = race.final_lap;
+  w->standings_count = race_standings_count < SCENE_SLOTS ? race_standings_count : SCENE_SLOTS;
+  for (int i = 0; i < w->standings_count; i++)
+    w->standings[i] = race_standings[i].slot;
+}
