@@ -5,8 +5,10 @@
 #include <stdio.h>
 
 #include "autopilot/autopilot.h"
+#include "base/glx.h"
 #include "game/race.h"
 #include "sim/shape.h"
+#include "sim/sim.h"
 #include "terrain/track.h"
 #include "view/scene.h"
 
@@ -49,4 +51,5 @@ void shell_install_hooks(void) {
   track_hook.shape_name = shape_name;
   track_hook.track_long_name = track_long_name;
   scene_hook.rider_overdue = race_rider_overdue;
+  sim_hook.shaders_on = glx_shaders_on;
 }
