@@ -48,7 +48,7 @@ static void db_face_dir(int f, float u, float v, float d[3]) {
     case 1: d[0] = 1, d[1] = b, d[2] = a; break;
     case 2: d[0] = -a, d[1] = b, d[2] = 1; break;
     case 3: d[0] = -1, d[1] = b, d[2] = -a; break;
-    default: d[0] = a, d[1] = 1, d[2] = -b; break;
+    default: d[0] = a, d[1] = 1, d[2] = b; break;  // the top row lies toward +z
   }
 }
 

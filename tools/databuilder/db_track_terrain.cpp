@@ -15,7 +15,7 @@ int db_make_desc(db_buf *out, int track) {
 }
 
 // The map: a 256 x 256 RGBA picture of the whole field, the course in light
-// sand on a transparent ground, with a dark outline so it reads over the view.
+// sand with a dark outline on a faint dark ground, so it reads over the view.
 int db_make_map_png(db_buf *out, int track) {
   const db_course *c = db_course_get(track);
   if (!c) return 0;
@@ -39,6 +39,8 @@ int db_make_map_png(db_buf *out, int track) {
         p[0] = 235, p[1] = 215, p[2] = 170, p[3] = 255;
       } else if (near > 0.5f) {
         p[0] = 30, p[1] = 25, p[2] = 20, p[3] = 200;
+      } else {
+        p[0] = 10, p[1] = 14, p[2] = 10, p[3] = 56;
       }
     }
   int ok = db_png_rgba(out, px, W, W);
