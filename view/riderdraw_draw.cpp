@@ -1,0 +1,302 @@
+// Drawing one rider with his bike: the lit pass, the number plates, the
+// environment pass and the followed line's samples at debug level 2.
+#include <GL/gl.h>
+#include <math.h>
+
+#include "base/glx.h"
+#include "base/model.h"
+#include "base/shader.h"
+#include "sim/rider.h"
+#include "terrain/track.h"
+#include "view/riderdraw.h"
+#include "view/scene.h"
+
+namespace {
+
+void active_unit(int unit)
+{
+    if (glx_gl.ActiveTextureARB)
+        glx_gl.ActiveTextureARB(GL_TEXTURE0_ARB + unit);
+}
+
+void unit_texture(int unit, unsigned int tex)
+{
+    active_unit(unit);
+    if (tex) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+int shaders(void) { return glx_shaders_on() && glx_gl.ActiveTextureARB; }
+
+// The pose of the skinned body: world bones taken into the torso's frame,
+// which the model is drawn on.
+struct body_pose {
+    riderdraw_bones bones;
+    float position[3], rotation[9];
+};
+
+void to_torso_frame(body_pose *p, dBodyID torso)
+{
+    const dReal *q = dBodyGetPosition(torso), *m = dBodyGetRotation(torso);
+    for (int b = 0; b < RIDERDRAW_BONES; b++) {
+        float d[3], t[3];
+        for (int i = 0; i < 3; i++) d[i] = p->bones.translation[b][i] - (float)q[i];
+        for (int i = 0; i < 3; i++)
+            t[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
+        for (int i = 0; i < 3; i++) p->bones.translation[b][i] = t[i];
+        for (int a = 0; a < 3; a++) {
+            float *v = p->bones.rotation[b] + 3 * a;
+            for (int i = 0; i < 3; i++) d[i] = v[i];
+            for (int i = 0; i < 3; i++) v[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
+        }
+    }
+}
+
+void pose_body(const rider *r, body_pose *p)
+{
+    riderdraw_joints j;
+    riderdraw_arms_ik(r, &j, &p->bones);
+    riderdraw_legs_ik(r, &j, &p->bones);
+    to_torso_frame(p, r->rider_bodies[RIDER_TORSO]);
+}
+
+const float *rest_pose(const rider *r) { return r->bike.pose_table ? r->bike.pose_table : riderdraw_rest_pose; }
+
+void draw_rigid(mesh *m, dBodyID b, const float eye[3], int env)
+{
+    if (!m || (env && !model_has_env(m)))
+        return;
+    float pos[3], rot[9];
+    riderdraw_push_body_matrix(b, pos, rot);
+    if (env)
+        model_draw_env_rigid(m, eye, pos, rot);
+    else
+        model_draw_lit_rigid(m, eye, pos, rot);
+    glPopMatrix();
+}
+
+void draw_skinned(const rider *r, mesh *m, const body_pose *p, const float eye[3], int env)
+{
+    if (!m || (env && !model_has_env(m)))
+        return;
+    float pos[3], rot[9];
+    riderdraw_push_body_matrix(r->rider_bodies[RIDER_TORSO], pos, rot);
+    const float *t = &p->bones.translation[0][0], *q = &p->bones.rotation[0][0];
+    if (env)
+        model_draw_env(m, eye, pos, rot, rest_pose(r), t, q, RIDERDRAW_BONES);
+    else
+        model_draw_lit(m, eye, pos, rot, rest_pose(r), t, q, RIDERDRAW_BONES);
+    glPopMatrix();
+}
+
+void draw_head(mesh *m, const float pos[3], const float rot[9], const float eye[3], int env)
+{
+    if (!m || (env && !model_has_env(m)))
+        return;
+    GLfloat mat[16] = {0};
+    for (int i = 0; i < 3; i++) {
+        for (int k = 0; k < 3; k++) mat[k * 4 + i] = rot[i * 3 + k];
+        mat[12 + i] = pos[i];
+    }
+    mat[15] = 1;
+    glPushMatrix();
+    glMultMatrixf(mat);
+    if (env)
+        model_draw_env_rigid(m, eye, pos, rot);
+    else
+        model_draw_lit_rigid(m, eye, pos, rot);
+    glPopMatrix();
+}
+
+// The torso's temporary lean back from the bars; 1 when it was applied.
+int lean_back(rider *r, dReal saved_pos[3], dMatrix3 saved_rot)
+{
+    float k = riderdraw_bar_nearness(r);
+    if (k <= 0)
+        return 0;
+    dBodyID t = r->rider_bodies[RIDER_TORSO];
+    const dReal *p = dBodyGetPosition(t), *m = dBodyGetRotation(t);
+    for (int i = 0; i < 3; i++) saved_pos[i] = p[i];
+    for (int i = 0; i < 12; i++) saved_rot[i] = m[i];
+    const float *hip = r->bike.rider_points + BIKE_POINT_HIP;
+    dVector3 hip_world;
+    dBodyGetRelPointPos(t, hip[0], hip[1], hip[2], hip_world);
+    dReal x[3], y[3], z[3];
+    for (int i = 0; i < 3; i++) x[i] = m[i * 4], y[i] = m[i * 4 + 1] + 0.375 * k * m[i * 4 + 2];
+    dReal l = sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
+    for (int i = 0; i < 3; i++) y[i] /= l;
+    z[0] = x[1] * y[2] - x[2] * y[1], z[1] = x[2] * y[0] - x[0] * y[2], z[2] = x[0] * y[1] - x[1] * y[0];
+    l = sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    for (int i = 0; i < 3; i++) z[i] /= l;
+    y[0] = z[1] * x[2] - z[2] * x[1], y[1] = z[2] * x[0] - z[0] * x[2], y[2] = z[0] * x[1] - z[1] * x[0];
+    dMatrix3 n;
+    for (int i = 0; i < 3; i++) n[i * 4] = x[i], n[i * 4 + 1] = y[i], n[i * 4 + 2] = z[i], n[i * 4 + 3] = 0;
+    dBodySetRotation(t, n);
+    dVector3 moved;
+    dBodyGetRelPointPos(t, hip[0], hip[1], hip[2], moved);
+    dBodySetPosition(t, saved_pos[0] + hip_world[0] - moved[0], saved_pos[1] + hip_world[1] - moved[1],
+                     saved_pos[2] + hip_world[2] - moved[2]);
+    return 1;
+}
+
+// The bike parts and the rider of one pass (env 0 lit, 1 environment).
+void draw_pass(rider *r, int view_mode, const float eye[3], int first_person, const body_pose *pose, int env)
+{
+    rider_assets &a = r->assets;
+    dBodyID *b = r->rider_bodies;
+    if (env) riderdraw_bind_detail_texture(a.bike_normal_map);
+    else riderdraw_bind_textures(a.bike_texture, a.bike_normal_map, a.bike_specular_map);
+    draw_rigid(a.frame_model, b[RIDER_FRAME], eye, env);
+    draw_rigid(a.fork_upper_model, b[RIDER_STEERING], eye, env);
+    draw_rigid(a.fork_lower_model, b[RIDER_FORK_LOWER], eye, env);
+    if (!first_person)
+        draw_rigid(a.swingarm_model, b[RIDER_SWINGARM], eye, env);
+    if (env) riderdraw_bind_detail_texture(a.wheels_normal_map);
+    else riderdraw_bind_textures(a.wheels_texture, a.wheels_normal_map, a.wheels_specular_map);
+    draw_rigid(a.front_wheel_model, b[RIDER_FRONT_WHEEL], eye, env);
+    if (!first_person)
+        draw_rigid(a.rear_wheel_model, b[RIDER_REAR_WHEEL], eye, env);
+    if (pose) {
+        mesh *m = view_mode == RIDERDRAW_VIEW_OWN && a.body_fp_model ? a.body_fp_model : a.body_model;
+        if (env) riderdraw_bind_detail_texture(a.body_normal_map);
+        else riderdraw_bind_textures(a.body_texture, a.body_normal_map, a.body_specular_map);
+        draw_skinned(r, m, pose, eye, env);
+    }
+    if (view_mode == RIDERDRAW_VIEW_OUTSIDE && a.head_model) {
+        float hp[3], hr[9];
+        if (env) riderdraw_bind_detail_texture(a.head_normal_map);
+        else riderdraw_bind_textures(a.head_texture, a.head_normal_map, a.head_specular_map);
+        riderdraw_head_pose(r, hp, hr);
+        draw_head(a.head_model, hp, hr, eye, env);
+    }
+    if (env) riderdraw_bind_detail_texture(0);
+    else riderdraw_bind_textures(a.number_plate_texture, 0, 0);
+    draw_rigid(a.front_plate_model, b[RIDER_STEERING], eye, env);
+    draw_rigid(a.side_plates_model, b[RIDER_FRAME], eye, env);
+    if (view_mode == RIDERDRAW_VIEW_OUTSIDE && pose)
+        draw_skinned(r, a.rider_plate_model, pose, eye, env);
+}
+
+void draw_samples(const rider *r)
+{
+    const growable_array &g = r->followed_recording;
+    if (!g.items || g.count <= 0 || g.element_size < RIDER_LINE_SAMPLE_SIZE)
+        return;
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < g.count; i++) {
+        const float *s = (const float *)((const char *)g.items + (size_t)i * g.element_size);
+        static const float white[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f}, blue[3] = {0.5f, 0.5f, 1};
+        if (i == r->horizon_index)
+            riderdraw_sample_squares(s, white, 0.25f);
+        else
+            riderdraw_sample_squares(s, s[3] >= 0 ? grey : blue, 0.125f);
+    }
+    glEnd();
+}
+
+} // namespace
+
+void riderdraw_push_body_matrix(dBodyID body, float position[3], float rotation[9])
+{
+    const dReal *p = dBodyGetPosition(body), *q = dBodyGetRotation(body);
+    GLfloat mat[16] = {0};
+    for (int i = 0; i < 3; i++) {
+        position[i] = (float)p[i];
+        for (int k = 0; k < 3; k++) {
+            rotation[i * 3 + k] = (float)q[i * 4 + k];
+            mat[k * 4 + i] = rotation[i * 3 + k];
+        }
+        mat[12 + i] = position[i];
+    }
+    mat[15] = 1;
+    glPushMatrix();
+    glMultMatrixf(mat);
+}
+
+void riderdraw_bind_textures(unsigned int base, unsigned int normal_map, unsigned int specular_map)
+{
+    if (shaders()) {
+        unit_texture(2, normal_map && specular_map ? specular_map : 0);
+        unit_texture(1, normal_map);
+        active_unit(0);
+        shader_use(normal_map && specular_map ? SHADER_NORM_SPEC_LIT : normal_map ? SHADER_NORM_LIT : SHADER_LIT);
+    }
+    glBindTexture(GL_TEXTURE_2D, base);
+    scene_stats.texture_changes++;
+}
+
+void riderdraw_bind_detail_texture(unsigned int normal_map)
+{
+    if (!shaders())
+        return;
+    unit_texture(1, normal_map);
+    active_unit(0);
+    shader_use(normal_map ? SHADER_NORM_ENV : SHADER_ENV);
+}
+
+void riderdraw_sample_squares(const float p[3], const float colour[3], float height)
+{
+    const float x = p[0], y = p[1], z = p[2];
+    glColor3f(0, 0, 0);
+    const float b = 1.5f;
+    glVertex3f(x - b, y, z - b), glVertex3f(x + b, y, z - b), glVertex3f(x + b, y, z + b), glVertex3f(x - b, y, z + b);
+    glVertex3f(x - b, y, z + b), glVertex3f(x + b, y, z + b), glVertex3f(x + b, y, z - b), glVertex3f(x - b, y, z - b);
+    glColor3fv(colour);
+    const float s = 1, up = y + height, down = y - height;
+    glVertex3f(x - s, up, z - s), glVertex3f(x - s, up, z + s), glVertex3f(x + s, up, z + s), glVertex3f(x + s, up, z - s);
+    glVertex3f(x - s, down, z - s), glVertex3f(x + s, down, z - s), glVertex3f(x + s, down, z + s), glVertex3f(x - s, down, z + s);
+}
+
+void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
+{
+    float white[4] = {1, 1, 1, scene_draw_alpha};
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, white);
+    glColor4fv(white);
+    dReal saved_pos[3];
+    dMatrix3 saved_rot;
+    int leaned = lean_back(r, saved_pos, saved_rot);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    int first_person = view_mode != RIDERDRAW_VIEW_OUTSIDE && r->crash_timer == 0;
+    body_pose pose;
+    const body_pose *posed = nullptr;
+    if (view_mode != RIDERDRAW_VIEW_HIDDEN && r->assets.body_model) {
+        pose_body(r, &pose);
+        posed = &pose;
+    }
+    draw_pass(r, view_mode, eye, first_person, posed, 0);
+    glDisable(GL_LIGHTING);
+    glBlendFunc(GL_ONE, GL_ONE);
+    if (shaders())
+        unit_texture(2, 0);
+    active_unit(0);
+    glBindTexture(GL_TEXTURE_2D, current_lighting.sky_env);
+    draw_pass(r, view_mode, eye, first_person, posed, 1);
+    if (shaders()) {
+        unit_texture(1, 0);
+        active_unit(0);
+        shader_use(SHADER_FIXED);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    if (leaned) {
+        dBodySetPosition(r->rider_bodies[RIDER_TORSO], saved_pos[0], saved_pos[1], saved_pos[2]);
+        dBodySetRotation(r->rider_bodies[RIDER_TORSO], saved_rot);
+    }
+    if (scene_config.debug_level == 2)
+        draw_samples(r);
+}
+
+void riderdraw_scene_hook(rider *r, int, int view_mode, const float eye[3])
+{
+    riderdraw_bike_and_rider(r, view_mode, eye);
+}
