@@ -217,6 +217,13 @@ TEST_F(GameData, TerrainsLoad) {
     EXPECT_EQ(t.side, r.side);
     EXPECT_EQ(t.tile_count, 18);
     EXPECT_LT(t.min_height, t.max_height);
+    // dirt 0, grass 1, their alternate looks 2 and 3, then the transitions
+    // from dirt to grass by corner mask 1..14, as the tile names say
+    for (int i = 0; i < t.tile_count; i++) {
+      EXPECT_NE(t.tile_pixels[i], nullptr) << r.folder << " tile " << i;
+      uint32_t want = i < 4 ? (uint32_t)((i % 2) << 16 | (i % 2) << 8) : (uint32_t)(1 << 8 | (i - 3));
+      EXPECT_EQ(t.tile_codes[i], want) << r.folder << " tile " << i;
+    }
     terrain_free(&t);
   }
   std::string log = log_text();
