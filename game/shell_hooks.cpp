@@ -10,6 +10,7 @@
 #include "sim/shape.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
+#include "view/riderdraw.h"
 #include "view/scene.h"
 
 // The auto pilot's built-in field in the race's own row form.
@@ -52,4 +53,6 @@ void shell_install_hooks(void) {
   track_hook.track_long_name = track_long_name;
   scene_hook.rider_overdue = race_rider_overdue;
   sim_hook.shaders_on = glx_shaders_on;
+  sim_hook.foot_targets = riderdraw_sim_foot_targets;
+  scene_hook.draw_rider = riderdraw_scene_hook;
 }
