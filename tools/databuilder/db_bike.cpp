@@ -175,16 +175,21 @@ static void db_frame_mesh(db_mesh *m, int prefix, int lod) {
   db_relative_to(m, DB_FRAME_POS);
 }
 
-static void db_fork_upper_mesh(db_mesh *m) {
+static void db_stanchions(db_mesh *m, float r) {
   float a[3];
   db_steering_axis(a);
-  const int seg = 10;
-  for (int s = -1; s <= 1; s += 2) {  // stanchions
+  for (int s = -1; s <= 1; s += 2) {
     float p0[3], p1[3];
     db_along(p0, DB_FRONT_AXLE, a, 0.6f, s * DB_FORK_SPACING / 2);
     db_along(p1, DB_STEERING_POS, a, 0.5f, s * DB_FORK_SPACING / 2);
-    db_tube(m, p0, p1, 0.085f, 0.085f, seg, DB_METAL);
+    db_tube(m, p0, p1, r, r, 10, DB_METAL);
   }
+}
+
+static void db_fork_upper_mesh(db_mesh *m) {
+  float a[3];
+  db_steering_axis(a);
+  db_stanchions(m, 0.085f);
   float lc[3], uc[3];
   db_along(lc, DB_STEERING_POS, a, -0.3f, 0);
   db_along(uc, DB_STEERING_POS, a, 0.45f, 0);
@@ -288,7 +293,20 @@ int db_make_bike_part(db_buf *out, int arg) {
   switch (part) {
     case DB_PART_FRAME: db_frame_mesh(&m, prefix, 0); break;
     case DB_PART_FRAME_LOD: db_frame_mesh(&m, prefix, 1); break;
-    case DB_PART_FORK_UPPER: db_fork_upper_mesh(&m); break;
+    case DB_PART_FORK_UPPER: {
+      // the chrome stanchions again as an environment-mapped mesh, which
+      // must follow the lit ones
+      db_fork_upper_mesh(&m);
+      db_mesh chrome = db_mesh_make(-1, 0.5f, 0.5f, 0.5f);
+      chrome.alpha = 0.35f;
+      db_stanchions(&chrome, 0.0855f);
+      db_relative_to(&chrome, DB_STEERING_POS);
+      db_mesh both[2] = {m, chrome};
+      db_model_write(out, both, 2, 0);
+      db_mesh_free(&chrome);
+      db_mesh_free(&m);
+      return 1;
+    }
     case DB_PART_FORK_LOWER: db_fork_lower_mesh(&m); break;
     case DB_PART_SWINGARM: db_swingarm_mesh(&m); break;
     case DB_PART_SIDE_PLATES: db_side_plates_mesh(&m); m.shininess = 8; break;
