@@ -1,0 +1,192 @@
+// Running a console line: the command table and the chat rate limit.
+#include "game/console.h"
+
+#include <ctype.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "base/util.h"
+#include "game/demo.h"
+#include "game/loop_race.h"
+#include "game/race.h"
+#include "game/setup.h"
+#include "game/shell_run.h"
+#include "view/scene.h"
+#include "view/view.h"
+
+enum { WHOLE, PREFIX };
+
+struct console_command {
+    const char *name;
+    int match;
+    int (*run)(const char *args);
+};
+
+static int cmd_savetrackinfo(const char *) {
+    console_save_trackinfo();
+    return 1;
+}
+
+static int cmd_renderstats(const char *) {
+    shell_opts.draw_render_stats = 1;
+    memset(&scene_stats, 0, sizeof scene_stats);
+    return 1;
+}
+
+static int cmd_togglespy(const char *) {
+    cfg_spy = !cfg_spy;
+    util_console_print(cfg_spy ? "Spy mode ON" : "Spy mode OFF");
+    return 1;
+}
+
+static int cmd_bbopt(const char *args) {
+    int n;
+    if (sscanf(args, "%d", &n) == 1)
+        cfg_billboard_optimize_lookahead = n;
+    char text[64];
+    snprintf(text, sizeof text, "Billboard optimization window is now %d", cfg_billboard_optimize_lookahead);
+    util_console_print(text);
+    return 1;
+}
+
+static int ends_with(const char *s, const char *tail) {
+    size_t n = strlen(s), t = strlen(tail);
+    return n >= t && strcmp(s + n - t, tail) == 0;
+}
+
+static int cmd_namedemo(const char *args) {
+    if (!demo_recording() || race.time_trial) {
+        util_console_print("Not currently recording a demo");
+        return 1;
+    }
+    while (isspace((unsigned char)*args))
+        args++;
+    size_t n = 0;
+    while (args[n] && !isspace((unsigned char)args[n]))
+        n++;
+    char name[CONSOLE_NAME_MAX + 1];
+    int extension = !(n >= 7 && strncmp(args + n - 7, ".qzdemo", 7) == 0);
+    if (n + (extension ? 7 : 0) > CONSOLE_NAME_MAX) {
+        util_console_print("Name too long");
+        return 1;
+    }
+    snprintf(name, sizeof name, "%.*s%s", (int)n, args, extension ? ".qzdemo" : "");
+    // The recording is renamed inside the demos folder: no folders, no
+    // hidden or empty names.
+    if (name[0] == '.' || strchr(name, '/') || strchr(name, '\\') || !ends_with(name, ".qzdemo")) {
+        util_console_print("Bad demo name");
+        return 1;
+    }
+    demo_name_recording(name);
+    util_console_print("Demo name updated");
+    return 1;
+}
+
+static int cmd_camangle(const char *args) {
+    int local;
+    if (!loop_viewed_rider(&local))
+        return 0;
+    float yaw, pitch;
+    if (sscanf(args, "%f %f", &yaw, &pitch) != 2) {
+        util_console_print("Usage: camangle <yaw> <pitch>");
+        return 1;
+    }
+    view_trackside.yaw = yaw * (float)M_PI / 180.0f;
+    view_trackside.pitch = pitch * (float)M_PI / 180.0f;
+    view_trackside.yaw_rate = view_trackside.pitch_rate = 0;
+    util_console_print("Camera aimed");
+    return 1;
+}
+
+static int cmd_fov(const char *args) {
+    util_console_print(widget_slider_set_from_text(&cfg_fov, args) ? "fov set" : "Usage: fov <degrees>");
+    return 1;
+}
+
+static int cmd_fpshist(const char *) {
+    char text[256];
+    int used = 0;
+    for (int i = 0; i < LOOP_HISTOGRAM_BUCKETS; i++) {
+        used += snprintf(text + used, sizeof text - used, "%d=%d ", 128 >> i, shell.loop.time.histogram[i]);
+        shell.loop.time.histogram[i] = 0;
+    }
+    util_console_print(text);
+    return 1;
+}
+
+static int cmd_forcereload(const char *) {
+    race.force_reload = 1;
+    util_console_print("Track will be reloaded on next restart");
+    return 1;
+}
+
+// The argument without the white space around it; 0 when it does not fit.
+static int file_argument(const char *args, char *out, size_t cap) {
+    while (isspace((unsigned char)*args))
+        args++;
+    size_t n = strlen(args);
+    while (n > 0 && isspace((unsigned char)args[n - 1]))
+        n--;
+    if (n >= cap)
+        return 0;
+    memcpy(out, args, n);
+    out[n] = 0;
+    return 1;
+}
+
+// Both setup commands go through the setup files, which keep every name
+// inside the setups folder and save through a temporary file.
+static int cmd_readsetup(const char *args) {
+    char name[1024];
+    int ok = file_argument(args, name, sizeof name) && setup_file_read(name);
+    util_console_print(ok ? "Setup updated" : "Error reading setup");
+    return 1;
+}
+
+static int cmd_writesetup(const char *args) {
+    char name[1024];
+    int ok = file_argument(args, name, sizeof name) && setup_file_write(name);
+    util_console_print(ok ? "Setup written" : "Error writing setup");
+    return 1;
+}
+
+static const console_command commands[] = {
+    {"savetrackinfo", WHOLE, cmd_savetrackinfo},
+    {"renderstats", WHOLE, cmd_renderstats},
+    {"togglespy", WHOLE, cmd_togglespy},
+    {"bbopt", PREFIX, cmd_bbopt},
+    {"namedemo", PREFIX, cmd_namedemo},
+    {"camangle", PREFIX, cmd_camangle},
+    {"fov", PREFIX, cmd_fov},
+    {"fpshist", PREFIX, cmd_fpshist},
+    {"forcereload", WHOLE, cmd_forcereload},
+    {"readsetup", PREFIX, cmd_readsetup},
+    {"writesetup", PREFIX, cmd_writesetup},
+};
+
+static int run_command(const char *rest) {
+    for (const console_command &c : commands) {
+        size_t n = strlen(c.name);
+        if (c.match == WHOLE ? strcmp(rest, c.name) == 0 : strncmp(rest, c.name, n) == 0)
+            return c.run(rest + n);
+    }
+    return 0;
+}
+
+static int chat(const char *) {
+    double now = shell.loop.time.game_clock;
+    if (now <= last_chat_time + CONSOLE_CHAT_INTERVAL) {
+        util_console_print("No one likes a spammer");
+        return 0;
+    }
+    last_chat_time = now;
+    util_console_print("Not connected to server");
+    return 1;
+}
+
+int console_execute(const char *line) {
+    if (line[0] == '/' || line[0] == '\\')
+        return run_command(line + 1);
+    return chat(line);
+}

@@ -1,0 +1,111 @@
+// Screen table, dispatch and the key and pointer routing the frame loop uses.
+#include "game/menu.h"
+
+#include "game/console.h"
+
+menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE};
+
+struct menu_screen {
+    int id;
+    void (*draw)(void);
+    void (*key)(int key);
+    widget_rect *const *(*rows)(void);
+};
+
+static void exit_key(int) {
+    menu.quit = 1;
+}
+
+static const menu_screen screens[] = {
+    {MENU_MAIN, menu_draw_main, menu_key_main, menu_rows_main},
+    {MENU_CONSOLE, console_draw, console_handle_key, console_rows},
+    {MENU_EXIT, menu_draw_exit, exit_key, nullptr},
+};
+
+static const menu_screen *screen_of(int id) {
+    for (const menu_screen &s : screens)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+int menu_screen_exists(int id) {
+    return screen_of(id) != nullptr;
+}
+
+void menu_open(int id) {
+    menu.open = id;
+    menu.row = 0;
+}
+
+void menu_frame_begin(void) {
+    menu.changed = 0;
+}
+
+void menu_draw(void) {
+    const menu_screen *s = screen_of(menu.open);
+    if (s)
+        s->draw();
+}
+
+void menu_key(int key) {
+    const menu_screen *s = screen_of(menu.open);
+    if (s && !menu.changed)
+        s->key(key);
+}
+
+widget_rect *const *menu_rows(void) {
+    const menu_screen *s = screen_of(menu.open);
+    return s && s->rows ? s->rows() : nullptr;
+}
+
+static void note_change(void) {
+    if (menu.open != menu.last_seen) {
+        menu.changed = 1;
+        menu.last_seen = menu.open;
+    }
+}
+
+int menu_route_key(int key, int chat_key, int editor_camera) {
+    int used = 1;
+    if (key == widget_keys.esc && key != 0) {
+        if (menu.open == MENU_NONE) {
+            menu_open(MENU_MAIN);
+            menu_key(key); // the main menu does nothing with Esc
+        } else
+            menu_open(MENU_NONE);
+    } else if (menu.open != MENU_NONE) {
+        menu_key(key);
+    } else if (key == chat_key && chat_key != 0 && !editor_camera) {
+        menu_open(MENU_CONSOLE);
+    } else
+        used = 0;
+    note_change();
+    return used;
+}
+
+void menu_pointer_moved(int x, int y, int button_held, int capture_pending) {
+    widget_pointer = {x, y};
+    if (menu.open == MENU_NONE)
+        return;
+    if (button_held) {
+        menu_key(MENU_DRAG_KEY);
+        note_change();
+        return;
+    }
+    if (capture_pending)
+        return;
+    int row = widget_hit_list(menu_rows());
+    if (row >= 0)
+        menu.row = row;
+}
+
+int menu_move_row(int key, int first, int last) {
+    if (key == widget_keys.up && key != 0)
+        menu.row = menu.row - 1 < first ? first : menu.row - 1;
+    else if (key == widget_keys.down && key != 0)
+        menu.row = menu.row + 1 > last ? last : menu.row + 1;
+    else
+        return 0;
+    return 1;
+}

@@ -1,0 +1,161 @@
+// Console line editing, history, chat limits and commands.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "base/util.h"
+#include "game/console.h"
+#include "game/race.h"
+#include "game/shell_run.h"
+#include "terrain/track.h"
+#include "tests/game/cfg_test_support.h"
+
+namespace {
+
+struct Console : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(widget_keys_init(), 1);
+        console_reset();
+        util_console_clear();
+        shell.loop.time.game_clock = 100;
+    }
+    void type(const char *text) {
+        for (const char *p = text; *p; p++)
+            console_handle_key((unsigned char)*p);
+    }
+    void enter(const char *text) {
+        type(text);
+        console_handle_key(widget_keys.enter);
+    }
+    std::string last_line() {
+        int i = (util_console.next + CONSOLE_LINES - 1) % CONSOLE_LINES;
+        return util_console.lines[i];
+    }
+};
+
+TEST_F(Console, ChatIsRateLimited) {
+    shell.loop.time.game_clock = 1.5; // the first 2 seconds of a run
+    enter("hello");
+    EXPECT_EQ(last_line(), "No one likes a spammer");
+    EXPECT_STREQ(console_field.buffer, "hello");
+    shell.loop.time.game_clock = 5;
+    console_handle_key(widget_keys.enter);
+    EXPECT_EQ(last_line(), "Not connected to server");
+    EXPECT_STREQ(console_field.buffer, "");
+    EXPECT_STREQ(console_history.entries[1], "hello");
+    shell.loop.time.game_clock = 6.5;
+    enter("again");
+    EXPECT_EQ(last_line(), "No one likes a spammer");
+    EXPECT_STREQ(console_field.buffer, "again");
+}
+
+TEST_F(Console, HistoryRecallKeepsEdits) {
+    enter("/togglespy");
+    type("new");
+    console_handle_key(widget_keys.up);
+    EXPECT_STREQ(console_field.buffer, "/togglespy");
+    EXPECT_EQ(console_field.cursor, 10);
+    console_handle_key(widget_keys.up); // no older line
+    EXPECT_STREQ(console_field.buffer, "/togglespy");
+    console_handle_key(widget_keys.down);
+    EXPECT_STREQ(console_field.buffer, "new");
+    console_handle_key(widget_keys.down);
+    EXPECT_STREQ(console_field.buffer, "new");
+}
+
+TEST_F(Console, HistoryDropsOldestAfterHundred) {
+    for (int i = 0; i < 120; i++)
+        enter(("/bbopt " + std::to_string(i)).c_str());
+    EXPECT_EQ(console_history.count, CONSOLE_HISTORY_ENTRIES);
+    EXPECT_STREQ(console_history.entries[1], "/bbopt 119");
+    EXPECT_STREQ(console_history.entries[99], "/bbopt 21");
+}
+
+TEST_F(Console, ScrollStaysInRange) {
+    for (int i = 0; i < 1000; i++)
+        console_handle_key(widget_keys.page_up);
+    EXPECT_EQ(console_scroll, CONSOLE_SCROLL_MAX);
+    console_handle_key(widget_keys.page_down);
+    EXPECT_EQ(console_scroll, CONSOLE_SCROLL_MAX - 1);
+    for (int i = 0; i < 1000; i++)
+        console_handle_key(widget_keys.page_down);
+    EXPECT_EQ(console_scroll, 0);
+}
+
+struct CommandCase {
+    const char *line;
+    int result;
+    const char *printed; // null: nothing printed
+};
+
+TEST_F(Console, CommandMatching) {
+    double fov = cfg_fov.value;
+    int bbopt = cfg_billboard_optimize_lookahead, spy = cfg_spy;
+    cfg_spy = 0;
+    cfg_billboard_optimize_lookahead = 8;
+    const CommandCase cases[] = {
+        {"/nosuch", 0, nullptr},
+        {"/togglespyx", 0, nullptr},
+        {"/togglespy", 1, "Spy mode ON"},
+        {"\\togglespy", 1, "Spy mode OFF"},
+        {"/bbopt", 1, "Billboard optimization window is now 8"},
+        {"/bbopt 12", 1, "Billboard optimization window is now 12"},
+        {"/fov 500", 1, "fov set"},
+        {"/fovx", 1, "Usage: fov <degrees>"},
+        {"/forcereload", 1, "Track will be reloaded on next restart"},
+        {"/readsetup ../../x", 1, "Error reading setup"},
+        {"/writesetup a/b", 1, "Error writing setup"},
+    };
+    for (const CommandCase &c : cases) {
+        util_console_clear();
+        EXPECT_EQ(console_execute(c.line), c.result) << c.line;
+        EXPECT_EQ(last_line(), c.printed ? c.printed : "") << c.line;
+    }
+    EXPECT_DOUBLE_EQ(cfg_fov.value, 170);
+    EXPECT_EQ(race.force_reload, 1);
+    race.force_reload = 0;
+    cfg_fov.value = fov;
+    cfg_billboard_optimize_lookahead = bbopt;
+    cfg_spy = spy;
+}
+
+TEST_F(Console, FpsHistogramPrintedAndCleared) {
+    for (int i = 0; i < LOOP_HISTOGRAM_BUCKETS; i++)
+        shell.loop.time.histogram[i] = i + 1;
+    EXPECT_EQ(console_execute("/fpshist"), 1);
+    EXPECT_EQ(last_line(), "128=1 64=2 32=3 16=4 8=5 4=6 2=7 1=8 ");
+    for (int i = 0; i < LOOP_HISTOGRAM_BUCKETS; i++)
+        EXPECT_EQ(shell.loop.time.histogram[i], 0);
+}
+
+TEST_F(Console, NamedemoNeedsRecording) {
+    EXPECT_EQ(console_execute("/namedemo mine"), 1);
+    EXPECT_EQ(last_line(), "Not currently recording a demo");
+}
+
+TEST_F(Console, TrackInfoFile) {
+    cfgtest::root();
+    race.loaded = 1;
+    strcpy(race.track_dir, "hillside");
+    current_track.first_lap_count = 3;
+    current_track.normal_lap_count = 5;
+    current_track.checkpoint_count = 6;
+    for (int k = 0; k < TRACK_DIGEST_SIZE; k++)
+        track_digest[k] = (uint8_t)(k * 17);
+    EXPECT_EQ(console_execute("/savetrackinfo"), 1);
+    EXPECT_EQ(last_line(), "Track info saved to hillside.trackinfo");
+    EXPECT_EQ(cfgtest::slurp(cfgtest::user_dir() + "hillside.trackinfo"),
+              "dir=hillside\nlongname=hillside\nfirstlap=3\nnormallap=5\ngatecount=6\n"
+              "hash=00112233445566778899aabbccddeeff10213243\n");
+    // A directory name that would leave the per-user folder writes nothing.
+    strcpy(race.track_dir, "../evil");
+    util_console_clear();
+    EXPECT_EQ(console_save_trackinfo(), 0);
+    EXPECT_EQ(last_line(), "");
+    race.loaded = 0;
+    race.track_dir[0] = 0;
+}
+
+} // namespace
