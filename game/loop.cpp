@@ -8,9 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/font.h"
 #include "base/util.h"
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
+#include "game/widget.h"
 #include "game/loop_race.h"
 #include "game/race.h"
 #include "platform/wenk.h"
@@ -62,6 +64,16 @@ void loop_record_video_frame(int width, int height) {
   }
 }
 
+// A line of text centred on a 30-line overlay, lines_down below its top.
+static void loop_overlay_text(float lines_down, const char *text) {
+  widget_begin_overlay(30);
+  widget_cursor c = {0, 0};
+  widget_translate(&c, 0, -lines_down);
+  float width = 30.0f * (float)shell.frame_width / (float)(shell.frame_height > 0 ? shell.frame_height : 1);
+  text_draw_centred_shadowed(1, 1, 1, 1, 0, width, text);
+  widget_end();
+}
+
 static void loop_draw(wenk_frame *f) {
   shell.frame_width = f->width;
   shell.frame_height = f->height;
@@ -85,6 +97,8 @@ static void loop_draw(wenk_frame *f) {
   view_render(&v);
   if (shell.loop.record_video && !shell.loop.paused && shell.loop.camera_mode != CAMERA_TITLE)
     loop_record_video_frame(f->width, f->height);
+  if (shell.loop.paused && shell.loop.pause_text_on)
+    loop_overlay_text(1, "Paused");
   if (shell.loop.glfinish)
     glFinish();
 }
@@ -110,6 +124,8 @@ int loop_frame(void) {
   }
   if (shell.audio)
     wenk_audio_update(shell.audio);
+  widget_pointer.x = shell.cursor_x ? wenk_axis_read(shell.cursor_x) : 0;
+  widget_pointer.y = shell.cursor_y ? wenk_axis_read(shell.cursor_y) : 0;
   loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, 0};
   double dt = loop_time_measure(&shell.loop.time, &loop_wall_clock, &pacing);
   loop_time_advance(&shell.loop.time, dt);

@@ -7,6 +7,7 @@
 #include "game/demo.h"
 #include "game/loop_race.h"
 #include "game/race.h"
+#include "game/widget.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "sim/world_tick.h"
@@ -43,6 +44,8 @@ static void step_event(int code, int down) {
     return;
   }
   control_table_key(shell.controls, cfg_bindings, code, down);
+  if (widget_keys.cursor_left && code == widget_keys.cursor_left)
+    shell.loop.pointer_held = down;
   if (shell.loop.camera_mode == CAMERA_TITLE || !down)
     return;
   step_shell_key(code);

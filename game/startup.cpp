@@ -19,6 +19,7 @@
 #include "game/cfg_video_modes.h"
 #include "game/loop_race.h"
 #include "game/setup.h"
+#include "game/widget.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "sim/shape.h"
@@ -265,6 +266,7 @@ static void shell_bind_controls(void) {
     shell_bind_one(&cfg_bindings[i]);
   for (control_table_entry *e = shell.controls; e->binding >= 0; e++)
     e->value = 0;
+  widget_keys_init();
 }
 
 int shell_startup(int argc, char **argv) {
