@@ -192,7 +192,10 @@ void autopilot_learn(rider *r);
 int autopilot_count_valid_gates(int n);
 
 // --- seeding a track's lines (autopilot/seed.cpp) ---
-// Drives laps of the loaded track with riders without a personality steered
-// along the gates through the control setters, learns from them and writes
-// every skill's lines file into the track folder; 1 when written.
-int autopilot_seed_lines(const char *track_dir, const char *bike, int laps, int riders);
+// Drives laps laps of the loaded track with each of riders riders without a
+// personality (on bike, each a little faster than the one before), steered
+// along the gates through the control setters, learns racing lines from them
+// and writes every skill's lines file into the real folder out_dir. The
+// result depends only on the track. 1 when at least one rider completed his
+// laps and all three files were written.
+int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int riders);

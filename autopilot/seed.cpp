@@ -4,7 +4,6 @@
 // Everything runs on the fixed step, so the files come out the same each run.
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "autopilot/autopilot_private.h"
 #include "sim/rider_controls.h"
@@ -87,14 +86,6 @@ int ride_laps(rider *r, int laps, float cruise)
         steer_input(r, cruise);
         sim_tick_riders(&r, 1, current_terrain);
         autopilot_learn(r);
-        if (getenv("AP_TRACE") && sim_state.tick % 256 == 0) {
-            float p[3], v[3];
-            ap_frame_pos(r, p);
-            ap_frame_vel(r, v);
-            const checkpoint *c = gate_checkpoint(r->gates_passed);
-            fprintf(stderr, "t=%d gp=%d pos=%.0f %.0f %.0f v=%.1f gate=%.0f %.0f r=%.0f crash=%d\n", sim_state.tick / 128,
-                    r->gates_passed, p[0], p[1], p[2], hypotf(v[0], v[2]), c->post_a[0], c->post_a[2], c->radius, r->crash_timer);
-        }
         if (r->gates_passed != last_gate) {
             last_gate = r->gates_passed;
             last_tick = sim_state.tick;
@@ -103,12 +94,10 @@ int ride_laps(rider *r, int laps, float cruise)
             // segment in hand is spoiled and not learned.
             const checkpoint *a = gate_checkpoint(r->gates_passed - 1 < 0 ? 0 : r->gates_passed - 1);
             const checkpoint *b = gate_checkpoint(r->gates_passed);
-            int gp = r->gates_passed;
-            growable_array ticks = r->gate_ticks;
+            int gp = r->gates_passed, kept = r->gate_ticks.count;
             place(r, a->post_a[0], a->post_a[2],
                   atan2f(-(b->post_a[0] - a->post_a[0]), -(b->post_a[2] - a->post_a[2])));
-            r->gate_ticks = ticks;
-            r->gate_ticks.count = ticks.count;
+            r->gate_ticks.count = kept; // the pose reset keeps the storage
             r->gates_passed = gp;
             r->run_spoiled = 1;
             last_tick = sim_state.tick;
@@ -129,6 +118,9 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     line_library_empty();
     if (!sim_state.open && !sim_open())
         return 0;
+    // The race's standings and finish rule play no part in seeding laps.
+    autopilot_hooks race_hooks = autopilot_hook;
+    autopilot_hook = autopilot_hooks{};
     int done = 0;
     for (int k = 0; k < riders; k++) {
         rider *r = rider_create(bike, 0, "1", nullptr, nullptr, nullptr, nullptr);
@@ -138,9 +130,10 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         sim_state.tick = 0;
         sim_state.gate_drop_tick = 0;
         place(r, g->x, g->z, g->angle);
-        done += ride_laps(r, laps, 38.0f + 6.0f * (float)(k % 4));
+        done += ride_laps(r, laps, 30.0f + 6.0f * (float)(k % 4));
         rider_free(r);
     }
+    autopilot_hook = race_hooks;
     int written = 0;
     for (int s = 0; s < AUTOPILOT_SKILLS; s++) {
         char path[1100];

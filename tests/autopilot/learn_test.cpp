@@ -30,6 +30,7 @@ struct Learn : ::testing::Test {
         world_state.slot_riders[0] = nullptr;
         rider_free(r);
         leader = nullptr;
+        autopilot_hook = {};
         ap_no_gates();
         sim_close();
     }

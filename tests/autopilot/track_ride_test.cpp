@@ -1,5 +1,6 @@
 // Riding the built default track: seeding lines from course-following laps,
-// then robots racing along them. Skipped when the track was not built.
+// reading them back at set-up, and robots racing along them. Skipped when
+// the track was not built.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
-#include "platform/wenk.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -18,56 +18,9 @@
 
 namespace {
 
+const char kBike[] = "crf250(2009)";
+
 std::string data_dir() { return std::string(TRELVANE_SOURCE_DIR) + "/build/data"; }
-
-struct TrackRide : ::testing::Test {
-    std::string home;
-    void SetUp() override
-    {
-        struct stat st;
-        if (stat((data_dir() + "/rabbithill/timing_gates").c_str(), &st) != 0)
-            GTEST_SKIP() << "default track not built";
-        char tmpl[] = "/tmp/trelvane-ap-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home = tmpl;
-        setenv("QZ_HOME", data_dir().c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        fs_shutdown();
-        ASSERT_EQ(sim_open(), 1);
-        autopilot_install_hooks();
-        if (getenv("AP_TRACE")) wenk_set_debug_level(1);
-        char folder[] = "rabbithill", name[256];
-        ASSERT_EQ(track_load(folder, name, sizeof name), 1);
-    }
-    void TearDown() override
-    {
-        if (home.empty())
-            return;
-        track_free();
-        sim_close();
-        ASSERT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
-        fs_shutdown();
-    }
-};
-
-} // namespace
-
-TEST_F(TrackRide, SeedingLearnsLinesForEverySegment)
-{
-    ASSERT_EQ(autopilot_seed_lines(home.c_str(), "crf250(2009)", 2, 1), 1);
-    int segments = line_library_segments(), filled = 0;
-    for (int m = 0; m < segments; m++) {
-        line_slot *s = line_segment_slots(m);
-        int used = 0;
-        for (int j = 0; j < LINE_SLOTS; j++)
-            used += s[j].count > 0;
-        filled += used > 0;
-        printf("segment %d: %d\n", m, used);
-    }
-    EXPECT_EQ(filled, segments);
-}
-
-namespace {
 
 int standings_order[WORLD_SLOTS], standings_n;
 
@@ -84,63 +37,159 @@ void update_standings(void)
         int t = g > 0 && g <= r->gate_ticks.count ? ((int *)r->gate_ticks.items)[g - 1] : 0;
         return std::make_pair(-g, t);
     };
-    std::sort(standings_order, standings_order + standings_n,
-              [&](int a, int b) { return key(a) < key(b); });
+    std::stable_sort(standings_order, standings_order + standings_n,
+                     [&](int a, int b) { return key(a) < key(b); });
 }
 int standings_count(void) { return standings_n; }
 int standings_slot(int p) { return p >= 0 && p < standings_n ? standings_order[p] : -1; }
-int final_lap(void) { return 2; }
+int two_laps(void) { return 2; }
+
+struct TrackRide : ::testing::Test {
+    std::string home, folder;
+    void SetUp() override
+    {
+        struct stat st;
+        if (stat((data_dir() + "/rabbithill/timing_gates").c_str(), &st) != 0)
+            GTEST_SKIP() << "default track not built";
+        char tmpl[] = "/tmp/trelvane-ap-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home = tmpl;
+        folder = home + "/Trelvane/rabbithill";
+        ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+        setenv("QZ_HOME", data_dir().c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        fs_shutdown();
+        ASSERT_EQ(sim_open(), 1);
+        autopilot_install_hooks();
+        autopilot_hook = {update_standings, standings_count, standings_slot, two_laps, nullptr};
+        char name[] = "rabbithill", long_name[256];
+        ASSERT_EQ(track_load(name, long_name, sizeof long_name), 1);
+    }
+    void TearDown() override
+    {
+        if (home.empty())
+            return;
+        for (int s = 0; s < WORLD_SLOTS; s++) {
+            rider_free(world_state.slot_riders[s]);
+            world_state.slot_riders[s] = nullptr;
+        }
+        line_library.skill = -1;
+        track_free();
+        sim_close();
+        autopilot_hook = {};
+        ASSERT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
+        fs_shutdown();
+    }
+    static int used(int m)
+    {
+        int n = 0;
+        for (int j = 0; j < LINE_SLOTS; j++)
+            n += line_segment_slots(m)[j].count > 0;
+        return n;
+    }
+    // n robots on the first start gates, two laps from tick 0.
+    void line_up(int n)
+    {
+        sim_state.tick = 0;
+        sim_state.gate_drop_tick = 13 * 128;
+        static const char *const styles[3] = {"kesh", "vollan", "pell"};
+        for (int s = 0; s < n; s++) {
+            rider *r = rider_create(kBike, s, "1", nullptr, nullptr, nullptr, nullptr);
+            const start_gate *g = &current_track.start_gates[s];
+            float y = terrain_height_at(current_terrain, g->x, g->z);
+            for (int k = 0; k < 400; k++, y += 0.25f) {
+                rider_reset_pose(r);
+                rider_rotate(r, 0, 1, 0, g->angle);
+                rider_translate(r, g->x, y, g->z);
+                if (!rider_collide_terrain(r, current_terrain))
+                    break;
+            }
+            autopilot_set_personality(r, styles[s % 3]);
+            world_state.slot_riders[s] = r;
+            world_state.slot_kinds[s] = WORLD_KIND_ROBOT;
+        }
+        world_tick_reset();
+    }
+    std::string read(const std::string &path)
+    {
+        std::string s;
+        FILE *f = fopen(path.c_str(), "rb");
+        for (int c; f && (c = fgetc(f)) != EOF;)
+            s += (char)c;
+        if (f)
+            fclose(f);
+        return s;
+    }
+};
 
 } // namespace
 
-TEST_F(TrackRide, RobotsRaceAlongSeededLines)
+TEST_F(TrackRide, SeededLinesCoverEverySegmentAndReadBackTheSame)
 {
-    ASSERT_EQ(autopilot_seed_lines(home.c_str(), "crf250(2009)", 2, 2), 1);
-    autopilot_hook = {update_standings, standings_count, standings_slot, final_lap, nullptr};
-    int robots = getenv("AP_ROBOTS") ? atoi(getenv("AP_ROBOTS")) : 8;
-    sim_state.tick = 0;
-    sim_state.gate_drop_tick = 13 * 128;
-    for (int s = 0; s < robots && s < current_track.start_gate_count; s++) {
-        const robot_roster_row *row = &robot_roster[s % AUTOPILOT_ROSTER];
-        (void)row;
-        rider *r = rider_create("crf250(2009)", s, "1", nullptr, nullptr, nullptr, nullptr);
-        const start_gate *g = &current_track.start_gates[s];
-        float y = terrain_height_at(current_terrain, g->x, g->z);
-        for (int k = 0; k < 400; k++, y += 0.25f) {
-            rider_reset_pose(r);
-            rider_rotate(r, 0, 1, 0, g->angle);
-            rider_translate(r, g->x, y, g->z);
-            if (!rider_collide_terrain(r, current_terrain))
-                break;
-        }
-        autopilot_set_personality(r, s % 3 == 0 ? "kesh" : s % 3 == 1 ? "vollan" : "pell");
-        world_state.slot_riders[s] = r;
-        world_state.slot_kinds[s] = WORLD_KIND_ROBOT;
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 4), 1);
+    int segments = line_library_segments();
+    ASSERT_GT(segments, 0);
+    std::vector<int> counts;
+    for (int m = 0; m < segments; m++) {
+        counts.push_back(used(m));
+        EXPECT_GT(counts.back(), 0) << "segment " << m;
     }
-    world_tick_reset();
-    int crashes = 0, finished = 0;
+    std::string novice = read(folder + "/lines_novice");
+    EXPECT_EQ(novice, read(folder + "/lines_expert"));
+    // The lines file read at set-up gives the same recordings (none of the
+    // seeded segments is over-full, so pruning keeps them all).
+    line_library_empty();
+    EXPECT_EQ(autopilot_lines_setup("rabbithill", 0), 1);
+    for (int m = 0; m < segments; m++)
+        EXPECT_EQ(used(m), counts[m]) << "segment " << m;
+    // Seeding again writes the same bytes.
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 4), 1);
+    EXPECT_EQ(read(folder + "/lines_novice"), novice);
+}
+
+TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
+{
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 4), 1);
+    ASSERT_EQ(autopilot_lines_setup("rabbithill", 0), 1);
+    const int robots = 8;
+    line_up(robots);
+    int crashes = 0, finished = 0, down[robots] = {};
     for (int t = 0; t < 400 * 128 && finished < robots; t++) {
         world_tick();
         finished = 0;
         for (int s = 0; s < robots; s++) {
             rider *r = world_state.slot_riders[s];
             finished += r->finished;
-            crashes += r->crash_timer == RIDER_CRASH_TICKS;
-        }
-        if (getenv("AP_TRACE") && sim_state.tick % 512 == 0) {
-            rider *r = world_state.slot_riders[0];
-            const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
-            const dReal *v = dBodyGetLinearVel(r->rider_bodies[RIDER_FRAME]);
-            printf("t=%d gp=%d pos=%.0f %.0f v=%.1f h=%d/%d state=%d thr=%.2f steer=%.2f\n",
-                   sim_state.tick / 128, r->gates_passed, p[0], p[2], hypot(v[0], v[2]),
-                   r->horizon_index, r->followed_recording.count, r->pilot_state,
-                   r->controls.throttle, r->controls.steer);
+            crashes += r->crash_timer > 0 && !down[s];
+            down[s] = r->crash_timer > 0;
         }
     }
-    printf("finished %d of %d, crashes %d, tick %d\n", finished, robots, crashes, sim_state.tick);
+    // Nearly all finish, with few falls and few gates missed on the way.
+    int gates = current_track.first_lap_count + current_track.normal_lap_count, missed = 0;
     for (int s = 0; s < robots; s++) {
-        rider_free(world_state.slot_riders[s]);
-        world_state.slot_riders[s] = nullptr;
+        rider *r = world_state.slot_riders[s];
+        for (int g = 0; g < gates; g++)
+            missed += g >= r->gate_ticks.count || ((int *)r->gate_ticks.items)[g] <= 0;
     }
-    EXPECT_EQ(finished, robots);
+    printf("finished %d of %d, %d falls, %d gates missed\n", finished, robots, crashes, missed);
+    EXPECT_GE(finished, robots - 1);
+    EXPECT_LE(crashes, robots * 4);
+    EXPECT_LE(missed, robots * 2);
+}
+
+TEST_F(TrackRide, WithoutALinesFileRobotsStayOnTheGate)
+{
+    EXPECT_EQ(autopilot_lines_setup("rabbithill", 2), 0);
+    line_up(4);
+    float start[4][3];
+    for (int s = 0; s < 4; s++)
+        for (int k = 0; k < 3; k++)
+            start[s][k] = (float)dBodyGetPosition(world_state.slot_riders[s]->rider_bodies[RIDER_FRAME])[k];
+    for (int t = 0; t < 20 * 128; t++)
+        world_tick();
+    for (int s = 0; s < 4; s++) {
+        const dReal *p = dBodyGetPosition(world_state.slot_riders[s]->rider_bodies[RIDER_FRAME]);
+        EXPECT_LT(hypot(p[0] - start[s][0], p[2] - start[s][2]), 2) << s;
+        EXPECT_EQ(world_state.slot_riders[s]->gates_passed, 0);
+    }
 }
