@@ -1,0 +1,118 @@
+// Driving pieces on a rider held still in the air: the launch, speed
+// control, riders ahead, the turn radius and the progress along a line.
+#include "sim/rider.h"
+#include "sim/sim.h"
+#include "tests/autopilot/ap_fixture.h"
+
+namespace {
+
+struct Drive : ::testing::Test {
+    rider *r = nullptr, *o = nullptr;
+    void SetUp() override
+    {
+        ASSERT_EQ(sim_open(), 1);
+        r = rider_create("kx125", 0, "1", nullptr, nullptr, nullptr, nullptr);
+        o = rider_create("kx125", 1, "2", nullptr, nullptr, nullptr, nullptr);
+        move(r, 0, 0, 0, 0, -30);
+        sim_state.tick = 0;
+        sim_state.gate_drop_tick = 0;
+    }
+    void TearDown() override
+    {
+        rider_free(r);
+        rider_free(o);
+        sim_close();
+    }
+    // Frame at (x, 10, z) moving (vx, 0, vz).
+    static void move(rider *w, float x, float z, float vx, float vy, float vz)
+    {
+        const dReal *p = dBodyGetPosition(w->rider_bodies[RIDER_FRAME]);
+        rider_translate(w, x - (float)p[0], 10 - (float)p[1], z - (float)p[2]);
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetLinearVel(w->rider_bodies[i], vx, vy, vz);
+    }
+};
+
+const float kStraight[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // travelling -z
+
+} // namespace
+
+TEST_F(Drive, LaunchEngagesTheClutchAndLiftsTheFootOverAQuarterSecond)
+{
+    struct row {
+        float t, clutch, dab;
+        int auto_shift;
+    } rows[] = {{0, 0, 1, 0}, {0.1f, 0.4f, 0.6f, 0}, {0.1875f, 0.75f, 0.25f, 1}, {0.25f, 1, 0, 1}, {1, 1, 0, 1}};
+    for (const row &w : rows) {
+        autopilot_start_gate(r, w.t);
+        EXPECT_NEAR(r->controls.clutch, w.clutch, 1e-5) << w.t;
+        EXPECT_NEAR(r->controls.dab, w.dab, 1e-5) << w.t;
+        EXPECT_EQ(r->controls.throttle, 1);
+        EXPECT_EQ((r->rider_options & RIDER_OPT_AUTO_SHIFT) != 0, w.auto_shift) << w.t;
+        if (!w.auto_shift) {
+            EXPECT_EQ(r->controls.gear, 1);
+        }
+    }
+}
+
+TEST_F(Drive, SpeedControlOnTheGround)
+{
+    r->rear_contact.depth = 0.1f;
+    r->controls.gear = 2;
+    struct row {
+        float v, target, throttle, brake;
+    } rows[] = {{20, 30, 1, 0}, {29.5f, 30, 0.5f, 0}, {30.25f, 30, 0, 0.25f}, {40, 30, 0, 1}};
+    for (const row &w : rows) {
+        autopilot_speed_control(r, w.v, w.target);
+        EXPECT_NEAR(r->controls.throttle, w.throttle, 1e-5) << w.v;
+        EXPECT_NEAR(r->controls.front_brake, w.brake, 1e-5) << w.v;
+        EXPECT_NEAR(r->controls.rear_brake, w.brake, 1e-5) << w.v;
+        EXPECT_EQ(r->controls.clutch, 1);
+    }
+}
+
+TEST_F(Drive, RidersAheadCapTheTargetSpeed)
+{
+    // The other rider 15 ft ahead, riding on at 20 ft/s; this one at 30.
+    struct row {
+        float since_drop, ahead, expect;
+        int ids_cleared;
+    } rows[] = {
+        {10, 15, 15, 0},  // closer than 20 ft: 3/4 of his speed
+        {1, 15, 20, 1},   // in the first 3 s only 12 ft counts: his speed
+        {10, 60, 30, 0},  // far enough to close in later
+    };
+    for (const row &w : rows) {
+        sim_state.gate_drop_tick = 0;
+        sim_state.tick = (int)(w.since_drop * 128);
+        move(o, 0, -w.ahead, 0, 0, -20);
+        r->followed_ids[0] = 7;
+        float t = autopilot_avoid_rider(r, 1e6f, kStraight, 30, 30, o);
+        EXPECT_NEAR(t, w.expect, 1e-3) << w.since_drop << " " << w.ahead;
+        EXPECT_EQ(r->followed_ids[0] == 0, w.ids_cleared);
+    }
+}
+
+TEST_F(Drive, TurnRadiusSignAndBehind)
+{
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], y = (float)p[1], z = (float)p[2];
+    float right[3] = {x + 10, y, z - 20}, left[3] = {x - 10, y, z - 20}, behind[3] = {x - 5, y, z + 5};
+    EXPECT_GT(autopilot_turn_radius(r, right, 1e6f, kStraight), 0);
+    EXPECT_LT(autopilot_turn_radius(r, left, 1e6f, kStraight), 0);
+    EXPECT_EQ(autopilot_turn_radius(r, behind, 1e6f, kStraight), -10);
+}
+
+TEST_F(Drive, ProgressAlongTheFollowedLine)
+{
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(6, (float)p[0], (float)p[2] + 5, 0, -10, 30);
+    for (const line_sample &s : line)
+        util_array_append(&r->followed_recording, &s);
+    r->horizon_index = 3;
+    EXPECT_FLOAT_EQ(autopilot_progress(r), 1.5f);
+    float out[3];
+    r->personality_index = 2;
+    EXPECT_EQ(autopilot_line_target(r, out, 0), 1);
+    EXPECT_FLOAT_EQ(out[2], line[3].z);
+}
