@@ -17,8 +17,12 @@ namespace {
 class Hud : public ::testing::Test {
 protected:
     rider *riders[3] = {};
+    int saved_gates[3];
     void SetUp() override
     {
+        saved_gates[0] = current_track.checkpoint_count;
+        saved_gates[1] = current_track.first_lap_count;
+        saved_gates[2] = current_track.normal_lap_count;
         ASSERT_EQ(sim_open(), 1);
         clear_world();
         memset(&hud_world, 0, sizeof hud_world);
@@ -36,6 +40,11 @@ protected:
     {
         for (rider *r : riders) rider_free(r);
         clear_world();
+        current_track.checkpoint_count = saved_gates[0];
+        current_track.first_lap_count = saved_gates[1];
+        current_track.normal_lap_count = saved_gates[2];
+        memset(&hud_world, 0, sizeof hud_world);
+        world_state.time_trial = 0;
     }
     // Gates 0..n-1 passed at ticks from the list (first entries) then every 256.
     void pass(int slot, int n, std::initializer_list<int> ticks = {})

@@ -1,0 +1,155 @@
+// Overlays drawn through GL (Mesa under Xvfb): the loading screen's title,
+// a lens flare shown in the sky and hidden behind a near hill, the rev
+// counter at the bottom right and a rider drawn without models. Skipped
+// without a display.
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "base/tex.h"
+#include "sim/rider.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
+#include "terrain/track.h"
+#include "tests/view/view_fixture.h"
+#include "view/flare.h"
+#include "view/hud.h"
+#include "view/loading.h"
+#include "view/riderdraw.h"
+#include "view/scene.h"
+
+namespace {
+
+const int W = 160, H = 120;
+
+unsigned int solid_texture(uint8_t r, uint8_t g, uint8_t b)
+{
+    uint8_t px[16 * 4];
+    for (int i = 0; i < 16; i++) px[i * 4] = r, px[i * 4 + 1] = g, px[i * 4 + 2] = b, px[i * 4 + 3] = 255;
+    GLuint id;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return id;
+}
+
+void pixel(int x, int y, uint8_t out[3]) { glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, out); }
+
+// A quad over the screen's x range at depth-buffer distance z (negative).
+void band(float x0, float x1, float z, float grey)
+{
+    float tx = current_view.half_width * -z, ty = current_view.half_height * -z;
+    glColor3f(grey, grey, grey);
+    glBegin(GL_QUADS);
+    glVertex3f(x0 * tx, -ty, z), glVertex3f(x1 * tx, -ty, z), glVertex3f(x1 * tx, ty, z), glVertex3f(x0 * tx, ty, z);
+    glEnd();
+}
+
+struct OverlayGl : testing::Test {
+    SDL_Window *window = nullptr;
+    SDL_GLContext context = nullptr;
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        window = SDL_CreateWindow("overlay", 0, 0, W, H, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        tex_set_gl_available(1);
+        current_view.window_width = W, current_view.window_height = H;
+        scene_set_projection(W, H);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    void TearDown() override
+    {
+        if (!window)
+            return;
+        util_array_free(&current_lighting.flares);
+        memset(&current_lighting, 0, sizeof current_lighting);
+        loading_title_texture = 0;
+        tex_set_gl_available(0);
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+} // namespace
+
+TEST_F(OverlayGl, LoadingScreenShowsTheTitleOverBlack)
+{
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    loading_title_texture = solid_texture(200, 40, 40);
+    scene_draw_loading_screen("");
+    uint8_t centre[3], corner[3];
+    pixel(W / 2, H / 2, centre);
+    pixel(2, H - 3, corner);
+    EXPECT_EQ(centre[0], 200);
+    EXPECT_EQ(centre[1], 40);
+    EXPECT_EQ(corner[2], 0) << "the whole view is filled black first";
+}
+
+TEST_F(OverlayGl, SunFlareShowsInTheSkyNotBehindAHill)
+{
+    flare_source s;
+    memset(&s, 0, sizeof s);
+    s.kind = 1;
+    s.pos[0] = 0.5f, s.pos[2] = -1;   // the sun right of centre
+    s.count = 1;
+    s.line_pos[0][1] = -1;            // its element mirrored left of centre
+    s.size[0] = 0.1f;
+    s.color[0][0] = 1;
+    s.texture[0] = solid_texture(255, 255, 255);
+    util_array_init(&current_lighting.flares, sizeof s);
+    util_array_append(&current_lighting.flares, &s);
+    const float eye[3] = {0, 0, 0}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    flare_enabled = 1;
+    struct { float hill_z; int shown; } cases[] = {{-2880, 1}, {-10, 0}};
+    for (auto &c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        band(0, 1, c.hill_z, 1);  // a white right half: the sky or a bright hill
+        glDisable(GL_DEPTH_TEST);
+        flare_draw_all(eye, rot);
+        flare_source *f = (flare_source *)current_lighting.flares.items;
+        EXPECT_EQ(f->fade > 0, c.shown) << c.hill_z;
+        uint8_t left[3];
+        int px, py;
+        ASSERT_TRUE(flare_pixel(-0.5f, 0, current_view.half_width, current_view.half_height, W, H, &px, &py));
+        pixel(px, py, left);
+        EXPECT_EQ(left[0] > 200, c.shown) << c.hill_z;
+        EXPECT_EQ(left[1], 0);
+    }
+}
+
+TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
+{
+    ASSERT_EQ(sim_open(), 1);
+    clear_world();
+    memset(&hud_world, 0, sizeof hud_world);
+    rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+    world_state.slot_riders[0] = r;
+    hud_world.tach = solid_texture(30, 200, 30);
+    hud_draw_race(0);
+    uint8_t dial[3], left[3];
+    pixel(W - 4, 4, dial);
+    pixel(W / 2, H / 2, left);
+    EXPECT_EQ(dial[1], 200);
+    EXPECT_EQ(left[1], 0);
+    float eye[3] = {0, 3, 10};
+    riderdraw_bike_and_rider(r, RIDERDRAW_VIEW_OUTSIDE, eye);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    world_state.slot_riders[0] = nullptr;
+    rider_free(r);
+}
