@@ -31,6 +31,20 @@ enum {
     MENU_CONSOLE = 16,
     MENU_EXIT = 18,
     MENU_MAIN_ROWS = 9,
+    MENU_PAGE_ROWS = 20,   // entries per page of a paged list
+    MENU_GATE_ROWS = 40,   // Gate 1..40 on New Race
+};
+
+#define MENU_LIST_WIDTH 41.99667f
+
+// The paged list of a choice's entries (screen 2).
+struct chooser_state {
+    const char *title;
+    setting_choice *target;
+    void (*callback)(int index);   // given the chosen entry's index
+    int return_to;                 // screen opened again when done
+    int page;
+    widget_item rows[MENU_PAGE_ROWS];
 };
 
 struct menu_state {
@@ -39,6 +53,7 @@ struct menu_state {
     int changed;     // the open screen changed this frame: keys are ignored
     int quit;        // set by the exit screen; the loop ends the program
     int last_seen;   // the screen the routing saw last
+    chooser_state chooser;
 };
 
 extern menu_state menu;
@@ -76,3 +91,38 @@ void menu_draw_main(void);
 void menu_key_main(int key);
 widget_rect *const *menu_rows_main(void);
 void menu_draw_exit(void);
+// The common page frame: backdrop, 32-line layout, title and the back item
+// on row 0; the caller draws further rows and calls widget_end.
+void menu_page_begin(const char *title, widget_item *back, widget_cursor *cursor, widget_scale *scale);
+// Row movement of a paged list whose entries are rows first..first+19 with
+// Prev Page above and Next Page below; left = entries on this page and
+// after. Moves that land on empty rows keep going; clamped to 0..first+20.
+int menu_move_paged(int key, int first, int left);
+// Draws Prev Page, the 20 rows (empty ones cleared) and Next Page; the
+// rows are first_row..first_row+19.
+void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *next, int first_row,
+                          widget_cursor *cursor, const widget_scale *scale);
+// Leaves the menus for a race (closes them).
+void menu_leave_for_race(void);
+// The race start the menus call; race_reset unless a test replaces it.
+extern void (*menu_race_reset)(const int *kinds, int play_demo, int record, int length, int laps, int skill);
+
+// --- race screens ---
+void menu_draw_new_race(void);
+void menu_key_new_race(int key);
+widget_rect *const *menu_rows_new_race(void);
+void menu_draw_time_trial(void);
+void menu_key_time_trial(int key);
+widget_rect *const *menu_rows_time_trial(void);
+void menu_draw_chooser(void);
+void menu_key_chooser(int key);
+widget_rect *const *menu_rows_chooser(void);
+void menu_draw_playback(void);
+void menu_key_playback(int key);
+widget_rect *const *menu_rows_playback(void);
+// Opens the chooser over the open screen for the target choice's entries.
+void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index));
+// Chooser callback: the target choice's index becomes index.
+void menu_chooser_set_choice(int index);
+// The New Race line-up moved r gates on: new[(r + i) mod 160] = old[i].
+void menu_rotate_kinds(int *kinds, int r);

@@ -3,7 +3,7 @@
 
 #include "game/console.h"
 
-menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE};
+menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}};
 
 struct menu_screen {
     int id;
@@ -18,6 +18,10 @@ static void exit_key(int) {
 
 static const menu_screen screens[] = {
     {MENU_MAIN, menu_draw_main, menu_key_main, menu_rows_main},
+    {MENU_NEW_RACE, menu_draw_new_race, menu_key_new_race, menu_rows_new_race},
+    {MENU_CHOOSER, menu_draw_chooser, menu_key_chooser, menu_rows_chooser},
+    {MENU_PLAYBACK, menu_draw_playback, menu_key_playback, menu_rows_playback},
+    {MENU_TIME_TRIAL, menu_draw_time_trial, menu_key_time_trial, menu_rows_time_trial},
     {MENU_CONSOLE, console_draw, console_handle_key, console_rows},
     {MENU_EXIT, menu_draw_exit, exit_key, nullptr},
 };

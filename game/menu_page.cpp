@@ -1,0 +1,33 @@
+// What the race and setup pages share: their frame, paged-list movement and
+// leaving the menus for a race.
+#include "game/menu.h"
+
+#include "game/race.h"
+
+void (*menu_race_reset)(const int *kinds, int play_demo, int record, int length, int laps, int skill) = race_reset;
+
+void menu_page_begin(const char *title, widget_item *back, widget_cursor *c, widget_scale *s) {
+    const widget_colour_pair &l = widget_colours[WIDGET_LABEL];
+    menu_draw_backdrop();
+    widget_begin_menu(32, 0, -(WIDGET_BORDER + 1), c, s);
+    widget_label_box(title, l.text, l.box, WIDGET_WIDTH, 0);
+    widget_translate(c, 0, -2);
+    widget_draw_item(back, menu.row == 0, c, s, WIDGET_WIDTH, 0);
+}
+
+int menu_move_paged(int key, int first, int left) {
+    int next_row = first + MENU_PAGE_ROWS;
+    if (!menu_move_row(key, 0, next_row))
+        return 0;
+    if (left <= MENU_PAGE_ROWS && menu.row >= first + left && menu.row < next_row)
+        menu.row = key == widget_keys.down ? next_row : first + left - 1;
+    if (menu.row < 0)
+        menu.row = 0;
+    return 1;
+}
+
+void menu_leave_for_race(void) {
+    // The race server connection is not part of the game yet; with it,
+    // leaving for a local race disconnects first.
+    menu_open(MENU_NONE);
+}
