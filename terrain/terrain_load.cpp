@@ -24,6 +24,7 @@
 #include "base/scan.h"
 #include "base/tex.h"
 #include "platform/wenk_log.h"
+#include "terrain/decal_index.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_gl.h"
 #include "terrain/terrain_internal.h"
@@ -278,35 +279,12 @@ int load_shadows(terrain *t, const char *folder)
     return 1;
 }
 
-// Bucket range of a decal on one axis: floor((v -+ half) / W * 8), 0..7.
-int bucket_of(float v, float world)
-{
-    float f = floorf(v / world * 8.0f);
-    return !(f >= 0.0f) ? 0 : f > 7.0f ? 7 : (int)f;
-}
-
-void grid_insert(terrain *t, int i)
-{
-    const decal *d = (const decal *)util_array_at(&t->decals, i);
-    float hx = fabsf(d->sin * d->size / 2) + fabsf(d->cos * d->aspect * d->size / 2);
-    float hz = fabsf(d->cos * d->size / 2) + fabsf(d->sin * d->aspect * d->size / 2);
-    int x0 = bucket_of(d->x - hx, t->world_size), x1 = bucket_of(d->x + hx, t->world_size);
-    int z0 = bucket_of(d->z - hz, t->world_size), z1 = bucket_of(d->z + hz, t->world_size);
-    for (int z = z0; z <= z1; z++)
-        for (int x = x0; x <= x1; x++)
-            util_array_append(&t->decal_grid[z * 8 + x], &i);
-}
-
 void load_decals(terrain *t, const char *folder)
 {
     stream *s = terrain_open_file(folder, "decals", "rb", 0);
     if (!s)
         return;
-    util_array_init(&t->decals, sizeof(decal));
-    for (int i = 0; i < 64; i++)
-        util_array_init(&t->decal_grid[i], sizeof(int));
-    for (int i = 0; i < 2; i++)
-        util_array_init(&t->decal_scratch[i], sizeof(int));
+    decal_grid_init(t);
     char name[1024];
     decal d;
     memset(&d, 0, sizeof d);
@@ -327,10 +305,7 @@ void load_decals(terrain *t, const char *folder)
         util_array_append(&t->decals, &d);
     }
     fs_close(s);
-    // Indices go in ascending order, so every bucket stays sorted. The ground
-    // needs no flagging here: every block texture is dirty after a load.
-    for (int i = 0; i < t->decals.count; i++)
-        grid_insert(t, i);
+    decal_grid_rebuild(t);
 }
 
 } // namespace
