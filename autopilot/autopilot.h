@@ -25,13 +25,13 @@
 enum {
     LINE_SLOTS = 45,
     LINE_SAMPLE_TICKS = 32,
-    LINE_NO_TIME = 1000000,          // gate times and minima of an empty slot
-    LINE_MAX_SAMPLES = 65536,        // more samples than this in a file is refused
-    LINE_STAT_CAP = 65535,           // tests and crashes
-    LINE_SUM_CAP = 100000000,        // sums of gate times
-    LINE_PLAN_TYPES = 3,             // cost types planned ahead (0, 1, 2)
-    LINE_NO_CHAIN = 100000000,       // route cost of no chain
-    LINE_LOOKAHEAD = 8,              // segments a robot scores ahead
+    LINE_NO_TIME = 1000000,    // gate times and minima of an empty slot
+    LINE_MAX_SAMPLES = 65536,  // more samples than this in a file is refused
+    LINE_STAT_CAP = 65535,     // tests and crashes
+    LINE_SUM_CAP = 100000000,  // sums of gate times
+    LINE_PLAN_TYPES = 3,       // cost types planned ahead (0, 1, 2)
+    LINE_NO_CHAIN = 100000000, // route cost of no chain
+    LINE_LOOKAHEAD = 8,        // segments a robot scores ahead
     AUTOPILOT_PERSONALITIES = 5,
     AUTOPILOT_ROSTER = 80,
     AUTOPILOT_SKILLS = 3,
@@ -39,39 +39,39 @@ enum {
 
 // One sample of a recorded ride.
 struct line_sample {
-    float x, y, z;   // frame position, ft
-    float speed;     // ft/s, negated while both wheels are off the ground
-    float roll;      // rad
+    float x, y, z; // frame position, ft
+    float speed;   // ft/s, negated while both wheels are off the ground
+    float roll;    // rad
 };
 
 struct line_slot {
-    line_sample *samples;    // owned, null = none
-    int count;               // 0 = empty slot
-    int ticks_next;          // start gate to the next counted gate
-    int ticks_after;         // start gate to the counted gate after that
+    line_sample *samples; // owned, null = none
+    int count;            // 0 = empty slot
+    int ticks_next;       // start gate to the next counted gate
+    int ticks_after;      // start gate to the counted gate after that
     int tests;
     int best_next, best_after;
     int sum_next, sum_after;
     int crashes;
-    int tick_last_picked;    // not stored in files
-    int id;                  // unique within the run, 0 = none
+    int tick_last_picked; // not stored in files
+    int id;               // unique within the run, 0 = none
 };
 
 struct line_library_state {
-    line_slot *slots;        // (first + normal) * LINE_SLOTS, null = none
-    int first, normal;       // segment counts F and N
-    int next_id;             // the last id handed out
-    int skill;               // -1 none, 0 Novice, 1 Amateur, 2 Expert
-    int learning;            // --learn: files are written back
-    char track_dir[256];     // the track the library belongs to ("" none)
+    line_slot *slots;           // (first + normal) * LINE_SLOTS, null = none
+    int first, normal;          // segment counts F and N
+    int next_id;                // the last id handed out
+    int skill;                  // -1 none, 0 Novice, 1 Amateur, 2 Expert
+    int learning;               // --learn: files are written back
+    char track_dir[256];        // the track the library belongs to ("" none)
     int *plan[LINE_PLAN_TYPES]; // planned id per segment, 0 = none
 };
 extern line_library_state line_library;
 
 struct personality {
     const char *name;
-    int type_a, type_b;      // cost types near the rider behind / leading
-    float lead_threshold;    // s
+    int type_a, type_b;               // cost types near the rider behind / leading
+    float lead_threshold;             // s
     float reaction_min, reaction_max; // s
 };
 extern const personality autopilot_personalities[AUTOPILOT_PERSONALITIES];
@@ -86,8 +86,8 @@ extern const robot_roster_row robot_roster[AUTOPILOT_ROSTER];
 struct autopilot_hooks {
     void (*update_standings)(void);
     int (*standings_count)(void);
-    int (*standings_slot)(int place);      // slot at place, -1 out of range
-    int (*final_lap)(void);                // lap whose end finishes the race
+    int (*standings_slot)(int place); // slot at place, -1 out of range
+    int (*final_lap)(void);           // lap whose end finishes the race
     void (*loading_screen)(const char *text);
 };
 extern autopilot_hooks autopilot_hook;
@@ -164,8 +164,8 @@ int line_connects(const line_slot *i, const line_slot *j);
 int line_slot_cost(const line_slot *s, int type);
 // Dynamic programming over n segments from s0: A[o][i] and back tables
 // (n - 1 tables of 45 x 45 bytes, 45 = none).
-void autopilot_plan_routes(uint8_t (*back)[LINE_SLOTS][LINE_SLOTS],
-                           int (*A)[LINE_SLOTS], int s0, int n, int type);
+void autopilot_plan_routes(uint8_t (*back)[LINE_SLOTS][LINE_SLOTS], int (*A)[LINE_SLOTS], int s0,
+                           int n, int type);
 // Plans the first and normal lap for one cost type into plan (F + N ids).
 void autopilot_plan_line_set(int *plan, int type);
 // Plans cost types 0..2 into the library's plans.

@@ -5,19 +5,14 @@
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
 
-namespace {
+namespace
+{
 
 const float kReady = 5.0f; // s after set-up: the gate is ready
 
-float uniform01(void)
-{
-    return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0));
-}
+float uniform01(void) { return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0)); }
 
-void first_gear(rider *r)
-{
-    r->controls.gear = bike_info_gear_count(&r->bike) > 1 ? 1 : 0;
-}
+void first_gear(rider *r) { r->controls.gear = bike_info_gear_count(&r->bike) > 1 ? 1 : 0; }
 
 void hold(rider *r, float throttle)
 {
@@ -150,7 +145,8 @@ void recover(rider *r)
         const dReal *w = dBodyGetAngularVel(frame);
         dVector3 wl;
         dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
-        rider_set_steer(r, ap_clamp(2 * ((float)wl[2] - ap_clamp(4 * (goal - roll), -4, 4)), -1, 1));
+        rider_set_steer(r,
+                        ap_clamp(2 * ((float)wl[2] - ap_clamp(4 * (goal - roll), -4, 4)), -1, 1));
         autopilot_speed_control(r, speed, speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f);
         return;
     }
@@ -165,8 +161,10 @@ void recover(rider *r)
     bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], 2000, target);
     dBodyAddForce(frame, 0, 16 * r->total_mass, 0);
     dJointID head = r->rider_joints[RIDER_STEERING_HEAD];
-    rider_set_steer(r, ap_clamp(-((float)dJointGetHingeAngle(head) +
-                                  (float)dJointGetHingeAngleRate(head)) * 0.25f, -1, 1));
+    rider_set_steer(
+        r,
+        ap_clamp(-((float)dJointGetHingeAngle(head) + (float)dJointGetHingeAngleRate(head)) * 0.25f,
+                 -1, 1));
     rider_set_dab(r, 1);
     rider_set_throttle(r, 0);
     rider_set_clutch(r, 0);

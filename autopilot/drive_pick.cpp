@@ -7,7 +7,8 @@
 #include "platform/wenk.h"
 #include "sim/sim.h"
 
-namespace {
+namespace
+{
 
 int cost_type(const rider *r)
 {
@@ -38,7 +39,8 @@ void scores(const rider *r, int g, int type, float score[LINE_SLOTS])
     }
     int s = line_segment_wrap(g);
     const line_slot *slots = line_segment_slots(g);
-    int planned = type < LINE_PLAN_TYPES && line_library.plan[type] ? line_library.plan[type][s] : 0;
+    int planned =
+        type < LINE_PLAN_TYPES && line_library.plan[type] ? line_library.plan[type][s] : 0;
     float w = ap_clamp((sim_state.tick * AP_DT - 40) * 0.05f, 0, 1);
     for (int j = 0; j < LINE_SLOTS; j++) {
         score[j] = m[j] <= 0 ? 1 : (float)best / (float)m[j];
@@ -162,7 +164,8 @@ void ap_pick(rider *r)
     int pick = 0;
     float best = 0;
     for (int j = 0; j < LINE_SLOTS; j++) {
-        float t = score[j] * ap_clamp((tick - slots[j].tick_last_picked) * AP_DT / 3, 0, 1) + match[j];
+        float t =
+            score[j] * ap_clamp((tick - slots[j].tick_last_picked) * AP_DT / 3, 0, 1) + match[j];
         if (t > best) {
             best = t;
             pick = j;

@@ -7,7 +7,8 @@
 #include "sim/world_tick.h"
 #include "terrain/terrain.h"
 
-namespace {
+namespace
+{
 
 float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -286,7 +287,8 @@ void autopilot_follow(rider *r)
     float basis[9];
     velocity_basis(vel, basis);
     float G = fmaxf(1, (ground_force(&r->front_contact) + ground_force(&r->rear_contact)) /
-                           (32 * r->total_mass) - 1);
+                               (32 * r->total_mass) -
+                           1);
     float U = (float)M_PI / G, tr = tanf(roll);
     float c = fabsf(tr) > 1e-6f ? -v * v / (tr * G * 32) : (tr < 0 ? 1e6f : -1e6f);
     // Riders ahead.
@@ -328,7 +330,8 @@ void autopilot_follow(rider *r)
         lean = traction_clamp(r, lean, roll, f[k].x, f[k].z);
     const dReal *fw = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
     const dReal *fv = dBodyGetLinearVel(r->rider_bodies[RIDER_FRONT_WHEEL]);
-    lean = traction_clamp(r, lean, roll, (float)(fw[0] + 0.25 * fv[0]), (float)(fw[2] + 0.25 * fv[2]));
+    lean =
+        traction_clamp(r, lean, roll, (float)(fw[0] + 0.25 * fv[0]), (float)(fw[2] + 0.25 * fv[2]));
     if (lean != before) {
         T = fminf(T, sqrtf(tanf(fabsf(lean)) * G * fabsf(R) * 32));
         r->pilot_tick_stamp = tick;

@@ -5,7 +5,8 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
-namespace {
+namespace
+{
 
 void alloc_hook(int segments) { line_library_alloc(segments); }
 
@@ -16,8 +17,8 @@ int next_gate(const rider *r, float out[3])
     const track_state *tr = &current_track;
     if (tr->checkpoint_count <= 0 || tr->first_lap_count <= 0)
         return 0;
-    const checkpoint *c = &tr->checkpoints[tr->laps[ap_gate_wrap(r->gates_passed)] %
-                                           TRACK_UNCOUNTED_GATE];
+    const checkpoint *c =
+        &tr->checkpoints[tr->laps[ap_gate_wrap(r->gates_passed)] % TRACK_UNCOUNTED_GATE];
     out[0] = c->post_a[0], out[1] = c->post_a[1], out[2] = c->post_a[2];
     return 1;
 }
@@ -31,10 +32,7 @@ const line_slot *fastest(int m)
     return best;
 }
 
-void copy_point(const line_sample *s, float out[3])
-{
-    out[0] = s->x, out[1] = s->y, out[2] = s->z;
-}
+void copy_point(const line_sample *s, float out[3]) { out[0] = s->x, out[1] = s->y, out[2] = s->z; }
 
 } // namespace
 

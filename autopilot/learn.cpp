@@ -13,14 +13,12 @@
 
 autopilot_hooks autopilot_hook;
 
-namespace {
+namespace
+{
 
 int debug_on(void) { return wenk_debug_level() >= 1; }
 
-void buffer_clear(growable_array *a)
-{
-    a->count = 0;
-}
+void buffer_clear(growable_array *a) { a->count = 0; }
 
 void buffers_clear(rider *r)
 {
@@ -51,10 +49,7 @@ void take_sample(rider *r)
     util_array_append(b, &s);
 }
 
-void clear_followed_ids(rider *r)
-{
-    memset(r->followed_ids, 0, sizeof r->followed_ids);
-}
+void clear_followed_ids(rider *r) { memset(r->followed_ids, 0, sizeof r->followed_ids); }
 
 // The counted gates before gate g: c1 the nearer, c0 the one before (-1 none).
 void counted_before(int g, int *c1, int *c0)
@@ -167,7 +162,8 @@ void account(rider *r, int g, int Z)
             d2 += d * d;
         }
         float speed = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        on_line = d2 <= 16 && (fabsf(a->speed) >= 0.9375f * speed || fabsf(b->speed) >= 0.9375f * speed);
+        on_line =
+            d2 <= 16 && (fabsf(a->speed) >= 0.9375f * speed || fabsf(b->speed) >= 0.9375f * speed);
     }
     if (on_line) {
         int c1, c0;
@@ -249,7 +245,8 @@ int detect_gate(rider *r, int *offset)
             missing = 1;
         const checkpoint *c = &tr->checkpoints[tr->laps[ap_gate_wrap(g)] % TRACK_UNCOUNTED_GATE];
         float dx = fw[0] - c->post_a[0], dz = fw[2] - c->post_a[2];
-        int at = dx * dx + dz * dz <= c->radius * c->radius && dx * c->post_b[0] + dz * c->post_b[2] >= 0;
+        int at = dx * dx + dz * dz <= c->radius * c->radius &&
+                 dx * c->post_b[0] + dz * c->post_b[2] >= 0;
         if (!at) {
             if (l > 0 && g + 1 - f >= 0 && (g + 1 - f) % l == 0 && ap_gate_tick(r, g) < 0)
                 return -1;

@@ -12,15 +12,17 @@
 #include "platform/wenk.h"
 #include "terrain/terrain.h"
 
-namespace {
+namespace
+{
 
 const char *const skill_files[AUTOPILOT_SKILLS] = {"lines_novice", "lines_amateur", "lines_expert"};
 
 // Halves the statistics (keeping the averages) until they fit, then caps.
 void keep_in_range(line_slot *s)
 {
-    for (int n = 0; n < 16 && (s->sum_after > LINE_SUM_CAP || s->tests >= 65536 ||
-                                s->crashes > LINE_STAT_CAP); n++) {
+    for (int n = 0;
+         n < 16 && (s->sum_after > LINE_SUM_CAP || s->tests >= 65536 || s->crashes > LINE_STAT_CAP);
+         n++) {
         int h = s->tests / 2;
         if (h > 0) {
             s->sum_next = h * (s->sum_next / s->tests);
@@ -29,10 +31,14 @@ void keep_in_range(line_slot *s)
         }
         s->crashes /= 2;
     }
-    if (s->sum_next > LINE_SUM_CAP) s->sum_next = LINE_SUM_CAP;
-    if (s->sum_after > LINE_SUM_CAP) s->sum_after = LINE_SUM_CAP;
-    if (s->tests > LINE_STAT_CAP) s->tests = LINE_STAT_CAP;
-    if (s->crashes > LINE_STAT_CAP) s->crashes = LINE_STAT_CAP;
+    if (s->sum_next > LINE_SUM_CAP)
+        s->sum_next = LINE_SUM_CAP;
+    if (s->sum_after > LINE_SUM_CAP)
+        s->sum_after = LINE_SUM_CAP;
+    if (s->tests > LINE_STAT_CAP)
+        s->tests = LINE_STAT_CAP;
+    if (s->crashes > LINE_STAT_CAP)
+        s->crashes = LINE_STAT_CAP;
 }
 
 int nonneg(int v) { return v < 0 ? 0 : v; }
@@ -81,8 +87,8 @@ const char *lines_skill_file(int skill)
 int lines_read_slot(stream *s, line_slot *slot)
 {
     int v[9];
-    if (fs_scanf(s, " %d %d %d %d %d %d %d %d %d ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                 &v[6], &v[7], &v[8]) != 9)
+    if (fs_scanf(s, " %d %d %d %d %d %d %d %d %d ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                 &v[7], &v[8]) != 9)
         return 0;
     if (v[0] < 0 || v[0] > LINE_MAX_SAMPLES) {
         wenk_log("auto pilot: lines file slot with %d samples refused\n", v[0]);
@@ -194,12 +200,13 @@ int autopilot_lines_setup(const char *track_dir, int skill)
 {
     line_library_empty();
     line_library.skill = lines_skill_file(skill) ? skill : -1;
-    snprintf(line_library.track_dir, sizeof line_library.track_dir, "%s", track_dir ? track_dir : "");
+    snprintf(line_library.track_dir, sizeof line_library.track_dir, "%s",
+             track_dir ? track_dir : "");
     int read = 0;
     if (line_library.skill >= 0 && line_library_segments() > 0 && line_library.track_dir[0]) {
         char file[600];
-        int n = snprintf(file, sizeof file, "@%s/%s", line_library.track_dir,
-                         lines_skill_file(skill));
+        int n =
+            snprintf(file, sizeof file, "@%s/%s", line_library.track_dir, lines_skill_file(skill));
         if (n > 0 && n < (int)sizeof file)
             read = lines_load_file(file);
     }

@@ -82,7 +82,8 @@ int line_library_alloc(int segments)
         return 0;
     line_library.first = f;
     line_library.normal = n;
-    line_library.slots = (line_slot *)mem_alloc_or_die((size_t)segments * LINE_SLOTS * sizeof(line_slot));
+    line_library.slots =
+        (line_slot *)mem_alloc_or_die((size_t)segments * LINE_SLOTS * sizeof(line_slot));
     memset(line_library.slots, 0, (size_t)segments * LINE_SLOTS * sizeof(line_slot));
     line_library_empty();
     for (int t = 0; t < LINE_PLAN_TYPES; t++) {

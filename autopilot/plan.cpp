@@ -9,7 +9,8 @@
 #include "base/util.h"
 #include "platform/wenk.h"
 
-namespace {
+namespace
+{
 
 const float kPenalty = 640; // 5 s in ticks
 const uint8_t kNoBack = LINE_SLOTS;
@@ -30,10 +31,7 @@ void centre_xz(const line_sample *a, const line_sample *b, const line_sample *c,
     out[1] = mz + t * pz;
 }
 
-double dist_xz(const line_sample *p, const double c[2])
-{
-    return hypot(p->x - c[0], p->z - c[1]);
-}
+double dist_xz(const line_sample *p, const double c[2]) { return hypot(p->x - c[0], p->z - c[1]); }
 
 int bit_length(unsigned v)
 {
@@ -45,7 +43,8 @@ int bit_length(unsigned v)
 
 float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
-void connection_matrix(const line_slot *s, const line_slot *next, uint8_t conn[LINE_SLOTS][LINE_SLOTS])
+void connection_matrix(const line_slot *s, const line_slot *next,
+                       uint8_t conn[LINE_SLOTS][LINE_SLOTS])
 {
     for (int i = 0; i < LINE_SLOTS; i++)
         for (int j = 0; j < LINE_SLOTS; j++)
@@ -162,8 +161,8 @@ void autopilot_plan_line_set(int *plan, int type)
     if (line_library_segments() <= 0 || !plan)
         return;
     int most = f > n ? f : n;
-    uint8_t(*back)[LINE_SLOTS][LINE_SLOTS] =
-        (uint8_t(*)[LINE_SLOTS][LINE_SLOTS])mem_alloc_or_die((size_t)most * LINE_SLOTS * LINE_SLOTS);
+    uint8_t(*back)[LINE_SLOTS][LINE_SLOTS] = (uint8_t(*)[LINE_SLOTS][LINE_SLOTS])mem_alloc_or_die(
+        (size_t)most * LINE_SLOTS * LINE_SLOTS);
     memset(back, kNoBack, (size_t)most * LINE_SLOTS * LINE_SLOTS);
     static int A[LINE_SLOTS][LINE_SLOTS];
     autopilot_plan_routes(back, A, f, n, type);

@@ -10,7 +10,8 @@
 #include "sim/sim.h"
 #include "terrain/track.h"
 
-namespace {
+namespace
+{
 
 const int kStuckTicks = 30 * 128;
 
@@ -58,8 +59,10 @@ void steer_input(rider *r, float cruise)
     float dx = aim[0] - p[0], dz = aim[1] - p[2];
     float heading = atan2f(fwd[0], fwd[2]), want = atan2f(dx, dz);
     float err = want - heading;
-    while (err > (float)M_PI) err -= 2 * (float)M_PI;
-    while (err < -(float)M_PI) err += 2 * (float)M_PI;
+    while (err > (float)M_PI)
+        err -= 2 * (float)M_PI;
+    while (err < -(float)M_PI)
+        err += 2 * (float)M_PI;
     float speed = hypotf(v[0], v[2]);
     float dist = fmaxf(hypotf(dx, dz), 10);
     float curvature = 2 * sinf(err) / dist;
@@ -92,7 +95,8 @@ int ride_laps(rider *r, int laps, float cruise)
         } else if (sim_state.tick - last_tick > kStuckTicks) {
             // Put the rider back at the last gate, facing the next one; the
             // segment in hand is spoiled and not learned.
-            const checkpoint *a = gate_checkpoint(r->gates_passed - 1 < 0 ? 0 : r->gates_passed - 1);
+            const checkpoint *a =
+                gate_checkpoint(r->gates_passed - 1 < 0 ? 0 : r->gates_passed - 1);
             const checkpoint *b = gate_checkpoint(r->gates_passed);
             int gp = r->gates_passed, kept = r->gate_ticks.count;
             place(r, a->post_a[0], a->post_a[2],
@@ -113,7 +117,8 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     const track_state *tr = &current_track;
     if (!tr->loaded || tr->checkpoint_count <= 0 || tr->start_gate_count <= 0 || laps < 1)
         return 0;
-    if (line_library_segments() <= 0 && !line_library_alloc(tr->first_lap_counted + tr->normal_lap_counted))
+    if (line_library_segments() <= 0 &&
+        !line_library_alloc(tr->first_lap_counted + tr->normal_lap_counted))
         return 0;
     line_library_empty();
     if (!sim_state.open && !sim_open())

@@ -14,7 +14,8 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
-namespace {
+namespace
+{
 
 const char kBike[] = "crf250(2009)";
 
@@ -95,7 +96,8 @@ void BM_FortyRobotsRacing(benchmark::State &state)
             state.ResumeTiming();
         }
     }
-    state.counters["steps/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["steps/s"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     free_riders();
     track_free();
     sim_close();

@@ -4,7 +4,8 @@
 #include "sim/sim.h"
 #include "tests/autopilot/ap_fixture.h"
 
-namespace {
+namespace
+{
 
 struct Drive : ::testing::Test {
     rider *r = nullptr, *o = nullptr;
@@ -42,7 +43,11 @@ TEST_F(Drive, LaunchEngagesTheClutchAndLiftsTheFootOverAQuarterSecond)
     struct row {
         float t, clutch, dab;
         int auto_shift;
-    } rows[] = {{0, 0, 1, 0}, {0.1f, 0.4f, 0.6f, 0}, {0.1875f, 0.75f, 0.25f, 1}, {0.25f, 1, 0, 1}, {1, 1, 0, 1}};
+    } rows[] = {{0, 0, 1, 0},
+                {0.1f, 0.4f, 0.6f, 0},
+                {0.1875f, 0.75f, 0.25f, 1},
+                {0.25f, 1, 0, 1},
+                {1, 1, 0, 1}};
     for (const row &w : rows) {
         autopilot_start_gate(r, w.t);
         EXPECT_NEAR(r->controls.clutch, w.clutch, 1e-5) << w.t;
@@ -78,9 +83,9 @@ TEST_F(Drive, RidersAheadCapTheTargetSpeed)
         float since_drop, ahead, expect;
         int ids_cleared;
     } rows[] = {
-        {10, 15, 15, 0},  // closer than 20 ft: 3/4 of his speed
-        {1, 15, 20, 1},   // in the first 3 s only 12 ft counts: his speed
-        {10, 60, 30, 0},  // far enough to close in later
+        {10, 15, 15, 0}, // closer than 20 ft: 3/4 of his speed
+        {1, 15, 20, 1},  // in the first 3 s only 12 ft counts: his speed
+        {10, 60, 30, 0}, // far enough to close in later
     };
     for (const row &w : rows) {
         sim_state.gate_drop_tick = 0;
@@ -97,7 +102,8 @@ TEST_F(Drive, TurnRadiusSignAndBehind)
 {
     const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
     float x = (float)p[0], y = (float)p[1], z = (float)p[2];
-    float right[3] = {x + 10, y, z - 20}, left[3] = {x - 10, y, z - 20}, behind[3] = {x - 5, y, z + 5};
+    float right[3] = {x + 10, y, z - 20}, left[3] = {x - 10, y, z - 20},
+          behind[3] = {x - 5, y, z + 5};
     EXPECT_GT(autopilot_turn_radius(r, right, 1e6f, kStraight), 0);
     EXPECT_LT(autopilot_turn_radius(r, left, 1e6f, kStraight), 0);
     EXPECT_EQ(autopilot_turn_radius(r, behind, 1e6f, kStraight), -10);

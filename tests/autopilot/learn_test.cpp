@@ -5,7 +5,8 @@
 #include "sim/world_tick.h"
 #include "tests/autopilot/ap_fixture.h"
 
-namespace {
+namespace
+{
 
 rider *leader;
 int leader_slot(int p) { return p == 0 && leader ? leader->slot_index : -1; }
@@ -95,7 +96,7 @@ TEST_F(Learn, DuplicatesAndSlowerRecordingsAreRejected)
     for (int j = 1; j < LINE_SLOTS; j++)
         ap_put(0, j, ap_line(3, 0, -10.0f - j, 0, -32, 0), 101, 201);
     struct row {
-        int step;      // ticks per foot
+        int step; // ticks per foot
         int replaced;
     } rows[] = {{1, 1}, {2, 0}};
     for (const row &w : rows) {

@@ -4,7 +4,8 @@
 #include "sim/sim.h"
 #include "tests/autopilot/ap_fixture.h"
 
-namespace {
+namespace
+{
 
 struct Library : ::testing::Test {
     void SetUp() override
@@ -31,8 +32,8 @@ TEST(Straddles, OppositeSidesOfTheLineInXZ)
         float c[2], d[2];
         int expect;
     } rows[] = {
-        {{5, -1}, {5, 1}, 1},  // across the x axis
-        {{5, 1}, {6, 2}, 0},   // both above
+        {{5, -1}, {5, 1}, 1},   // across the x axis
+        {{5, 1}, {6, 2}, 0},    // both above
         {{-5, -1}, {-5, 3}, 1}, // beyond the segment still counts: it is a line
         {{5, 2}, {5, -0.5f}, 1},
     };
@@ -107,14 +108,24 @@ TEST(Roster, EightyRowsWithTheirTellingRows)
         int i;
         robot_roster_row r;
     } rows[] = {
-        {0, {"20", "vollan", "kx125", "@rider_body-alt1.png", "@rider_head-alt1.png", nullptr, nullptr}},
-        {3, {"23", "vollan", "kx125", "@rider_body-alt1.png", nullptr, "@kx125-alt1.png", "@wheels-alt1.png"}},
+        {0,
+         {"20", "vollan", "kx125", "@rider_body-alt1.png", "@rider_head-alt1.png", nullptr,
+          nullptr}},
+        {3,
+         {"23", "vollan", "kx125", "@rider_body-alt1.png", nullptr, "@kx125-alt1.png",
+          "@wheels-alt1.png"}},
         {23, {"43", "kesh", "crf250", nullptr, nullptr, nullptr, nullptr}},
         {39, {"59", "kesh", "yz250f_se(2006)", nullptr, nullptr, nullptr, nullptr}},
-        {60, {"80", "pell", "crf250", "@rider_body-alt1.png", "@rider_head-alt1.png", "@crf250-alt1.png", "@wheels-alt1.png"}},
-        {61, {"81", "pell", "crf250", "@rider_body-alt2.png", "@rider_head-alt2.png", "@crf250-alt2.png", "@wheels-alt2.png"}},
+        {60,
+         {"80", "pell", "crf250", "@rider_body-alt1.png", "@rider_head-alt1.png",
+          "@crf250-alt1.png", "@wheels-alt1.png"}},
+        {61,
+         {"81", "pell", "crf250", "@rider_body-alt2.png", "@rider_head-alt2.png",
+          "@crf250-alt2.png", "@wheels-alt2.png"}},
     };
-    auto same = [](const char *a, const char *b) { return (!a && !b) || (a && b && !strcmp(a, b)); };
+    auto same = [](const char *a, const char *b) {
+        return (!a && !b) || (a && b && !strcmp(a, b));
+    };
     for (const row &w : rows) {
         const robot_roster_row &g = robot_roster[w.i];
         EXPECT_TRUE(same(g.number, w.r.number) && same(g.personality, w.r.personality) &&

@@ -6,7 +6,8 @@
 #include "base/fs.h"
 #include "tests/autopilot/ap_fixture.h"
 
-namespace {
+namespace
+{
 
 struct LinesFile : ::testing::Test {
     std::string dir;
@@ -100,12 +101,12 @@ TEST_F(LinesFile, ReadingBoundsAndRanges)
              return s + "1\n" + slot_text(3) + "0\n0\n";
          }(),
          45, 1},
-        {"impossible sample count stops reading", "ct03 4\n1\n-3 1 2 0 0 0 0 0 0\n1\n" + slot_text(2),
-         0, 0},
+        {"impossible sample count stops reading",
+         "ct03 4\n1\n-3 1 2 0 0 0 0 0 0\n1\n" + slot_text(2), 0, 0},
         {"huge sample count stops reading", "ct03 4\n1\n999999999 1 2 0 0 0 0 0 0\n" + slot_text(2),
          0, 0},
-        {"short sample rows leave the slot empty", "ct03 4\n1\n4 640 1280 0 0 0 0 0 0\n[1 2 3] 4 5\n",
-         0, 0},
+        {"short sample rows leave the slot empty",
+         "ct03 4\n1\n4 640 1280 0 0 0 0 0 0\n[1 2 3] 4 5\n", 0, 0},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);

@@ -1,7 +1,8 @@
 // Route planning: circle fits, connections, slot costs and planned chains.
 #include "tests/autopilot/ap_fixture.h"
 
-namespace {
+namespace
+{
 
 struct Plan : ::testing::Test {
     void SetUp() override
@@ -39,10 +40,8 @@ TEST_F(Plan, ConnectionsFollowTheEndCircleAndSpeed)
         float x0, dx, v;
         int expect;
     } rows[] = {
-        {"straight on", 0, 0, 30, 1},
-        {"2 ft aside", 2, 0, 30, 1},
-        {"3 ft aside", 3, 0, 30, 0},
-        {"turning off", 0, 3, 30, 0},
+        {"straight on", 0, 0, 30, 1},       {"2 ft aside", 2, 0, 30, 1},
+        {"3 ft aside", 3, 0, 30, 0},        {"turning off", 0, 3, 30, 0},
         {"much slower start", 0, 0, 14, 0},
     };
     line_slot *i = ap_put(0, 0, ap_line(5, 0, 0, 0, -8, 30));
@@ -52,7 +51,9 @@ TEST_F(Plan, ConnectionsFollowTheEndCircleAndSpeed)
     }
     line_slot *fast = ap_put(0, 1, ap_line(5, 0, 0, 0, -8, 40));
     EXPECT_EQ(line_connects(fast, ap_put(1, 0, ap_line(3, 0, -40, 0, -8, 20))), 0);
-    EXPECT_EQ(line_connects(ap_put(0, 2, ap_line(2, 0, 0, 0, -8, 30)), ap_put(1, 0, ap_line(3, 0, -16, 0, -8, 30))), 0);
+    EXPECT_EQ(line_connects(ap_put(0, 2, ap_line(2, 0, 0, 0, -8, 30)),
+                            ap_put(1, 0, ap_line(3, 0, -16, 0, -8, 30))),
+              0);
 }
 
 TEST_F(Plan, SlotCostsByType)
@@ -61,13 +62,21 @@ TEST_F(Plan, SlotCostsByType)
     struct row {
         int tests, crashes, sum, type, cost;
     } rows[] = {
-        {4, 0, 4000, 0, 1000000}, {10, 0, 10000, 0, 1000}, {6, 2, 6000, 0, 1000 + 160},
-        {6, 2, 6000, 1, 1000 + 182}, {1, 1, 1000, 2, 1000 + 640}, {0, 0, 0, 2, 1000000},
-        {0, 0, 0, 3, 0}, {1, 0, 0, 3, 5000}, {3, 1, 0, 3, 7000}, {1, 6, 0, 3, 100000},
+        {4, 0, 4000, 0, 1000000},
+        {10, 0, 10000, 0, 1000},
+        {6, 2, 6000, 0, 1000 + 160},
+        {6, 2, 6000, 1, 1000 + 182},
+        {1, 1, 1000, 2, 1000 + 640},
+        {0, 0, 0, 2, 1000000},
+        {0, 0, 0, 3, 0},
+        {1, 0, 0, 3, 5000},
+        {3, 1, 0, 3, 7000},
+        {1, 6, 0, 3, 100000},
     };
     for (const row &r : rows) {
         s.tests = r.tests, s.crashes = r.crashes, s.sum_next = r.sum;
-        EXPECT_EQ(line_slot_cost(&s, r.type), r.cost) << r.tests << " " << r.crashes << " type " << r.type;
+        EXPECT_EQ(line_slot_cost(&s, r.type), r.cost)
+            << r.tests << " " << r.crashes << " type " << r.type;
     }
 }
 

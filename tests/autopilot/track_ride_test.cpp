@@ -16,7 +16,8 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
-namespace {
+namespace
+{
 
 const char kBike[] = "crf250(2009)";
 
@@ -184,7 +185,8 @@ TEST_F(TrackRide, WithoutALinesFileRobotsStayOnTheGate)
     float start[4][3];
     for (int s = 0; s < 4; s++)
         for (int k = 0; k < 3; k++)
-            start[s][k] = (float)dBodyGetPosition(world_state.slot_riders[s]->rider_bodies[RIDER_FRAME])[k];
+            start[s][k] =
+                (float)dBodyGetPosition(world_state.slot_riders[s]->rider_bodies[RIDER_FRAME])[k];
     for (int t = 0; t < 20 * 128; t++)
         world_tick();
     for (int s = 0; s < 4; s++) {
