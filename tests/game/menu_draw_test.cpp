@@ -1,0 +1,86 @@
+// Drawing a page stores the rows' rectangles where the pixels land
+// (needs a display; skipped without one).
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <stdlib.h>
+
+#include "game/menu.h"
+#include "view/scene.h"
+
+namespace {
+
+const int W = 640, H = 480;
+
+struct MenuDraw : ::testing::Test {
+    SDL_Window *window = nullptr;
+    SDL_GLContext context = nullptr;
+    void SetUp() override {
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("menu", 0, 0, W, H, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        current_view = {0.75f * 4 / 3, 0.75f, W, H};
+        glViewport(0, 0, W, H);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        float n = 0.5f;
+        glFrustum(-current_view.half_width * n, current_view.half_width * n, -current_view.half_height * n,
+                  current_view.half_height * n, n, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override {
+        if (!window)
+            return;
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    // Red channel at window pixel (x, y), y down.
+    int red(int x, int y) {
+        unsigned char px[4];
+        glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return px[0];
+    }
+};
+
+TEST_F(MenuDraw, MainMenuRowsMatchDrawnBoxes) {
+    menu = {MENU_MAIN, 0, 0, 0, MENU_MAIN, {}};
+    menu_draw();
+    glFinish();
+    widget_rect *const *rows = menu_rows();
+    ASSERT_NE(rows, nullptr);
+    const widget_rect &first = *rows[0], &second = *rows[1];
+    // 32 lines on a 4:3 window of 640: 15 pixels a unit, the first row 3.5 to 4.5 units down.
+    EXPECT_EQ(first.x0, 0);
+    EXPECT_EQ(first.x1, 225);
+    EXPECT_EQ(first.y0, 52);
+    EXPECT_EQ(first.y1, 67);
+    EXPECT_NEAR(second.y0 - first.y0, 1.375 * 15, 1);
+    int mid_y = (first.y0 + first.y1) / 2, mid_x = (first.x0 + first.x1) / 2;
+    int highlighted = red(mid_x, mid_y), plain = red(mid_x, (second.y0 + second.y1) / 2);
+    int backdrop = red(mid_x, 20), outside = red(400, mid_y);
+    EXPECT_GT(highlighted, plain);
+    EXPECT_GT(plain, backdrop);
+    EXPECT_EQ(backdrop, outside);
+    EXPECT_GT(backdrop, 0);
+}
+
+TEST_F(MenuDraw, ConsoleFieldSpansTheVirtualWidth) {
+    menu = {MENU_CONSOLE, 0, 0, 0, MENU_CONSOLE, {}};
+    menu_draw();
+    widget_rect *const *rows = menu_rows();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows[0]->x0, 0);
+    EXPECT_NEAR(rows[0]->x1, W, 1);
+    EXPECT_NEAR(rows[0]->y0, 49.375 * W / (53 * 4 / 3.0), 1); // below the 50 ring lines
+}
+
+} // namespace
