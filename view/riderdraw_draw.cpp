@@ -279,8 +279,12 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     if (shaders())
         unit_texture(2, 0);
     active_unit(0);
-    glBindTexture(GL_TEXTURE_2D, current_lighting.sky_env);
-    draw_pass(r, view_mode, eye, first_person, posed, 1);
+    // Without an environment image the additive pass would only wash the
+    // models out white.
+    if (current_lighting.sky_env) {
+        glBindTexture(GL_TEXTURE_2D, current_lighting.sky_env);
+        draw_pass(r, view_mode, eye, first_person, posed, 1);
+    }
     if (shaders()) {
         unit_texture(1, 0);
         active_unit(0);

@@ -1,14 +1,22 @@
 // Overlays drawn through GL (Mesa under Xvfb): the loading screen's title,
 // a lens flare shown in the sky and hidden behind a near hill, the rev
-// counter at the bottom right and a rider drawn without models. Skipped
-// without a display.
+// counter at the bottom right, a rider drawn without models and, with the
+// game data built, a posed rider seen from the side. Skipped without a
+// display.
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/fs.h"
+#include "base/glx.h"
 #include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
@@ -152,4 +160,53 @@ TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     world_state.slot_riders[0] = nullptr;
     rider_free(r);
+}
+
+TEST_F(OverlayGl, PosedRiderFromTheSide)
+{
+    struct stat st;
+    std::string data = std::string(TRELVANE_SOURCE_DIR) + "/build/data";
+    if (stat((std::string(TRELVANE_BINARY_DIR) + "/data/zzzz.vok").c_str(), &st) == 0)
+        data = std::string(TRELVANE_BINARY_DIR) + "/data";
+    else if (stat((data + "/zzzz.vok").c_str(), &st) != 0)
+        GTEST_SKIP() << "game data not built";
+    setenv("QZ_HOME", data.c_str(), 1);
+    fs_shutdown();
+    glx_load_extensions();
+    ASSERT_EQ(sim_open(), 1);
+    rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(r->assets.body_model && r->assets.frame_model);
+    // Camera 6 ft to the rider's right, looking at the bike's middle.
+    const float eye[3] = {6, 2.5f, 0}, rot[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    GLfloat m[16] = {0};
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++) m[k * 4 + i] = rot[k * 3 + i];  // transpose: world to camera
+    m[15] = 1;
+    glLoadMatrixf(m);
+    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHT0);
+    riderdraw_bike_and_rider(r, RIDERDRAW_VIEW_OUTSIDE, eye);
+    std::vector<uint8_t> px((size_t)W * H * 3);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    FILE *f = fopen("posed_rider_test.ppm", "wb");
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", W, H);
+        for (int y = H - 1; y >= 0; y--) fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
+        fclose(f);
+    }
+    // Bike and rider fill the middle of the frame; the top corners stay clear.
+    int lit_middle = 0, lit_corner = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const uint8_t *p = &px[((size_t)y * W + x) * 3];
+            int lit = p[0] + p[1] + p[2] > 30;
+            if (x > W / 4 && x < 3 * W / 4 && y > H / 4 && y < 3 * H / 4) lit_middle += lit;
+            if (y > H - 10 && (x < 10 || x > W - 10)) lit_corner += lit;
+        }
+    EXPECT_GT(lit_middle, W * H / 32);
+    EXPECT_EQ(lit_corner, 0);
+    rider_free(r);
+    sim_close();
+    fs_shutdown();
 }
