@@ -85,6 +85,12 @@ struct hud_result_row {
     int bar;                        // drawn on a light bar
 };
 
+// --- start-up (GL context current) ---
+
+// Takes the HUD images "tach.png", "shifter.png" and "pitboard.png" (full
+// detail) into hud_world; 1 when all three loaded.
+int hud_load_images(void);
+
 // --- layout and texts (no GL) ---
 
 void hud_place_elements(float half_width, float half_height, hud_layout *out);

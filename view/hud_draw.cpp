@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/font.h"
+#include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -207,6 +208,14 @@ void draw_title(const hud_layout &l)
 }
 
 } // namespace
+
+int hud_load_images(void)
+{
+    hud_world.tach = tex_load("!@tach.png");
+    hud_world.shifter = tex_load("!@shifter.png");
+    hud_world.pitboard = tex_load("!@pitboard.png");
+    return hud_world.tach && hud_world.shifter && hud_world.pitboard;
+}
 
 void hud_draw_arc(float start, float end, float inner, float outer, const float in_rgba[4], const float out_rgba[4])
 {

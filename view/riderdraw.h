@@ -35,10 +35,21 @@ struct riderdraw_joints {
     float end[2][3];     // grips or feet
 };
 
+// Parts drawn (bits of riderdraw_parts).
+enum {
+    RIDERDRAW_FRAME = 1, RIDERDRAW_FORK_UPPER = 2, RIDERDRAW_FORK_LOWER = 4, RIDERDRAW_SWINGARM = 8,
+    RIDERDRAW_FRONT_WHEEL = 0x10, RIDERDRAW_REAR_WHEEL = 0x20, RIDERDRAW_BODY = 0x40,
+    RIDERDRAW_FP_BODY = 0x80, RIDERDRAW_HEAD = 0x100, RIDERDRAW_PLATES = 0x200, RIDERDRAW_RIDER_PLATE = 0x400,
+};
+
 // Rest positions of the nine bones in the body model's frame.
 extern const float riderdraw_rest_pose[RIDERDRAW_BONES * 3];
 
 // --- posing (no GL needed) ---
+
+// Which parts a rider in view mode shows (first person: the viewer's own
+// rider not fallen), given which rider models he has.
+int riderdraw_parts(int view_mode, int crash_timer, int has_body, int has_fp_body, int has_head);
 
 // The middle joint of a limb from start s (length a to the joint) to end e
 // (length b beyond), bent towards hint; never NaN: a target beyond 0.95 of

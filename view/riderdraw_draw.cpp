@@ -144,7 +144,7 @@ int lean_back(rider *r, dReal saved_pos[3], dMatrix3 saved_rot)
 }
 
 // The bike parts and the rider of one pass (env 0 lit, 1 environment).
-void draw_pass(rider *r, int view_mode, const float eye[3], int first_person, const body_pose *pose, int env)
+void draw_pass(rider *r, int parts, const float eye[3], const body_pose *pose, int env)
 {
     rider_assets &a = r->assets;
     dBodyID *b = r->rider_bodies;
@@ -153,20 +153,19 @@ void draw_pass(rider *r, int view_mode, const float eye[3], int first_person, co
     draw_rigid(a.frame_model, b[RIDER_FRAME], eye, env);
     draw_rigid(a.fork_upper_model, b[RIDER_STEERING], eye, env);
     draw_rigid(a.fork_lower_model, b[RIDER_FORK_LOWER], eye, env);
-    if (!first_person)
+    if (parts & RIDERDRAW_SWINGARM)
         draw_rigid(a.swingarm_model, b[RIDER_SWINGARM], eye, env);
     if (env) riderdraw_bind_detail_texture(a.wheels_normal_map);
     else riderdraw_bind_textures(a.wheels_texture, a.wheels_normal_map, a.wheels_specular_map);
     draw_rigid(a.front_wheel_model, b[RIDER_FRONT_WHEEL], eye, env);
-    if (!first_person)
+    if (parts & RIDERDRAW_REAR_WHEEL)
         draw_rigid(a.rear_wheel_model, b[RIDER_REAR_WHEEL], eye, env);
-    if (pose) {
-        mesh *m = view_mode == RIDERDRAW_VIEW_OWN && a.body_fp_model ? a.body_fp_model : a.body_model;
+    if (pose && (parts & (RIDERDRAW_BODY | RIDERDRAW_FP_BODY))) {
         if (env) riderdraw_bind_detail_texture(a.body_normal_map);
         else riderdraw_bind_textures(a.body_texture, a.body_normal_map, a.body_specular_map);
-        draw_skinned(r, m, pose, eye, env);
+        draw_skinned(r, parts & RIDERDRAW_FP_BODY ? a.body_fp_model : a.body_model, pose, eye, env);
     }
-    if (view_mode == RIDERDRAW_VIEW_OUTSIDE && a.head_model) {
+    if (parts & RIDERDRAW_HEAD) {
         float hp[3], hr[9];
         if (env) riderdraw_bind_detail_texture(a.head_normal_map);
         else riderdraw_bind_textures(a.head_texture, a.head_normal_map, a.head_specular_map);
@@ -177,7 +176,7 @@ void draw_pass(rider *r, int view_mode, const float eye[3], int first_person, co
     else riderdraw_bind_textures(a.number_plate_texture, 0, 0);
     draw_rigid(a.front_plate_model, b[RIDER_STEERING], eye, env);
     draw_rigid(a.side_plates_model, b[RIDER_FRAME], eye, env);
-    if (view_mode == RIDERDRAW_VIEW_OUTSIDE && pose)
+    if (pose && (parts & RIDERDRAW_RIDER_PLATE))
         draw_skinned(r, a.rider_plate_model, pose, eye, env);
 }
 
@@ -201,6 +200,21 @@ void draw_samples(const rider *r)
 }
 
 } // namespace
+
+int riderdraw_parts(int view_mode, int crash_timer, int has_body, int has_fp_body, int has_head)
+{
+    int first_person = view_mode != RIDERDRAW_VIEW_OUTSIDE && crash_timer == 0;
+    int parts = RIDERDRAW_FRAME | RIDERDRAW_FORK_UPPER | RIDERDRAW_FORK_LOWER | RIDERDRAW_FRONT_WHEEL | RIDERDRAW_PLATES;
+    if (!first_person)
+        parts |= RIDERDRAW_SWINGARM | RIDERDRAW_REAR_WHEEL;
+    if (view_mode != RIDERDRAW_VIEW_HIDDEN && has_body)
+        parts |= view_mode == RIDERDRAW_VIEW_OWN && has_fp_body ? RIDERDRAW_FP_BODY : RIDERDRAW_BODY;
+    if (view_mode == RIDERDRAW_VIEW_OUTSIDE && has_head)
+        parts |= RIDERDRAW_HEAD;
+    if (view_mode == RIDERDRAW_VIEW_OUTSIDE && has_body)
+        parts |= RIDERDRAW_RIDER_PLATE;
+    return parts;
+}
 
 void riderdraw_push_body_matrix(dBodyID body, float position[3], float rotation[9])
 {
@@ -266,14 +280,16 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    int first_person = view_mode != RIDERDRAW_VIEW_OUTSIDE && r->crash_timer == 0;
+    const rider_assets &a = r->assets;
+    int parts = riderdraw_parts(view_mode, r->crash_timer, a.body_model != nullptr, a.body_fp_model != nullptr,
+                                a.head_model != nullptr);
     body_pose pose;
     const body_pose *posed = nullptr;
-    if (view_mode != RIDERDRAW_VIEW_HIDDEN && r->assets.body_model) {
+    if (parts & (RIDERDRAW_BODY | RIDERDRAW_FP_BODY)) {
         pose_body(r, &pose);
         posed = &pose;
     }
-    draw_pass(r, view_mode, eye, first_person, posed, 0);
+    draw_pass(r, parts, eye, posed, 0);
     glDisable(GL_LIGHTING);
     glBlendFunc(GL_ONE, GL_ONE);
     if (shaders())
@@ -283,7 +299,7 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     // models out white.
     if (current_lighting.sky_env) {
         glBindTexture(GL_TEXTURE_2D, current_lighting.sky_env);
-        draw_pass(r, view_mode, eye, first_person, posed, 1);
+        draw_pass(r, parts, eye, posed, 1);
     }
     if (shaders()) {
         unit_texture(1, 0);

@@ -198,3 +198,21 @@ TEST_F(RiderPose, HeadIsUprightAndTheTorsoLeansBackNearTheBars)
                      p[2] + (b[2] - a[2]) * k);
     EXPECT_NEAR(riderdraw_bar_nearness(r), 0.25f, 1e-4f);
 }
+
+TEST(RiderParts, ViewModesShowTheirParts)
+{
+    const int bike = RIDERDRAW_FRAME | RIDERDRAW_FORK_UPPER | RIDERDRAW_FORK_LOWER | RIDERDRAW_FRONT_WHEEL |
+                     RIDERDRAW_PLATES;
+    const int rear = RIDERDRAW_SWINGARM | RIDERDRAW_REAR_WHEEL;
+    struct { int mode, crash, body, fp, head, parts; } cases[] = {
+        {RIDERDRAW_VIEW_OUTSIDE, 0, 1, 1, 1, bike | rear | RIDERDRAW_BODY | RIDERDRAW_HEAD | RIDERDRAW_RIDER_PLATE},
+        {RIDERDRAW_VIEW_OUTSIDE, 0, 1, 1, 0, bike | rear | RIDERDRAW_BODY | RIDERDRAW_RIDER_PLATE},
+        {RIDERDRAW_VIEW_HIDDEN, 0, 1, 1, 1, bike},
+        {RIDERDRAW_VIEW_OWN, 0, 1, 1, 1, bike | RIDERDRAW_FP_BODY},
+        {RIDERDRAW_VIEW_OWN, 0, 1, 0, 1, bike | RIDERDRAW_BODY},
+        {RIDERDRAW_VIEW_OWN, 300, 1, 1, 1, bike | rear | RIDERDRAW_FP_BODY},  // fallen: no longer first person
+        {RIDERDRAW_VIEW_OUTSIDE, 0, 0, 0, 1, bike | rear | RIDERDRAW_HEAD},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(riderdraw_parts(c.mode, c.crash, c.body, c.fp, c.head), c.parts) << c.mode << " " << c.crash;
+}
