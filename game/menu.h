@@ -54,11 +54,16 @@ struct menu_state {
     int quit;        // set by the exit screen; the loop ends the program
     int last_seen;   // the screen the routing saw last
     chooser_state chooser;
+    control_binding *capture;   // the binding being captured, or null
 };
 
 extern menu_state menu;
 
 // --- opening and closing ---
+// Closes all menus, clears the flags and ends a pending capture.
+void menu_reset(void);
+// Ends a pending binding capture, leaving the binding as it was.
+void menu_capture_cancel(void);
 // Opens screen id (MENU_NONE closes all) with row 0.
 void menu_open(int id);
 // 1 when a screen with this id exists in the screen table.
@@ -102,6 +107,18 @@ int menu_move_paged(int key, int first, int left);
 // rows are first_row..first_row+19.
 void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *next, int first_row,
                           widget_cursor *cursor, const widget_scale *scale);
+// One settings row of a page: a choice or a slider (the other is null).
+struct menu_setting_row {
+    setting_choice *choice;
+    setting_slider *slider;
+};
+// Draws the row's choice or slider, left-aligned.
+void menu_draw_setting(const menu_setting_row *row, int highlighted, const widget_cursor *cursor,
+                       const widget_scale *scale, float width, float split);
+// The row's choice or slider key function; 1 when the key was used.
+int menu_setting_key(const menu_setting_row *row, int key);
+// The row's rectangle.
+widget_rect *menu_setting_rect(const menu_setting_row *row);
 // Leaves the menus for a race (closes them).
 void menu_leave_for_race(void);
 // The race start the menus call; race_reset unless a test replaces it.
@@ -120,6 +137,37 @@ widget_rect *const *menu_rows_chooser(void);
 void menu_draw_playback(void);
 void menu_key_playback(int key);
 widget_rect *const *menu_rows_playback(void);
+// --- setup screens ---
+void menu_draw_graphics_sound(void);
+void menu_key_graphics_sound(int key);
+widget_rect *const *menu_rows_graphics_sound(void);
+void menu_draw_advanced_graphics(void);
+void menu_key_advanced_graphics(int key);
+widget_rect *const *menu_rows_advanced_graphics(void);
+// The preset column (0..3) the ten graphics settings match, the last
+// matching one; -1 for custom settings.
+int menu_graphics_preset_matched(void);
+
+void menu_draw_controls(void);
+void menu_key_controls(int key);
+widget_rect *const *menu_rows_controls(void);
+// One Customize Controls row: label, then the key, the axis or "None".
+void menu_draw_binding_row(control_binding *b, int highlighted, const widget_cursor *cursor,
+                           const widget_scale *scale, float width, float split);
+// Starts capturing the next key or pushed axis into b, watching every
+// centred axis of the window.
+void menu_binding_capture_start(control_binding *b);
+// Frame loop, while a capture is pending, before any other handling of a
+// key press: Esc cancels, a named key becomes the binding; 1 when a
+// capture was pending (the key is used up).
+int menu_capture_key(int key);
+// Frame loop, after each step's events: a watched axis pushed past half
+// way becomes the binding.
+void menu_capture_poll_axes(void);
+// The watched axis that wins: the largest |reading| / 32768 above 0.5; -1
+// when none does.
+int menu_capture_pick_axis(const int *readings, int count);
+
 // Opens the chooser over the open screen for the target choice's entries.
 void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index));
 // Chooser callback: the target choice's index becomes index.

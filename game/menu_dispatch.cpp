@@ -3,7 +3,7 @@
 
 #include "game/console.h"
 
-menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}};
+menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}, nullptr};
 
 struct menu_screen {
     int id;
@@ -22,6 +22,9 @@ static const menu_screen screens[] = {
     {MENU_CHOOSER, menu_draw_chooser, menu_key_chooser, menu_rows_chooser},
     {MENU_PLAYBACK, menu_draw_playback, menu_key_playback, menu_rows_playback},
     {MENU_TIME_TRIAL, menu_draw_time_trial, menu_key_time_trial, menu_rows_time_trial},
+    {MENU_CONTROLS, menu_draw_controls, menu_key_controls, menu_rows_controls},
+    {MENU_GRAPHICS, menu_draw_graphics_sound, menu_key_graphics_sound, menu_rows_graphics_sound},
+    {MENU_ADVANCED_GRAPHICS, menu_draw_advanced_graphics, menu_key_advanced_graphics, menu_rows_advanced_graphics},
     {MENU_CONSOLE, console_draw, console_handle_key, console_rows},
     {MENU_EXIT, menu_draw_exit, exit_key, nullptr},
 };
@@ -35,6 +38,12 @@ static const menu_screen *screen_of(int id) {
 
 int menu_screen_exists(int id) {
     return screen_of(id) != nullptr;
+}
+
+void menu_reset(void) {
+    menu_capture_cancel();
+    menu.open = menu.last_seen = MENU_NONE;
+    menu.row = menu.changed = menu.quit = 0;
 }
 
 void menu_open(int id) {
@@ -97,7 +106,7 @@ void menu_pointer_moved(int x, int y, int button_held, int capture_pending) {
         note_change();
         return;
     }
-    if (capture_pending)
+    if (capture_pending || menu.capture)
         return;
     int row = widget_hit_list(menu_rows());
     if (row >= 0)

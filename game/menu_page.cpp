@@ -31,3 +31,19 @@ void menu_leave_for_race(void) {
     // leaving for a local race disconnects first.
     menu_open(MENU_NONE);
 }
+
+void menu_draw_setting(const menu_setting_row *row, int highlighted, const widget_cursor *c,
+                       const widget_scale *s, float width, float split) {
+    if (row->choice)
+        widget_draw_choice(row->choice, highlighted, c, s, width, 0, split);
+    else
+        widget_draw_slider(row->slider, highlighted, c, s, width, 0, split);
+}
+
+int menu_setting_key(const menu_setting_row *row, int key) {
+    return row->choice ? widget_choice_key(row->choice, key) : widget_slider_key(row->slider, key);
+}
+
+widget_rect *menu_setting_rect(const menu_setting_row *row) {
+    return row->choice ? &row->choice->rect : &row->slider->rect;
+}

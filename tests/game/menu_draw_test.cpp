@@ -52,7 +52,8 @@ struct MenuDraw : ::testing::Test {
 };
 
 TEST_F(MenuDraw, MainMenuRowsMatchDrawnBoxes) {
-    menu = {MENU_MAIN, 0, 0, 0, MENU_MAIN, {}};
+    menu_reset();
+    menu.open = menu.last_seen = MENU_MAIN;
     menu_draw();
     glFinish();
     widget_rect *const *rows = menu_rows();
@@ -74,7 +75,8 @@ TEST_F(MenuDraw, MainMenuRowsMatchDrawnBoxes) {
 }
 
 TEST_F(MenuDraw, ConsoleFieldSpansTheVirtualWidth) {
-    menu = {MENU_CONSOLE, 0, 0, 0, MENU_CONSOLE, {}};
+    menu_reset();
+    menu.open = menu.last_seen = MENU_CONSOLE;
     menu_draw();
     widget_rect *const *rows = menu_rows();
     ASSERT_NE(rows, nullptr);

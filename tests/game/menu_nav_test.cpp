@@ -11,7 +11,7 @@ const int CHAT = 0x1000 + 20; // any key not used by the menus
 struct MenuNav : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(widget_keys_init(), 1);
-        menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}};
+        menu_reset();
         widget_pointer = {-100, -100};
     }
     // One key press in a frame of its own.

@@ -36,7 +36,7 @@ struct RaceMenus : ::testing::Test {
     void SetUp() override {
         cfgtest::restore_defaults();
         ASSERT_EQ(widget_keys_init(), 1);
-        menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}};
+        menu_reset();
         widget_pointer = {-100, -100};
         last = started_race();
         menu_race_reset = capture;
