@@ -118,6 +118,8 @@ void flare_draw_all(const float eye[3], const float rotation[9])
         if (probe(s, s->screen[0], s->screen[1], z))
             s->fade = flare_edge_intensity(s->screen[0], s->screen[1], v.half_width, v.half_height);
     }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_TEXTURE_2D);
