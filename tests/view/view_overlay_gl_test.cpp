@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/font.h"
 #include "base/fs.h"
 #include "base/glx.h"
 #include "base/tex.h"
@@ -206,6 +207,61 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
         }
     EXPECT_GT(lit_middle, W * H / 32);
     EXPECT_EQ(lit_corner, 0);
+    rider_free(r);
+    sim_close();
+    fs_shutdown();
+}
+
+TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
+{
+    struct stat st;
+    std::string data = std::string(TRELVANE_SOURCE_DIR) + "/build/data";
+    if (stat((std::string(TRELVANE_BINARY_DIR) + "/data/zzzz.vok").c_str(), &st) == 0)
+        data = std::string(TRELVANE_BINARY_DIR) + "/data";
+    else if (stat((data + "/zzzz.vok").c_str(), &st) != 0)
+        GTEST_SKIP() << "game data not built";
+    setenv("QZ_HOME", data.c_str(), 1);
+    fs_shutdown();
+    ASSERT_EQ(font_load_all(), 1);
+    ASSERT_EQ(hud_load_images(), 1);
+    ASSERT_EQ(sim_open(), 1);
+    clear_world();
+    rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+    world_state.slot_riders[0] = r;
+    r->finished = 1;
+    hud_world.standings[0] = {0, 0, 0};
+    hud_world.standings_count = 1;
+    hud_world.title = "Rabbit Hill";
+    hud_world.laps = 3;
+    hud_world.draw_time = 1;
+    r->controls.gear = 2;
+    hud_draw_race(0);
+    hud_draw_results(0);
+    std::vector<uint8_t> px((size_t)W * H * 3);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    FILE *f = fopen("hud_test.ppm", "wb");
+    if (f) {
+        fprintf(f, "P6\n%d %d\n255\n", W, H);
+        for (int y = H - 1; y >= 0; y--) fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
+        fclose(f);
+    }
+    // Something drawn in each corner that holds an element: pitboard, dial,
+    // results table (top left) and the title in the middle.
+    struct { int x0, y0, x1, y1; const char *what; } areas[] = {
+        {0, 0, W / 4, H / 4, "pitboard"}, {3 * W / 4, 0, W, H / 4, "rev counter"},
+        {0, 3 * H / 4, W / 3, H, "results"}, {W / 3, 2 * H / 5, 2 * W / 3, 3 * H / 5, "title"},
+    };
+    for (auto &a : areas) {
+        int lit = 0;
+        for (int y = a.y0; y < a.y1; y++)
+            for (int x = a.x0; x < a.x1; x++) {
+                const uint8_t *p = &px[((size_t)y * W + x) * 3];
+                lit += p[0] + p[1] + p[2] > 60;
+            }
+        EXPECT_GT(lit, 20) << a.what;
+    }
+    memset(&hud_world, 0, sizeof hud_world);
+    world_state.slot_riders[0] = nullptr;
     rider_free(r);
     sim_close();
     fs_shutdown();
