@@ -131,6 +131,7 @@ struct terrain {
     int frame_counter;
     int heights_changed;               // 1 once heights differ from the file
     int deformation_locked;            // 1: digging leaves heights alone
+    int blocks_composed;               // 1 once every block texture was composed
 };
 
 // The static record; never null.
