@@ -14,6 +14,7 @@
 #include "game/cfg_video_modes.h"
 #include "game/widget.h"
 #include "game/loop_race.h"
+#include "game/menu.h"
 #include "game/race.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
@@ -99,6 +100,7 @@ static void loop_draw(wenk_frame *f) {
     loop_record_video_frame(f->width, f->height);
   if (shell.loop.paused && shell.loop.pause_text_on)
     loop_overlay_text(1, "Paused");
+  menu_draw();
   if (shell.loop.glfinish)
     glFinish();
 }
@@ -110,9 +112,24 @@ static void loop_notices(void) {
   }
 }
 
+// The pointer for the widgets; a move reaches the open menu (a drag while
+// the button is held, else the hover highlight).
+static void loop_pointer(void) {
+  widget_pointer.x = shell.cursor_x ? wenk_axis_read(shell.cursor_x) : 0;
+  widget_pointer.y = shell.cursor_y ? wenk_axis_read(shell.cursor_y) : 0;
+  if (menu.open == MENU_NONE)
+    return;
+  if (widget_pointer.x != shell.loop.hover_x || widget_pointer.y != shell.loop.hover_y) {
+    shell.loop.hover_x = widget_pointer.x;
+    shell.loop.hover_y = widget_pointer.y;
+    menu_pointer_moved(widget_pointer.x, widget_pointer.y, shell.loop.pointer_held, 0);
+  }
+}
+
 int loop_frame(void) {
-  if (shell_quit)
+  if (shell_quit || menu.quit)
     return 0;
+  menu_frame_begin();
   int local;
   rider *viewed = loop_viewed_rider(&local);
   shell.loop.camera_mode = camera_choose(shell.loop.camera_mode, race.loaded, viewed != 0, local);
@@ -124,11 +141,10 @@ int loop_frame(void) {
   }
   if (shell.audio)
     wenk_audio_update(shell.audio);
-  widget_pointer.x = shell.cursor_x ? wenk_axis_read(shell.cursor_x) : 0;
-  widget_pointer.y = shell.cursor_y ? wenk_axis_read(shell.cursor_y) : 0;
   loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, 0};
   double dt = loop_time_measure(&shell.loop.time, &loop_wall_clock, &pacing);
   loop_time_advance(&shell.loop.time, dt);
+  loop_pointer();
   while (loop_time_step_due(&shell.loop.time))
     loop_fixed_step();
   loop_race_warp_restart();

@@ -6,6 +6,7 @@
 #include "game/cfg.h"
 #include "game/demo.h"
 #include "game/loop_race.h"
+#include "game/menu.h"
 #include "game/race.h"
 #include "game/widget.h"
 #include "platform/wenk.h"
@@ -46,7 +47,14 @@ static void step_event(int code, int down) {
   control_table_key(shell.controls, cfg_bindings, code, down);
   if (widget_keys.cursor_left && code == widget_keys.cursor_left)
     shell.loop.pointer_held = down;
-  if (shell.loop.camera_mode == CAMERA_TITLE || !down)
+  if (!down)
+    return;
+  if (menu_route_key(code, cfg_bindings[CFG_BIND_CONSOLE].key_code, shell.loop.camera_mode == CAMERA_EDITOR)) {
+    if (!race.loaded)
+      shell.loop.camera_mode = CAMERA_TITLE;
+    return;
+  }
+  if (shell.loop.camera_mode == CAMERA_TITLE)
     return;
   step_shell_key(code);
 }
@@ -79,7 +87,12 @@ void loop_fixed_step(void) {
   loop_take_events(loop_time_step_moment(&shell.loop.time), shell.loop.time.last_frame, step_window_events, 0,
                    step_event);
   step_axes();
-  if (shell.loop.camera_mode != CAMERA_TITLE)
+  int local;
+  loop_viewed_rider(&local);
+  // The race stands still behind a menu over the player's own riding.
+  if (menu.open != MENU_NONE && local && !shell_opts.connect_target)
+    return;
+  if (menu.open == MENU_NONE && shell.loop.camera_mode != CAMERA_TITLE)
     loop_race_ride();
   if (shell_opts.connect_target)
     shell.loop.paused = 0;

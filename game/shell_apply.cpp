@@ -11,6 +11,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
+#include "view/flare.h"
 #include "view/scene.h"
 
 void shell_apply_options(void) {
@@ -42,6 +43,7 @@ void shell_view_settings(void) {
   s->rigid_camera = cfg_rigid_camera.index == 1;
   s->print_orientation = shell_opts.print_orientation;
   s->record_video = shell.loop.record_video;
+  flare_enabled = cfg_lens_flare.index == 1;
   scene_race *w = &scene_world;
   w->start_board_tick = race.start_board_tick;
   w->half_way_lap = race.half_way_lap;

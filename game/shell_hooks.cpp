@@ -7,9 +7,14 @@
 #include "autopilot/autopilot.h"
 #include "base/glx.h"
 #include "game/race.h"
+#include "platform/wenk.h"
+#include "sim/roost.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
+#include "terrain/terrain_deform.h"
+#include "view/flare.h"
+#include "view/loading.h"
 #include "view/riderdraw.h"
 #include "view/scene.h"
 
@@ -21,6 +26,21 @@ static int standings_slot(int place) {
   return place >= 0 && place < race_standings_count ? race_standings[place].slot : -1;
 }
 static int final_lap(void) { return race.final_lap; }
+
+// A loading-screen frame of its own, shown while a race or track loads.
+static void loading_frame(const char *text) {
+  wenk_frame *f = shell.window ? wenk_begin_frame(shell.window) : 0;
+  if (!f) {
+    if (text && *text)
+      wenk_log("%s\n", text);
+    return;
+  }
+  scene_set_projection((float)f->width, (float)f->height);
+  scene_draw_loading_screen(text);
+  wenk_end_frame(shell.window);
+}
+
+static int race_tick(void) { return sim_state.tick; }
 
 static int track_long_name(const char *folder, char *out, int size) {
   int i = track_list_find(&shell.tracks, folder);
@@ -54,5 +74,12 @@ void shell_install_hooks(void) {
   scene_hook.rider_overdue = race_rider_overdue;
   sim_hook.shaders_on = glx_shaders_on;
   sim_hook.foot_targets = riderdraw_sim_foot_targets;
+  race_hook.progress = loading_frame;
+  track_hook.loading_screen = loading_frame;
+  autopilot_hook.loading_screen = loading_frame;
+  scene_hook.loading_screen = scene_draw_loading_screen;
+  scene_hook.draw_flares = flare_draw_all;
+  roost_config.deform = terrain_deform;
+  terrain_tick_hook = race_tick;
   scene_hook.draw_rider = riderdraw_scene_hook;
 }

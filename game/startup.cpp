@@ -17,7 +17,9 @@
 #include "base/util.h"
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
+#include "game/console.h"
 #include "game/loop_race.h"
+#include "game/menu.h"
 #include "game/setup.h"
 #include "game/widget.h"
 #include "platform/wenk.h"
@@ -25,6 +27,7 @@
 #include "sim/shape.h"
 #include "sim/sim.h"
 #include "terrain/statue_grid.h"
+#include "view/loading.h"
 
 shell_run shell;
 volatile sig_atomic_t shell_quit;
@@ -90,6 +93,7 @@ static int shell_check_data(void) {
 
 static void shell_defaults(void) {
   util_console_clear();
+  console_reset();
   memset(&cfg_server_history, 0, sizeof cfg_server_history);
   cfg_video_modes_build();
   shell_opts.mmx = cpu_detect_mmx();
@@ -213,6 +217,7 @@ static void shell_probe_gl(void) {
 static void shell_load_images(void) {
   tex_set_gl_available(1);
   font_load_all();
+  loading_screen_init();
   static const char *const images[] = {"!@tach.png", "!@shifter.png", "!@pitboard.png", "!@title.ppm"};
   for (const char *name : images)
     tex_load(name);
@@ -312,6 +317,7 @@ int shell_startup(int argc, char **argv) {
     return shell_shutdown();
   }
   loop_race_start(shell.demo_arg);
+  menu_open(shell_opts.connect_target ? MENU_NONE : MENU_MAIN);
   shell.demo_arg = 0;
   loop_time_start(&shell.loop.time, loop_wall_clock.now(0));
   return SHELL_CONTINUE;

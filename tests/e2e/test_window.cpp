@@ -116,7 +116,7 @@ TEST_F(Window, ScreenshotKeySavesANumberedPicture) {
   ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit));
   unsigned long w = e2e_find_window(&r, limit);
   ASSERT_NE(w, 0u);
-  ASSERT_TRUE(e2e_send_keys(w, {"s"}));
+  ASSERT_TRUE(e2e_send_keys(w, {"Escape", "s"}));  // the main menu first
   EXPECT_TRUE(e2e_wait_log(&r, "Saved \"screenshot008.png\"", limit)) << e2e_log(&r);
   ASSERT_TRUE(e2e_close_window(w));
   ASSERT_TRUE(e2e_wait(&r, limit));
