@@ -16,10 +16,15 @@ namespace {
 
 struct Console : ::testing::Test {
     void SetUp() override {
+        cfgtest::restore_defaults();
         ASSERT_EQ(widget_keys_init(), 1);
         console_reset();
         util_console_clear();
         shell.loop.time.game_clock = 100;
+    }
+    void TearDown() override {
+        cfgtest::restore_defaults();
+        shell.loop.time.game_clock = 0;
     }
     void type(const char *text) {
         for (const char *p = text; *p; p++)
@@ -91,8 +96,6 @@ struct CommandCase {
 };
 
 TEST_F(Console, CommandMatching) {
-    double fov = cfg_fov.value;
-    int bbopt = cfg_billboard_optimize_lookahead, spy = cfg_spy;
     cfg_spy = 0;
     cfg_billboard_optimize_lookahead = 8;
     const CommandCase cases[] = {
@@ -116,9 +119,6 @@ TEST_F(Console, CommandMatching) {
     EXPECT_DOUBLE_EQ(cfg_fov.value, 170);
     EXPECT_EQ(race.force_reload, 1);
     race.force_reload = 0;
-    cfg_fov.value = fov;
-    cfg_billboard_optimize_lookahead = bbopt;
-    cfg_spy = spy;
 }
 
 TEST_F(Console, FpsHistogramPrintedAndCleared) {
