@@ -164,8 +164,10 @@ int ground_render_block(terrain *t, unsigned int target, int x0, int z0, int siz
     int side = t->ground_texture_size;
     if (size < 1 || side < 1)
         return 0;
-    if (t->render_mode != 1)
+    if (t->render_mode == 2 || t->render_mode == 3)
         return ground_render_block_gl(t, target, x0, z0, size);
+    if (t->render_mode != 1)
+        return 0;
     if (img_mip_bytes(side, side, 3) > sizeof t->scratch)
         return 0;
     ground_compose_rgb(t, t->scratch, side, x0, z0, size);

@@ -49,7 +49,8 @@ void ground_update(terrain *t);
 
 // Composes the ground of size x size tile cells from tile cell (x0, z0) into
 // target in the terrain's render mode (mode 1 without GL: composed, not
-// uploaded). 1 composed, 0 abandoned (framebuffer not complete, no tiles).
+// uploaded). 1 composed, 0 abandoned (framebuffer not complete, no GL for
+// modes 2 and 3, no render mode).
 int ground_render_block(terrain *t, unsigned int target, int x0, int z0, int size);
 
 // The block texture to draw at tile cell (tx, tz) once it has been composed
