@@ -3,6 +3,7 @@
 #include "tools/databuilder/db_files.h"
 
 #include "tools/databuilder/db_bike.h"
+#include "tools/databuilder/db_engine_sound.h"
 #include "tools/databuilder/db_tiles.h"
 
 enum { RABBITHILL = 0, TINYTRACK = 1 };
@@ -152,6 +153,25 @@ static const db_file db_files[] = {
     {"front_wheel.shp", DB_ARCHIVE, db_make_wheel_shp, 0},
     {"rear_wheel.shp", DB_ARCHIVE, db_make_wheel_shp, 1},
     {"generic_rider.shp", DB_ARCHIVE, db_make_rider_shp, 0},
+    {"default50.braap", DB_ARCHIVE, db_make_engine_braap, 0},
+    {"default125.braap", DB_ARCHIVE, db_make_engine_braap, 1},
+    {"default250.braap", DB_ARCHIVE, db_make_engine_braap, 2},
+    {"default250f.braap", DB_ARCHIVE, db_make_engine_braap, 3},
+    {"default450f.braap", DB_ARCHIVE, db_make_engine_braap, 4},
+    {"fourstroke.soundtable", DB_ARCHIVE, db_make_engine_table, 4},
+    {"twostroke.soundtable", DB_ARCHIVE, db_make_engine_table, 2},
+    {"fourstroke_r0_l0.raw", DB_ARCHIVE, db_make_engine_samples, 400},
+    {"fourstroke_r0_l1.raw", DB_ARCHIVE, db_make_engine_samples, 401},
+    {"fourstroke_r1_l0.raw", DB_ARCHIVE, db_make_engine_samples, 410},
+    {"fourstroke_r1_l1.raw", DB_ARCHIVE, db_make_engine_samples, 411},
+    {"fourstroke_r2_l0.raw", DB_ARCHIVE, db_make_engine_samples, 420},
+    {"fourstroke_r2_l1.raw", DB_ARCHIVE, db_make_engine_samples, 421},
+    {"twostroke_r0_l0.raw", DB_ARCHIVE, db_make_engine_samples, 200},
+    {"twostroke_r0_l1.raw", DB_ARCHIVE, db_make_engine_samples, 201},
+    {"twostroke_r1_l0.raw", DB_ARCHIVE, db_make_engine_samples, 210},
+    {"twostroke_r1_l1.raw", DB_ARCHIVE, db_make_engine_samples, 211},
+    {"twostroke_r2_l0.raw", DB_ARCHIVE, db_make_engine_samples, 220},
+    {"twostroke_r2_l1.raw", DB_ARCHIVE, db_make_engine_samples, 221},
     {0, 0, 0, 0},
 };
 
