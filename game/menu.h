@@ -168,6 +168,22 @@ void menu_capture_poll_axes(void);
 // when none does.
 int menu_capture_pick_axis(const int *readings, int count);
 
+void menu_draw_bike_setup(void);
+void menu_key_bike_setup(int key);
+widget_rect *const *menu_rows_bike_setup(void);
+void menu_draw_suspension(void);
+void menu_key_suspension(int key);
+widget_rect *const *menu_rows_suspension(void);
+void menu_draw_stability(void);
+void menu_key_stability(int key);
+widget_rect *const *menu_rows_stability(void);
+// Chooser callback for the Bike: a different bike rebuilds the Bike
+// Graphics list and selects "default"; the same bike changes nothing.
+void menu_chooser_set_bike(int index);
+// Copies the bike setup settings into rider_player_settings, the record
+// rider_apply_setup reads.
+void menu_setup_to_rider_settings(void);
+
 // Opens the chooser over the open screen for the target choice's entries.
 void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index));
 // Chooser callback: the target choice's index becomes index.

@@ -85,4 +85,32 @@ TEST_F(MenuDraw, ConsoleFieldSpansTheVirtualWidth) {
     EXPECT_NEAR(rows[0]->y0, 49.375 * W / (53 * 4 / 3.0), 1); // below the 50 ring lines
 }
 
+TEST_F(MenuDraw, EveryPageDrawsEachRow) {
+    const int pages[] = {MENU_MAIN, MENU_NEW_RACE, MENU_PLAYBACK, MENU_TIME_TRIAL, MENU_BIKE_SETUP,
+                         MENU_SUSPENSION, MENU_STABILITY, MENU_CONTROLS, MENU_GRAPHICS, MENU_ADVANCED_GRAPHICS,
+                         MENU_CONSOLE, MENU_MULTIPLAYER};
+    for (int id : pages) {
+        if (!menu_screen_exists(id))
+            continue;
+        menu_reset();
+        menu.open = menu.last_seen = id;
+        widget_rect *const *rows = menu_rows();
+        ASSERT_NE(rows, nullptr) << id;
+        for (int i = 0; rows[i]; i++)
+            widget_rect_clear(rows[i]);
+        menu_draw();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << id;
+        int drawn = 0;
+        for (int i = 0; rows[i]; i++) {
+            const widget_rect &r = *rows[i];
+            int cleared = r.x0 == -1 && r.x1 == -1;
+            EXPECT_TRUE(cleared || (r.x0 < r.x1 && r.y0 < r.y1)) << "page " << id << " row " << i;
+            EXPECT_TRUE(cleared || (r.x0 >= 0 && r.x1 <= W + 1 && r.y0 >= 0 && r.y1 <= H + 1))
+                << "page " << id << " row " << i;
+            drawn += !cleared;
+        }
+        EXPECT_GT(drawn, 0) << id;
+    }
+}
+
 } // namespace
