@@ -124,8 +124,11 @@ TEST(GroundCompose, SoftwareTexelsMatchDirectComputation)
 
 TEST(GroundCompose, SimdAndPortableSpansGiveSameBytes)
 {
-    if (!cpu_detect_mmx())
+    int saved = cpu_mmx;
+    if (!cpu_detect_mmx()) {
+        cpu_mmx = saved;
         GTEST_SKIP() << "no SIMD spans on this processor";
+    }
     terrain *t = fixture(6);
     ASSERT_TRUE(decal_grid_init(t));
     for (int i = 0; i < 32 * 32; i++) {
@@ -162,7 +165,7 @@ TEST(GroundCompose, SimdAndPortableSpansGiveSameBytes)
             EXPECT_NE(memcmp(bare, plain, sizeof bare), 0);
         }
     }
-    cpu_mmx = cpu_detect_mmx();
+    cpu_mmx = saved;
 }
 
 TEST(GroundCompose, OpaqueDecalReplacesTheGround)
