@@ -55,6 +55,7 @@ struct menu_state {
     int last_seen;   // the screen the routing saw last
     chooser_state chooser;
     control_binding *capture;   // the binding being captured, or null
+    int server_history_position; // Server field's place in the history, -1 none
 };
 
 extern menu_state menu;
@@ -183,6 +184,13 @@ void menu_chooser_set_bike(int index);
 // Copies the bike setup settings into rider_player_settings, the record
 // rider_apply_setup reads.
 void menu_setup_to_rider_settings(void);
+
+void menu_draw_multiplayer(void);
+void menu_key_multiplayer(int key);
+widget_rect *const *menu_rows_multiplayer(void);
+// The server the player asked to connect to ("" none); the network pump
+// takes it from here.
+extern char menu_connect_target[CFG_SERVER_NAME_CAP + 1];
 
 // Opens the chooser over the open screen for the target choice's entries.
 void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index));

@@ -3,7 +3,7 @@
 
 #include "game/console.h"
 
-menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}, nullptr};
+menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}, nullptr, -1};
 
 struct menu_screen {
     int id;
@@ -25,6 +25,7 @@ static const menu_screen screens[] = {
     {MENU_BIKE_SETUP, menu_draw_bike_setup, menu_key_bike_setup, menu_rows_bike_setup},
     {MENU_SUSPENSION, menu_draw_suspension, menu_key_suspension, menu_rows_suspension},
     {MENU_STABILITY, menu_draw_stability, menu_key_stability, menu_rows_stability},
+    {MENU_MULTIPLAYER, menu_draw_multiplayer, menu_key_multiplayer, menu_rows_multiplayer},
     {MENU_CONTROLS, menu_draw_controls, menu_key_controls, menu_rows_controls},
     {MENU_GRAPHICS, menu_draw_graphics_sound, menu_key_graphics_sound, menu_rows_graphics_sound},
     {MENU_ADVANCED_GRAPHICS, menu_draw_advanced_graphics, menu_key_advanced_graphics, menu_rows_advanced_graphics},
@@ -47,6 +48,7 @@ void menu_reset(void) {
     menu_capture_cancel();
     menu.open = menu.last_seen = MENU_NONE;
     menu.row = menu.changed = menu.quit = 0;
+    menu.server_history_position = -1;
 }
 
 void menu_open(int id) {
