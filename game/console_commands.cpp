@@ -13,6 +13,8 @@
 #include "game/setup.h"
 #include "game/shell_run.h"
 #include "view/scene.h"
+#include "sim/rider_controls.h"
+#include "view/engine_sound.h"
 #include "view/view.h"
 
 enum { WHOLE, PREFIX };
@@ -47,6 +49,24 @@ static int cmd_bbopt(const char *args) {
     char text[64];
     snprintf(text, sizeof text, "Billboard optimization window is now %d", cfg_billboard_optimize_lookahead);
     util_console_print(text);
+    return 1;
+}
+
+// Fills the viewed rider's exhaust pipe table: length, spread, gain and the
+// band range, each defaulting by bike class.
+static int cmd_pipe(const char *args) {
+    int local;
+    rider *r = loop_viewed_rider(&local);
+    engine_sound *snd = r ? race_slots.sound[race.viewed_slot] : nullptr;
+    if (!r || !snd)
+        return 0;
+    const char *bike_class = rider_bike_class(r);
+    int four = bike_class && (strcmp(bike_class, "250f") == 0 || strcmp(bike_class, "450f") == 0);
+    float length = four ? 5.0f : 1.75f, spread = four ? 0.918207f : 0.3f, gain = four ? -0.85f : -0.75f;
+    int first = 0, last = 15;
+    sscanf(args, "%f %f %f %d %d", &length, &spread, &gain, &first, &last);
+    enginesnd_pipe_table(&snd->profile, length, spread, gain, first, last);
+    util_console_print("Pipe updated");
     return 1;
 }
 
@@ -156,6 +176,7 @@ static const console_command commands[] = {
     {"renderstats", WHOLE, cmd_renderstats},
     {"togglespy", WHOLE, cmd_togglespy},
     {"bbopt", PREFIX, cmd_bbopt},
+    {"pipe", PREFIX, cmd_pipe},
     {"namedemo", PREFIX, cmd_namedemo},
     {"camangle", PREFIX, cmd_camangle},
     {"fov", PREFIX, cmd_fov},

@@ -101,6 +101,8 @@ TEST_F(Console, CommandMatching) {
     const CommandCase cases[] = {
         {"/nosuch", 0, nullptr},
         {"/togglespyx", 0, nullptr},
+        {"/pipe 1 2 3", 0, nullptr},      // no viewed rider
+        {"/camangle 10 20", 0, nullptr},
         {"/togglespy", 1, "Spy mode ON"},
         {"\\togglespy", 1, "Spy mode OFF"},
         {"/bbopt", 1, "Billboard optimization window is now 8"},
