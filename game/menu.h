@@ -73,7 +73,8 @@ int menu_screen_exists(int id);
 // --- per frame (frame loop) ---
 // Clears the screen-changed flag; top of every frame.
 void menu_frame_begin(void);
-// Routes one key press: Esc opens the main menu or closes all menus, the
+// Routes one key press: a pending binding capture takes it first, Esc
+// opens the main menu or closes all menus, the
 // chat key (with no menu open, outside the editor camera) opens the
 // console, other keys go to the open screen. 1 when the menu took the key
 // (the game must not act on it), 0 when no menu is open and it was not used.

@@ -85,6 +85,8 @@ static void note_change(void) {
 }
 
 int menu_route_key(int key, int chat_key, int editor_camera) {
+    if (menu_capture_key(key))
+        return 1; // a pending binding capture takes every key first
     int used = 1;
     if (key == widget_keys.esc && key != 0) {
         if (menu.open == MENU_NONE) {

@@ -29,8 +29,7 @@ struct SetupMenus : ::testing::Test {
     void press(int key, int times = 1) {
         for (int i = 0; i < times; i++) {
             menu_frame_begin();
-            if (!menu_capture_key(key))
-                menu_route_key(key, 0, 0);
+            EXPECT_EQ(menu_route_key(key, 0, 0), 1);
         }
     }
 };
