@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "platform/wenk_log.h"
+#include "terrain/ground_compose.h"
 #include "terrain/terrain_lod.h"
 
 void (*terrain_fan_hook)(void *ctx, const terrain_fan *fan) = nullptr;
@@ -177,9 +178,9 @@ int texture_level(const terrain *t, int tx, int tz, int r0)
     return TERRAIN_BLOCK_RING_LEVEL;
 }
 
-// Picks the texture of ring level r for the node. Until composed block
-// textures exist, a block-level fan shows the tile type of its first tile
-// cell directly, repeated once per tile cell.
+// Picks the texture of ring level r for the node. Until its block texture has
+// been composed, a block-level fan shows the tile type of its first tile cell
+// directly, repeated once per tile cell.
 unsigned int ground_texture(const terrain *t, int d, int x, int z, int r, int *uv_ring)
 {
     int tx = x << (t->levels - d), tz = z << (t->levels - d);
@@ -188,6 +189,9 @@ unsigned int ground_texture(const terrain *t, int d, int x, int z, int r, int *u
         int sx = (tx >> r) - ds.ring_window[r][0], sz = (tz >> r) - ds.ring_window[r][1];
         return t->ring_textures[r][sz & 3][sx & 3];
     }
+    unsigned int composed = ground_block_texture(t, tx, tz);
+    if (composed)
+        return composed;
     int tiles = terrain_tiles_per_side(t);
     if (t->tile_map && tx < tiles && tz < tiles) {
         unsigned int tile = terrain_tile_texture(t, t->tile_map[tz * tiles + tx]);

@@ -12,6 +12,7 @@
 
 #include "base/util.h"
 #include "platform/wenk_log.h"
+#include "terrain/terrain_deform.h"
 #include "terrain/terrain_lod.h"
 
 namespace {
@@ -204,13 +205,17 @@ int terrain_lod_precompute(terrain *t, int budget)
     return 1;
 }
 
+// The per-frame terrain work: a slice of the threshold pass and one changed
+// low-detail texture passed on to the composed ground.
 void terrain_lod_step(terrain *t)
 {
     terrain_lod_precompute(t, TERRAIN_LOD_BUDGET);
+    ground_refresh_low_detail(t, 1);
 }
 
 void terrain_lod_finish(terrain *t)
 {
     terrain_lod_precompute(t, 0x7fffffff);
+    ground_refresh_low_detail(t, 0);
     t->camera_cell[0] = TERRAIN_NO_CAMERA_CELL;
 }
