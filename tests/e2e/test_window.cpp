@@ -110,6 +110,27 @@ TEST_F(Window, QuitRequestsRunTheOrderlyShutdown) {
   }
 }
 
+TEST_F(Window, QuitFromTheMainMenuEndsInOrder) {
+  ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
+  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
+  unsigned long w = e2e_find_window(&r, limit);
+  ASSERT_NE(w, 0u);
+  // Down to Quit (the rows do not wrap), open the exit screen, then any key
+  // quits. Keys that arrive before the window takes input, or in the frame
+  // that changed the screen, are lost, so the sequence is repeated.
+  std::vector<std::string> keys(10, "Down");
+  keys.push_back("Return");
+  for (int i = 0; i < 100 && !e2e_wait(&r, 0.3); i++) {
+    e2e_send_keys(w, keys);
+    if (!e2e_wait(&r, 0.3))
+      e2e_send_keys(w, {"x"});
+  }
+  ASSERT_TRUE(e2e_wait(&r, limit));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count(e2e_log(&r), "Window shutdown complete\n"), 1u);
+  EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "xres=200\n"), 1u);
+}
+
 TEST_F(Window, ScreenshotKeySavesANumberedPicture) {
   e2e_write_file(e2e_user_file(&r, "screenshot007.png"), "x");
   ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150", "--track", "rabbithill"}));
