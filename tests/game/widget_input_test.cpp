@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "base/font.h"
 #include "game/widget.h"
 
 namespace {
@@ -153,6 +154,18 @@ TEST(WidgetLayout, LetterboxCentresVirtualScreen) {
     EXPECT_EQ(r.x1, 375);
     EXPECT_EQ(r.y0, 25);
     EXPECT_EQ(r.y1, 50);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WidgetSlider, ValueColumnFitsTheLargerOfMaximumAndThousand) {
+    setting_slider small = {"S", 5, 1, 0, 100, {0, 0, 0, 0}, 0, 0};
+    setting_slider large = {"L", 5, 1, 0, 50000, {0, 0, 0, 0}, 0, 0};
+    EXPECT_FLOAT_EQ(widget_slider_value_width(&small), text_width("1000.00"));
+    EXPECT_FLOAT_EQ(widget_slider_value_width(&large), text_width("50000.00"));
+    EXPECT_GT(widget_slider_value_width(&large), widget_slider_value_width(&small));
 }
 
 } // namespace
