@@ -161,11 +161,15 @@ TEST(WidgetLayout, LetterboxCentresVirtualScreen) {
 namespace {
 
 TEST(WidgetSlider, ValueColumnFitsTheLargerOfMaximumAndThousand) {
+    font saved = font_main;
+    for (float &a : font_main.advances)
+        a = 0.5f; // a plain fixed-width font
     setting_slider small = {"S", 5, 1, 0, 100, {0, 0, 0, 0}, 0, 0};
     setting_slider large = {"L", 5, 1, 0, 50000, {0, 0, 0, 0}, 0, 0};
     EXPECT_FLOAT_EQ(widget_slider_value_width(&small), text_width("1000.00"));
     EXPECT_FLOAT_EQ(widget_slider_value_width(&large), text_width("50000.00"));
-    EXPECT_GT(widget_slider_value_width(&large), widget_slider_value_width(&small));
+    EXPECT_FLOAT_EQ(widget_slider_value_width(&large), 4.0f);
+    font_main = saved;
 }
 
 } // namespace
