@@ -39,6 +39,8 @@ void console_reset(void);
 // --- the page (menu screen 16) ---
 void console_draw(void);
 void console_handle_key(int key);
+// The ring line shown on page line i (0 top .. 49 bottom) at the current scroll.
+int console_ring_line(int i);
 // The page's one row: the input field.
 widget_rect *const *console_rows(void);
 

@@ -33,6 +33,11 @@ void console_reset(void) {
     last_chat_time = 0;
 }
 
+int console_ring_line(int i) {
+    int line = util_console.next - CONSOLE_SHOWN - console_scroll + i;
+    return line < 0 ? line + CONSOLE_LINES : line;
+}
+
 void console_draw(void) {
     float tx = current_view.half_width, ty = current_view.half_height;
     glMatrixMode(GL_MODELVIEW);
@@ -58,10 +63,7 @@ void console_draw(void) {
             text_draw_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, CONSOLE_WIDTH, "^    ^    ^    ^    ^");
             continue;
         }
-        int line = util_console.next - CONSOLE_SHOWN - console_scroll + i;
-        if (line < 0)
-            line += CONSOLE_LINES;
-        text_draw_shadowed(0.75f, 0.75f, 0.75f, 1, util_console.lines[line]);
+        text_draw_shadowed(0.75f, 0.75f, 0.75f, 1, util_console.lines[console_ring_line(i)]);
     }
     widget_translate(&c, -0.67f, -3 * WIDGET_BORDER);
     widget_draw_textfield(&console_field, menu.row == 0, &c, &s, CONSOLE_WIDTH, 1, CONSOLE_SPLIT);

@@ -89,6 +89,16 @@ TEST_F(Console, ScrollStaysInRange) {
     EXPECT_EQ(console_scroll, 0);
 }
 
+TEST_F(Console, FullScrollShowsOldestLines) {
+    for (int i = 0; i < 1200; i++)
+        util_console_print(("line " + std::to_string(i)).c_str());
+    EXPECT_STREQ(util_console.lines[console_ring_line(49)], "line 1199");
+    for (int i = 0; i < 1000; i++)
+        console_handle_key(widget_keys.page_up);
+    EXPECT_STREQ(util_console.lines[console_ring_line(0)], "line 200"); // the oldest kept
+    EXPECT_STREQ(util_console.lines[console_ring_line(48)], "line 248");
+}
+
 struct CommandCase {
     const char *line;
     int result;
