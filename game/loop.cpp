@@ -20,6 +20,7 @@
 #include "platform/wenk_audio.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
+#include "view/hud.h"
 #include "view/view.h"
 
 static double wall_now(void *) {
@@ -96,6 +97,11 @@ static void loop_draw(wenk_frame *f) {
   v.width = f->width;
   v.height = f->height;
   view_render(&v);
+  if (shell.loop.hud_on) {
+    if (v.camera_mode == CAMERA_RIDER || v.camera_mode == CAMERA_ORBIT)
+      hud_draw_race(race.viewed_slot);
+    hud_draw_results(race.viewed_slot);
+  }
   if (shell.loop.record_video && !shell.loop.paused && shell.loop.camera_mode != CAMERA_TITLE)
     loop_record_video_frame(f->width, f->height);
   if (shell.loop.paused && shell.loop.pause_text_on)
@@ -143,6 +149,10 @@ int loop_frame(void) {
     wenk_audio_update(shell.audio);
   loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, 0};
   double dt = loop_time_measure(&shell.loop.time, &loop_wall_clock, &pacing);
+  if (dt < shell.frame_time_min)
+    shell.frame_time_min = (float)dt;
+  if (dt > shell.frame_time_max)
+    shell.frame_time_max = (float)dt;
   loop_time_advance(&shell.loop.time, dt);
   loop_pointer();
   while (loop_time_step_due(&shell.loop.time))

@@ -7,11 +7,13 @@
 #include "base/tex.h"
 #include "game/cfg.h"
 #include "game/race.h"
+#include "game/setup.h"
 #include "sim/roost.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "view/flare.h"
+#include "view/hud.h"
 #include "view/scene.h"
 
 void shell_apply_options(void) {
@@ -27,7 +29,38 @@ void shell_apply_options(void) {
   race_practice = shell_opts.practice;
 }
 
+static void shell_hud_standings(hud_standing *out, const standings_entry *in, int n) {
+  for (int i = 0; i < n; i++)
+    out[i] = {in[i].slot, in[i].gates, in[i].tick};
+}
+
+// The race as the HUD shows it, with the HUD's own switches.
+static void shell_hud_settings(void) {
+  hud_race *h = &hud_world;
+  h->standings_count = race_standings_count < SCENE_SLOTS ? race_standings_count : SCENE_SLOTS;
+  shell_hud_standings(h->standings, race_standings, h->standings_count);
+  h->results_count = race_results_count < SCENE_SLOTS ? race_results_count : SCENE_SLOTS;
+  shell_hud_standings(h->results, race_results, h->results_count);
+  h->results_final = race.results_final;
+  h->length_ticks = race.length;
+  h->laps = race.laps;
+  h->title = race.loaded ? race.track_long_name : 0;
+  h->tach = shell.hud_tach;
+  h->shifter = shell.hud_shifter;
+  h->pitboard = shell.hud_pitboard;
+  h->map = current_track.map_texture;
+  h->draw_fps = cfg_draw_fps;
+  h->draw_time = cfg_draw_time;
+  h->draw_ping = cfg_draw_ping;
+  h->render_stats = shell_opts.draw_render_stats;
+  h->lean_indicator = setup_lean_indicator.index == 1;
+  h->frame_time_max = &shell.frame_time_max;
+  h->frame_time_min = &shell.frame_time_min;
+  h->check_finished = timing_check_finished;
+}
+
 void shell_view_settings(void) {
+  shell_hud_settings();
   scene_settings *s = &scene_config;
   s->fov = cfg_fov.value;
   s->first_person_height = (float)cfg_first_person_height.value;

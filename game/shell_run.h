@@ -33,6 +33,8 @@ struct shell_run {
   demo_list demos;
   const char *demo_arg;    // the plain argument, or null
   int frame_width, frame_height; // client size of the last frame drawn
+  float frame_time_min, frame_time_max; // seconds, since the HUD last showed them
+  unsigned hud_tach, hud_shifter, hud_pitboard; // HUD images, 0 = none
   unsigned screenshot_next; // 0 until the first screenshot
   int gate_kinds[160];      // the line-up the races start with (warp rotates it)
 };

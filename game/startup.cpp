@@ -218,9 +218,10 @@ static void shell_load_images(void) {
   tex_set_gl_available(1);
   font_load_all();
   loading_screen_init();
-  static const char *const images[] = {"!@tach.png", "!@shifter.png", "!@pitboard.png", "!@title.ppm"};
-  for (const char *name : images)
-    tex_load(name);
+  shell.hud_tach = tex_load("!@tach.png");
+  shell.hud_shifter = tex_load("!@shifter.png");
+  shell.hud_pitboard = tex_load("!@pitboard.png");
+  tex_load("!@title.ppm");
 }
 
 static void shell_open_audio(void) {
@@ -320,5 +321,7 @@ int shell_startup(int argc, char **argv) {
   menu_open(shell_opts.connect_target ? MENU_NONE : MENU_MAIN);
   shell.demo_arg = 0;
   loop_time_start(&shell.loop.time, loop_wall_clock.now(0));
+  shell.frame_time_min = 1;
+  shell.frame_time_max = 0;
   return SHELL_CONTINUE;
 }
