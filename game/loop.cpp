@@ -20,6 +20,8 @@
 #include "platform/wenk_audio.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
+#include "sim/world_tick.h"
+#include "view/engine_sound.h"
 #include "view/hud.h"
 #include "view/view.h"
 
@@ -132,6 +134,16 @@ static void loop_pointer(void) {
   }
 }
 
+// Every rider's engine, quiet while paused or editing and behind a menu
+// over the player's own riding, softer behind a menu over someone else's.
+static void loop_engine_sound(int viewed_local) {
+  int menu_open = menu.open != MENU_NONE;
+  int muted = shell.loop.paused || shell.loop.camera_mode == CAMERA_EDITOR || (menu_open && viewed_local);
+  float factor = engine_sound_volume_factor((int)cfg_volume.value, muted, menu_open && !viewed_local);
+  engine_sound_frame(world_state.slot_riders, race_slots.sound, RACE_SLOTS, factor);
+  wenk_audio_update(shell.audio);
+}
+
 int loop_frame(void) {
   if (shell_quit || menu.quit)
     return 0;
@@ -146,7 +158,7 @@ int loop_frame(void) {
       return 0;
   }
   if (shell.audio)
-    wenk_audio_update(shell.audio);
+    loop_engine_sound(viewed ? local : 0);
   loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, 0};
   double dt = loop_time_measure(&shell.loop.time, &loop_wall_clock, &pacing);
   if (dt < shell.frame_time_min)

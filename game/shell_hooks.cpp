@@ -11,8 +11,11 @@
 #include "sim/roost.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
+#include "terrain/ground_compose.h"
+#include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "terrain/terrain_deform.h"
+#include "view/engine_sound.h"
 #include "view/flare.h"
 #include "view/loading.h"
 #include "view/riderdraw.h"
@@ -41,6 +44,8 @@ static void loading_frame(const char *text) {
 }
 
 static int race_tick(void) { return sim_state.tick; }
+
+static void ground_refresh(void) { ground_update(current_terrain); }
 
 static int track_long_name(const char *folder, char *out, int size) {
   int i = track_list_find(&shell.tracks, folder);
@@ -79,6 +84,9 @@ void shell_install_hooks(void) {
   autopilot_hook.loading_screen = loading_frame;
   scene_hook.loading_screen = scene_draw_loading_screen;
   scene_hook.draw_flares = flare_draw_all;
+  scene_hook.ground_update = ground_refresh;
+  race_hook.sound_load = engine_sound_load;
+  race_hook.sound_free = engine_sound_free;
   roost_config.deform = terrain_deform;
   terrain_tick_hook = race_tick;
   scene_hook.draw_rider = riderdraw_scene_hook;

@@ -27,6 +27,7 @@
 #include "sim/shape.h"
 #include "sim/sim.h"
 #include "terrain/statue_grid.h"
+#include "view/engine_sound.h"
 #include "view/loading.h"
 
 shell_run shell;
@@ -229,6 +230,7 @@ static void shell_open_audio(void) {
     shell.audio = wenk_audio_open_readback(shell.window, LOOP_AUDIO_RATE, LOOP_AUDIO_BLOCK_FRAMES);
   else if (!shell.loop.no_sound)
     shell.audio = wenk_audio_open(shell.window);
+  engine_sound_set_audio(shell.audio);
 }
 
 // Waits up to about 10 s for the first frame, then sets up the GL state in
