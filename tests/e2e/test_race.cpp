@@ -58,4 +58,16 @@ TEST_F(Race, ClosedStandardOutputStopsTheVideoNotTheGame) {
   EXPECT_NE(log.find("Window shutdown complete\n"), std::string::npos);
 }
 
+TEST_F(Race, RecordedAudioIsOneBlockPerStep) {
+  std::string audio = r.home + "/audio.raw";
+  ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--track", "rabbithill", "--record-audio", audio}));
+  ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+  for (int i = 0; i < 2000 && e2e_read_file(audio).size() < 10 * 1380; i++)
+    e2e_wait(&r, 0.05);
+  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
+  std::string bytes = e2e_read_file(audio);
+  ASSERT_GE(bytes.size(), 1380u);
+  EXPECT_EQ(bytes.size() % 1380, 0u);  // 690 stereo sample frames of one byte per step
+}
+
 } // namespace
