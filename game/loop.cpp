@@ -130,7 +130,7 @@ static void loop_pointer(void) {
   if (widget_pointer.x != shell.loop.hover_x || widget_pointer.y != shell.loop.hover_y) {
     shell.loop.hover_x = widget_pointer.x;
     shell.loop.hover_y = widget_pointer.y;
-    menu_pointer_moved(widget_pointer.x, widget_pointer.y, shell.loop.pointer_held, 0);
+    menu_pointer_moved(widget_pointer.x, widget_pointer.y, shell.loop.pointer_held, menu.capture != 0);
   }
 }
 

@@ -86,6 +86,9 @@ void loop_fixed_step(void) {
     shell.channels.value[c] = 0;
   loop_take_events(loop_time_step_moment(&shell.loop.time), shell.loop.time.last_frame, step_window_events, 0,
                    step_event);
+  // A binding being captured can also take a pushed axis.
+  if (menu.capture)
+    menu_capture_poll_axes();
   step_axes();
   int local;
   loop_viewed_rider(&local);
