@@ -28,6 +28,18 @@ void contact_window_of(const terrain *t, float x, float z, float rho, contact_wi
     w->u1 = (int)ceilf((z + rho) * inv) - 1;
 }
 
+int contact_ground_below(const terrain *t, float x, float z, float rho, float y) {
+    contact_window w;
+    contact_window_of(t, x, z, rho, &w);
+    int side = t->side;
+    for (int u = w.u0; u <= w.u1 + 1; u++) {
+        int row = side * (u < 0 ? 0 : u >= side ? side - 1 : u);
+        for (int i = w.t0; i <= w.t1 + 1; i++)
+            if (!(t->heights[row + (i < 0 ? 0 : i >= side ? side - 1 : i)] < y)) return 0;
+    }
+    return 1;
+}
+
 static inline int clamp_index(int i, int side) { return i < 0 ? 0 : i >= side ? side - 1 : i; }
 
 static void sample(const terrain *t, int i, int j, float *o) {

@@ -75,6 +75,7 @@ float contact_sphere_triangle_depth(float point[3], float normal[3], const float
 int contact_sphere_terrain_depth(const terrain *t, const float c[3], float radius,
                                  float point[3], float normal[3], float *depth) {
     if (!t->heights) return 0;
+    if (sim_finite3(c) && contact_ground_below(t, c[0], c[2], radius, c[1] - radius)) return 0;
     contact_window win;
     contact_window_of(t, c[0], c[2], radius, &win);
     float best = 0;
@@ -104,6 +105,12 @@ int contact_sphere_terrain_depth(const terrain *t, const float c[3], float radiu
 int contact_shape_terrain(shape *s, dBodyID body, const float pos[3], const float rot[9],
                           const terrain *t) {
     if (!s) return 0;
+    // Every sphere lies within the bound of the shape's origin; the margin
+    // covers the rounding of the placed centres.
+    float bound = s->bound_radius * 1.001f + 0.001f;
+    if (t->heights && sim_finite3(pos) &&
+        contact_ground_below(t, pos[0], pos[2], bound, pos[1] - bound))
+        return 0;
     shape_place(s, pos, rot);
     int hit = 0;
     for (int i = 0; i < s->count; i++) {

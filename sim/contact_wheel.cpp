@@ -300,6 +300,8 @@ int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float
     body_pos(w->body, c);
     body_to_world(w->body, w->axle[0], w->axle[1], w->axle[2], a);
     float R = w->ring_radius, r = w->tyre_radius;
+    // A wheel clear above every sample of its window touches nothing there.
+    if (sim_finite3(c) && contact_ground_below(t, c[0], c[2], R + r, c[1] - R - r)) return 0;
     contact_window win;
     contact_window_of(t, c[0], c[2], R + r, &win);
     int nu = win.u1 - win.u0 + 1, nt = win.t1 - win.t0 + 1;

@@ -225,6 +225,17 @@ int rider_collide_rider(rider *a, rider *b, int online);
 // (a crashed torso may lie far off); writes the frame position. Riders
 // farther apart than the sum of their reaches cannot touch.
 float rider_reach(const rider *r, float frame[3]);
+// 1 when two riders with these frame positions and reaches may touch (the
+// test rider_collide_rider makes first).
+static inline int rider_reach_overlap(const float frame_a[3], float reach_a,
+                                      const float frame_b[3], float reach_b) {
+    float dx = frame_a[0] - frame_b[0], dy = frame_a[1] - frame_b[1], dz = frame_a[2] - frame_b[2];
+    float reach = reach_a + reach_b;
+    return dx * dx + dy * dy + dz * dz < reach * reach;
+}
+// rider_collide_rider for a pair that already passed rider_reach_overlap
+// this tick (callers that keep each rider's reach for the whole tick).
+int rider_collide_rider_near(rider *a, rider *b, int online);
 // Detaches the rider from the bike and starts the crash timer.
 void rider_crash_start(rider *r);
 // A one-tick soft joint pulling body-frame point pa of a toward point pb of

@@ -77,8 +77,20 @@ struct part {
 
 }  // namespace
 
-int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3],
-                         const float rot[9], int direct_spring, int skip_front) {
+namespace {
+
+// The rider's part frames, read once for a whole pair test.
+struct part_frames {
+    float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
+};
+
+void read_part_frames(const rider *r, part_frames *f) {
+    for (int i = 0; i < RIDER_BODY_COUNT; i++)
+        contact_body_frame(r->rider_bodies[i], f->pos[i], f->rot[i]);
+}
+
+int parts_vs_shape(rider *r, const part_frames *f, shape *s, dBodyID body, const float pos[3],
+                   const float rot[9], int direct_spring, int skip_front) {
     if (!s) return 0;
     rider_assets *a = &r->assets;
     dBodyID *b = r->rider_bodies;
@@ -95,12 +107,21 @@ int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3],
     };
     for (auto &p : parts) {
         if (!p.mine || (p.front && skip_front)) continue;
-        float mp[3], mr[9];
-        contact_body_frame(b[p.index], mp, mr);
-        if (contact_shape_shape(p.mine, b[p.index], mp, mr, s, body, pos, rot, direct_spring))
+        if (contact_shape_shape(p.mine, b[p.index], f->pos[p.index], f->rot[p.index], s, body,
+                                pos, rot, direct_spring))
             bits |= p.bit;
     }
     return bits;
+}
+
+}  // namespace
+
+int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3],
+                         const float rot[9], int direct_spring, int skip_front) {
+    if (!s) return 0;
+    part_frames f;
+    read_part_frames(r, &f);
+    return parts_vs_shape(r, &f, s, body, pos, rot, direct_spring, skip_front);
 }
 
 int rider_collide_shape(rider *r, shape *s, dBodyID body, const float pos[3],
@@ -167,10 +188,13 @@ float rider_reach(const rider *r, float frame[3]) {
 }
 
 int rider_collide_rider(rider *a, rider *b, int online) {
-    float fa[3], fb[3], d[3];
-    float reach = rider_reach(a, fa) + rider_reach(b, fb);
-    v3_sub(d, fa, fb);
-    if (!(v3_len2(d) < reach * reach)) return 0;
+    float fa[3], fb[3];
+    float ra = rider_reach(a, fa), rb = rider_reach(b, fb);
+    if (!rider_reach_overlap(fa, ra, fb, rb)) return 0;
+    return rider_collide_rider_near(a, b, online);
+}
+
+int rider_collide_rider_near(rider *a, rider *b, int online) {
     int tick = sim_state.tick;
     int direct = a->last_rider_hit_tick == tick || b->last_rider_hit_tick == tick;
     rider_assets *s = &a->assets;
@@ -180,13 +204,17 @@ int rider_collide_rider(rider *a, rider *b, int online) {
         {s->fork_lower_shape, RIDER_FORK_LOWER, 0},   {s->swingarm_shape, RIDER_SWINGARM, 1},
         {s->rider_shape, RIDER_TORSO, 1},
     };
+    // Contacts only add joints and forces, so both riders' frames hold for
+    // the whole pair.
+    part_frames fa, fb;
+    read_part_frames(a, &fa);
+    read_part_frames(b, &fb);
     int hits = 0, front = 0;
     for (auto &p : parts) {
         if (!p.s) continue;
         dBodyID body = a->rider_bodies[p.body];
-        float pos[3], rot[9];
-        contact_body_frame(body, pos, rot);
-        int bits = rider_parts_vs_shape(b, p.s, body, pos, rot, direct, p.skip_online && online);
+        int bits = parts_vs_shape(b, &fb, p.s, body, fa.pos[p.body], fa.rot[p.body], direct,
+                                  p.skip_online && online);
         if (bits && p.body == RIDER_FRONT_WHEEL) front = 2;
         if (bits && p.body == RIDER_FORK_LOWER) front |= 0x10;
         hits |= bits;

@@ -99,9 +99,8 @@ void sim_tick_riders(rider *const *riders, int count, const terrain *t) {
     for (int i = 0; i < count; i++)
         for (int j = i + 1; j < count; j++) {
             const tick_entry &a = order[i], &b = order[j];
-            float dx = a.frame[0] - b.frame[0], dy = a.frame[1] - b.frame[1],
-                  dz = a.frame[2] - b.frame[2], reach = a.reach + b.reach;
-            if (dx * dx + dy * dy + dz * dz < reach * reach) rider_collide_rider(a.r, b.r, 0);
+            if (rider_reach_overlap(a.frame, a.reach, b.frame, b.reach))
+                rider_collide_rider_near(a.r, b.r, 0);
         }
     sim_world_step();
     for (int i = 0; i < count; i++) rider_step(riders[i], 1);
