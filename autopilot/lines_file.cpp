@@ -214,6 +214,11 @@ int autopilot_lines_setup(const char *track_dir, int skill)
         autopilot_hook.loading_screen("Analyzing lines...");
     for (int m = 0; m < line_library.first && line_library.slots; m++)
         lines_prune_segment(line_library.slots + (size_t)m * LINE_SLOTS);
+    // Race ticks start again at 0: stamps from the last race would hold
+    // recordings back as if just picked.
+    int n = line_library_segments() * LINE_SLOTS;
+    for (int i = 0; i < n; i++)
+        line_library.slots[i].tick_last_picked = -1000000;
     autopilot_plan_all();
     return read;
 }

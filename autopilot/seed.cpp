@@ -126,6 +126,10 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     // The race's standings and finish rule play no part in seeding laps.
     autopilot_hooks race_hooks = autopilot_hook;
     autopilot_hook = autopilot_hooks{};
+    // Wheels dig the ground; seeding rides the track as loaded, so the same
+    // track always gives the same lines.
+    int locked = current_terrain->deformation_locked;
+    current_terrain->deformation_locked = 1;
     int done = 0;
     for (int k = 0; k < riders; k++) {
         rider *r = rider_create(bike, 0, "1", nullptr, nullptr, nullptr, nullptr);
@@ -135,10 +139,11 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         sim_state.tick = 0;
         sim_state.gate_drop_tick = 0;
         place(r, g->x, g->z, g->angle);
-        done += ride_laps(r, laps, 30.0f + 6.0f * (float)(k % 4));
+        done += ride_laps(r, laps, 36.0f + 6.0f * (float)(k % 4));
         rider_free(r);
     }
     autopilot_hook = race_hooks;
+    current_terrain->deformation_locked = locked;
     int written = 0;
     for (int s = 0; s < AUTOPILOT_SKILLS; s++) {
         char path[1100];
