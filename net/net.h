@@ -1,0 +1,133 @@
+// Multiplayer client: one connection to a race server.
+//
+// `net_pump`, called once every fixed step, connects when a target is set,
+// handles every waiting datagram, resends handshake packets once a second
+// until the server answers and, while racing, sends the own rider's state
+// every 4th tick plus gate times and rider-info updates through the reliable
+// channel. The server's tick drives `net_conn.estimate`, which the frame loop
+// follows (clock sync). Only datagrams from the server's address are read.
+//
+// Whatever the client needs of the game (race set-up, timing, settings, the
+// track list, the game clock) comes through `net_hook`, set by the game
+// shell; an unset hook is skipped (a missing clock reads 0).
+#pragma once
+
+#include <stdint.h>
+
+#include "net/packet.h"
+#include "net/reliable.h"
+#include "net/udp.h"
+
+struct rider;
+
+enum {
+    NET_SLOTS = 160,
+    NET_PORT = UDP_DEFAULT_PORT,
+    NET_GATE_OWN = 1,     // network gate kinds given to the race set-up
+    NET_GATE_REMOTE = 5,
+    NET_TARGET_SIZE = 256,
+    NET_PASSWORD_SIZE = 128,
+};
+
+// Client states.
+enum {
+    NET_CONTACTING = 0, NET_CLIENT_INFO_SENT = 3, NET_TRACK_ACKED = 5,
+    NET_RIDERS = 7, NET_READY_SENT = 9, NET_RACING = 11, NET_NEW_RACE_WAIT = 14,
+    NET_DISCONNECTING = 15,
+};
+
+constexpr double NET_RESEND_PERIOD = 1.0;
+
+struct net_rider_info_record {
+    const char *bike, *gear, *helmet, *bike_graphics, *wheel_graphics;  // interned or null
+    char number[4];
+    const char *name;
+    int gate_kind;          // NET_GATE_OWN, NET_GATE_REMOTE or 0
+    int ping;               // ticks
+    uint32_t last_tick;     // tick of the last state applied
+};
+
+struct net_connection {
+    int socket;                       // -1 = not connected
+    net_address server;
+    char target[NET_TARGET_SIZE];     // "" = no connection wanted
+    char password[NET_PASSWORD_SIZE]; // "" = none; never printed
+    int state;
+    int own_slot, own_start_gate;     // NET_NO_SLOT = none / warm-up
+    uint32_t server_nonce, client_nonce, race_id;
+    int race_length, laps, gate_drop_tick;
+    uint32_t last_server_tick;
+    int estimate;                     // the server's tick as seen here
+    double last_send;
+    int last_rider_slot;
+    int own_gates_sent;
+    int rider_info_changed, no_arcade;
+    float off_course_bias, off_course_scale;
+    net_reliable_channel channel;
+};
+
+// The texts describing the own rider (empty texts for missing ones).
+struct net_own_texts {
+    const char *bike, *gear, *bike_graphics, *wheel_graphics, *helmet, *number, *name;
+};
+
+struct net_hooks {
+    double (*game_clock)(void);                    // seconds
+    int (*track_listed)(const char *folder);       // 1 when in the track list
+    // race_reset (kinds, no demo, the "record" setting, length, laps, skill 0)
+    void (*race_setup)(const int *gate_kinds, int length, int laps);
+    void (*own_texts)(net_own_texts *out);
+    int (*setup_menu_open)(void);                  // 1: chooser or Bike Setup open
+    void (*set_gate_tick)(rider *r, int gate, int tick);
+    void (*reset_to_gate)(rider *r, int gate);
+    void (*update_standings)(void);
+    int (*arcade_setting)(void);                   // the "arcade" setting
+    void (*set_off_course)(float bias, float scale);
+};
+
+extern net_hooks net_hook;
+extern net_connection net_conn;
+extern net_rider_info_record net_rider_info[NET_SLOTS];
+extern uint8_t net_server_digest[20];
+extern const char *net_server_track;   // interned; null = none
+
+// --- lifetime ---
+// Sets the connection to a closed, empty one (start-up and tests).
+void net_init(void);
+// Wants a connection to target ("host" or "host:port"); password null or ""
+// = none. The next pump connects.
+void net_connect(const char *target, const char *password);
+// Fake network for received datagrams: lag in milliseconds, loss 0..100 %.
+void net_set_fake(int lag_ms, int loss_percent);
+// Closes the socket and clears the connection (server's "disconnected",
+// shutdown).
+void net_reset(void);
+// The Multiplayer screen's Disconnect: reset while contacting, else
+// disconnects are sent until the server answers.
+void net_disconnect(void);
+
+// --- every fixed step ---
+void net_pump(void);
+// Handles every waiting datagram (called by net_pump).
+void net_receive(void);
+// Handles one in-order reliable server message (the whole datagram).
+void net_handle_reliable(const uint8_t *packet, int length);
+
+// --- sending ---
+// 1 when the client info went out.
+int net_send_client_info(void);
+// 1 when a state packet went out (only when one is due).
+int net_send_state(void);
+// Queues a chat line on the reliable channel; 1 when queued.
+int net_send_chat(const char *text);
+// Asks the server for a new race; 1 when sent.
+int net_request_restart(void);
+
+// --- rider info ---
+// The own rider's rider-info text into buffer (long form, or the short one
+// when the long does not fit capacity); its length.
+int net_format_rider_info(char *buffer, int capacity);
+// Fills slot's record from text (cut in place); 0 for a slot out of range.
+int net_parse_rider_info(int slot, char *text);
+// Clears every slot's record.
+void net_rider_info_clear(void);
