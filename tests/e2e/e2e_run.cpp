@@ -337,8 +337,11 @@ int e2e_close_window(unsigned long window) {
   return ok;
 }
 
+// Without a window manager the keyboard focus follows the pointer, so
+// another program's window under it would take the keys: focus ours first.
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
-  std::vector<std::string> args = {"xdotool", "key", "--window", std::to_string(window)};
+  std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window), "key", "--window",
+                                   std::to_string(window)};
   args.insert(args.end(), keys.begin(), keys.end());
   std::vector<char *> argv;
   for (std::string &a : args)
