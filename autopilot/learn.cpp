@@ -174,6 +174,7 @@ void account(rider *r, int g, int Z)
                 missing = k;
         if (missing >= 0) {
             ap_charge_crash(r, autopilot_count_valid_gates(missing));
+            clear_followed_ids(r);
         } else if (ticks_from(r, c0, g)) {
             line_slot *s = line_find_id(Z - 1, r->followed_ids[(Z - 1) & 3]);
             int t1 = ap_gate_tick(r, c1) - ap_gate_tick(r, c0);
@@ -188,8 +189,10 @@ void account(rider *r, int g, int Z)
         }
     } else {
         ap_charge_crash(r, Z);
+        clear_followed_ids(r);
     }
-    clear_followed_ids(r);
+    // A credit keeps the ids: the recording of the segment now being ridden
+    // was picked before this gate and is judged at the next one.
     buffers_clear(r);
 }
 

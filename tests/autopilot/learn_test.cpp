@@ -165,7 +165,7 @@ TEST_F(Learn, RobotsCreditTheFollowedRecordingOrChargeIt)
         if (w.tests) {
             EXPECT_EQ(s->sum_next, 101);
         }
-        EXPECT_EQ(r->followed_ids[0], 0);
+        EXPECT_EQ(r->followed_ids[1] == 0, w.crashes == 1) << w.x;
     }
 }
 

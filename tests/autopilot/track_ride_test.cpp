@@ -176,6 +176,18 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     EXPECT_GE(finished, robots - 2);
     EXPECT_LE(crashes, robots * 6);
     EXPECT_LE(missed, robots * 4);
+    // With learning on, the next set-up writes what the robots found out.
+    line_library.learning = 1;
+    autopilot_lines_leave();
+    line_library.learning = 0;
+    EXPECT_EQ(autopilot_lines_setup("rabbithill", 0), 1);
+    int tests = 0, falls = 0;
+    for (int i = 0; i < line_library_segments() * LINE_SLOTS; i++) {
+        tests += line_library.slots[i].tests;
+        falls += line_library.slots[i].crashes;
+    }
+    EXPECT_GT(tests, 0);
+    EXPECT_GT(falls, 0);
 }
 
 TEST_F(TrackRide, WithoutALinesFileRobotsStayOnTheGate)
