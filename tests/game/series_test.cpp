@@ -11,6 +11,8 @@
 #include "game/race.h"
 #include "game/series.h"
 #include "game/shell.h"
+#include "sim/rider.h"
+#include "sim/world_tick.h"
 
 namespace {
 
@@ -289,6 +291,56 @@ TEST_F(Series, TotalsAndStandingsOrder)
     int order[] = {3, 0, 2, 1}; // equal totals: the better latest rank
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(rows[i].entrant, order[i]) << i;
+}
+
+// The race that ends: robots "12", "7", "30" on slots 1..3 and the player
+// on slot 0, second in the running order.
+TEST_F(Series, RaceOrderPlacesRobotsAndOnlyACleanPlayer)
+{
+    struct {
+        const char *what;
+        int finished, cut, final_results;
+        const char *line;
+    } cases[] = {
+        {"clean finish", 1, 0, 0, "1 3 4 2 \n"},
+        {"still racing", 0, 0, 0, "1 2 3 4 \n"},
+        {"finished with a cut", 1, 1, 0, "1 2 3 4 \n"},
+        {"final results", 0, 1, 1, "1 3 4 2 \n"},
+    };
+    for (const auto &c : cases) {
+        remove((user + "series/cup.series_standings").c_str());
+        ASSERT_EQ(load(three_robots()), 1);
+        memset(&world_state, 0, sizeof world_state);
+        const char *numbers[] = {"", "12", "7", "30"};
+        rider riders[4];
+        memset(riders, 0, sizeof riders);
+        for (int i = 0; i < 4; i++) {
+            rider *r = &riders[i];
+            util_array_init(&r->gate_ticks, sizeof(int));
+            snprintf(r->assets.number_text, sizeof r->assets.number_text, "%s", numbers[i]);
+            int ticks[] = {100, i == 0 && c.cut ? -1 : 200, 300};
+            for (int g = 0; g < 3; g++)
+                timing_set_gate_tick(r, g, ticks[g]);
+            r->gates_passed = 3;
+            r->finished = i == 0 ? c.finished : 0;
+            world_state.slot_riders[i] = r;
+            world_state.slot_kinds[i] = i == 0 ? SLOT_LOCAL : SLOT_PILOT;
+        }
+        int slots[] = {1, 0, 2, 3};
+        for (int j = 0; j < 4; j++)
+            race_standings[j] = race_results[j] = {slots[j], 3, 300};
+        race_standings_count = race_results_count = 4;
+        race.results_final = c.final_results;
+        ASSERT_TRUE(series_enter(0));
+        series_record_event();
+        EXPECT_EQ(standings(), c.line) << c.what;
+        EXPECT_EQ(series_tab.entered, SERIES_NONE) << c.what;
+        for (rider &r : riders)
+            util_array_free(&r.gate_ticks);
+        memset(&world_state, 0, sizeof world_state);
+    }
+    race_standings_count = race_results_count = 0;
+    race.results_final = 0;
 }
 
 } // namespace
