@@ -1,0 +1,167 @@
+// Track editor: edits the loaded track in place from a top-down view.
+//
+// The editor has no world of its own. It works on the loaded `terrain`
+// (heights and shading) and the track tables of terrain/track.h, and writes
+// them back into the track folder on request. Height edits are strokes: a
+// stroke reads the stroke snapshot (the heights at its start) and moves each
+// sample toward a target by a smooth weight, never further than the target,
+// so a brush held still does not compound. An 8-level undo ring keeps whole
+// copies of heights and shading.
+//
+// The editor sits on the terrain layer and reaches the shell (pointer, window
+// size, key bindings, track folder) through `ed_shell`, which the game shell
+// fills before the first track load. Panel settings live in `ed_widgets`
+// (plain value records; the shell's widget kit may present them).
+#pragma once
+
+#include "base/util.h"
+#include "terrain/terrain.h"
+
+enum {
+    ED_UNDO_LEVELS = 8,
+    ED_WIDGET_COUNT = 35,
+    ED_PAINT_WIDGET = 0x10000,   // paint state bit: the press began on a widget
+    ED_KEY_TAB = 9,
+    ED_KEY_BACKSPACE = 8,
+};
+
+enum ed_mode_index {
+    ED_RAISE, ED_LOWER, ED_SMOOTH, ED_SMUDGE, ED_SNAP,
+    ED_GRAD_LINEAR_PAINT, ED_GRAD_LINEAR_ADD, ED_GRAD_RADIAL_PAINT, ED_GRAD_RADIAL_ADD,
+    ED_GRAD_PLACEMENT, ED_GRAD_EDIT, ED_TIMING_GATE, ED_BILLBOARDS, ED_STATUES,
+    ED_TILEMAP, ED_DECALS, ED_MODE_COUNT
+};
+
+// Widget indices used by the editor's rules.
+enum ed_widget_index {
+    ED_W_SUBMODE = 16, ED_W_SAVE, ED_W_ZOOM, ED_W_STRENGTH, ED_W_FOCUS, ED_W_RADIUS,
+    ED_W_BB_SPACING, ED_W_HEIGHT, ED_W_NEW_GRADIENT, ED_W_COPY_GRADIENT,
+    ED_W_SEGMENT_TYPE, ED_W_GRANULARITY, ED_W_SET_FROM_TERRAIN, ED_W_FLATTEN,
+    ED_W_TILE, ED_W_DECAL_SPACING, ED_W_ORIENTATION, ED_W_HIDE_DIFFERENT, ED_W_DUMMY
+};
+
+enum { ED_SUB_ASSIGN, ED_SUB_RAISE_ONLY, ED_SUB_LOWER_ONLY };
+
+enum ed_widget_kind { ED_BUTTON, ED_CHOOSER, ED_SLIDER };
+
+// One panel setting. Sliders hold value in [min, max] moved by step;
+// choosers hold choice in 0..choice_count-1.
+struct ed_widget {
+    const char *label;
+    int kind;
+    double value, step, min, max;
+    int choice, choice_count;
+    const char *const *choices;
+};
+
+// One gradient: a straight line from start to end with a height profile of
+// points (distance along the line, height); segment_types[i] is 1 when the
+// piece after point i is a curve, else 0.
+struct ed_gradient {
+    float start[2], end[2];   // world x, z
+    growable_array points;    // of float[2]: distance, height
+    growable_array segment_types; // of uint8_t
+};
+
+struct ed_undo_level {
+    uint8_t *shading;  // [side * side * 3]
+    float *heights;    // [side * side]
+};
+
+struct ed_state {
+    int hot_widget;              // -1 none
+    char pressed_text[112];
+    int hit_x, hit_y;            // pointer at the last hit test
+    terrain *ter;
+    float *snapshot;             // heights at the start of the stroke
+    int dirty;                   // heights changed since the last push
+    float centre[2];             // world x, z at the window's middle
+    int paint;                   // 0 idle, 1 terrain, widget | ED_PAINT_WIDGET
+    int view_drag;
+    int calls;                   // ed_update calls since the paint press
+    float anchor[2];             // pointer at the last view-drag step
+    int mode;
+    int selected_gate;
+    int drag_kind;
+    float smudge_anchor[2];
+    growable_array gradients;    // of ed_gradient
+    int selected_point, selected_gradient;
+    int selected_billboard, last_billboard_copy, selected_statue, selected_decal;
+    ed_undo_level undo[ED_UNDO_LEVELS];
+    int undo_index, undo_levels;
+    const char *status;
+};
+
+// What the game shell provides. Unset functions read as pointer (0, 0),
+// window 640 x 480 and no track folder.
+struct ed_shell_hooks {
+    void (*pointer)(int *x, int *y);          // window pixels, y down
+    void (*view_extent)(int *w, int *h);      // window size in pixels
+    int (*widget_hit)(int x, int y);          // widget index under the pointer, -1 none
+    const char *(*track_folder)(void);        // "@" + folder name, null = none
+    int paint_key, drag_key;                  // pointer button codes
+    int up_key, down_key, left_key, right_key;
+};
+
+extern ed_state ed;
+extern ed_widget ed_widgets[ED_WIDGET_COUNT];
+extern ed_shell_hooks ed_shell;
+
+// --- lifetime ---
+// Starts the editor on t (the freshly loaded terrain): selections, view,
+// undo ring (first level pushed), tile slider maximum, "edinfo" gradients.
+void ed_init(terrain *t);
+// Frees the snapshot, the undo ring and the gradients; safe when not started.
+void ed_free(void);
+
+// --- frame loop ---
+// Input event; 1 when consumed, 0 when the frame loop should handle it.
+int ed_key(int key, int pressed);
+// One fixed step: hot widget, view drag and the held paint button.
+void ed_update(void);
+// Widget input for the hot widget (key 0 = pointer drag).
+void ed_widget_action(int key);
+
+// --- view ---
+// World x, z under window pixel (px, py).
+void ed_screen_to_world(int px, int py, float out[2]);
+// World distance shown across the window height.
+float ed_span(void);
+// Ground height at a world point (border samples repeat).
+float ed_terrain_height(const terrain *t, float x, float z);
+
+// --- strokes and undo ---
+// One application of the current mode's brush centred at world point p.
+void ed_brush_apply(const float p[2]);
+// One Snap application at world point p.
+void ed_snap_apply(const float p[2]);
+// The stroke snapshot on the grid of level (d = 2^(n - level) samples).
+float ed_coarse_height(int level, int j, int i);
+float ed_height_at_level(int level, float x, float z);
+// Pushes an undo level (always; callers test dirty).
+void ed_undo_push(void);
+// Steps back one level; 1 done, 0 when fewer than 2 levels are held.
+int ed_undo(void);
+// Mode change rule: pushes when dirty and the mode differs.
+void ed_set_mode(int mode);
+
+// --- files ---
+// Billboards, timing gates, terrain, statues, then "edinfo"; status "Saved!".
+void ed_save_all(void);
+// Writes "edinfo"; 1 when written whole.
+int ed_edinfo_save(void);
+// Reads "edinfo" into the gradient table (nothing when it will not open).
+void ed_edinfo_load(void);
+// Writes "track.pov"; 1 when written whole.
+int pov_export(void);
+// Writes the POV identifier of a file name.
+void pov_ident(stream *s, const char *name);
+// Writes the whole of folder/name through "<name>.tmp", renaming it into
+// place only when write and close succeeded; 1 written, 0 failed (printed).
+int ed_save_file(const char *folder, const char *name, int (*write)(stream *s));
+
+// --- gradients (table only) ---
+// Appends an empty gradient and selects it; its index, or -1 without memory.
+int ed_gradient_new(void);
+// Appends a point to gradient g; 1, or 0 without memory (tables kept equal).
+int ed_gradient_add_point(ed_gradient *g, float distance, float height, int curve);

@@ -1,0 +1,189 @@
+// Editor keys, the paint button and the fixed-step update.
+#include <ctype.h>
+#include <stdio.h>
+
+#include "editor/ed.h"
+
+static void pointer(int *x, int *y)
+{
+    *x = *y = 0;
+    if (ed_shell.pointer)
+        ed_shell.pointer(x, y);
+}
+
+static void pointer_world(float out[2])
+{
+    int x, y;
+    pointer(&x, &y);
+    ed_screen_to_world(x, y, out);
+}
+
+static void refresh_hot_widget(void)
+{
+    int x, y;
+    pointer(&x, &y);
+    if (x == ed.hit_x && y == ed.hit_y)
+        return;
+    ed.hit_x = x;
+    ed.hit_y = y;
+    ed.hot_widget = ed_shell.widget_hit ? ed_shell.widget_hit(x, y) : -1;
+}
+
+static void slider_add(int w, double delta)
+{
+    ed_widget *s = &ed_widgets[w];
+    s->value += delta;
+    if (s->value > s->max) s->value = s->max;
+    if (s->value < s->min) s->value = s->min;
+}
+
+void ed_widget_action(int key)
+{
+    int w = ed.hot_widget;
+    if (w < 0 || w >= ED_WIDGET_COUNT)
+        return;
+    ed_widget *g = &ed_widgets[w];
+    int forward = key == ed_shell.right_key || key == ed_shell.up_key || key == '+';
+    int back = key == ed_shell.left_key || key == ed_shell.down_key || key == '-';
+    int activate = key == '\r' || key == ' ' || key == ed_shell.paint_key;
+    if (g->kind == ED_BUTTON) {
+        if (!activate)
+            return;
+        if (w < ED_MODE_COUNT)
+            ed_set_mode(w);
+        else if (w == ED_W_SAVE)
+            ed_save_all();
+        else if (w == ED_W_NEW_GRADIENT)
+            ed_gradient_new();
+    } else if (g->kind == ED_CHOOSER) {
+        if (forward || activate)
+            g->choice = (g->choice + 1) % g->choice_count;
+        else if (back)
+            g->choice = (g->choice + g->choice_count - 1) % g->choice_count;
+    } else if (forward || back) {
+        slider_add(w, forward ? g->step : -g->step);
+    }
+}
+
+static void set_key_echo(int key)
+{
+    if (isprint(key))
+        snprintf(ed.pressed_text, sizeof ed.pressed_text, "Pressed 0x%02x ('%c')", key, key);
+    else
+        snprintf(ed.pressed_text, sizeof ed.pressed_text, "Pressed 0x%02x", key);
+    ed.status = ed.pressed_text;
+}
+
+static int paint_button(int key, int pressed)
+{
+    if (!pressed) {
+        if (ed.paint == 1 && ed.mode <= ED_SNAP) {
+            ed.status = "OK";
+            if (ed.dirty)
+                ed_undo_push();
+        }
+        ed.paint = 0;
+        return 1;
+    }
+    ed.calls = 0;
+    if (ed.hot_widget >= 0) {
+        ed.paint = ed.hot_widget | ED_PAINT_WIDGET;
+        ed_widget_action(key);
+        return 0;
+    }
+    ed.paint = 1;
+    if (ed.mode <= ED_SNAP) {
+        if (ed.mode == ED_SMUDGE)
+            pointer_world(ed.smudge_anchor);
+        ed.status = "OK";
+        if (ed.dirty)
+            ed_undo_push();
+    }
+    return 1;
+}
+
+// Digit keys 1..9 pick these modes.
+static const int digit_modes[9] = {
+    ED_SMOOTH, ED_SNAP, ED_GRAD_LINEAR_PAINT, ED_GRAD_LINEAR_ADD, ED_GRAD_RADIAL_PAINT,
+    ED_GRAD_RADIAL_ADD, ED_GRAD_PLACEMENT, ED_GRAD_EDIT, ED_TIMING_GATE,
+};
+
+static int plain_key(int key)
+{
+    float quarter = ed_span() * 0.25f;
+    if (key == ed_shell.left_key) ed.centre[0] -= quarter;
+    else if (key == ed_shell.right_key) ed.centre[0] += quarter;
+    else if (key == ed_shell.up_key) ed.centre[1] -= quarter;
+    else if (key == ed_shell.down_key) ed.centre[1] += quarter;
+    else if (key == '=') slider_add(ED_W_ZOOM, 0.5);
+    else if (key == '-') slider_add(ED_W_ZOOM, -0.5);
+    else if (key == ']') slider_add(ED_W_STRENGTH, ed_widgets[ED_W_STRENGTH].step);
+    else if (key == '[') slider_add(ED_W_STRENGTH, -ed_widgets[ED_W_STRENGTH].step);
+    else if (key == 's') ed_save_all();
+    else if (key == 'p') { pov_export(); ed.status = "Pov!"; }
+    else if (key == 'u') { ed.status = "OK"; if (ed.dirty) ed_undo_push(); }
+    else if (key == ED_KEY_BACKSPACE) ed_undo();
+    else if (key >= '1' && key <= '9') ed_set_mode(digit_modes[key - '1']);
+    else return 0;
+    return 1;
+}
+
+int ed_key(int key, int pressed)
+{
+    if (key == ED_KEY_TAB || !ed.ter)
+        return 0;
+    if (pressed && key >= 0 && key < 256)
+        set_key_echo(key);
+    refresh_hot_widget();
+    if (key == ed_shell.paint_key)
+        return paint_button(key, pressed);
+    if (key == ed_shell.drag_key) {
+        ed.view_drag = pressed;
+        if (pressed) {
+            int x, y;
+            pointer(&x, &y);
+            ed.anchor[0] = (float)x;
+            ed.anchor[1] = (float)y;
+        }
+        return 1;
+    }
+    if (ed.hot_widget >= 0) {
+        if (pressed)
+            ed_widget_action(key);
+        return 1;
+    }
+    return pressed ? plain_key(key) : 0;
+}
+
+void ed_update(void)
+{
+    if (!ed.ter)
+        return;
+    refresh_hot_widget();
+    int px, py;
+    pointer(&px, &py);
+    if (ed.view_drag) {
+        int w = 640, h = 480;
+        if (ed_shell.view_extent)
+            ed_shell.view_extent(&w, &h);
+        float k = ed_span() / (float)(h < 1 ? 1 : h);
+        ed.centre[0] += (ed.anchor[0] - (float)px) * k;
+        ed.centre[1] += (ed.anchor[1] - (float)py) * k;
+        ed.anchor[0] = (float)px;
+        ed.anchor[1] = (float)py;
+    }
+    if (ed.paint == 0)
+        return;
+    if (ed.paint & ED_PAINT_WIDGET) {
+        if ((ed.paint & 0xffff) == ed.hot_widget)
+            ed_widget_action(0);
+        return;
+    }
+    int old = ed.calls++;
+    float p[2];
+    ed_screen_to_world(px, py, p);
+    if (ed.mode <= ED_SMUDGE && old % 32 == 0)
+        ed_brush_apply(p);
+    else if (ed.mode == ED_SNAP && old % 16 == 0)
+        ed_snap_apply(p);
+}
