@@ -172,7 +172,25 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
         for (int g = 0; g < gates; g++)
             missed += g >= r->gate_ticks.count || ((int *)r->gate_ticks.items)[g] <= 0;
     }
-    printf("finished %d of %d, %d falls, %d gates missed\n", finished, robots, crashes, missed);
+    // The learned normal lap: the fastest recording of each normal segment.
+    int learned = 0, lap2 = 0, f = current_track.first_lap_count;
+    for (int m = line_library.first; m < line_library_segments(); m++) {
+        int best = LINE_NO_TIME;
+        for (int j = 0; j < LINE_SLOTS; j++)
+            if (line_segment_slots(m)[j].count > 0 && line_segment_slots(m)[j].ticks_next < best)
+                best = line_segment_slots(m)[j].ticks_next;
+        learned += best;
+    }
+    for (int s = 0; s < robots; s++) {
+        rider *r = world_state.slot_riders[s];
+        if (r->gate_ticks.count >= gates && ((int *)r->gate_ticks.items)[gates - 1] > 0 &&
+            ((int *)r->gate_ticks.items)[f - 1] > 0)
+            lap2 = std::max(lap2, ((int *)r->gate_ticks.items)[gates - 1] -
+                                      ((int *)r->gate_ticks.items)[f - 1]);
+    }
+    printf("finished %d of %d, %d falls, %d gates missed, slowest second lap %.1f s, "
+           "learned lap %.1f s\n",
+           finished, robots, crashes, missed, lap2 / 128.0, learned / 128.0);
     EXPECT_GE(finished, robots - 2);
     EXPECT_LE(crashes, robots * 6);
     EXPECT_LE(missed, robots * 4);
