@@ -106,9 +106,27 @@ int ends_with(const char *name, const char *suffix)
     return n >= k && strcmp(name + n - k, suffix) == 0;
 }
 
+// 1 when the relative name stays inside the folders it was found in: its
+// standings are written next to it in the per-user folder.
+int name_stays_inside(const char *file)
+{
+    if (file[0] == '/' || file[0] == '\\')
+        return 0;
+    for (const char *p = file; *p;) {
+        size_t n = strcspn(p, "/\\");
+        if (n == 2 && p[0] == '.' && p[1] == '.')
+            return 0;
+        p += n;
+        p += *p != 0;
+    }
+    return 1;
+}
+
 // Opens, parses and reads the standings of one series file; 1 accepted.
 int load_one(const char *file, const track_list *tracks, series *out)
 {
+    if (!name_stays_inside(file))
+        return refuse(file, "the name leaves the data folders");
     char *at = fs_path_join("@", file);
     stream *s = at ? fs_open(at, "rb") : nullptr;
     free(at);

@@ -213,6 +213,20 @@ TEST_F(Series, MalformedFilesAreRefused)
     EXPECT_EQ(load("Cup 0 Expert 1\n" + ev + " trailing words"), 1);
 }
 
+TEST_F(Series, NamesLeavingTheFoldersAreRefused)
+{
+    load("Cup 0 Expert 0\n");
+    struct { const char *name; int accepted; } cases[] = {
+        {"../series/cup.series", 0}, {"series/../series/cup.series", 0}, {"/tmp/x.series", 0},
+        {"series\\..\\..\\x.series", 0}, {"series/cup.series", 1}, {"series/cup.series.txt", 0},
+    };
+    for (const auto &c : cases) {
+        const char *names[] = {c.name, nullptr};
+        series_load_from(names, &tracks);
+        EXPECT_EQ(series_tab.count, c.accepted) << c.name;
+    }
+}
+
 TEST_F(Series, StandingsReadOnlyWholeGoodLines)
 {
     struct { const char *what, *text; int completed; } cases[] = {
