@@ -1,0 +1,157 @@
+// The client's connection against a bare loopback socket playing the server.
+#include <gtest/gtest.h>
+
+#include "net/net.h"
+#include "net/packet.h"
+#include "sim/sim.h"
+#include "sim/world_tick.h"
+#include "tests/net/net_test_util.h"
+
+using namespace nettest;
+
+namespace {
+
+int race_setups;
+void race_setup(const int *kinds, int, int) { race_setups += kinds[2] == NET_GATE_OWN; }
+int listed(const char *folder) { return strcmp(folder, "hill") == 0 || strcmp(folder, "../hill") == 0; }
+
+struct Client : ::testing::Test {
+    int server = -1;
+    net_address client_addr;
+
+    void SetUp() override
+    {
+        util_console_clear();
+        net_init();
+        memset(&net_hook, 0, sizeof net_hook);
+        net_hook.game_clock = game_clock;
+        net_hook.track_listed = listed;
+        net_hook.race_setup = race_setup;
+        race_setups = 0;
+        clock_now = 5.0;
+        server = udp_open_bound("127.0.0.1", 0);
+        ASSERT_GE(server, 0);
+        char target[64];
+        snprintf(target, sizeof target, "127.0.0.1:%d", udp_local_port(server));
+        net_connect(target, nullptr);
+        net_pump();
+        std::vector<uint8_t> hello = receive(server, &client_addr);
+        ASSERT_EQ(hello.size(), 13u);
+        EXPECT_EQ(hello[1], 0);  // no password
+        EXPECT_EQ(pkt_u32_at(&hello[9]), (uint32_t)NET_CLIENT_PROTOCOL);
+    }
+    void TearDown() override
+    {
+        net_reset();
+        udp_close(server);
+    }
+    // Sends from the server socket, then one pump.
+    void deliver(const std::vector<uint8_t> &b)
+    {
+        udp_send(server, b.data(), (int)b.size(), &client_addr);
+        net_pump();
+    }
+    // The sequence of the next acknowledgment the client sent; -1 when none.
+    uint32_t next_ack()
+    {
+        for (int i = 0; i < 50; i++) {
+            std::vector<uint8_t> b = receive(server, &client_addr);
+            if (b.empty())
+                break;
+            if (b[0] == NET_ACK && b.size() == 13)
+                return pkt_u32_at(&b[9]);
+        }
+        return 0xffffffffu;
+    }
+    void to_racing(const char *track)
+    {
+        deliver(words(NET_ACCEPT, {2, 77, NET_SERVER_PROTOCOL}));
+        std::vector<uint8_t> info = receive(server, &client_addr);
+        ASSERT_GE(info.size(), 41u);
+        EXPECT_EQ(info[0], NET_CLIENT_INFO);
+        EXPECT_EQ(pkt_u32_at(&info[9]), 0u);  // no proof without a password
+        std::vector<uint8_t> packet = words(NET_TRACK, {9, 0, 3, 100, 0, 0, 0, 0, 0}, track);
+        deliver(packet);
+        if (net_conn.state != NET_TRACK_ACKED)
+            return;
+        deliver(words(NET_RACE_SETUP, {9, 2}, "bike\n12\nMe"));
+        deliver(words(NET_TIME_SYNC, {9, 1000, 0}));
+    }
+};
+
+TEST_F(Client, HandshakeToRacing)
+{
+    to_racing("hill");
+    EXPECT_EQ(net_conn.state, NET_RACING);
+    EXPECT_EQ(net_conn.own_slot, 2);
+    EXPECT_EQ(net_conn.race_id, 9u);
+    EXPECT_EQ(race_setups, 1);
+    EXPECT_STREQ(net_rider_info[2].name, "Me");
+    EXPECT_TRUE(console_has("3 laps"));
+}
+
+TEST_F(Client, TrackNamesFromTheServerAreChecked)
+{
+    const char *names[] = {"nowhere", "../hill"};
+    for (const char *name : names) {
+        if (name != names[0]) {
+            TearDown();
+            SetUp();
+        }
+        to_racing(name);
+        EXPECT_EQ(net_conn.state, NET_DISCONNECTING) << name;
+        EXPECT_TRUE(console_has("Can't find track")) << name;
+    }
+}
+
+TEST_F(Client, ClockSyncFollowsNewerServerTicks)
+{
+    to_racing("hill");
+    ASSERT_EQ(net_conn.state, NET_RACING);
+    EXPECT_EQ(sim_state.tick, 1000);  // the first sync sets the race clock
+    EXPECT_EQ(net_conn.estimate, 1000);
+    net_pump();
+    net_pump();
+    EXPECT_EQ(net_conn.estimate, 1002);
+    struct row { uint32_t server_tick; int estimate; };
+    const row rows[] = {{900, 1003}, {1100, 1100}, {1100, 1101}};
+    for (const row &r : rows) {
+        deliver(words(NET_TIME_SYNC, {9, r.server_tick, 0}));
+        EXPECT_EQ(net_conn.estimate, r.estimate) << r.server_tick;
+    }
+    EXPECT_EQ(sim_state.tick, 1000);  // later syncs only move the estimate
+}
+
+TEST_F(Client, DatagramsFromOtherAddressesAreIgnored)
+{
+    to_racing("hill");
+    int stranger = udp_open_bound("127.0.0.1", 0);
+    ASSERT_GE(stranger, 0);
+    std::vector<uint8_t> b = words(NET_DISCONNECTED, {});
+    udp_send(stranger, b.data(), (int)b.size(), &client_addr);
+    net_pump();
+    EXPECT_EQ(net_conn.state, NET_RACING);
+    udp_close(stranger);
+    deliver(b);
+    EXPECT_EQ(net_conn.socket, -1);
+    EXPECT_TRUE(console_has("Disconnected"));
+}
+
+TEST_F(Client, ReliableChatAcknowledgedAtOnceHandledInOrder)
+{
+    to_racing("hill");
+    std::vector<uint8_t> second = words(NET_RELIABLE, {1}, "_second");
+    std::vector<uint8_t> first = words(NET_RELIABLE, {0}, "_first");
+    second[5] = first[5] = NET_REL_CHAT;
+    deliver(second);
+    EXPECT_EQ(next_ack(), 1u);  // acknowledged although held
+    EXPECT_FALSE(console_has("second"));
+    deliver(first);
+    EXPECT_EQ(next_ack(), 0u);
+    EXPECT_TRUE(console_has("first"));
+    EXPECT_TRUE(console_has("second"));
+    deliver(first);  // a repeat is acknowledged again, not shown again
+    EXPECT_EQ(next_ack(), 0u);
+}
+
+}  // namespace
