@@ -1,0 +1,137 @@
+// Two clients through the race server on 127.0.0.1: handshake, a relayed
+// state and a chat line, then both disconnect. Bounded by step counts; the
+// server also ends by itself once no client is left.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "net/net.h"
+#include "sim/pose_history.h"
+#include "sim/world_tick.h"
+#include "tests/net/net_test_util.h"
+
+using namespace nettest;
+
+namespace {
+
+const char *own_name;
+void texts(net_own_texts *t) { t->bike = "YZ"; t->number = "7"; t->name = own_name; }
+int listed(const char *folder) { return strcmp(folder, "rabbithill") == 0; }
+
+struct peer {
+    net_connection conn;
+    const char *name;
+};
+
+// One fixed step of each client, each with its own connection record.
+void step(peer *peers, int count)
+{
+    for (int i = 0; i < count; i++) {
+        net_conn = peers[i].conn;
+        own_name = peers[i].name;
+        net_pump();
+        peers[i].conn = net_conn;
+    }
+    clock_now += 1.0 / 128.0;
+    usleep(500);
+}
+
+template <typename F> int step_until(peer *peers, int count, F done)
+{
+    for (int i = 0; i < 4000; i++) {
+        if (done())
+            return 1;
+        step(peers, count);
+    }
+    return done();
+}
+
+int free_port(void)
+{
+    int s = udp_open_bound("127.0.0.1", 0);
+    int port = udp_local_port(s);
+    udp_close(s);
+    return port;
+}
+
+TEST(Loopback, TwoClientsThroughTheRaceServer)
+{
+    const char *program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
+    ASSERT_EQ(access(program, X_OK), 0) << program;
+    char port[16], target[64];
+    snprintf(port, sizeof port, "%d", free_port());
+    snprintf(target, sizeof target, "127.0.0.1:%s", port);
+    pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        execl(program, program, "--port", port, "--bind", "127.0.0.1", "--track", "rabbithill",
+              "--laps", "2", "--exit-after", "5", (char *)nullptr);
+        _exit(127);
+    }
+
+    util_console_clear();
+    memset(&net_hook, 0, sizeof net_hook);
+    net_hook.game_clock = game_clock;
+    net_hook.track_listed = listed;
+    net_hook.own_texts = texts;
+    clock_now = 100.0;
+    static peer peers[2];
+    peers[0].name = "Alice";
+    peers[1].name = "Bob";
+    for (peer &p : peers) {
+        net_init();
+        net_connect(target, nullptr);
+        p.conn = net_conn;
+    }
+    auto racing = [] { return peers[0].conn.state == NET_RACING && peers[1].conn.state == NET_RACING; };
+    ASSERT_TRUE(step_until(peers, 2, racing));
+    int a = peers[0].conn.own_slot, b = peers[1].conn.own_slot;
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(console_has("2 laps"));
+    EXPECT_GT(peers[0].conn.estimate, 0);
+
+    // Both watch from warm-up so the relayed state only goes into the pose
+    // history (no rider bodies exist here).
+    for (peer &p : peers)
+        p.conn.own_start_gate = NET_NO_SLOT;
+    static int placeholder;
+    world_state.slot_kinds[a] = WORLD_KIND_REPLAY;
+    world_state.slot_riders[a] = (rider *)&placeholder;
+
+    const net_connection &ca = peers[0].conn;
+    std::vector<uint8_t> state = words(NET_STATE, {(uint32_t)a, ca.server_nonce, ca.race_id,
+                                                   ca.last_server_tick, 4444});
+    for (int i = 0; i < 39; i++)
+        state.push_back((uint8_t)(i * 7));
+    ASSERT_EQ(udp_send(ca.socket, state.data(), (int)state.size(), &ca.server), 60);
+    auto relayed = [&] {
+        const pose_history_slot *h = pose_history_at(a);
+        return h->ticks[h->head] == 4444 && h->entries[h->head].bytes[10] == 70;
+    };
+    EXPECT_TRUE(step_until(peers, 2, relayed));
+    EXPECT_EQ(net_rider_info[a].last_tick, 4444u);
+    world_state.slot_riders[a] = nullptr;
+
+    net_conn = peers[0].conn;
+    ASSERT_TRUE(net_send_chat("hello there"));
+    peers[0].conn = net_conn;
+    auto chatted = [] { return peers[1].conn.channel.next_expected == 1 && peers[0].conn.channel.queue_count == 0; };
+    EXPECT_TRUE(step_until(peers, 2, chatted));
+    EXPECT_TRUE(console_has("Alice: hello there"));
+
+    for (peer &p : peers) {
+        net_conn = p.conn;
+        net_disconnect();
+        p.conn = net_conn;
+    }
+    auto gone = [] { return peers[0].conn.socket < 0 && peers[1].conn.socket < 0; };
+    EXPECT_TRUE(step_until(peers, 2, gone));
+    EXPECT_TRUE(console_has("Disconnected"));
+
+    kill(server, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(waitpid(server, &status, 0), server);
+}
+
+}  // namespace
