@@ -7,6 +7,7 @@
 #include "autopilot/autopilot.h"
 #include "base/glx.h"
 #include "game/race.h"
+#include "game/series.h"
 #include "platform/wenk.h"
 #include "sim/roost.h"
 #include "sim/shape.h"
@@ -85,6 +86,7 @@ void shell_install_hooks(void) {
   scene_hook.loading_screen = scene_draw_loading_screen;
   scene_hook.draw_flares = flare_draw_all;
   scene_hook.ground_update = ground_refresh;
+  race_hook.series_record_event = series_record_event;
   race_hook.sound_load = engine_sound_load;
   race_hook.sound_free = engine_sound_free;
   roost_config.deform = terrain_deform;

@@ -7,6 +7,7 @@
 #include "game/cfg.h"
 #include "game/demo.h"
 #include "game/race.h"
+#include "game/series.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "sim/sim.h"
@@ -25,6 +26,7 @@ static void shutdown_axes(void) {
 }
 
 int shell_shutdown(void) {
+  series_record_event();
   // The learned lines are saved (with --learn) and the library emptied.
   autopilot_lines_leave();
   wenk_log("Deallocating bikes\n");

@@ -20,6 +20,7 @@
 #include "game/console.h"
 #include "game/loop_race.h"
 #include "game/menu.h"
+#include "game/series.h"
 #include "game/setup.h"
 #include "game/widget.h"
 #include "platform/wenk.h"
@@ -163,6 +164,7 @@ static int shell_lists(void) {
   }
   cfg_track_list_set(shell.tracks.dirs, shell.tracks.long_names, shell.tracks.count);
   demo_list_build(&shell.demos, names);
+  series_load_all();
   if (!(shell_opts.start_track && cfg_track_select_dir(shell_opts.start_track)))
     cfg_track_select_dir(configured_track_name);
   return 1;
