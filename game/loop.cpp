@@ -16,10 +16,12 @@
 #include "game/loop_race.h"
 #include "game/menu.h"
 #include "game/race.h"
+#include "net/net.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
+#include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "view/engine_sound.h"
 #include "view/hud.h"
@@ -159,12 +161,17 @@ int loop_frame(void) {
   }
   if (shell.audio)
     loop_engine_sound(viewed ? local : 0);
-  loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, 0};
+  int connected = net_conn.socket >= 0;
+  loop_pacing pacing = {shell.loop.lock_fps, shell.loop.warp, connected};
   double dt = loop_time_measure(&shell.loop.time, &loop_wall_clock, &pacing);
   if (dt < shell.frame_time_min)
     shell.frame_time_min = (float)dt;
   if (dt > shell.frame_time_max)
     shell.frame_time_max = (float)dt;
+  if (connected) {
+    double x = (double)(net_conn.estimate - sim_state.tick - 1) * LOOP_STEP;
+    dt *= clock_sync_factor(x, sim_state.tick >= sim_state.gate_drop_tick);
+  }
   loop_time_advance(&shell.loop.time, dt);
   loop_pointer();
   while (loop_time_step_due(&shell.loop.time))

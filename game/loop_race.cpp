@@ -11,6 +11,7 @@
 #include "game/race.h"
 #include "game/setup.h"
 #include "game/shell_run.h"
+#include "net/net.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/terrain.h"
@@ -43,6 +44,10 @@ static int open_demo_argument(const char *name) {
 void loop_race_start(const char *demo_arg) {
   shell_install_hooks();
   race_hook.trackside_camera = place_trackside;
+  net_init();
+  net_set_fake((int)(shell_opts.fake_lag * 1000 + 0.5), shell_opts.fake_loss);
+  if (shell_opts.connect_target)
+    net_connect(shell_opts.connect_target, shell_opts.password);
   int have_demo = open_demo_argument(demo_arg);
   int *kinds = shell.gate_kinds;
   for (int i = 0; i < RACE_SLOTS; i++) {

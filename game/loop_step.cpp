@@ -9,6 +9,7 @@
 #include "game/menu.h"
 #include "game/race.h"
 #include "game/widget.h"
+#include "net/net.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "sim/world_tick.h"
@@ -99,10 +100,13 @@ void loop_fixed_step(void) {
     loop_race_ride();
   if (shell_opts.connect_target)
     shell.loop.paused = 0;
+  net_pump();
   if (!race.loaded)
     shell.loop.camera_mode = CAMERA_TITLE;
   if (shell.loop.paused || shell.loop.camera_mode == CAMERA_TITLE)
     return;
+  if (net_conn.socket >= 0 && net_conn.estimate < 1)
+    return;  // connected: the race waits for the server's first tick
   world_tick();
   step_record_audio();
 }

@@ -6,8 +6,12 @@
 
 #include "autopilot/autopilot.h"
 #include "base/glx.h"
+#include "game/cfg.h"
+#include "game/menu.h"
 #include "game/race.h"
+#include "game/setup.h"
 #include "game/series.h"
+#include "net/net.h"
 #include "platform/wenk.h"
 #include "sim/roost.h"
 #include "sim/shape.h"
@@ -56,7 +60,43 @@ static int track_long_name(const char *folder, char *out, int size) {
   return 1;
 }
 
+// What the network client needs of the game.
+static double net_game_clock(void) { return shell.loop.time.game_clock; }
+static int net_track_listed(const char *folder) { return track_list_find(&shell.tracks, folder) >= 0; }
+static void net_race_setup(const int *kinds, int length, int laps) {
+  race_reset(kinds, 0, cfg_record.index, length, laps, 0);
+}
+static void net_own_rider_texts(net_own_texts *out) {
+  out->bike = cfg_choice_name(&setup_bike);
+  out->gear = cfg_choice_name(&setup_rider_texture);
+  out->bike_graphics = cfg_choice_name(&setup_bike_texture);
+  out->wheel_graphics = cfg_choice_name(&setup_wheel_texture);
+  out->helmet = cfg_choice_name(&setup_head_texture);
+  out->number = cfg_text(&setup_number);
+  out->name = cfg_text(&setup_name);
+}
+static int net_setup_menu_open(void) { return menu.open == MENU_CHOOSER || menu.open == MENU_BIKE_SETUP; }
+static int net_arcade_setting(void) { return setup_arcade.index; }
+static void net_off_course(float bias, float scale) {
+  off_course_bias = bias;
+  off_course_scale = scale;
+}
+
+static void shell_install_net_hooks(void) {
+  net_hook.game_clock = net_game_clock;
+  net_hook.track_listed = net_track_listed;
+  net_hook.race_setup = net_race_setup;
+  net_hook.own_texts = net_own_rider_texts;
+  net_hook.setup_menu_open = net_setup_menu_open;
+  net_hook.set_gate_tick = timing_set_gate_tick;
+  net_hook.reset_to_gate = timing_reset_to_gate;
+  net_hook.update_standings = race_update_standings;
+  net_hook.arcade_setting = net_arcade_setting;
+  net_hook.set_off_course = net_off_course;
+}
+
 void shell_install_hooks(void) {
+  shell_install_net_hooks();
   race_install_hooks();
   autopilot_install_hooks();
   autopilot_hook.update_standings = race_update_standings;

@@ -8,6 +8,7 @@
 #include "game/demo.h"
 #include "game/race.h"
 #include "game/series.h"
+#include "net/net.h"
 #include "platform/wenk.h"
 #include "platform/wenk_audio.h"
 #include "sim/sim.h"
@@ -25,7 +26,19 @@ static void shutdown_axes(void) {
     }
 }
 
+// A connected game tells the server it leaves, then forgets the connection.
+static void shutdown_network(void) {
+  if (net_conn.socket >= 0) {
+    net_disconnect();
+    net_pump();
+  }
+  net_reset();
+  off_course_bias = 10;
+  off_course_scale = 1.5f;
+}
+
 int shell_shutdown(void) {
+  shutdown_network();
   series_record_event();
   // The learned lines are saved (with --learn) and the library emptied.
   autopilot_lines_leave();
@@ -52,6 +65,7 @@ int shell_shutdown(void) {
     shell.window = 0;
   }
   cfg_write();
+  udp_cleanup();
   track_list_free(&shell.tracks);
   demo_list_free(&shell.demos);
   return shell.exit_status;
