@@ -54,12 +54,17 @@ struct ed_widget {
     const char *const *choices;
 };
 
-// One gradient: a straight line from start to end with a height profile of
-// points (distance along the line, height); segment_types[i] is 1 when the
-// piece after point i is a curve, else 0.
+struct ed_gradient_point {
+    float distance;  // along the axis from the start
+    float height;
+};
+
+// One gradient: a height profile along the axis start -> end, points in
+// ascending distance; segment_types[k] is 1 when the piece from point k to
+// k + 1 is a curve, else a line. Both tables always have the same count.
 struct ed_gradient {
-    float start[2], end[2];   // world x, z
-    growable_array points;    // of float[2]: distance, height
+    float start[2], end[2];       // world x, z
+    growable_array points;        // of ed_gradient_point
     growable_array segment_types; // of uint8_t
 };
 
@@ -160,8 +165,34 @@ void pov_ident(stream *s, const char *name);
 // place only when write and close succeeded; 1 written, 0 failed (printed).
 int ed_save_file(const char *folder, const char *name, int (*write)(stream *s));
 
-// --- gradients (table only) ---
-// Appends an empty gradient and selects it; its index, or -1 without memory.
+// --- gradients ---
+// A new flat gradient from the view centre 50 units along +x, selected; its
+// index, or -1 when the table could not grow (nothing selected then).
 int ed_gradient_new(void);
-// Appends a point to gradient g; 1, or 0 without memory (tables kept equal).
+// Frees the point tables of g.
+void ed_gradient_free(ed_gradient *g);
+// Appends a point to g (curve 1 = curve); 1, or 0 without memory (the
+// tables are cut back to equal length).
 int ed_gradient_add_point(ed_gradient *g, float distance, float height, int curve);
+// The selected gradient, or null.
+ed_gradient *ed_gradient_selected(void);
+// Height of the selected profile at a distance; 0 without points.
+float ed_gradient_profile(float x);
+float ed_gradient_slope_at(int k);
+float ed_gradient_curve_eval(int k, float u);
+// Paint targets at a world point from the selected gradient.
+float ed_gradient_linear_value(float x, float z);
+float ed_gradient_radial_value(float x, float z);
+// Flattens the selected gradient to (0, 0), (length, 0).
+void ed_gradient_reset_points(void);
+// Copies the selected gradient 10 units to its side; 1, or 0 without one.
+int ed_gradient_copy(void);
+// Replaces the selected profile by the ground along its axis.
+void ed_gradient_set_from_terrain(void);
+// Paint press and drag in Gradient Edit mode at world point p.
+void ed_gradient_edit_press(const float p[2]);
+void ed_gradient_edit_drag(const float p[2]);
+// Drag of an end (ed.drag_kind 1 start, 2 end) in Gradient Placement mode.
+void ed_gradient_place_drag(const float p[2]);
+// 1 when g has at most 2 points and all their heights are 0.
+int ed_gradient_flat(const ed_gradient *g);

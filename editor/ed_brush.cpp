@@ -149,8 +149,9 @@ void ed_brush_apply(const float p[2])
     if (!t || !t->heights || !ed.snapshot)
         return;
     int mode = ed.mode;
-    if (mode != ED_RAISE && mode != ED_LOWER && mode != ED_SMOOTH && mode != ED_SMUDGE)
-        return; // the gradient modes paint through their own values (not built here)
+    if (mode < ED_RAISE || mode > ED_GRAD_RADIAL_ADD || mode == ED_SNAP)
+        return;
+    int gradient = mode >= ED_GRAD_LINEAR_PAINT;
     float c = t->cell_size, s = (float)exp2(ed_widgets[ED_W_STRENGTH].value);
     float r = brush_radius(), ri = r * (float)ed_widgets[ED_W_FOCUS].value;
     float cx = p[0], cz = p[1], u[2] = {0, 0};
@@ -191,12 +192,21 @@ void ed_brush_apply(const float p[2])
             case ED_RAISE: k = sv + s; break;
             case ED_LOWER: k = sv - s; break;
             case ED_SMOOTH: k = smooth_target(&sm, j, i); break;
-            default: k = smudge_target(j, i, u, s); break;
+            case ED_SMUDGE: k = smudge_target(j, i, u, s); break;
+            case ED_GRAD_LINEAR_PAINT: k = ed_gradient_linear_value((float)j * c, (float)i * c); break;
+            case ED_GRAD_LINEAR_ADD: k = ed_gradient_linear_value((float)j * c, (float)i * c) + sv; break;
+            case ED_GRAD_RADIAL_PAINT: k = ed_gradient_radial_value((float)j * c, (float)i * c); break;
+            default: k = ed_gradient_radial_value((float)j * c, (float)i * c) + sv; break;
             }
             float mv = sv + (k - sv) * w;
             float h = t->heights[i * t->side + j];
             if (!(fabsf(mv - sv) > fabsf(h - sv)))
                 continue;
+            if (gradient) {
+                // Below Strength 0 each application moves only part of the way.
+                float f = s < 1.0f ? s : 1.0f, l = (mv - sv) * f;
+                mv = l >= 0.0f ? fminf(mv, h + l) : fmaxf(mv, h + l);
+            }
             if (sub == ED_SUB_RAISE_ONLY && mv < sv) mv = sv;
             if (sub == ED_SUB_LOWER_ONLY && mv > sv) mv = sv;
             put_height(t, j, i, mv);

@@ -1,5 +1,6 @@
 // Editor keys, the paint button and the fixed-step update.
 #include <ctype.h>
+#include <math.h>
 #include <stdio.h>
 
 #include "editor/ed.h"
@@ -55,13 +56,27 @@ void ed_widget_action(int key)
             ed_save_all();
         else if (w == ED_W_NEW_GRADIENT)
             ed_gradient_new();
-    } else if (g->kind == ED_CHOOSER) {
+        else if (w == ED_W_COPY_GRADIENT)
+            ed_gradient_copy();
+        else if (w == ED_W_SET_FROM_TERRAIN)
+            ed_gradient_set_from_terrain();
+        else if (w == ED_W_FLATTEN)
+            ed_gradient_reset_points();
+        return;
+    }
+    if (g->kind == ED_CHOOSER) {
         if (forward || activate)
             g->choice = (g->choice + 1) % g->choice_count;
         else if (back)
             g->choice = (g->choice + g->choice_count - 1) % g->choice_count;
     } else if (forward || back) {
         slider_add(w, forward ? g->step : -g->step);
+    }
+    ed_gradient *sel = ed_gradient_selected();
+    if (w == ED_W_SEGMENT_TYPE && sel && ed.selected_point >= 0) {
+        uint8_t *t = (uint8_t *)util_array_at(&sel->segment_types, ed.selected_point);
+        if (t)
+            *t = (uint8_t)g->choice;
     }
 }
 
@@ -74,6 +89,39 @@ static void set_key_echo(int key)
     ed.status = ed.pressed_text;
 }
 
+static float handle_radius(void)
+{
+    float m = ed_span() * 0.01f;
+    return 0.5f * (m > 1.0f ? m : 1.0f);
+}
+
+// Gradient Placement press: grab an end of the selected gradient, or select
+// the gradients with an end under the pointer (the last wins).
+static void placement_press(const float p[2])
+{
+    ed_gradient *g = ed_gradient_selected();
+    if (!g)
+        return;
+    float r = handle_radius();
+    if (hypotf(p[0] - g->start[0], p[1] - g->start[1]) <= r) {
+        ed.drag_kind = 1;
+        return;
+    }
+    if (hypotf(p[0] - g->end[0], p[1] - g->end[1]) <= r) {
+        ed.drag_kind = 2;
+        return;
+    }
+    ed.drag_kind = 0;
+    for (int i = 0; i < ed.gradients.count; i++) {
+        const ed_gradient *o = (const ed_gradient *)util_array_at(&ed.gradients, i);
+        if (hypotf(p[0] - o->start[0], p[1] - o->start[1]) <= r ||
+            hypotf(p[0] - o->end[0], p[1] - o->end[1]) <= r) {
+            ed.selected_gradient = i;
+            ed.selected_point = -1;
+        }
+    }
+}
+
 static int paint_button(int key, int pressed)
 {
     if (!pressed) {
@@ -82,6 +130,10 @@ static int paint_button(int key, int pressed)
             if (ed.dirty)
                 ed_undo_push();
         }
+        ed_gradient *g = ed_gradient_selected();
+        if (ed.paint == 1 && ed.mode == ED_GRAD_PLACEMENT && (ed.drag_kind == 1 || ed.drag_kind == 2) &&
+            g && ed_gradient_flat(g))
+            ed_gradient_reset_points();
         ed.paint = 0;
         return 1;
     }
@@ -92,6 +144,12 @@ static int paint_button(int key, int pressed)
         return 0;
     }
     ed.paint = 1;
+    float p[2];
+    pointer_world(p);
+    if (ed.mode == ED_GRAD_PLACEMENT)
+        placement_press(p);
+    else if (ed.mode == ED_GRAD_EDIT)
+        ed_gradient_edit_press(p);
     if (ed.mode <= ED_SNAP) {
         if (ed.mode == ED_SMUDGE)
             pointer_world(ed.smudge_anchor);
@@ -123,6 +181,7 @@ static int plain_key(int key)
     else if (key == 'p') { pov_export(); ed.status = "Pov!"; }
     else if (key == 'u') { ed.status = "OK"; if (ed.dirty) ed_undo_push(); }
     else if (key == ED_KEY_BACKSPACE) ed_undo();
+    else if (key == 'f') ed_gradient_reset_points();
     else if (key >= '1' && key <= '9') ed_set_mode(digit_modes[key - '1']);
     else return 0;
     return 1;
@@ -182,8 +241,15 @@ void ed_update(void)
     int old = ed.calls++;
     float p[2];
     ed_screen_to_world(px, py, p);
-    if (ed.mode <= ED_SMUDGE && old % 32 == 0)
-        ed_brush_apply(p);
-    else if (ed.mode == ED_SNAP && old % 16 == 0)
-        ed_snap_apply(p);
+    if (ed.mode == ED_SNAP) {
+        if (old % 16 == 0)
+            ed_snap_apply(p);
+    } else if (ed.mode <= ED_GRAD_RADIAL_ADD) {
+        if (old % 32 == 0)
+            ed_brush_apply(p);
+    } else if (ed.mode == ED_GRAD_PLACEMENT) {
+        ed_gradient_place_drag(p);
+    } else if (ed.mode == ED_GRAD_EDIT) {
+        ed_gradient_edit_drag(p);
+    }
 }

@@ -167,7 +167,7 @@ void ed_init(terrain *t)
     ed.status = "OK";
 }
 
-static void gradient_free(ed_gradient *g)
+void ed_gradient_free(ed_gradient *g)
 {
     util_array_free(&g->points);
     util_array_free(&g->segment_types);
@@ -184,34 +184,9 @@ void ed_free(void)
         ed.undo[i].heights = nullptr;
     }
     for (int i = 0; i < ed.gradients.count; i++)
-        gradient_free((ed_gradient *)util_array_at(&ed.gradients, i));
+        ed_gradient_free((ed_gradient *)util_array_at(&ed.gradients, i));
     util_array_free(&ed.gradients);
     ed.undo_levels = ed.undo_index = 0;
     ed.ter = nullptr;
     ed.selected_gradient = ed.selected_point = -1;
-}
-
-int ed_gradient_new(void)
-{
-    ed_gradient g;
-    memset(&g, 0, sizeof g);
-    if (!util_array_init(&g.points, 2 * sizeof(float)) ||
-        !util_array_init(&g.segment_types, 1) || !util_array_append(&ed.gradients, &g)) {
-        gradient_free(&g);
-        return -1;
-    }
-    ed.selected_gradient = ed.gradients.count - 1;
-    ed.selected_point = -1;
-    return ed.selected_gradient;
-}
-
-int ed_gradient_add_point(ed_gradient *g, float distance, float height, int curve)
-{
-    float p[2] = {distance, height};
-    uint8_t type = curve == 1 ? 1 : 0;
-    if (util_array_append(&g->points, p) && util_array_append(&g->segment_types, &type))
-        return 1;
-    int n = g->points.count < g->segment_types.count ? g->points.count : g->segment_types.count;
-    g->points.count = g->segment_types.count = n;
-    return 0;
 }

@@ -28,6 +28,7 @@ static void add_gradient(float x0, float z0, float x1, float z1)
     ASSERT_GE(ed_gradient_new(), 0);
     ed_gradient *g = (ed_gradient *)util_array_at(&ed.gradients, ed.selected_gradient);
     g->start[0] = x0; g->start[1] = z0; g->end[0] = x1; g->end[1] = z1;
+    g->points.count = g->segment_types.count = 0;
 }
 
 static ed_gradient *gradient(int i) { return (ed_gradient *)util_array_at(&ed.gradients, i); }
