@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <vector>
+
 #include "sim/bike.h"
 #include "sim/contact.h"
 #include "sim/rider.h"
@@ -179,4 +181,46 @@ TEST_F(Contact, ShapeOnTheGroundAndAgainstAWheel) {
     w.depth = 0.05f;                    // a ground contact this tick wins
     EXPECT_EQ(contact_shape_wheel(&block.s, nullptr, pos, id, &w, 0), 1);
     EXPECT_FLOAT_EQ(w.depth, 0.05f);
+}
+
+TEST_F(Contact, ALoneRaisedSampleIsFoundAtEveryWindowEdge) {
+    // Flat ground with one sample at (20, 20) raised 1.5 ft: bodies held
+    // clear of the flat part still meet the spike from every side, and
+    // nothing is found just above it.
+    std::vector<float> h((size_t)current_terrain->side * current_terrain->side, 0.0f);
+    h[(size_t)10 * current_terrain->side + 10] = 1.5f;
+    ASSERT_EQ(terrain_set_heights(current_terrain, h.data()), 1);
+    struct { shape s; shape_sphere sp; } templ{}, part{};
+    templ.sp = {{0, 0, 1.5f}, 0.5f, 1, 2500, 250};  // off the body origin
+    templ.s.count = 1;
+    templ.s.spheres = &templ.sp;
+    templ.s.bound_radius = 2;
+    part = templ;
+    part.s.spheres = &part.sp;
+    part.s.templ = &templ.s;
+    const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float R = w.ring_radius, r = w.tyre_radius;
+    // lift: height of the body's lowest point over the spike's top.
+    struct { float dx, dz, lift; int hit; } cases[] = {
+        {0.05f, 0.05f, -0.15f, 1}, {0.2f, 0, -0.15f, 1}, {-0.2f, 0, -0.15f, 1},
+        {0, 0.2f, -0.15f, 1}, {0, -0.2f, -0.15f, 1}, {0, 0, 0.05f, 0},
+    };
+    for (auto &c : cases) {
+        float p[3], n[3], d = 0;
+        float centre[3] = {20 + c.dx, 1.5f + 0.5f + c.lift, 20 + c.dz};
+        EXPECT_EQ(contact_sphere_terrain_depth(current_terrain, centre, 0.5f, p, n, &d), c.hit)
+            << c.dx << " " << c.dz << " " << c.lift;
+        float pos[3] = {centre[0], centre[1], centre[2] - 1.5f};
+        EXPECT_EQ(contact_shape_terrain(&part.s, nullptr, pos, id, current_terrain), c.hit);
+        place(20 + c.dx, 1.5f + R + r + c.lift, 20 + c.dz);
+        EXPECT_EQ(contact_wheel_terrain_depth(current_terrain, &w, p, n, &d), c.hit);
+    }
+    // A sphere beside the spike meets its slopes with the spike on the first
+    // or last sample row or column of its window.
+    const float side[4][2] = {{0.55f, 0}, {-0.55f, 0}, {0, 0.55f}, {0, -0.55f}};
+    for (auto &o : side) {
+        float p[3], n[3], d = 0, centre[3] = {20 + o[0], 1.5f, 20 + o[1]};
+        EXPECT_EQ(contact_sphere_terrain_depth(current_terrain, centre, 0.5f, p, n, &d), 1)
+            << o[0] << " " << o[1];
+    }
 }
