@@ -154,4 +154,42 @@ TEST_F(Client, ReliableChatAcknowledgedAtOnceHandledInOrder)
     EXPECT_EQ(next_ack(), 0u);
 }
 
+TEST_F(Client, FakeLagAndLoss)
+{
+    to_racing("hill");
+    ASSERT_EQ(net_conn.state, NET_RACING);
+    struct row { int lag_ms, loss; double wait; int applied; };
+    const row rows[] = {{250, 0, 0.2, 0}, {250, 0, 0.3, 1}, {0, 100, 1.0, 0}};
+    uint32_t tick = 2000;
+    for (const row &r : rows) {
+        net_set_fake(r.lag_ms, r.loss);
+        deliver(words(NET_TIME_SYNC, {9, ++tick, 0}));
+        clock_now += r.wait;
+        net_pump();
+        EXPECT_EQ(net_conn.last_server_tick == tick, r.applied) << r.lag_ms << " " << r.loss;
+        net_set_fake(0, 0);
+    }
+}
+
+int gate_calls;
+void gate_tick(rider *, int, int) { gate_calls++; }
+
+TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
+{
+    to_racing("hill");
+    static int placeholder;
+    net_conn.own_start_gate = NET_NO_SLOT;  // no own rider body to pack here
+    world_state.slot_riders[2] = world_state.slot_riders[3] = (rider *)&placeholder;
+    net_hook.set_gate_tick = gate_tick;
+    gate_calls = 0;
+    // race 9, three records: own slot 2, slot 3 (a rider), slot 4 (none)
+    std::vector<uint8_t> b = words(NET_RELIABLE, {0, 0, 9, 3, 2, 1, 50, 3, 1, 60, 4, 1, 70});
+    b.erase(b.begin() + 5, b.begin() + 8);  // the subtype is one byte at [5]
+    b[5] = NET_REL_GATE;
+    ASSERT_EQ(b.size(), 14u + 36u);
+    deliver(b);
+    EXPECT_EQ(gate_calls, 1);
+    world_state.slot_riders[2] = world_state.slot_riders[3] = nullptr;
+}
+
 }  // namespace

@@ -55,20 +55,69 @@ int free_port(void)
     return port;
 }
 
-TEST(Loopback, TwoClientsThroughTheRaceServer)
+// Starts the server on a free loopback port; its pid (or -1) and the
+// client's target text.
+pid_t start_server(char *target, int size, const char *password)
 {
     const char *program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
-    ASSERT_EQ(access(program, X_OK), 0) << program;
-    char port[16], target[64];
+    if (access(program, X_OK) != 0)
+        return -1;
+    char port[16];
     snprintf(port, sizeof port, "%d", free_port());
-    snprintf(target, sizeof target, "127.0.0.1:%s", port);
+    snprintf(target, (size_t)size, "127.0.0.1:%s", port);
     pid_t server = fork();
-    ASSERT_GE(server, 0);
     if (server == 0) {
+        if (password)
+            setenv("TRELVANE_SERVER_PASSWORD", password, 1);
         execl(program, program, "--port", port, "--bind", "127.0.0.1", "--track", "rabbithill",
               "--laps", "2", "--exit-after", "5", (char *)nullptr);
         _exit(127);
     }
+    return server;
+}
+
+void stop_server(pid_t server)
+{
+    kill(server, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(waitpid(server, &status, 0), server);
+}
+
+TEST(Loopback, PasswordDecidesWhoGetsIn)
+{
+    char target[64];
+    pid_t server = start_server(target, sizeof target, "open sesame");
+    ASSERT_GT(server, 0);
+    util_console_clear();
+    memset(&net_hook, 0, sizeof net_hook);
+    net_hook.game_clock = game_clock;
+    net_hook.track_listed = listed;
+    net_hook.own_texts = texts;
+    clock_now = 50.0;
+    static peer peers[2];
+    const char *passwords[2] = {"open sesame", "guess"};
+    for (int i = 0; i < 2; i++) {
+        peers[i].name = passwords[i];
+        net_init();
+        net_connect(target, passwords[i]);
+        peers[i].conn = net_conn;
+    }
+    auto decided = [] { return peers[0].conn.state == NET_RACING && peers[1].conn.state == NET_DISCONNECTING; };
+    EXPECT_TRUE(step_until(peers, 2, decided));
+    EXPECT_TRUE(console_has("Wrong password"));
+    EXPECT_FALSE(console_has("sesame"));  // the password itself is never shown
+    for (peer &p : peers) {
+        net_conn = p.conn;
+        net_reset();
+    }
+    stop_server(server);
+}
+
+TEST(Loopback, TwoClientsThroughTheRaceServer)
+{
+    char target[64];
+    pid_t server = start_server(target, sizeof target, nullptr);
+    ASSERT_GT(server, 0);
 
     util_console_clear();
     memset(&net_hook, 0, sizeof net_hook);
@@ -129,9 +178,7 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     EXPECT_TRUE(step_until(peers, 2, gone));
     EXPECT_TRUE(console_has("Disconnected"));
 
-    kill(server, SIGTERM);
-    int status = 0;
-    EXPECT_EQ(waitpid(server, &status, 0), server);
+    stop_server(server);
 }
 
 }  // namespace
