@@ -150,6 +150,16 @@ int ed_undo(void);
 // Mode change rule: pushes when dirty and the mode differs.
 void ed_set_mode(int mode);
 
+// --- tile map ---
+// Makes the corners of cell (cx, cz) in mask (8 low x low z, 4 high x low z,
+// 2 low x high z, 1 high x high z) show type, with the first tile type whose
+// corners match; the cell stays when none does or it lies off the map.
+void ed_tile_fit_cell(terrain *t, int cx, int cz, int type, int mask);
+// One painting step of the "Tile" type with radius r around world point p.
+void ed_tile_paint(const float p[2], float r);
+// Brush radius in world units (Radius pixels at the current zoom).
+float ed_brush_radius(void);
+
 // --- files ---
 // Billboards, timing gates, terrain, statues, then "edinfo"; status "Saved!".
 void ed_save_all(void);

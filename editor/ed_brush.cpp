@@ -131,7 +131,7 @@ static float smudge_target(int j, int i, const float u[2], float s)
     return n ? (float)(sum / n) : snap_at(t, j, i);
 }
 
-static float brush_radius(void)
+float ed_brush_radius(void)
 {
     int w, h;
     w = 640;
@@ -153,7 +153,7 @@ void ed_brush_apply(const float p[2])
         return;
     int gradient = mode >= ED_GRAD_LINEAR_PAINT;
     float c = t->cell_size, s = (float)exp2(ed_widgets[ED_W_STRENGTH].value);
-    float r = brush_radius(), ri = r * (float)ed_widgets[ED_W_FOCUS].value;
+    float r = ed_brush_radius(), ri = r * (float)ed_widgets[ED_W_FOCUS].value;
     float cx = p[0], cz = p[1], u[2] = {0, 0};
     if (mode == ED_SMUDGE) {
         float ax = ed.smudge_anchor[0] - cx, az = ed.smudge_anchor[1] - cz;

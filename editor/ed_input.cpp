@@ -247,6 +247,9 @@ void ed_update(void)
     } else if (ed.mode <= ED_GRAD_RADIAL_ADD) {
         if (old % 32 == 0)
             ed_brush_apply(p);
+    } else if (ed.mode == ED_TILEMAP) {
+        if (old % 32 == 0)
+            ed_tile_paint(p, ed_brush_radius());
     } else if (ed.mode == ED_GRAD_PLACEMENT) {
         ed_gradient_place_drag(p);
     } else if (ed.mode == ED_GRAD_EDIT) {
