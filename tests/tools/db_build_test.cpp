@@ -106,6 +106,13 @@ TEST(DataBuilder, TwoRunsGiveIdenticalFiles) {
   list_tree(a, "", &ta);
   list_tree(b, "", &tb);
   ASSERT_GT(ta.size(), 20u);
+  // Every track comes with the robots' lines of every skill.
+  for (const char *track : {"rabbithill", "tinytrack"})
+    for (const char *skill : {"novice", "amateur", "expert"}) {
+      std::string name = std::string("data/") + track + "/lines_" + skill;
+      ASSERT_TRUE(ta.count(name)) << name;
+      EXPECT_GT(ta[name].size(), 0u) << name;
+    }
   ASSERT_EQ(ta.size(), tb.size());
   for (auto &f : ta) {
     ASSERT_TRUE(tb.count(f.first)) << f.first;

@@ -10,6 +10,8 @@
 // else was written, so the build knows the data is complete.
 #include "base/rmd160.h"
 #include "tools/databuilder/db.h"
+#include "tools/databuilder/db_seed.h"
+#include "sim/sim.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -114,6 +116,25 @@ static int db_update_manifest(const char *out_dir) {
   return ok;
 }
 
+// The tracks whose robots' lines are seeded once their files are written:
+// a few laps with a few riders give every segment its recordings.
+struct db_seeded_track {
+  const char *folder;
+  int laps, riders;
+};
+static const db_seeded_track db_seeded_tracks[] = {
+    {"rabbithill", 3, 4},
+    {"tinytrack", 3, 4},
+};
+
+static int db_seed_all(const char *out_dir) {
+  int ok = 1;
+  for (const db_seeded_track &t : db_seeded_tracks)
+    ok = ok && db_seed_track_lines(out_dir, t.folder, t.laps, t.riders);
+  if (sim_state.open) sim_close();
+  return ok;
+}
+
 static int db_build(const char *out_dir, db_buf *vok) {
   const db_file *files = db_file_table();
   int count = 0;
@@ -152,7 +173,7 @@ static int db_build(const char *out_dir, db_buf *vok) {
   }
   for (int i = 0; i < m; i++) db_buf_free(&members[i].data);
   free(members);
-  return ok && db_update_manifest(out_dir);
+  return ok && db_update_manifest(out_dir) && db_seed_all(out_dir);
 }
 
 int main(int argc, char **argv) {
