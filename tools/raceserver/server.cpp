@@ -159,7 +159,7 @@ static void on_client_info(server_state *s, int slot, const uint8_t *p, int n)
     }
     pkt_reader r;
     pkt_read_begin(&r, p, n, 41);
-    pkt_get_text(&r, c->info, NET_INFO_UPDATE_CAPACITY);
+    pkt_get_text(&r, c->info, sizeof c->info);
     if (c->phase < 1)
         c->phase = 1;
     send_track(s, c);
@@ -213,7 +213,7 @@ static void handle_reliable(void *ctx, const uint8_t *p, int n)
     case NET_REL_GATE: relay_gate(rc->s, rc->slot, p, n); break;
     case NET_REL_RIDER_INFO:
         pkt_read_begin(&r, p, n, 14);
-        pkt_get_text(&r, c->info, NET_INFO_UPDATE_CAPACITY);
+        pkt_get_text(&r, c->info, sizeof c->info);
         break;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "net/packet.h"
 #include "net/reliable.h"
 #include "net/udp.h"
 
@@ -32,7 +33,7 @@ struct server_client {
     net_address addr;
     uint32_t nonce;
     int phase;                  // 0 accepted, 1 info, 2 in race set-up, 3 racing
-    char info[NET_RELIABLE_BYTES * 2];
+    char info[NET_INFO_CAPACITY + 1];  // the rider-info text as last received
     uint8_t state[39];
     int has_state;
     uint32_t state_tick, echo;
