@@ -352,6 +352,7 @@ static void per_tick(server_state *s, double now)
         if (!c->active)
             continue;
         if (s->tick - c->last_heard > SERVER_TIMEOUT_TICKS) {
+            send_message(s, &c->addr, "Connection timed out\n");
             drop_client(s, i, "timed out");
             continue;
         }
