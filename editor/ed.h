@@ -160,6 +160,32 @@ void ed_tile_paint(const float p[2], float r);
 // Brush radius in world units (Radius pixels at the current zoom).
 float ed_brush_radius(void);
 
+// --- track objects (p = the pointer's world point) ---
+// Press and drag of the timing gates: post A or the direction handle.
+void ed_gate_press(const float p[2]);
+void ed_gate_drag(const float p[2]);
+// Billboards: select the one under p, or copy the selected one to p; the
+// drag lays copies at least size x aspect x Spacing apart.
+void ed_billboard_press(const float p[2]);
+void ed_billboard_drag(const float p[2]);
+// Removes the file billboard under p; 1 when one was removed.
+int ed_billboard_delete(const float p[2]);
+// Statues: pick by position or direction handle, move or turn.
+void ed_statue_press(const float p[2]);
+void ed_statue_drag(const float p[2]);
+// Removes the file statue under the pointer; 1 when one was removed
+// (never with the deformation lock on).
+int ed_statue_delete_nearest(void);
+// Copies the selected statue to p; 1 done, 0 locked or no selection.
+int ed_statue_duplicate(const float p[2]);
+// Decals: press (pick by centre or handle, else place at the pointer),
+// drag, a new copy of the selected decal (step 0 at the pointer, 1 one
+// spacing step toward it), erase within radius (0 = the handle radius).
+void ed_decal_paint(void);
+void ed_decal_drag(const float p[2]);
+void ed_decal_place(int step);
+void ed_decal_erase(float radius);
+
 // --- files ---
 // Billboards, timing gates, terrain, statues, then "edinfo"; status "Saved!".
 void ed_save_all(void);

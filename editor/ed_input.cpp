@@ -150,6 +150,14 @@ static int paint_button(int key, int pressed)
         placement_press(p);
     else if (ed.mode == ED_GRAD_EDIT)
         ed_gradient_edit_press(p);
+    else if (ed.mode == ED_TIMING_GATE)
+        ed_gate_press(p);
+    else if (ed.mode == ED_BILLBOARDS)
+        ed_billboard_press(p);
+    else if (ed.mode == ED_STATUES)
+        ed_statue_press(p);
+    else if (ed.mode == ED_DECALS)
+        ed_decal_paint();
     if (ed.mode <= ED_SNAP) {
         if (ed.mode == ED_SMUDGE)
             pointer_world(ed.smudge_anchor);
@@ -183,6 +191,12 @@ static int plain_key(int key)
     else if (key == ED_KEY_BACKSPACE) ed_undo();
     else if (key == 'f') ed_gradient_reset_points();
     else if (key >= '1' && key <= '9') ed_set_mode(digit_modes[key - '1']);
+    else if ((key == 127 || key == 'x') && ed.mode == ED_BILLBOARDS) { float p[2]; pointer_world(p); ed_billboard_delete(p); }
+    else if ((key == 127 || key == 'x') && ed.mode == ED_STATUES) ed_statue_delete_nearest();
+    else if (key == 'd' && ed.mode == ED_STATUES) { float p[2]; pointer_world(p); ed_statue_duplicate(p); }
+    else if ((key == 127 || key == 'x') && ed.mode == ED_DECALS) { ed_decal_erase(0); return 0; }
+    else if (key == 'X' && ed.mode == ED_DECALS) ed_decal_erase(50);
+    else if (key == 'd' && ed.mode == ED_DECALS) ed_decal_place(1);
     else return 0;
     return 1;
 }
@@ -254,5 +268,13 @@ void ed_update(void)
         ed_gradient_place_drag(p);
     } else if (ed.mode == ED_GRAD_EDIT) {
         ed_gradient_edit_drag(p);
+    } else if (ed.mode == ED_TIMING_GATE) {
+        ed_gate_drag(p);
+    } else if (ed.mode == ED_BILLBOARDS) {
+        ed_billboard_drag(p);
+    } else if (ed.mode == ED_STATUES) {
+        ed_statue_drag(p);
+    } else if (ed.mode == ED_DECALS) {
+        ed_decal_drag(p);
     }
 }
