@@ -1,0 +1,129 @@
+// Object edits through the editor's keys and drags, saved and loaded back.
+#include <math.h>
+
+#include "terrain/track.h"
+#include "tests/editor/ed_fixture.h"
+#include "tests/terrain/track_fixture.h"
+
+namespace {
+
+unsigned flat(size_t) { return 0; }
+unsigned char grey(size_t) { return 100; }
+
+// World 20 x 20 (n = 2, c = 2.5); on the 100 pixel window at Zoom 0 world
+// (x, z) is pixel ((x - 10) * 5 + 50, (z - 10) * 5 + 50); handles r = 0.5.
+struct EditorObjects : ::testing::Test {
+    temp_folders dirs;
+    char folder[64] = "tk";
+    char long_name[64] = "";
+
+    void SetUp() override
+    {
+        dirs.create();
+        dirs.write("tk", "terrain.hf", inline_hf(2, "2.5 0 10 ", flat));
+        dirs.write("tk", "shadingx2.ppm", ppm(9, 9, grey));
+        dirs.write("tk", "texturelist", "dirt.png\n");
+        dirs.write("tk", "tilemap", std::string(16, '\0'));
+        dirs.write("tk", "timing_gates", "startinggate:\n[ 5 0 5 ] 4.0\n"
+                   "checkpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\nfirstlap:\n0\nnormallap:\n0\n");
+        dirs.write("tk", "statues",
+                   "[ 7 0 8 ] 3.5 null null null\n[ 9 0 2 ] -7 null null null\n");
+        dirs.write("tk", "billboards", "[ 2 0 2 ] 1 1 a.png\n[ 3 0 3 ] 1 1 b.png\n");
+        ed_shell = ed_shell_hooks{};
+        ed_shell.view_extent = ed_test_extent;
+        ed_shell.pointer = ed_test_pointer;
+        ed_shell.track_folder = ed_test_folder;
+        ed_shell.paint_key = ED_TEST_PAINT;
+        track_hook.ed_init = ed_init;
+        track_hook.ed_free = ed_free;
+        ed_widgets[ED_W_ZOOM].value = 0;
+        ASSERT_TRUE(reload());
+    }
+    void TearDown() override
+    {
+        track_free();
+        track_hook = track_hooks{};
+        dirs.destroy();
+    }
+    int reload()
+    {
+        snprintf(folder, sizeof folder, "tk");
+        return track_load(folder, long_name, sizeof long_name);
+    }
+    void point_at(float x, float z)
+    {
+        ed_test_pointer_x = (int)lroundf((x - 10) * 5 + 50);
+        ed_test_pointer_y = (int)lroundf((z - 10) * 5 + 50);
+    }
+    void drag(float x0, float z0, float x1, float z1)
+    {
+        point_at(x0, z0);
+        ed_key(ED_TEST_PAINT, 1);
+        point_at(x1, z1);
+        ed_update();
+        ed_key(ED_TEST_PAINT, 0);
+    }
+    void save_and_reload()
+    {
+        EXPECT_EQ(ed_key('s', 1), 1);
+        ASSERT_TRUE(reload());
+    }
+    const statue *statue_at(int i) { return (const statue *)util_array_at(&current_track.statues, i); }
+    const billboard *bb_at(int i) { return (const billboard *)util_array_at(&current_track.billboards, i); }
+};
+
+TEST_F(EditorObjects, GateHandleDragSetsDirectionAndRadius)
+{
+    ASSERT_TRUE(ed.ter);
+    ed_set_mode(ED_TIMING_GATE);
+    drag(13, 10, 10, 20);
+    EXPECT_EQ(ed.selected_gate, 0);
+    save_and_reload();
+    ASSERT_EQ(current_track.checkpoint_count, 1);
+    const checkpoint &c = current_track.checkpoints[0];
+    EXPECT_FLOAT_EQ(c.post_b[0], 0);
+    EXPECT_FLOAT_EQ(c.post_b[2], 10);
+    EXPECT_FLOAT_EQ(c.radius, 10);
+}
+
+TEST_F(EditorObjects, StatuesMoveDeleteAndDuplicate)
+{
+    int first = current_track.first_file_statue;
+    ASSERT_EQ(current_track.statues.count, first + 2);
+    ed_set_mode(ED_STATUES);
+    drag(7, 8, 9, 9);
+    point_at(9, 2);
+    EXPECT_EQ(ed_key('x', 1), 1);
+    ASSERT_EQ(current_track.statues.count, first + 1);
+    ed.ter->deformation_locked = 1;
+    point_at(15, 15);
+    EXPECT_EQ(ed_key('d', 1), 1); // consumed, nothing copied
+    EXPECT_EQ(current_track.statues.count, first + 1);
+    ed.ter->deformation_locked = 0;
+    ed.selected_statue = first;
+    EXPECT_EQ(ed_key('d', 1), 1);
+    save_and_reload();
+    ASSERT_EQ(current_track.statues.count, first + 2);
+    EXPECT_FLOAT_EQ(statue_at(first)->x, 9);
+    EXPECT_FLOAT_EQ(statue_at(first)->z, 9);
+    EXPECT_FLOAT_EQ(statue_at(first + 1)->x, 15);
+    EXPECT_FLOAT_EQ(statue_at(first + 1)->yaw, 3.5f);
+}
+
+TEST_F(EditorObjects, BillboardsCopyAndDelete)
+{
+    int first = current_track.first_file_billboard;
+    ed_set_mode(ED_BILLBOARDS);
+    drag(2, 2, 2, 2);             // selects the first file billboard
+    EXPECT_EQ(ed.selected_billboard, first);
+    EXPECT_EQ(ed.last_billboard_copy, -1);
+    drag(15, 15, 15, 15);         // empty ground: a copy
+    point_at(3, 3);
+    EXPECT_EQ(ed_key('x', 1), 1); // removes b.png
+    save_and_reload();
+    ASSERT_EQ(current_track.billboards.count, first + 2);
+    EXPECT_FLOAT_EQ(bb_at(first + 1)->x, 15);
+    EXPECT_STREQ(bb_at(first + 1)->texture_name, bb_at(first)->texture_name);
+}
+
+} // namespace
