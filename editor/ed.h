@@ -102,13 +102,21 @@ struct ed_state {
 struct ed_shell_hooks {
     void (*pointer)(int *x, int *y);          // window pixels, y down
     void (*view_extent)(int *w, int *h);      // window size in pixels
-    int (*widget_hit)(int x, int y);          // widget index under the pointer, -1 none
+    int (*widget_hit)(int x, int y);          // widget under the pointer; null = ed_widget_hit
     const char *(*track_folder)(void);        // "@" + folder name, null = none
+    void (*draw_statues)(const float eye[3]); // the scene's statue pass, null = none
+    int (*shaders_in_use)(void);              // 1 when shader programs are active
     int paint_key, drag_key;                  // pointer button codes
     int up_key, down_key, left_key, right_key;
 };
 
+// A widget's rectangle in window pixels (y down); x0 = -1 when not shown.
+struct ed_rect {
+    float x0, y0, x1, y1;
+};
+
 extern ed_state ed;
+extern ed_rect ed_widget_rects[ED_WIDGET_COUNT];
 extern ed_widget ed_widgets[ED_WIDGET_COUNT];
 extern ed_shell_hooks ed_shell;
 
@@ -126,6 +134,27 @@ int ed_key(int key, int pressed);
 void ed_update(void);
 // Widget input for the hot widget (key 0 = pointer drag).
 void ed_widget_action(int key);
+
+// --- drawing (GL context current) ---
+// One editor frame instead of the scene: top view, mode handles, panel.
+void ed_draw(void);
+// The panel column; also lays out the widget rectangles.
+void ed_draw_panel(const float p[2]);
+// Shapes flat at height 0 in world units, in the current colour.
+void ed_draw_ring(float x, float z, float radius, float width);
+void ed_draw_arrow(float radius, float length, float width);
+void ed_draw_gradient(int index);
+void ed_draw_billboard_circle(int index, int selected);
+void ed_draw_snap_square(const float p[2]);
+void ed_draw_statues(void);
+void ed_draw_decals_near(const float p[2]);
+
+// --- panel (no GL needed) ---
+// Sets the widget rectangles for the current mode and window size.
+void ed_panel_layout(void);
+// Index of the first shown widget containing pixel (x, y), or -1; the
+// "dummy" widget covers the whole panel column.
+int ed_widget_hit(int x, int y);
 
 // --- view ---
 // World x, z under window pixel (px, py).

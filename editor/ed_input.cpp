@@ -27,7 +27,12 @@ static void refresh_hot_widget(void)
         return;
     ed.hit_x = x;
     ed.hit_y = y;
-    ed.hot_widget = ed_shell.widget_hit ? ed_shell.widget_hit(x, y) : -1;
+    if (ed_shell.widget_hit) {
+        ed.hot_widget = ed_shell.widget_hit(x, y);
+    } else {
+        ed_panel_layout();
+        ed.hot_widget = ed_widget_hit(x, y);
+    }
 }
 
 static void slider_add(int w, double delta)

@@ -34,6 +34,7 @@ struct EditorObjects : ::testing::Test {
         ed_shell.pointer = ed_test_pointer;
         ed_shell.track_folder = ed_test_folder;
         ed_shell.paint_key = ED_TEST_PAINT;
+        ed_shell.widget_hit = [](int, int) { return -1; }; // no panel in the way
         track_hook.ed_init = ed_init;
         track_hook.ed_free = ed_free;
         ed_widgets[ED_W_ZOOM].value = 0;

@@ -76,3 +76,30 @@ TEST_F(EditorTest, ViewDragMovesTheCentreWithThePointer)
     EXPECT_FLOAT_EQ(p[0], 8.0f - 1.6f);
     EXPECT_FLOAT_EQ(p[1], 8.0f);
 }
+
+TEST_F(EditorTest, PanelTakesPressesOverIt)
+{
+    // 100 pixel window: panel units of 1.5625 pixels, rows 1.5 units from 0.5.
+    struct { int x, y, widget; } cases[] = {
+        {10, 1, 0}, {10, 4, 1}, {10, 90, ED_W_DUMMY}, {40, 50, -1},
+    };
+    for (auto c : cases) {
+        ed_test_pointer_x = c.x;
+        ed_test_pointer_y = c.y;
+        ed_update();
+        EXPECT_EQ(ed.hot_widget, c.widget) << c.x << "," << c.y;
+    }
+    ed_test_pointer_x = 10;
+    ed_test_pointer_y = 4;   // "Lower"
+    EXPECT_EQ(ed_key(ED_TEST_PAINT, 1), 0);
+    EXPECT_EQ(ed.mode, ED_LOWER);
+    EXPECT_EQ(ed_key(ED_TEST_PAINT, 0), 1);
+    EXPECT_EQ(ed.paint, 0);
+    ed_test_pointer_y = 90;  // background: nothing painted
+    ed_key(ED_TEST_PAINT, 1);
+    for (int k = 0; k < 40; k++)
+        ed_update();
+    ed_key(ED_TEST_PAINT, 0);
+    for (int i = 0; i < t->side * t->side; i++)
+        ASSERT_EQ(t->heights[i], 0.0f);
+}
