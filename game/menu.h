@@ -197,5 +197,34 @@ extern char menu_connect_target[CFG_SERVER_NAME_CAP + 1];
 void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index));
 // Chooser callback: the target choice's index becomes index.
 void menu_chooser_set_choice(int index);
+// --- points series screens ---
+struct series;
+struct series_standing;
+// The series list's page and the series shown on screen 5.
+struct series_list_state {
+    int page;
+    int shown;
+};
+extern series_list_state menu_series;
+// Back to page 0 and series 0 with the first 20 names; call after the
+// series table is (re)loaded.
+void menu_series_reset(void);
+void menu_draw_series_list(void);
+void menu_key_series_list(int key);
+widget_rect *const *menu_rows_series_list(void);
+void menu_draw_series(void);
+void menu_key_series(int key);
+widget_rect *const *menu_rows_series(void);
+// Starts the shown series' next event (its track, minutes, laps, the
+// series' robot skill and line-up); 1 started, 0 when no event is left.
+int series_start_event(void);
+// Standings rows of s for the rounds closed at or before last_event, best
+// first, into out (robots + 1 rows); the row count.
+int menu_series_standings(const series *s, int last_event, series_standing *out);
+// One entrant's cell for the round of events start..closer: "%d (%d)",
+// "%d (%d-%d)", "%d (%d-%d-%d)" when run, "- (%d-)" half run, else "-";
+// the snprintf result.
+int menu_series_round_text(const series *s, int start, int closer, int entrant, char *out, int cap);
+
 // The New Race line-up moved r gates on: new[(r + i) mod 160] = old[i].
 void menu_rotate_kinds(int *kinds, int r);

@@ -21,6 +21,8 @@ static const menu_screen screens[] = {
     {MENU_NEW_RACE, menu_draw_new_race, menu_key_new_race, menu_rows_new_race},
     {MENU_CHOOSER, menu_draw_chooser, menu_key_chooser, menu_rows_chooser},
     {MENU_PLAYBACK, menu_draw_playback, menu_key_playback, menu_rows_playback},
+    {MENU_SERIES_LIST, menu_draw_series_list, menu_key_series_list, menu_rows_series_list},
+    {MENU_SERIES, menu_draw_series, menu_key_series, menu_rows_series},
     {MENU_TIME_TRIAL, menu_draw_time_trial, menu_key_time_trial, menu_rows_time_trial},
     {MENU_BIKE_SETUP, menu_draw_bike_setup, menu_key_bike_setup, menu_rows_bike_setup},
     {MENU_SUSPENSION, menu_draw_suspension, menu_key_suspension, menu_rows_suspension},
