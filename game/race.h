@@ -189,6 +189,9 @@ int timing_check_finished(rider *r);
 int race_rider_overdue(const rider *r);
 // Average ticks other riders needed from gate start to gate end.
 int race_avg_split_ticks(int start, int end);
+// Ticks r owes for gates skipped: each stretch cut short of what the others
+// needed (plus a second) costs the difference; 0 when he skipped none.
+int race_cut_penalty(const rider *r);
 int race_cmp_results(const void *a, const void *b);
 // Rebuilds the standings, fixes the half-way and final laps and makes the
 // final results once everybody is done.

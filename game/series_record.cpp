@@ -36,28 +36,6 @@ int cmp_round(const void *a, const void *b)
     return x->entrant - y->entrant;
 }
 
-// Ticks owed for gates skipped: each stretch cut short of what the others
-// needed (plus a second) costs the difference.
-int cut_penalty(const rider *r)
-{
-    int prev = 0, run = 0, penalty = 0;
-    for (int m = 0; m < r->gates_passed; m++) {
-        int t = timing_gate_tick(r, m);
-        if (t == -1) {
-            run++;
-            continue;
-        }
-        if (run > 0) {
-            int p = race_avg_split_ticks(m - run - 1, m) + 128 - (t - prev);
-            if (p > 0)
-                penalty += p;
-        }
-        run = 0;
-        prev = t;
-    }
-    return penalty;
-}
-
 void clear_entered(void)
 {
     series_tab.entered = SERIES_NONE;
@@ -183,7 +161,7 @@ void series_record_event(void)
             continue;
         if (race_slot_kind(list[j].slot) == SLOT_LOCAL) {
             // The player is placed only by a clean finish, or by the results.
-            if (race.results_final || (timing_check_finished(r) && cut_penalty(r) == 0))
+            if (race.results_final || (timing_check_finished(r) && race_cut_penalty(r) == 0))
                 order[runners++] = {1, nullptr};
         } else {
             order[runners++] = {0, rider_number(r)};

@@ -56,34 +56,12 @@ int best_lap(const rider *r)
     return best;
 }
 
-// Ticks owed for gates skipped: each stretch cut short of what the others
-// needed (plus a second) costs the difference.
-int cut_penalty(const rider *r)
-{
-    int prev = 0, run = 0, penalty = 0;
-    for (int m = 0; m < r->gates_passed; m++) {
-        int t = timing_gate_tick(r, m);
-        if (t == -1) {
-            run++;
-            continue;
-        }
-        if (run > 0) {
-            int p = race_avg_split_ticks(m - run - 1, m) + 128 - (t - prev);
-            if (p > 0)
-                penalty += p;
-        }
-        run = 0;
-        prev = t;
-    }
-    return penalty;
-}
-
 void apply_penalty(standings_entry *e)
 {
     const rider *r = entry_rider(e);
     if (!r)
         return;
-    int penalty = cut_penalty(r);
+    int penalty = race_cut_penalty(r);
     int b = best_lap(r);
     if (b >= 2) {
         // Each whole best lap of penalty costs a lap instead.
@@ -138,6 +116,28 @@ int write_gates(stream *s, const rider *r)
 }
 
 } // namespace
+
+// Ticks owed for gates skipped: each stretch cut short of what the others
+// needed (plus a second) costs the difference.
+int race_cut_penalty(const rider *r)
+{
+    int prev = 0, run = 0, penalty = 0;
+    for (int m = 0; m < r->gates_passed; m++) {
+        int t = timing_gate_tick(r, m);
+        if (t == -1) {
+            run++;
+            continue;
+        }
+        if (run > 0) {
+            int p = race_avg_split_ticks(m - run - 1, m) + 128 - (t - prev);
+            if (p > 0)
+                penalty += p;
+        }
+        run = 0;
+        prev = t;
+    }
+    return penalty;
+}
 
 int race_write_results(stream *s)
 {
