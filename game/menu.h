@@ -106,7 +106,7 @@ void menu_page_begin(const char *title, widget_item *back, widget_cursor *cursor
 // after. Moves that land on empty rows keep going; clamped to 0..first+20.
 int menu_move_paged(int key, int first, int left);
 // Draws Prev Page, the 20 rows (empty ones cleared) and Next Page; the
-// rows are first_row..first_row+19.
+// rows are first_row..first_row+19. A null prev or next is left out.
 void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *next, int first_row,
                           widget_cursor *cursor, const widget_scale *scale);
 // One settings row of a page: a choice or a slider (the other is null).

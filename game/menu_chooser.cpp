@@ -57,7 +57,8 @@ void menu_chooser_set_choice(int index) {
 void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *next, int first_row,
                           widget_cursor *c, const widget_scale *s) {
     const float pitch = 1 + 2 * WIDGET_BORDER;
-    widget_draw_item(prev, menu.row == first_row - 1, c, s, MENU_LIST_WIDTH, 0);
+    if (prev)
+        widget_draw_item(prev, menu.row == first_row - 1, c, s, MENU_LIST_WIDTH, 0);
     widget_translate(c, 0, -WIDGET_BORDER);
     for (int i = 0; i < MENU_PAGE_ROWS; i++) {
         widget_translate(c, 0, -pitch);
@@ -67,7 +68,8 @@ void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *
             widget_rect_clear(&entries[i].rect);
     }
     widget_translate(c, 0, -(pitch + WIDGET_BORDER));
-    widget_draw_item(next, menu.row == first_row + MENU_PAGE_ROWS, c, s, MENU_LIST_WIDTH, 0);
+    if (next)
+        widget_draw_item(next, menu.row == first_row + MENU_PAGE_ROWS, c, s, MENU_LIST_WIDTH, 0);
 }
 
 void menu_draw_chooser(void) {

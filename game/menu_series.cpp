@@ -92,13 +92,15 @@ void menu_draw_series_list(void) {
     fill_rows();
     menu_page_begin("Points Series", &list_back, &c, &s);
     widget_translate(&c, 0.33f, -2);
-    menu_draw_paged_list(&prev_item, series_items, &next_item, SL_FIRST, &c, &s);
-    widget_end();
     // Prev and Next exist only where there is a page to turn to.
-    if (!list_row_shown(SL_PREV))
+    int prev = list_row_shown(SL_PREV), next = list_row_shown(SL_NEXT);
+    if (!prev)
         widget_rect_clear(&prev_item.rect);
-    if (!list_row_shown(SL_NEXT))
+    if (!next)
         widget_rect_clear(&next_item.rect);
+    menu_draw_paged_list(prev ? &prev_item : nullptr, series_items, next ? &next_item : nullptr, SL_FIRST,
+                         &c, &s);
+    widget_end();
 }
 
 static void turn_page(int d) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "game/menu.h"
+#include "game/series.h"
 #include "view/scene.h"
 
 namespace {
@@ -111,6 +112,48 @@ TEST_F(MenuDraw, EveryPageDrawsEachRow) {
         }
         EXPECT_GT(drawn, 0) << id;
     }
+}
+
+} // namespace
+
+namespace {
+
+// One series of two robots over ten events, every event closing a round,
+// so the table needs a second band.
+TEST_F(MenuDraw, SeriesPagesDrawTheirRows) {
+    static series_event events[10];
+    static series cup;
+    cup = series{};
+    cup.name = "Cup";
+    cup.event_count = 10;
+    cup.events = events;
+    cup.robots = 2;
+    cup.completed = 9;
+    for (series_event &e : events) {
+        e = series_event{};
+        e.name = "Heat";
+        e.round_points[0] = 10;
+        e.round_ranks[1] = e.places[1] = 1;
+        e.round_ranks[2] = e.places[2] = 2;
+    }
+    series_tab = {1, &cup, SERIES_NONE, SERIES_NONE};
+    menu_series_reset();
+    const int pages[] = {MENU_SERIES_LIST, MENU_SERIES};
+    for (int id : pages) {
+        menu_reset();
+        menu.open = menu.last_seen = id;
+        widget_rect *const *rows = menu_rows();
+        ASSERT_NE(rows, nullptr);
+        menu_draw();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << id;
+        for (int i = 0; rows[i]; i++) {
+            // The list has one series: no page rows, one entry.
+            int shown = id == MENU_SERIES || i == 0 || i == 2;
+            EXPECT_EQ(rows[i]->x0 < rows[i]->x1, shown) << "page " << id << " row " << i;
+        }
+    }
+    series_tab = {0, nullptr, SERIES_NONE, SERIES_NONE};
+    menu_series_reset();
 }
 
 } // namespace
