@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "editor/ed.h"
+#include "terrain/track.h"
 
 static void pointer(int *x, int *y)
 {
@@ -69,13 +70,31 @@ void ed_widget_action(int key)
             ed_gradient_reset_points();
         return;
     }
-    if (g->kind == ED_CHOOSER) {
+    if (key == 0 && g->kind == ED_SLIDER) {
+        // Drag: the value half of the row maps onto the slider's range.
+        const ed_rect *r = &ed_widget_rects[w];
+        int x, y;
+        pointer(&x, &y);
+        float mid = (r->x0 + r->x1) * 0.5f;
+        if (r->x0 >= 0 && r->x1 > mid) {
+            double f = ((double)x - mid) / (r->x1 - mid);
+            f = f < 0 ? 0 : f > 1 ? 1 : f;
+            double v = g->min + f * (g->max - g->min);
+            g->value = g->step > 0 ? g->min + floor((v - g->min) / g->step + 0.5) * g->step : v;
+            slider_add(w, 0);
+        }
+    } else if (g->kind == ED_CHOOSER) {
         if (forward || activate)
             g->choice = (g->choice + 1) % g->choice_count;
         else if (back)
             g->choice = (g->choice + g->choice_count - 1) % g->choice_count;
     } else if (forward || back) {
         slider_add(w, forward ? g->step : -g->step);
+    }
+    billboard *b = (billboard *)util_array_at(&current_track.billboards, ed.selected_billboard);
+    if (w == ED_W_HEIGHT && b && ed.ter) {
+        b->height_offset = (float)g->value;
+        b->y = ed_terrain_height(ed.ter, b->x, b->z) + (float)g->value;
     }
     ed_gradient *sel = ed_gradient_selected();
     if (w == ED_W_SEGMENT_TYPE && sel && ed.selected_point >= 0) {

@@ -1,6 +1,7 @@
 // Object edits through the editor's keys and drags, saved and loaded back.
 #include <math.h>
 
+#include "terrain/decal_index.h"
 #include "terrain/track.h"
 #include "tests/editor/ed_fixture.h"
 #include "tests/terrain/track_fixture.h"
@@ -125,6 +126,88 @@ TEST_F(EditorObjects, BillboardsCopyAndDelete)
     ASSERT_EQ(current_track.billboards.count, first + 2);
     EXPECT_FLOAT_EQ(bb_at(first + 1)->x, 15);
     EXPECT_STREQ(bb_at(first + 1)->texture_name, bb_at(first)->texture_name);
+}
+
+} // namespace
+
+namespace {
+
+struct EditorDecals : EditorTest {
+    uint8_t image_a[4], image_b[4];
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        ASSERT_TRUE(decal_grid_init(t));
+        struct { float x, z; uint8_t *img; } rows[] = {
+            {8, 8, image_a}, {9, 8, image_b}, {10, 9, image_a}, {60, 60, image_a},
+        };
+        for (auto r : rows) {
+            decal d{};
+            d.pixels = r.img;
+            d.x = r.x; d.z = r.z; d.size = 1; d.aspect = 1; d.cos = 1;
+            ASSERT_TRUE(util_array_append(&t->decals, &d));
+            decal_insert(t, t->decals.count - 1);
+        }
+        ed_set_mode(ED_DECALS);
+    }
+    const decal *at(int i) { return (const decal *)util_array_at(&t->decals, i); }
+};
+
+TEST_F(EditorDecals, EraseOnlyLikeDecalsWhenHidingDifferent)
+{
+    ed_widgets[ED_W_HIDE_DIFFERENT].choice = 1;
+    ed.selected_decal = 0;
+    ed_test_pointer_x = 50 + 6;  // world (8.96, 8): (60, 60) is beyond 50
+    EXPECT_EQ(ed_key('X', 1), 1);
+    ed_widgets[ED_W_HIDE_DIFFERENT].choice = 0;
+    ASSERT_EQ(t->decals.count, 2);
+    EXPECT_EQ(at(0)->pixels, image_b);
+    EXPECT_EQ(ed.selected_decal, 1);  // the last one left with the same image
+    EXPECT_EQ(at(1)->pixels, image_a);
+    ed_test_pointer_x = 50 + 6;
+    ed.selected_decal = 0;
+    EXPECT_EQ(ed_key('x', 1), 0);     // erases under the pointer, key not consumed
+    EXPECT_EQ(t->decals.count, 1);
+}
+
+TEST_F(EditorDecals, PaintingCopiesOneSpacingApart)
+{
+    ed_widgets[ED_W_ORIENTATION].choice = 0;  // "Copy"
+    ed_widgets[ED_W_DECAL_SPACING].value = 1;
+    ed.selected_decal = 2;
+    ed_test_pointer_x = ed_test_pointer_y = 50 + 25;  // world (12, 12): empty ground
+    ed_key(ED_TEST_PAINT, 1);
+    ASSERT_EQ(t->decals.count, 5);
+    EXPECT_EQ(ed.selected_decal, 4);
+    ed_test_pointer_x += 4;  // 0.64 further: within one size, nothing new
+    ed_update();
+    EXPECT_EQ(t->decals.count, 5);
+    ed_test_pointer_x += 4;  // 1.28 from the last: a new copy
+    ed_update();
+    ed_key(ED_TEST_PAINT, 0);
+    ASSERT_EQ(t->decals.count, 6);
+    EXPECT_FLOAT_EQ(at(5)->z, 12);
+    EXPECT_EQ(at(5)->pixels, image_a);
+}
+
+TEST_F(EditorTest, StatueTurnKeepsFacingAndUprightStatues)
+{
+    // Without a loaded track the drag acts on a statue of our own.
+    ASSERT_TRUE(util_array_init(&current_track.statues, sizeof(statue)));
+    statue s{};
+    s.yaw = 4;
+    ASSERT_TRUE(util_array_append(&current_track.statues, &s));
+    s.yaw = -7;
+    ASSERT_TRUE(util_array_append(&current_track.statues, &s));
+    const float p[2] = {0, 5};
+    ed.drag_kind = 2;
+    ed.selected_statue = 0;
+    ed_statue_drag(p);
+    EXPECT_FLOAT_EQ(((statue *)util_array_at(&current_track.statues, 0))->yaw, 4);
+    ed.selected_statue = 1;
+    ed_statue_drag(p);
+    EXPECT_LT(((statue *)util_array_at(&current_track.statues, 1))->yaw, -2 * (float)M_PI);
+    util_array_free(&current_track.statues);
 }
 
 } // namespace
