@@ -16,7 +16,7 @@ static const char *folder(void)
     return ed_shell.track_folder ? ed_shell.track_folder() : nullptr;
 }
 
-int ed_save_file(const char *dir_name, const char *name, int (*write)(stream *s))
+static int save_file(const char *dir_name, const char *name, int (*write)(stream *s), int report)
 {
     // Real paths, so the temporary file lands beside the file it replaces.
     char dir[FS_PATH_MAX + 1], path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
@@ -28,6 +28,8 @@ int ed_save_file(const char *dir_name, const char *name, int (*write)(stream *s)
             s = fs_open(tmp, "wb");
     }
     if (!s) {
+        if (!report)
+            return 0;
         char msg[300];
         snprintf(msg, sizeof msg, "Can't open '%s'\n", name);
         util_console_print(msg);
@@ -58,6 +60,11 @@ void ed_save_all(void)
         util_console_print("Can't save: no track folder\n");
     }
     ed.status = "Saved!";
+}
+
+int ed_save_file(const char *dir_name, const char *name, int (*write)(stream *s))
+{
+    return save_file(dir_name, name, write, 1);
 }
 
 // --- edinfo ----------------------------------------------------------------
@@ -247,5 +254,6 @@ static int write_pov(stream *s)
 
 int pov_export(void)
 {
-    return ed_save_file(folder(), "track.pov", write_pov);
+    // An export that cannot be opened is silent: the status says "Pov!" anyway.
+    return save_file(folder(), "track.pov", write_pov, 0);
 }
