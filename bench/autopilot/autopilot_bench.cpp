@@ -107,6 +107,116 @@ void BM_FortyRobotsRacing(benchmark::State &state)
 }
 BENCHMARK(BM_FortyRobotsRacing)->Unit(benchmark::kMillisecond)->MinTime(5);
 
+// Standings for the race report: most gates first, then the earlier tick at
+// the last gate; two laps finish the race.
+int report_order[WORLD_SLOTS], report_n;
+int gate_tick(const rider *r, int g)
+{
+    return g >= 0 && g < r->gate_ticks.count ? ((const int *)r->gate_ticks.items)[g] : 0;
+}
+void report_standings(void)
+{
+    report_n = 0;
+    for (int s = 0; s < WORLD_SLOTS; s++)
+        if (world_state.slot_riders[s])
+            report_order[report_n++] = s;
+    for (int i = 1; i < report_n; i++)
+        for (int j = i; j > 0; j--) {
+            rider *a = world_state.slot_riders[report_order[j - 1]];
+            rider *b = world_state.slot_riders[report_order[j]];
+            int ga = a->gates_passed, gb = b->gates_passed;
+            if (gb > ga || (gb == ga && gate_tick(b, gb - 1) < gate_tick(a, ga - 1))) {
+                int t = report_order[j];
+                report_order[j] = report_order[j - 1];
+                report_order[j - 1] = t;
+            } else {
+                break;
+            }
+        }
+}
+int report_count(void) { return report_n; }
+int report_slot(int p) { return p >= 0 && p < report_n ? report_order[p] : -1; }
+int report_laps(void) { return 2; }
+
+// Not a timing: races state.range(0) robots two laps from the gate and
+// prints each one's lap times, falls and missed gates against the learned
+// lap (the fastest recording of each normal segment); off the line is the
+// time spent in the stuck recovery.
+void BM_RaceReport(benchmark::State &state)
+{
+    std::string home;
+    if (!set_up(&home)) {
+        state.SkipWithError("default track not built or lines not seeded");
+        return;
+    }
+    autopilot_hook = {report_standings, report_count, report_slot, report_laps, nullptr};
+    int n = (int)state.range(0);
+    const track_state *tr = &current_track;
+    int f = tr->first_lap_count, gates = f + tr->normal_lap_count;
+    int falls[WORLD_SLOTS] = {}, down[WORLD_SLOTS] = {}, lost[WORLD_SLOTS] = {};
+    for (auto _ : state) {
+        line_up(n);
+        int finished = 0;
+        for (int t = 0; t < 400 * 128 && finished < n; t++) {
+            world_tick();
+            finished = 0;
+            for (int s = 0; s < n; s++) {
+                rider *r = world_state.slot_riders[s];
+                finished += r->finished;
+                falls[s] += r->crash_timer > 0 && !down[s];
+                down[s] = r->crash_timer > 0;
+                lost[s] += r->pilot_state != 0 && sim_state.tick > sim_state.gate_drop_tick;
+            }
+        }
+    }
+    int learned = 0;
+    for (int m = line_library.first; m < line_library_segments(); m++) {
+        int best = LINE_NO_TIME;
+        for (int j = 0; j < LINE_SLOTS; j++)
+            if (line_segment_slots(m)[j].count > 0 && line_segment_slots(m)[j].ticks_next < best)
+                best = line_segment_slots(m)[j].ticks_next;
+        learned += best;
+    }
+    int total_falls = 0, total_missed = 0, finished = 0, timed = 0;
+    float worst = 0, sum = 0;
+    printf("learned lap %.1f s\n", learned / 128.0);
+    for (int s = 0; s < n; s++) {
+        rider *r = world_state.slot_riders[s];
+        int missed = 0;
+        char which[200] = "";
+        for (int g = 0, k = 0; g < gates; g++)
+            if (gate_tick(r, g) <= 0 && ++missed && k < 180)
+                k += snprintf(which + k, sizeof which - k, " %d", g);
+        float l1 = (gate_tick(r, f - 1) - sim_state.gate_drop_tick) / 128.0f;
+        float l2 = gate_tick(r, gates - 1) > 0 && gate_tick(r, f - 1) > 0
+                       ? (gate_tick(r, gates - 1) - gate_tick(r, f - 1)) / 128.0f
+                       : -1;
+        printf("robot %2d %-7s lap1 %6.1f lap2 %6.1f falls %2d missed %2d off the line %5.1f s%s%s%s\n",
+               s, autopilot_personalities[r->personality_index].name, l1, l2, falls[s], missed,
+               lost[s] / 128.0f, r->finished ? "" : " not finished", missed ? ", missed gates" : "", which);
+        total_falls += falls[s];
+        total_missed += missed;
+        finished += r->finished;
+        if (l2 > 0) {
+            worst = l2 > worst ? l2 : worst;
+            sum += l2;
+            timed++;
+        }
+    }
+    printf("%d robots: %d finished, %d falls, %d missed, lap2 mean %.1f slowest %.1f learned %.1f\n",
+           n, finished, total_falls, total_missed, sum / (timed ? timed : 1), worst,
+           learned / 128.0);
+    free_riders();
+    autopilot_hook = {};
+    track_free();
+    sim_close();
+    if (system(("rm -rf '" + home + "'").c_str()) != 0)
+        state.SkipWithError("temporary folder left behind");
+    fs_shutdown();
+}
+BENCHMARK(BM_RaceReport)->Arg(8)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond);
+
+
 } // namespace
 
 BENCHMARK_MAIN();
