@@ -165,6 +165,7 @@ static int shell_lists(void) {
   cfg_track_list_set(shell.tracks.dirs, shell.tracks.long_names, shell.tracks.count);
   demo_list_build(&shell.demos, names);
   series_load_all();
+  menu_series_reset();
   if (!(shell_opts.start_track && cfg_track_select_dir(shell_opts.start_track)))
     cfg_track_select_dir(configured_track_name);
   return 1;
