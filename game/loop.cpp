@@ -10,6 +10,7 @@
 
 #include "base/font.h"
 #include "base/util.h"
+#include "editor/ed.h"
 #include "game/cfg.h"
 #include "game/cfg_video_modes.h"
 #include "game/widget.h"
@@ -25,6 +26,7 @@
 #include "sim/world_tick.h"
 #include "view/engine_sound.h"
 #include "view/hud.h"
+#include "view/scene.h"
 #include "view/view.h"
 
 static double wall_now(void *) {
@@ -100,7 +102,15 @@ static void loop_draw(wenk_frame *f) {
     v.chase_centre[k] = shell.loop.chase_centre[k];
   v.width = f->width;
   v.height = f->height;
-  view_render(&v);
+  if (v.camera_mode == CAMERA_EDITOR) {
+    // The editor draws its own top-down view and panel in place of the scene.
+    current_view.window_width = f->width;
+    current_view.window_height = f->height;
+    scene_set_projection((float)f->width, (float)f->height);
+    ed_draw();
+  } else {
+    view_render(&v);
+  }
   if (shell.loop.hud_on) {
     if (v.camera_mode == CAMERA_RIDER || v.camera_mode == CAMERA_ORBIT)
       hud_draw_race(race.viewed_slot);

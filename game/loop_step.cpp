@@ -3,6 +3,7 @@
 #include "game/shell_run.h"
 
 #include "base/stream.h"
+#include "editor/ed.h"
 #include "game/cfg.h"
 #include "game/demo.h"
 #include "game/loop_race.h"
@@ -48,14 +49,20 @@ static void step_event(int code, int down) {
   control_table_key(shell.controls, cfg_bindings, code, down);
   if (widget_keys.cursor_left && code == widget_keys.cursor_left)
     shell.loop.pointer_held = down;
-  if (!down)
+  if (!down) {
+    // The editor also follows releases (the end of a paint or drag).
+    if (shell.loop.camera_mode == CAMERA_EDITOR && menu.open == MENU_NONE)
+      ed_key(code, 0);
     return;
+  }
   if (menu_route_key(code, cfg_bindings[CFG_BIND_CONSOLE].key_code, shell.loop.camera_mode == CAMERA_EDITOR)) {
     if (!race.loaded)
       shell.loop.camera_mode = CAMERA_TITLE;
     return;
   }
   if (shell.loop.camera_mode == CAMERA_TITLE)
+    return;
+  if (shell.loop.camera_mode == CAMERA_EDITOR && ed_key(code, 1))
     return;
   step_shell_key(code);
 }
@@ -96,6 +103,11 @@ void loop_fixed_step(void) {
   // The race stands still behind a menu over the player's own riding.
   if (menu.open != MENU_NONE && local && !shell_opts.connect_target)
     return;
+  if (shell.loop.camera_mode == CAMERA_EDITOR) {
+    ed_update();
+    if (!shell_opts.connect_target)
+      return;  // offline the race stands still while the track is edited
+  }
   if (menu.open == MENU_NONE && shell.loop.camera_mode != CAMERA_TITLE)
     loop_race_ride();
   if (shell_opts.connect_target)

@@ -6,6 +6,7 @@
 
 #include "autopilot/autopilot.h"
 #include "base/glx.h"
+#include "editor/ed.h"
 #include "game/cfg.h"
 #include "game/menu.h"
 #include "game/race.h"
@@ -25,6 +26,7 @@
 #include "view/loading.h"
 #include "view/riderdraw.h"
 #include "view/scene.h"
+#include "view/statue_draw.h"
 
 // The auto pilot's built-in field in the race's own row form.
 static race_roster_row shell_roster[AUTOPILOT_ROSTER];
@@ -95,6 +97,42 @@ static void shell_install_net_hooks(void) {
   net_hook.set_off_course = net_off_course;
 }
 
+static void ed_pointer(int *x, int *y) {
+  *x = widget_pointer.x;
+  *y = widget_pointer.y;
+}
+static void ed_view_extent(int *w, int *h) {
+  *w = current_view.window_width;
+  *h = current_view.window_height;
+}
+static const char *ed_track_folder(void) {
+  static char name[RACE_TRACK_NAME + 1];
+  if (!race.loaded)
+    return 0;
+  snprintf(name, sizeof name, "@%s", race.track_dir);
+  return name;
+}
+
+// The editor lives only with --editor: the track load starts it on the fresh
+// terrain and the release frees it.
+static void shell_install_editor_hooks(void) {
+  if (!shell_opts.editor)
+    return;
+  track_hook.ed_init = ed_init;
+  track_hook.ed_free = ed_free;
+  ed_shell.pointer = ed_pointer;
+  ed_shell.view_extent = ed_view_extent;
+  ed_shell.track_folder = ed_track_folder;
+  ed_shell.draw_statues = statue_draw_all;
+  ed_shell.shaders_in_use = glx_shaders_on;
+  ed_shell.paint_key = widget_keys.cursor_left;
+  ed_shell.drag_key = widget_keys.cursor_right;
+  ed_shell.up_key = widget_keys.up;
+  ed_shell.down_key = widget_keys.down;
+  ed_shell.left_key = widget_keys.left;
+  ed_shell.right_key = widget_keys.right;
+}
+
 void shell_install_hooks(void) {
   shell_install_net_hooks();
   race_install_hooks();
@@ -132,4 +170,5 @@ void shell_install_hooks(void) {
   roost_config.deform = terrain_deform;
   terrain_tick_hook = race_tick;
   scene_hook.draw_rider = riderdraw_scene_hook;
+  shell_install_editor_hooks();
 }
