@@ -1,0 +1,50 @@
+// The track editor inside the real program: with --editor the camera cycle
+// reaches the editor, whose save key writes the track into the per-user
+// folder (a plain run's same key takes a screenshot instead).
+#include <gtest/gtest.h>
+
+#include "e2e_run.h"
+
+namespace {
+
+const double limit = 60;
+
+class Editor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e_have_display())
+      GTEST_SKIP() << "no DISPLAY";
+    e2e_prepare(&r, 1);
+  }
+  void TearDown() override {
+    if (e2e_have_display())
+      e2e_finish(&r);
+  }
+  e2e_run r;
+};
+
+TEST_F(Editor, SaveKeyInTheEditorCameraWritesTheTrack) {
+  ASSERT_TRUE(e2e_start(&r, {"--width", "320", "--height", "240", "--nosound", "--editor", "--track",
+                             "tinytrack"}));
+  ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+  unsigned long w = e2e_find_window(&r, limit);
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(e2e_send_keys(w, {"Escape"}));  // the main menu is open at start
+  const std::string edinfo = e2e_user_file(&r, "tinytrack/edinfo");
+  // Keys can be lost while the window takes input; each Tab moves the camera
+  // one mode on, and the cycle passes the editor every fourth press.
+  for (int i = 0; i < 40 && !e2e_file_exists(edinfo); i++) {
+    e2e_send_keys(w, {"Tab"});
+    e2e_wait(&r, 0.3);
+    e2e_send_keys(w, {"s"});
+    for (int k = 0; k < 10 && !e2e_file_exists(edinfo); k++)
+      e2e_wait(&r, 0.1);
+  }
+  EXPECT_TRUE(e2e_file_exists(edinfo)) << e2e_log(&r);
+  EXPECT_TRUE(e2e_file_exists(e2e_user_file(&r, "tinytrack/terrain.hf")));
+  ASSERT_TRUE(e2e_close_window(w));
+  ASSERT_TRUE(e2e_wait(&r, limit));
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
