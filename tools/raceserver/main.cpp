@@ -20,10 +20,34 @@ static int hex_digest(const char *hex, uint8_t out[20])
     return 1;
 }
 
+// Loads the served track with the game's own loader, so the digest the
+// clients compare against theirs is computed from the same files in the
+// same order. 1 when loaded; 0 leaves the digest zero (no client will
+// accept the track, which the warning explains).
+static int served_track_digest(const char *folder, uint8_t out[20])
+{
+    char name[256], long_name[256];
+    snprintf(name, sizeof name, "%s", folder);
+    memset(out, 0, 20);
+    if (!track_load(name, long_name, sizeof long_name)) {
+        fprintf(stderr, "Warning: can't load track %s (QZ_HOME is the data folder); "
+                        "announcing an empty track digest\n", folder);
+        return 0;
+    }
+    memcpy(out, track_digest, 20);
+    track_free();
+    printf("Track %s (%s), digest ", folder, long_name);
+    for (int i = 0; i < 20; i++)
+        printf("%02x", out[i]);
+    printf("\n");
+    fflush(stdout);
+    return 1;
+}
+
 static void usage(void)
 {
     fprintf(stderr, "usage: trelvane_server [--port N] [--bind HOST] [--track FOLDER] "
-                    "[--digest HEX40] [--laps N] [--password PW] [--no-arcade] [--exit-after S]\n"
+                    "[--digest HEX40 (default: the track's own)] [--laps N] [--password PW] [--no-arcade] [--exit-after S]\n"
                     "the password may also come from TRELVANE_SERVER_PASSWORD\n");
 }
 
@@ -35,6 +59,7 @@ int main(int argc, char **argv)
     cfg.track = "rabbithill";
     cfg.laps = 3;
     cfg.password = getenv("TRELVANE_SERVER_PASSWORD");
+    int digest_given = 0;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
         int ok = 1;
@@ -43,7 +68,7 @@ int main(int argc, char **argv)
         if (!strcmp(a, "--port")) ok = sscanf(v, "%d", &cfg.port) == 1 && cfg.port >= 0 && cfg.port < 65536;
         else if (!strcmp(a, "--bind")) cfg.bind_host = v;
         else if (!strcmp(a, "--track")) cfg.track = v;
-        else if (!strcmp(a, "--digest")) ok = hex_digest(v, cfg.digest);
+        else if (!strcmp(a, "--digest")) ok = digest_given = hex_digest(v, cfg.digest);
         else if (!strcmp(a, "--laps")) ok = sscanf(v, "%d", &cfg.laps) == 1 && cfg.laps >= 0;
         else if (!strcmp(a, "--password")) cfg.password = v;
         else if (!strcmp(a, "--exit-after")) ok = sscanf(v, "%lf", &cfg.exit_after) == 1;
@@ -55,6 +80,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "bad track folder name\n");
         return 2;
     }
+    if (!digest_given)
+        served_track_digest(cfg.track, cfg.digest);
     if (cfg.password && !*cfg.password)
         cfg.password = nullptr;
     return server_run(&cfg) ? 0 : 1;

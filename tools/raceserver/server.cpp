@@ -241,6 +241,7 @@ static void new_race(server_state *s)
             continue;
         c->phase = 1;
         c->has_state = 0;
+        c->relayed = 0;
         uint8_t b[8];
         pkt_writer w;
         pkt_write_begin(&w, b, sizeof b, NET_NEW_RACE);
@@ -271,6 +272,8 @@ static void on_state(server_state *s, int slot, const uint8_t *p)
     c->state_tick = pkt_u32_at(p + 17);
     c->echo = c->state_tick;
     memcpy(c->state, p + 21, 39);
+    if (!c->has_state)
+        printf("Slot %d first state at tick %u\n", slot, c->state_tick);
     c->has_state = 1;
 }
 
@@ -341,6 +344,9 @@ static void send_states(server_state *s, int slot)
         pkt_put_u32(&w, c->echo);
     } else {
         b[13] = (uint8_t)count;
+        if (!c->relayed)
+            printf("Slot %d receives the states of %d other rider%s\n", slot, count, count == 1 ? "" : "s");
+        c->relayed = 1;
     }
     send_to(s, &c->addr, &w);
 }

@@ -36,6 +36,7 @@ struct server_client {
     char info[NET_INFO_CAPACITY + 1];  // the rider-info text as last received
     uint8_t state[39];
     int has_state;
+    int relayed;                // has been sent another rider's state
     uint32_t state_tick, echo;
     int ping;
     uint32_t last_heard;
