@@ -191,9 +191,14 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     printf("finished %d of %d, %d falls, %d gates missed, slowest second lap %.1f s, "
            "learned lap %.1f s\n",
            finished, robots, crashes, missed, lap2 / 128.0, learned / 128.0);
-    EXPECT_GE(finished, robots - 2);
-    EXPECT_LE(crashes, robots * 6);
-    EXPECT_LE(missed, robots * 4);
+    // Bounds a little above what the robots now do: all finish, about four
+    // falls and two missed gates each, the slowest second lap about twice
+    // the learned one.
+    EXPECT_GE(finished, robots - 1);
+    EXPECT_LE(crashes, robots * 5);
+    EXPECT_LE(missed, robots * 3);
+    EXPECT_GT(lap2, 0);
+    EXPECT_LE(lap2, learned * 5 / 2);
     // With learning on, the next set-up writes what the robots found out.
     line_library.learning = 1;
     autopilot_lines_leave();
@@ -210,6 +215,12 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
 
 TEST_F(TrackRide, WithoutALinesFileRobotsStayOnTheGate)
 {
+    // The built data carries lines files: the track stays loaded while the
+    // data folder becomes an empty one.
+    std::string bare = home + "/data";
+    ASSERT_EQ(system(("mkdir -p '" + bare + "/rabbithill'").c_str()), 0);
+    setenv("QZ_HOME", bare.c_str(), 1);
+    fs_shutdown();
     EXPECT_EQ(autopilot_lines_setup("rabbithill", 2), 0);
     line_up(4);
     float start[4][3];
