@@ -16,36 +16,6 @@ static const char *folder(void)
     return ed_shell.track_folder ? ed_shell.track_folder() : nullptr;
 }
 
-static int save_file(const char *dir_name, const char *name, int (*write)(stream *s), int report)
-{
-    // Real paths, so the temporary file lands beside the file it replaces.
-    char dir[FS_PATH_MAX + 1], path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
-    stream *s = nullptr;
-    if (dir_name && terrain_real_path(dir_name, dir, sizeof dir)) {
-        int n1 = snprintf(path, sizeof path, "%s/%s", dir, name);
-        int n2 = snprintf(tmp, sizeof tmp, "%s/%s.tmp", dir, name);
-        if (n1 > 0 && n1 < (int)sizeof path && n2 > 0 && n2 < (int)sizeof tmp)
-            s = fs_open(tmp, "wb");
-    }
-    if (!s) {
-        if (!report)
-            return 0;
-        char msg[300];
-        snprintf(msg, sizeof msg, "Can't open '%s'\n", name);
-        util_console_print(msg);
-        return 0;
-    }
-    int ok = write(s);
-    ok = fs_close(s) && ok;
-    if (ok && fs_replace(tmp, path))
-        return 1;
-    remove(tmp);
-    char msg[1100];
-    snprintf(msg, sizeof msg, "Error writing '%.950s'\n", path);
-    util_console_print(msg);
-    return 0;
-}
-
 void ed_save_all(void)
 {
     const char *dir = folder();
@@ -64,7 +34,7 @@ void ed_save_all(void)
 
 int ed_save_file(const char *dir_name, const char *name, int (*write)(stream *s))
 {
-    return save_file(dir_name, name, write, 1);
+    return track_save_file(dir_name, name, write, 1);
 }
 
 // --- edinfo ----------------------------------------------------------------
@@ -255,5 +225,5 @@ static int write_pov(stream *s)
 int pov_export(void)
 {
     // An export that cannot be opened is silent: the status says "Pov!" anyway.
-    return save_file(folder(), "track.pov", write_pov, 0);
+    return track_save_file(folder(), "track.pov", write_pov, 0);
 }

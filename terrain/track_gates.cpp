@@ -176,5 +176,5 @@ static int write_gates(stream *s)
 
 int gate_file_save(const char *folder)
 {
-    return track_save_file(folder, "timing_gates", write_gates);
+    return track_save_file(folder, "timing_gates", write_gates, 1);
 }

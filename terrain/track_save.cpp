@@ -10,18 +10,20 @@
 #include "terrain/track.h"
 #include "terrain/track_private.h"
 
-int track_save_file(const char *folder, const char *name, int (*write)(stream *s))
+int track_save_file(const char *folder, const char *name, int (*write)(stream *s), int report_open)
 {
     // Real paths, so the temporary file lands beside the file it replaces.
     char dir[FS_PATH_MAX + 1], path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
     stream *s = nullptr;
-    if (terrain_real_path(folder, dir, sizeof dir)) {
+    if (folder && terrain_real_path(folder, dir, sizeof dir)) {
         int n1 = snprintf(path, sizeof path, "%s/%s", dir, name);
         int n2 = snprintf(tmp, sizeof tmp, "%s/%s.tmp", dir, name);
         if (n1 > 0 && n1 < (int)sizeof path && n2 > 0 && n2 < (int)sizeof tmp)
             s = fs_open(tmp, "wb");
     }
     if (!s) {
+        if (!report_open)
+            return 0;
         char msg[300];
         snprintf(msg, sizeof msg, "Can't open '%s'\n", name);
         util_console_print(msg);
@@ -70,10 +72,10 @@ static int write_statues(stream *s)
 
 int billboard_save_all(const char *folder)
 {
-    return track_save_file(folder, "billboards", write_billboards);
+    return track_save_file(folder, "billboards", write_billboards, 1);
 }
 
 int statue_save_all(const char *folder)
 {
-    return track_save_file(folder, "statues", write_statues);
+    return track_save_file(folder, "statues", write_statues, 1);
 }
