@@ -96,7 +96,8 @@ void decal_extent(const decal *d, float *hx, float *hz)
     *hz = fabsf(d->cos * d->size / 2) + fabsf(d->sin * d->aspect * d->size / 2);
 }
 
-int decal_insert(terrain *t, int i)
+// Marks decal i's area dirty and applies visit to every bucket it covers.
+static int for_each_bucket(terrain *t, int i, void (*visit)(growable_array *b, int v))
 {
     const decal *d = decal_at(t, i);
     if (!d)
@@ -106,23 +107,13 @@ int decal_insert(terrain *t, int i)
     bucket_range(t, d, r);
     for (int z = r[1]; z <= r[3]; z++)
         for (int x = r[0]; x <= r[2]; x++)
-            bucket_insert(&t->decal_grid[z * 8 + x], i);
+            visit(&t->decal_grid[z * 8 + x], i);
     return 1;
 }
 
-int decal_remove(terrain *t, int i)
-{
-    const decal *d = decal_at(t, i);
-    if (!d)
-        return 0;
-    decal_set_dirty(t, i);
-    int r[4];
-    bucket_range(t, d, r);
-    for (int z = r[1]; z <= r[3]; z++)
-        for (int x = r[0]; x <= r[2]; x++)
-            bucket_remove(&t->decal_grid[z * 8 + x], i);
-    return 1;
-}
+int decal_insert(terrain *t, int i) { return for_each_bucket(t, i, bucket_insert); }
+
+int decal_remove(terrain *t, int i) { return for_each_bucket(t, i, bucket_remove); }
 
 void decal_grid_rebuild(terrain *t)
 {
