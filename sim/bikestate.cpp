@@ -198,19 +198,8 @@ void place_wheels(rider *r, const uint8_t *angles) {
 // Crash code 7: the rider falls off (when he was riding) and the crash
 // timer follows the recorded progress.
 void decode_crashed(rider *r, int c) {
-    if (r->crash_timer == 0) {
-        dBodyID torso = r->rider_bodies[RIDER_TORSO];
-        for (int i = 0; i < 2; i++) body_pos(torso, r->free_feet[i].pos);
-        if (sim_hook.foot_targets)
-            sim_hook.foot_targets(r, r->free_feet[0].pos, r->free_feet[1].pos);
-        for (int i = 0; i < 2; i++) {
-            const float *p = r->free_feet[i].pos;
-            dVector3 v;
-            dBodyGetPointVel(torso, p[0], p[1], p[2], v);
-            v3_from(r->free_feet[i].vel, v);
-        }
-        dJointAttach(r->rider_joints[RIDER_MOUNT], nullptr, nullptr);
-    }
+    if (r->crash_timer == 0)
+        rider_crash_start(r);
     r->controls.throttle = 0;
     r->crash_timer = (c >> 4) * 127 / 15 + 1;
 }
@@ -218,15 +207,8 @@ void decode_crashed(rider *r, int c) {
 // Riding again after a crash: the mount is attached at the torso's rest
 // place so that the joint's rest pose is the seated one.
 void decode_riding(rider *r, int c) {
-    if (r->crash_timer > 0) {
-        const bike_info *k = &r->bike;
-        dBodyID frame = r->rider_bodies[RIDER_FRAME], torso = r->rider_bodies[RIDER_TORSO];
-        float p[3];
-        body_point_world(frame, k->torso_rest[0] - k->frame_pos[0],
-                         k->torso_rest[1] - k->frame_pos[1], k->torso_rest[2] - k->frame_pos[2], p);
-        place(torso, p, dBodyGetRotation(frame));
-        rider_mount_attach(r);
-    }
+    if (r->crash_timer > 0)
+        rider_torso_put_back(r);
     r->crash_timer = 0;
     int g = (c & 7) < BIKE_GEARS - 1 ? (c & 7) : BIKE_GEARS - 1;
     while (g > 0 && r->bike.gear_ratios[g] <= 0) g--;

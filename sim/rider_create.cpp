@@ -180,6 +180,17 @@ void rider_mount_attach(rider *r) {
     dJointSetHinge2Axes(j, axis1, axis2);
 }
 
+void rider_torso_put_back(rider *r) {
+    const bike_info *b = &r->bike;
+    dBodyID frame = r->rider_bodies[RIDER_FRAME], torso = r->rider_bodies[RIDER_TORSO];
+    float p[3];
+    body_point_world(frame, b->torso_rest[0] - b->frame_pos[0],
+                     b->torso_rest[1] - b->frame_pos[1], b->torso_rest[2] - b->frame_pos[2], p);
+    dBodySetPosition(torso, p[0], p[1], p[2]);
+    dBodySetRotation(torso, dBodyGetRotation(frame));
+    rider_mount_attach(r);
+}
+
 rider *rider_create(const char *bike_name, int slot, const char *number_text,
                     const char *body_skin, const char *head_skin, const char *bike_skin,
                     const char *wheels_skin) {

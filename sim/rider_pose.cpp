@@ -74,20 +74,11 @@ void rider_place_rest(rider *r) {
 void rider_reset_pose(rider *r) {
     rider_place_rest(r);
     clear_race_state(r);
-    // Torso on its rest place on the frame, mount attached again.
-    const bike_info *b = &r->bike;
-    dBodyID frame = r->rider_bodies[RIDER_FRAME];
-    dBodyID torso = r->rider_bodies[RIDER_TORSO];
-    float p[3];
-    body_point_world(frame, b->torso_rest[0] - b->frame_pos[0],
-                     b->torso_rest[1] - b->frame_pos[1], b->torso_rest[2] - b->frame_pos[2], p);
-    dBodySetPosition(torso, p[0], p[1], p[2]);
-    dBodySetRotation(torso, dBodyGetRotation(frame));
-    rider_mount_attach(r);
+    rider_torso_put_back(r);
     for (int i = 0; i < RIDER_BODY_COUNT; i++)
         body_pos(r->rider_bodies[i], r->placed_positions[i]);
     memset(r->rider_feedback, 0, sizeof r->rider_feedback);
-    body_pos(frame, r->last_good_frame);
+    body_pos(r->rider_bodies[RIDER_FRAME], r->last_good_frame);
 }
 
 void rider_translate(rider *r, float dx, float dy, float dz) {

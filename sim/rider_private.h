@@ -10,6 +10,9 @@
 void rider_set_mass_centred(dBodyID body, dMass *m);
 // (Re)attaches the rider mount joint from the frame's current pose.
 void rider_mount_attach(rider *r);
+// Sets the torso on its rest place on the frame (the frame's rotation) and
+// attaches the mount again.
+void rider_torso_put_back(rider *r);
 // Puts every body at its rest position, identity rotation, at rest.
 void rider_place_rest(rider *r);
 // Graphics resources of the skins and the number plate; never fails.

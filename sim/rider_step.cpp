@@ -56,17 +56,6 @@ int check_finite(rider *r) {
     return 0;
 }
 
-void torso_put_back(rider *r) {
-    const bike_info *b = &r->bike;
-    dBodyID frame = r->rider_bodies[RIDER_FRAME], torso = r->rider_bodies[RIDER_TORSO];
-    float p[3];
-    body_point_world(frame, b->torso_rest[0] - b->frame_pos[0],
-                     b->torso_rest[1] - b->frame_pos[1], b->torso_rest[2] - b->frame_pos[2], p);
-    dBodySetPosition(torso, p[0], p[1], p[2]);
-    dBodySetRotation(torso, dBodyGetRotation(frame));
-    rider_mount_attach(r);
-}
-
 void crash_step(rider *r) {
     const float *pts = r->bike.rider_points;
     dBodyID torso = r->rider_bodies[RIDER_TORSO], steering = r->rider_bodies[RIDER_STEERING];
@@ -97,7 +86,7 @@ void crash_step(rider *r) {
         r->crash_timer--;
     }
     if (r->crash_timer < RIDER_CRASH_TICKS) rider_crash_recovery(r);
-    if (r->crash_timer == 0) torso_put_back(r);
+    if (r->crash_timer == 0) rider_torso_put_back(r);
 }
 
 void back_up_step(rider *r) {
