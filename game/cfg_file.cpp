@@ -141,6 +141,23 @@ int cfg_write_stream(stream *s) {
     return ok;
 }
 
+int cfg_save_durably(const char *tmp, const char *path, int (*write)(stream *s, const void *ctx),
+                     const void *ctx) {
+    stream *s = fs_open(tmp, "wb");
+    if (!s)
+        return 0;
+    int written = write(s, ctx) && fs_flush(s) == 0 && fsync(fileno(s->file)) == 0;
+    int closed = fs_close(s);
+    int ok = written && closed && fs_replace(tmp, path);
+    if (!ok)
+        remove(tmp);
+    return ok;
+}
+
+static int write_plain(stream *s, const void *ctx) {
+    return (*(int (*const *)(stream *))ctx)(s);
+}
+
 int cfg_save_user_file(const char *name, int (*write)(stream *s)) {
     const char *home = fs_search_dir(0);
     char tmp_name[FS_PATH_MAX + 1];
@@ -150,17 +167,7 @@ int cfg_save_user_file(const char *name, int (*write)(stream *s)) {
     }
     char *path = fs_path_join(home, name);
     char *tmp = fs_path_join(home, tmp_name);
-    int ok = 0;
-    stream *s = path && tmp ? fs_open(tmp, "wb") : nullptr;
-    if (s) {
-        // On disk before the rename, so a crash leaves the old file or the
-        // whole new one.
-        int written = write(s) && fs_flush(s) == 0 && fsync(fileno(s->file)) == 0;
-        int closed = fs_close(s);
-        ok = written && closed && fs_replace(tmp, path);
-        if (!ok)
-            remove(tmp);
-    }
+    int ok = path && tmp && cfg_save_durably(tmp, path, write_plain, &write);
     if (!ok)
         wenk_log("Can't save %s\n", path ? path : name);
     free(path);

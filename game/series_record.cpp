@@ -3,10 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "base/fs.h"
 #include "base/util.h"
+#include "game/cfg.h"
 #include "game/race.h"
 #include "game/series.h"
 #include "platform/wenk_log.h"
@@ -109,6 +109,11 @@ int series_write_standings(stream *out, const series *s)
     return 1;
 }
 
+static int write_standings(stream *out, const void *s)
+{
+    return series_write_standings(out, (const series *)s);
+}
+
 int series_save_standings(const series *s)
 {
     const char *home = fs_search_dir(0);
@@ -119,17 +124,7 @@ int series_save_standings(const series *s)
     int ok = 0;
     if (tmp) {
         snprintf(tmp, n, "%s.tmp", path);
-        stream *out = fs_open(tmp, "wb");
-        if (out) {
-            // On disk before the rename, so a crash leaves the old file or
-            // the whole new one.
-            int written = series_write_standings(out, s) && fs_flush(out) == 0 &&
-                          fsync(fileno(out->file)) == 0;
-            int closed = fs_close(out);
-            ok = written && closed && fs_replace(tmp, path);
-            if (!ok)
-                remove(tmp);
-        }
+        ok = cfg_save_durably(tmp, path, write_standings, s);
     }
     if (!ok)
         wenk_log("Can't save %s; the series places stay in memory\n",
