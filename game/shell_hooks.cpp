@@ -22,11 +22,10 @@
 #include "terrain/track.h"
 #include "terrain/terrain_deform.h"
 #include "view/engine_sound.h"
-#include "view/flare.h"
 #include "view/loading.h"
-#include "view/riderdraw.h"
 #include "view/scene.h"
 #include "view/statue_draw.h"
+#include "view/view.h"
 
 // The auto pilot's built-in field in the race's own row form.
 static race_roster_row shell_roster[AUTOPILOT_ROSTER];
@@ -157,18 +156,15 @@ void shell_install_hooks(void) {
   track_hook.track_long_name = track_long_name;
   scene_hook.rider_overdue = race_rider_overdue;
   sim_hook.shaders_on = glx_shaders_on;
-  sim_hook.foot_targets = riderdraw_sim_foot_targets;
   race_hook.progress = loading_frame;
+  view_install_hooks();  // its track loading screen is replaced next
   track_hook.loading_screen = loading_frame;
   autopilot_hook.loading_screen = loading_frame;
-  scene_hook.loading_screen = scene_draw_loading_screen;
-  scene_hook.draw_flares = flare_draw_all;
   scene_hook.ground_update = ground_refresh;
   race_hook.series_record_event = series_record_event;
   race_hook.sound_load = engine_sound_load;
   race_hook.sound_free = engine_sound_free;
   roost_config.deform = terrain_deform;
   terrain_tick_hook = race_tick;
-  scene_hook.draw_rider = riderdraw_scene_hook;
   shell_install_editor_hooks();
 }
