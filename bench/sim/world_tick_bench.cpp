@@ -7,10 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
 #include <vector>
 
 #include "base/mt.h"
+#include "bench/sim/bench_shapes.h"
 #include "sim/rider.h"
 #include "sim/rider_private.h"
 #include "sim/roost.h"
@@ -20,42 +20,6 @@
 #include "terrain/track.h"
 
 namespace {
-
-// Sphere clusters under the bike table's shape names, where the file layer
-// looks (unless another benchmark of this binary already put them there).
-void shapes_in_home() {
-    const char *home = getenv("QZ_HOME");
-    if (home) {
-        std::string probe = std::string(home) + "/generic_frame.shp";
-        if (FILE *f = fopen(probe.c_str(), "rb")) {
-            fclose(f);
-            return;
-        }
-    }
-    char tmpl[] = "/tmp/trelvane_tick_bench_XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    if (!dir) return;
-    setenv("QZ_HOME", dir, 1);
-    struct { const char *name, *text; } files[] = {
-        {"generic_frame.shp", "3\n0 0.2 -0.9 0.6 0.8 2500 250\n0 0.3 0.4 0.6 0.8 2500 250\n"
-                              "0 -0.2 1.2 0.5 0.8 2500 250\n"},
-        {"generic_fork_upper.shp", "1\n0 0 0 0.45 0.8 2500 250\n"},
-        {"generic_fork_lower.shp", "1\n0 -0.2 0 0.3 0.8 2500 250\n"},
-        {"generic_swingarm.shp", "2\n0 0.1 -0.4 0.3 0.8 2500 250\n0 0 0.5 0.3 0.8 2500 250\n"},
-        {"generic_rider.shp", "3\n0 0.8 -0.9 0.5 0.6 2500 250\n0 0 -0.3 0.7 0.6 2500 250\n"
-                              "0 -0.6 0.6 0.6 0.6 2500 250\n"},
-        {"front_wheel.shp", "1\n0 0 0 1.1 1 2500 250\n"},
-        {"rear_wheel.shp", "1\n0 0 0 1.0 1 2500 250\n"},
-        {"hay_bale.shp", "2\n-1 0.8 0 1 1 2500 250\n1 0.8 0 1 1 2500 250\n"},
-    };
-    for (auto &f : files) {
-        std::string path = std::string(dir) + "/" + f.name;
-        if (FILE *out = fopen(path.c_str(), "wb")) {
-            fputs(f.text, out);
-            fclose(out);
-        }
-    }
-}
 
 void make_track(void) {
     terrain *t = current_terrain;
@@ -140,7 +104,7 @@ int contact_phase_island(const std::vector<rider *> &riders) {
 }
 
 void BM_WorldTick(benchmark::State &state) {
-    shapes_in_home();
+    bench_write_shapes();
     sim_open();
     make_track();
     memset(&world_state, 0, sizeof world_state);
