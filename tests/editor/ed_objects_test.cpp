@@ -8,9 +8,6 @@
 
 namespace {
 
-unsigned flat(size_t) { return 0; }
-unsigned char grey(size_t) { return 100; }
-
 // World 20 x 20 (n = 2, c = 2.5); on the 100 pixel window at Zoom 0 world
 // (x, z) is pixel ((x - 10) * 5 + 50, (z - 10) * 5 + 50); handles r = 0.5.
 struct EditorObjects : ::testing::Test {
@@ -21,10 +18,7 @@ struct EditorObjects : ::testing::Test {
     void SetUp() override
     {
         dirs.create();
-        dirs.write("tk", "terrain.hf", inline_hf(2, "2.5 0 10 ", flat));
-        dirs.write("tk", "shadingx2.ppm", ppm(9, 9, grey));
-        dirs.write("tk", "texturelist", "dirt.png\n");
-        dirs.write("tk", "tilemap", std::string(16, '\0'));
+        write_flat_ground(dirs, "tk");
         dirs.write("tk", "timing_gates", "startinggate:\n[ 5 0 5 ] 4.0\n"
                    "checkpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\nfirstlap:\n0\nnormallap:\n0\n");
         dirs.write("tk", "statues",

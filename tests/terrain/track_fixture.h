@@ -92,3 +92,14 @@ inline std::string inline_hf(int n, const char *rest, unsigned (*v)(size_t))
     }
     return s;
 }
+
+// The ground of a small flat track in the data folder's track folder: a
+// 20 x 20 ft height field at 0 (n = 2, c = 2.5), grey shading and one
+// "dirt.png" tile everywhere.
+inline void write_flat_ground(temp_folders &dirs, const char *folder)
+{
+    dirs.write(folder, "terrain.hf", inline_hf(2, "2.5 0 10 ", [](size_t) { return 0u; }));
+    dirs.write(folder, "shadingx2.ppm", ppm(9, 9, [](size_t) { return (unsigned char)100; }));
+    dirs.write(folder, "texturelist", "dirt.png\n");
+    dirs.write(folder, "tilemap", std::string(16, '\0'));
+}

@@ -14,7 +14,6 @@
 
 namespace {
 
-unsigned flat(size_t) { return 0; }
 unsigned char grey(size_t) { return 100; }
 
 const char *GATES =
@@ -63,10 +62,7 @@ struct Track : ::testing::Test {
     void SetUp() override
     {
         dirs.create();
-        dirs.write("tk", "terrain.hf", inline_hf(2, "2.5 0 10 ", flat));
-        dirs.write("tk", "shadingx2.ppm", ppm(9, 9, grey));
-        dirs.write("tk", "texturelist", "dirt.png\n");
-        dirs.write("tk", "tilemap", std::string(16, '\0'));
+        write_flat_ground(dirs, "tk");
         dirs.write("tk", "timing_gates", GATES);
         dirs.write("tk", "statues", STATUES);
         dirs.write("tk", "billboards", BILLBOARDS);
