@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -14,18 +13,10 @@
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "terrain/terrain.h"
+#include "tests/view/view_fixture.h"
 #include "view/riderdraw.h"
 
 namespace {
-
-std::string data_folder(void)
-{
-    struct stat st;
-    for (std::string d : {std::string(TRELVANE_BINARY_DIR) + "/data", std::string(TRELVANE_SOURCE_DIR) + "/build/data"})
-        if (stat((d + "/zzzz.vok").c_str(), &st) == 0)
-            return d;
-    return "";
-}
 
 // Skins the body for the rider's current pose; returns the world position
 // of the rest vertex farthest along dir (the tip of a limb).
@@ -74,7 +65,7 @@ float distance_to(dBodyID body, const float *local, const float w[3])
 
 TEST(RiderModel, BuiltBodyReachesGripsAndPegs)
 {
-    std::string data = data_folder();
+    std::string data = view_data_folder();
     if (data.empty())
         GTEST_SKIP() << "game data not built";
     setenv("QZ_HOME", data.c_str(), 1);

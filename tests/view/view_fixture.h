@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -17,4 +20,15 @@ inline void clear_world(void)
     world_state.online = 0;
     world_state.own_slot = -1;
     sim_state.tick = 0;
+}
+
+// The built game data folder (the build's "data", else the source tree's
+// "build/data"), or "" when the game data is not built.
+inline std::string view_data_folder(void)
+{
+    struct stat st;
+    for (std::string d : {std::string(TRELVANE_BINARY_DIR) + "/data", std::string(TRELVANE_SOURCE_DIR) + "/build/data"})
+        if (stat((d + "/zzzz.vok").c_str(), &st) == 0)
+            return d;
+    return "";
 }

@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -165,11 +164,8 @@ TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
 
 TEST_F(OverlayGl, PosedRiderFromTheSide)
 {
-    struct stat st;
-    std::string data = std::string(TRELVANE_SOURCE_DIR) + "/build/data";
-    if (stat((std::string(TRELVANE_BINARY_DIR) + "/data/zzzz.vok").c_str(), &st) == 0)
-        data = std::string(TRELVANE_BINARY_DIR) + "/data";
-    else if (stat((data + "/zzzz.vok").c_str(), &st) != 0)
+    std::string data = view_data_folder();
+    if (data.empty())
         GTEST_SKIP() << "game data not built";
     setenv("QZ_HOME", data.c_str(), 1);
     fs_shutdown();
@@ -214,11 +210,8 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
 
 TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
 {
-    struct stat st;
-    std::string data = std::string(TRELVANE_SOURCE_DIR) + "/build/data";
-    if (stat((std::string(TRELVANE_BINARY_DIR) + "/data/zzzz.vok").c_str(), &st) == 0)
-        data = std::string(TRELVANE_BINARY_DIR) + "/data";
-    else if (stat((data + "/zzzz.vok").c_str(), &st) != 0)
+    std::string data = view_data_folder();
+    if (data.empty())
         GTEST_SKIP() << "game data not built";
     setenv("QZ_HOME", data.c_str(), 1);
     fs_shutdown();
