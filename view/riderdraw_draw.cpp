@@ -112,19 +112,25 @@ void draw_head(mesh *m, const float pos[3], const float rot[9], const float eye[
     glPopMatrix();
 }
 
-// The torso's temporary lean back from the bars; 1 when it was applied.
-int lean_back(rider *r, dReal saved_pos[3], dMatrix3 saved_rot)
+// The torso's lean back from the bars, drawn on a stand-in copy of the torso
+// that takes its place in the rider record while he is drawn; 0 when the
+// rider is not near the bars (no stand-in). The simulated body is never set:
+// restoring it would round its quaternion and make the race depend on how
+// often it is drawn.
+dBodyID lean_back(rider *r)
 {
     float k = riderdraw_bar_nearness(r);
     if (k <= 0)
         return 0;
-    dBodyID t = r->rider_bodies[RIDER_TORSO];
-    const dReal *p = dBodyGetPosition(t), *m = dBodyGetRotation(t);
-    for (int i = 0; i < 3; i++) saved_pos[i] = p[i];
-    for (int i = 0; i < 12; i++) saved_rot[i] = m[i];
+    dBodyID real = r->rider_bodies[RIDER_TORSO];
+    dBodyID t = dBodyCreate(dBodyGetWorld(real));
+    dBodyDisable(t);
+    const dReal *p = dBodyGetPosition(real), *m = dBodyGetRotation(real);
+    dBodySetPosition(t, p[0], p[1], p[2]);
+    dBodySetRotation(t, m);
     const float *hip = r->bike.rider_points + BIKE_POINT_HIP;
     dVector3 hip_world;
-    dBodyGetRelPointPos(t, hip[0], hip[1], hip[2], hip_world);
+    dBodyGetRelPointPos(real, hip[0], hip[1], hip[2], hip_world);
     dReal x[3], y[3], z[3];
     for (int i = 0; i < 3; i++) x[i] = m[i * 4], y[i] = m[i * 4 + 1] + 0.375 * k * m[i * 4 + 2];
     dReal l = sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
@@ -138,9 +144,10 @@ int lean_back(rider *r, dReal saved_pos[3], dMatrix3 saved_rot)
     dBodySetRotation(t, n);
     dVector3 moved;
     dBodyGetRelPointPos(t, hip[0], hip[1], hip[2], moved);
-    dBodySetPosition(t, saved_pos[0] + hip_world[0] - moved[0], saved_pos[1] + hip_world[1] - moved[1],
-                     saved_pos[2] + hip_world[2] - moved[2]);
-    return 1;
+    dBodySetPosition(t, p[0] + hip_world[0] - moved[0], p[1] + hip_world[1] - moved[1],
+                     p[2] + hip_world[2] - moved[2]);
+    r->rider_bodies[RIDER_TORSO] = t;
+    return real;
 }
 
 // The bike parts and the rider of one pass (env 0 lit, 1 environment).
@@ -272,9 +279,7 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     float white[4] = {1, 1, 1, scene_draw_alpha};
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, white);
     glColor4fv(white);
-    dReal saved_pos[3];
-    dMatrix3 saved_rot;
-    int leaned = lean_back(r, saved_pos, saved_rot);
+    dBodyID real_torso = lean_back(r);
     glEnable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -308,9 +313,9 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);
-    if (leaned) {
-        dBodySetPosition(r->rider_bodies[RIDER_TORSO], saved_pos[0], saved_pos[1], saved_pos[2]);
-        dBodySetRotation(r->rider_bodies[RIDER_TORSO], saved_rot);
+    if (real_torso) {
+        dBodyDestroy(r->rider_bodies[RIDER_TORSO]);
+        r->rider_bodies[RIDER_TORSO] = real_torso;
     }
     if (scene_config.debug_level == 2)
         draw_samples(r);

@@ -155,3 +155,16 @@ TEST_F(RaceFinish, TheSameRaceTwiceGivesTheSameResults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RaceFinish, WarpAndLockedFramesGiveTheSameRace) {
+  // The race advances in fixed steps whatever the frames do: 100 steps a
+  // frame under warp, 16 under a locked 8 frames a second.
+  std::string warped = race({19}, {"--warp"});
+  std::string paced = race({19}, {"--lock-fps", "8"});
+  ASSERT_FALSE(warped.empty());
+  EXPECT_EQ(without_date(warped), without_date(paced));
+}
+
+} // namespace
