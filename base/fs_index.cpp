@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include "base/fs_internal.h"
+#include "base/util.h"
 #include "platform/wenk.h"
 
 enum { INDEX_MAX_DEPTH = 64, VOK_LINE_MAX = 1023 };
@@ -217,12 +218,6 @@ static void vok_read(const file_index_entry *archive, int source)
     }
 }
 
-static int ends_with(const char *s, const char *suffix)
-{
-    size_t n = strlen(s), k = strlen(suffix);
-    return n >= k && memcmp(s + n - k, suffix, k) == 0;
-}
-
 static void read_archives(int search_dir_count)
 {
     int visible = index_table.count;
@@ -230,7 +225,7 @@ static void read_archives(int search_dir_count)
     for (int i = 0; i < visible; i++) {
         // Copy: appending members may move the table.
         file_index_entry archive = *(file_index_entry *)util_array_at(&index_table, i);
-        if (strlen(archive.name) <= 4 || !ends_with(archive.name, ".vok"))
+        if (strlen(archive.name) <= 4 || !str_ends_with(archive.name, ".vok"))
             continue;
         vok_read(&archive, search_dir_count + k);
         k++;

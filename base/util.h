@@ -88,3 +88,5 @@ const char *str_intern(const char *text);
 // When name ends with suffix (exact bytes): a new heap copy with that suffix
 // replaced by replacement, owned by the caller; otherwise null.
 char *str_replace_suffix(const char *name, const char *suffix, const char *replacement);
+// 1 when text ends with suffix (exact bytes; any text ends with ""), else 0.
+int str_ends_with(const char *text, const char *suffix);

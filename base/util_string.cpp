@@ -1,5 +1,5 @@
 // The string pool (one shared copy of each distinct text, kept for the
-// run) and suffix replacement for variant file names.
+// run), suffix tests and suffix replacement for variant file names.
 #include "base/util.h"
 
 #include <string.h>
@@ -31,4 +31,10 @@ char *str_replace_suffix(const char *name, const char *suffix, const char *repla
     memcpy(out, name, n - s);
     memcpy(out + n - s, replacement, r + 1);
     return out;
+}
+
+int str_ends_with(const char *text, const char *suffix)
+{
+    size_t n = strlen(text), s = strlen(suffix);
+    return n >= s && memcmp(text + n - s, suffix, s) == 0;
 }

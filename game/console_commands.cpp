@@ -70,11 +70,6 @@ static int cmd_pipe(const char *args) {
     return 1;
 }
 
-static int ends_with(const char *s, const char *tail) {
-    size_t n = strlen(s), t = strlen(tail);
-    return n >= t && strcmp(s + n - t, tail) == 0;
-}
-
 static int cmd_namedemo(const char *args) {
     if (!demo_recording() || race.time_trial) {
         util_console_print("Not currently recording a demo");
@@ -94,7 +89,7 @@ static int cmd_namedemo(const char *args) {
     snprintf(name, sizeof name, "%.*s%s", (int)n, args, extension ? ".qzdemo" : "");
     // The recording is renamed inside the demos folder: no folders, no
     // hidden or empty names.
-    if (name[0] == '.' || strchr(name, '/') || strchr(name, '\\') || !ends_with(name, ".qzdemo")) {
+    if (name[0] == '.' || strchr(name, '/') || strchr(name, '\\') || !str_ends_with(name, ".qzdemo")) {
         util_console_print("Bad demo name");
         return 1;
     }

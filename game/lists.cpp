@@ -9,11 +9,6 @@
 #include "base/util.h"
 #include "platform/wenk.h"
 
-static int ends_with(const char *s, const char *suffix) {
-  size_t n = strlen(s), m = strlen(suffix);
-  return n >= m && memcmp(s + n - m, suffix, m) == 0;
-}
-
 static char *dup_n(const char *s, size_t n) {
   char *d = (char *)mem_alloc_or_die(n + 1);
   memcpy(d, s, n);
@@ -44,7 +39,7 @@ int track_list_build(track_list *t, const char *const *names, shell_desc_reader 
   t->long_names = (char **)mem_alloc_or_die((cap + 1) * sizeof(char *));
   for (int i = 0; i < cap; i++) {
     const char *name = names[i];
-    if (!ends_with(name, "/terrain.hf") && !ends_with(name, "/terrain.hf.gz"))
+    if (!str_ends_with(name, "/terrain.hf") && !str_ends_with(name, "/terrain.hf.gz"))
       continue;
     size_t len = (size_t)(strrchr(name, '/') - name);
     // A folder holding both the plain and the packed terrain is one track;
@@ -98,7 +93,7 @@ int demo_list_build(demo_list *d, const char *const *names) {
   d->display_names = (char **)mem_alloc_or_die((cap + 1) * sizeof(char *));
   for (int i = 0; i < cap; i++) {
     const char *name = names[i];
-    if (strncmp(name, "demos/", 6) != 0 || !ends_with(name, ".qzdemo"))
+    if (strncmp(name, "demos/", 6) != 0 || !str_ends_with(name, ".qzdemo"))
       continue;
     const char *base = strrchr(name, '/') + 1;
     const char *dot = strrchr(base, '.');

@@ -100,12 +100,6 @@ int read_head(stream *s, const char *file, series *out)
     return 1;
 }
 
-int ends_with(const char *name, const char *suffix)
-{
-    size_t n = strlen(name), k = strlen(suffix);
-    return n >= k && strcmp(name + n - k, suffix) == 0;
-}
-
 // 1 when the relative name stays inside the folders it was found in: its
 // standings are written next to it in the per-user folder.
 int name_stays_inside(const char *file)
@@ -210,10 +204,10 @@ int series_load_from(const char *const *names, const track_list *tracks)
     series_free_all();
     int files = 0;
     for (int i = 0; names && names[i]; i++)
-        files += ends_with(names[i], ".series");
+        files += str_ends_with(names[i], ".series");
     series_tab.list = (series *)mem_alloc_or_die((files > 0 ? files : 1) * sizeof(series));
     for (int i = 0; names && names[i]; i++)
-        if (ends_with(names[i], ".series") &&
+        if (str_ends_with(names[i], ".series") &&
             load_one(names[i], tracks, &series_tab.list[series_tab.count]))
             series_tab.count++;
     if (series_tab.count == 0) {

@@ -2,16 +2,12 @@
 #include "game/skin.h"
 
 #include "base/fs.h"
+#include "base/util.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 skin_list skin_rider_body, skin_rider_head, skin_bike, skin_wheels;
-
-static int ends_with(const char *s, size_t n, const char *suffix) {
-    size_t k = strlen(suffix);
-    return n >= k && memcmp(s + n - k, suffix, k) == 0;
-}
 
 static void append_text(growable_array *a, const char *text) {
     if (!util_array_append(a, &text))
@@ -27,10 +23,10 @@ static void reset(growable_array *a) {
 // Adds file when it is a skin image of prefix.
 static void add_file(growable_array *paths, growable_array *names, const char *prefix,
                      const char *file) {
-    size_t n = strlen(file);
-    if (!ends_with(file, n, ".png") || ends_with(file, n, "_norm.png") ||
-        ends_with(file, n, "_spec.png"))
+    if (!str_ends_with(file, ".png") || str_ends_with(file, "_norm.png") ||
+        str_ends_with(file, "_spec.png"))
         return;
+    size_t n = strlen(file);
     const char *slash = strrchr(file, '/');
     const char *base = slash ? slash + 1 : file;
     size_t base_len = n - (size_t)(base - file), prefix_len = strlen(prefix);

@@ -16,6 +16,7 @@
 #include "base/model.h"
 #include "base/scan.h"
 #include "base/tex.h"
+#include "base/util.h"
 #include "terrain/track.h"
 #include "terrain/track_private.h"
 
@@ -39,12 +40,6 @@ int parse_tint(const char *name, uint8_t rgb[3], const char **rest)
     return 1;
 }
 
-int ends_with(const char *name, const char *suffix)
-{
-    size_t n = strlen(name), sl = strlen(suffix);
-    return n >= sl && strcmp(name + n - sl, suffix) == 0;
-}
-
 // Tries name with its tail from cut on replaced by kind + middle + each of
 // the three extensions; the first texture that loads, or 0.
 unsigned int try_variants(const char *name, const char *cut, const char *kind, const char *middle)
@@ -65,8 +60,8 @@ unsigned int try_variants(const char *name, const char *cut, const char *kind, c
 unsigned int find_map(const char *texture_name, const char *model_name, const char *kind)
 {
     unsigned int id = 0;
-    if (ends_with(texture_name, "-repeat.png") || ends_with(texture_name, "-repeat.ppm") ||
-        ends_with(texture_name, "-repeat.seq")) {
+    if (str_ends_with(texture_name, "-repeat.png") || str_ends_with(texture_name, "-repeat.ppm") ||
+        str_ends_with(texture_name, "-repeat.seq")) {
         id = try_variants(texture_name, strrchr(texture_name, '-'), kind, "-repeat");
     } else if (strrchr(texture_name, '.')) {
         id = try_variants(texture_name, strrchr(texture_name, '.'), kind, "");

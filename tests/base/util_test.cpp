@@ -152,6 +152,18 @@ TEST(UtilString, ReplaceSuffix)
     }
 }
 
+TEST(UtilString, EndsWithComparesTheWholeSuffix)
+{
+    struct { const char *text, *suffix; int expect; } rows[] = {
+        {"demos/a.qzdemo", ".qzdemo", 1}, {"a.qzdemo.tmp", ".qzdemo", 0},
+        {".png", ".png", 1},              {"png", ".png", 0},
+        {"x_norm.png", "_norm.png", 1},   {"any", "", 1},
+        {"", "a", 0},
+    };
+    for (auto &r : rows)
+        EXPECT_EQ(str_ends_with(r.text, r.suffix), r.expect) << r.text << " / " << r.suffix;
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(UtilAlloc, FailureEndsWithMessage)
 {
