@@ -202,13 +202,14 @@ static int scan_float(stream *s, va_list *args, int width, int size, int suppres
     return 1;
 }
 
-static int scan_text(stream *s, va_list *args, int width, int suppress)
+// Takes characters while they are in member (null: while not white space),
+// at most width of them (0 or less: no limit), into out when not null, then
+// ends out. The count taken.
+static int take_run(stream *s, char *out, int width, const unsigned char *member)
 {
-    if (!skip_space(s))
-        return -1;
-    char *out = suppress ? NULL : va_arg(*args, char *);
     int n = 0, c;
-    while ((width <= 0 || n < width) && (c = scan_peek(s)) >= 0 && !is_space(c)) {
+    while ((width <= 0 || n < width) && (c = scan_peek(s)) >= 0 &&
+           (member ? member[c] : !is_space(c))) {
         scan_take(s);
         if (out)
             out[n] = (char)c;
@@ -216,6 +217,14 @@ static int scan_text(stream *s, va_list *args, int width, int suppress)
     }
     if (out)
         out[n] = 0;
+    return n;
+}
+
+static int scan_text(stream *s, va_list *args, int width, int suppress)
+{
+    if (!skip_space(s))
+        return -1;
+    take_run(s, suppress ? NULL : va_arg(*args, char *), width, NULL);
     return 1;
 }
 
@@ -270,18 +279,7 @@ static int scan_set(stream *s, va_list *args, const unsigned char member[256], i
     if (c < 0)
         return -1;
     char *out = suppress ? NULL : va_arg(*args, char *);
-    if (width <= 0)
-        width = SCAN_NO_WIDTH;
-    int n = 0;
-    while (n < width && (c = scan_peek(s)) >= 0 && member[c]) {
-        scan_take(s);
-        if (out)
-            out[n] = (char)c;
-        n++;
-    }
-    if (out)
-        out[n] = 0;
-    return n > 0;
+    return take_run(s, out, width > 0 ? width : SCAN_NO_WIDTH, member) > 0;
 }
 
 struct scan_spec {
