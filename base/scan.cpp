@@ -282,29 +282,29 @@ static int scan_set(stream *s, va_list *args, const unsigned char member[256], i
     return take_run(s, out, width > 0 ? width : SCAN_NO_WIDTH, member) > 0;
 }
 
-struct scan_spec {
+struct scan_item {
     int width;    // 0 when none was given
     int suppress; // "*"
     int is_short; // "h"
     int size;     // float target: 0 float, 1 double, 2 long double
 };
 
-static const char *parse_prefix(const char *f, scan_spec *spec)
+static const char *parse_prefix(const char *f, scan_item *item)
 {
-    *spec = {0, 0, 0, 0};
+    *item = {0, 0, 0, 0};
     int longs = 0;
     for (;; f++) {
         if (is_digit(*f)) {
-            if (spec->width < SCAN_NO_WIDTH)
-                spec->width = spec->width * 10 + (*f - '0');
+            if (item->width < SCAN_NO_WIDTH)
+                item->width = item->width * 10 + (*f - '0');
         } else if (*f == '*') {
-            spec->suppress = 1;
+            item->suppress = 1;
         } else if (*f == 'h') {
-            spec->is_short = 1;
+            item->is_short = 1;
         } else if (*f == 'l') {
-            spec->size = ++longs >= 2 ? 2 : (spec->size > 1 ? 2 : 1);
+            item->size = ++longs >= 2 ? 2 : (item->size > 1 ? 2 : 1);
         } else if (*f == 'L' || *f == 'q') {
-            spec->size = 2;
+            item->size = 2;
         } else {
             return f;
         }
@@ -334,7 +334,7 @@ enum scan_result {
 
 // One conversion after its prefix; *f is just past the conversion
 // character and moves past a scan set.
-static scan_result scan_conversion(stream *s, va_list *args, char conv, const scan_spec *spec,
+static scan_result scan_conversion(stream *s, va_list *args, char conv, const scan_item *item,
                                    const char **f, uint32_t start, const char *format)
 {
     if (conv == '%') {
@@ -345,15 +345,15 @@ static scan_result scan_conversion(stream *s, va_list *args, char conv, const sc
     }
     if (conv == 'n') {
         uint32_t n = scan_consumed(s) - start;
-        if (spec->suppress)
+        if (item->suppress)
             return SCAN_UNCOUNTED;
-        if (spec->is_short)
+        if (item->is_short)
             *va_arg(*args, short *) = (short)n;
         else
             *va_arg(*args, int *) = (int)n;
         return SCAN_UNCOUNTED;
     }
-    if ((conv == 's' || conv == '[') && !spec->suppress && spec->width == 0) {
+    if ((conv == 's' || conv == '[') && !item->suppress && item->width == 0) {
         // Without a width the text could run past its buffer.
         wenk_log("Warning: scan format \"%.100s\" stores text without a width\n", format);
         return SCAN_STOP;
@@ -361,20 +361,20 @@ static scan_result scan_conversion(stream *s, va_list *args, char conv, const sc
     int r;
     int base = int_base(conv);
     if (base >= 0) {
-        int flags = (spec->suppress ? FS_SCAN_SUPPRESS : 0) | (spec->is_short ? FS_SCAN_SHORT : 0);
-        r = skip_space(s) ? fs_scan_int(s, args, base, spec->width, flags) : -1;
+        int flags = (item->suppress ? FS_SCAN_SUPPRESS : 0) | (item->is_short ? FS_SCAN_SHORT : 0);
+        r = skip_space(s) ? fs_scan_int(s, args, base, item->width, flags) : -1;
     } else if (conv == 'f') {
-        r = scan_float(s, args, spec->width, spec->size, spec->suppress);
+        r = scan_float(s, args, item->width, item->size, item->suppress);
     } else if (conv == 's') {
-        r = scan_text(s, args, spec->width, spec->suppress);
+        r = scan_text(s, args, item->width, item->suppress);
     } else if (conv == 'c') {
-        r = scan_chars(s, args, spec->width, spec->suppress);
+        r = scan_chars(s, args, item->width, item->suppress);
     } else if (conv == '[') {
         unsigned char member[256];
         *f = parse_set(*f, member);
         if (!*f)
             return SCAN_STOP;
-        r = scan_set(s, args, member, spec->width, spec->suppress);
+        r = scan_set(s, args, member, item->width, item->suppress);
     } else {
         return SCAN_STOP; // unsupported conversion
     }
@@ -382,7 +382,7 @@ static scan_result scan_conversion(stream *s, va_list *args, char conv, const sc
         return SCAN_INPUT_END;
     if (r == 0)
         return SCAN_NO_MATCH;
-    return spec->suppress ? SCAN_UNCOUNTED : SCAN_ASSIGNED;
+    return item->suppress ? SCAN_UNCOUNTED : SCAN_ASSIGNED;
 }
 
 // One literal byte of the format.
@@ -413,13 +413,13 @@ int fs_vscanf(stream *s, const char *format, va_list ap)
             r = scan_literal(s, *f++);
             continue;
         }
-        scan_spec spec;
-        f = parse_prefix(f + 1, &spec);
+        scan_item item;
+        f = parse_prefix(f + 1, &item);
         char conv = *f;
         if (!conv)
             break;
         f++;
-        r = scan_conversion(s, &args, conv, &spec, &f, start, format);
+        r = scan_conversion(s, &args, conv, &item, &f, start, format);
         if (r == SCAN_ASSIGNED)
             assigned++;
     }
