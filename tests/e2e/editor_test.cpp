@@ -3,25 +3,13 @@
 // folder (a plain run's same key takes a screenshot instead).
 #include <gtest/gtest.h>
 
-#include "e2e_run.h"
+#include "e2e_fixture.h"
 
 namespace {
 
 const double limit = 60;
 
-class Editor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!e2e_have_display())
-      GTEST_SKIP() << "no DISPLAY";
-    e2e_prepare(&r, 1);
-  }
-  void TearDown() override {
-    if (e2e_have_display())
-      e2e_finish(&r);
-  }
-  e2e_run r;
-};
+class Editor : public e2e_windowed_test {};
 
 TEST_F(Editor, SaveKeyInTheEditorCameraWritesTheTrack) {
   ASSERT_TRUE(e2e_start(&r, {"--width", "320", "--height", "240", "--nosound", "--editor", "--track",

@@ -5,25 +5,13 @@
 #include <signal.h>
 #include <stdio.h>
 
-#include "e2e_run.h"
+#include "e2e_fixture.h"
 
 namespace {
 
 const double limit = 120;
 
-class Race : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!e2e_have_display())
-      GTEST_SKIP() << "no DISPLAY";
-    e2e_prepare(&r, 1);
-  }
-  void TearDown() override {
-    if (e2e_have_display())
-      e2e_finish(&r);
-  }
-  e2e_run r;
-};
+class Race : public e2e_windowed_test {};
 
 TEST_F(Race, TrackOptionStartsTheFirstRaceAndVideoFramesFollow) {
   ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--track", "rabbithill", "--record-video",

@@ -5,7 +5,7 @@
 #include <ctype.h>
 #include <signal.h>
 
-#include "e2e_run.h"
+#include "e2e_fixture.h"
 
 namespace {
 
@@ -32,19 +32,7 @@ size_t count(const std::string &s, const std::string &what) {
   return n;
 }
 
-class Window : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!e2e_have_display())
-      GTEST_SKIP() << "no DISPLAY";
-    e2e_prepare(&r, 1);
-  }
-  void TearDown() override {
-    if (e2e_have_display())
-      e2e_finish(&r);
-  }
-  e2e_run r;
-};
+class Window : public e2e_windowed_test {};
 
 TEST_F(Window, OpensTitledAtTheRequestedSizeAndLogsTheBanner) {
   ASSERT_TRUE(e2e_start(&r, {"--width=333", "--height", "222", "--bikes", "1"}));
