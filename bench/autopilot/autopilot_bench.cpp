@@ -13,6 +13,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/autopilot/robot_lineup.h"
 
 namespace
 {
@@ -45,28 +46,6 @@ int set_up(std::string *home)
            autopilot_lines_setup("rabbithill", 0);
 }
 
-void line_up(int n)
-{
-    static const char *const styles[3] = {"kesh", "vollan", "pell"};
-    sim_state.tick = 0;
-    sim_state.gate_drop_tick = 13 * 128;
-    for (int s = 0; s < n && s < current_track.start_gate_count; s++) {
-        rider *r = rider_create(kBike, s, "1", nullptr, nullptr, nullptr, nullptr);
-        const start_gate *g = &current_track.start_gates[s];
-        float y = terrain_height_at(current_terrain, g->x, g->z);
-        for (int k = 0; k < 400; k++, y += 0.25f) {
-            rider_reset_pose(r);
-            rider_rotate(r, 0, 1, 0, g->angle);
-            rider_translate(r, g->x, y, g->z);
-            if (!rider_collide_terrain(r, current_terrain))
-                break;
-        }
-        autopilot_set_personality(r, styles[s % 3]);
-        world_state.slot_riders[s] = r;
-        world_state.slot_kinds[s] = WORLD_KIND_ROBOT;
-    }
-    world_tick_reset();
-}
 
 void free_riders(void)
 {
@@ -83,7 +62,7 @@ void BM_FortyRobotsRacing(benchmark::State &state)
         state.SkipWithError("default track not built or lines not seeded");
         return;
     }
-    line_up(40);
+    robot_line_up(kBike, 40);
     // From the gate drop on: the pack spread over the first laps.
     while (sim_state.tick < sim_state.gate_drop_tick)
         world_tick();
@@ -92,7 +71,7 @@ void BM_FortyRobotsRacing(benchmark::State &state)
         if (sim_state.tick > 300 * 128) {
             state.PauseTiming();
             free_riders();
-            line_up(40);
+            robot_line_up(kBike, 40);
             state.ResumeTiming();
         }
     }
@@ -155,7 +134,7 @@ void BM_RaceReport(benchmark::State &state)
     int f = tr->first_lap_count, gates = f + tr->normal_lap_count;
     int falls[WORLD_SLOTS] = {}, down[WORLD_SLOTS] = {}, lost[WORLD_SLOTS] = {};
     for (auto _ : state) {
-        line_up(n);
+        robot_line_up(kBike, n);
         int finished = 0;
         for (int t = 0; t < 400 * 128 && finished < n; t++) {
             world_tick();

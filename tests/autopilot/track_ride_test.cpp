@@ -15,6 +15,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/autopilot/robot_lineup.h"
 
 namespace
 {
@@ -88,29 +89,6 @@ struct TrackRide : ::testing::Test {
             n += line_segment_slots(m)[j].count > 0;
         return n;
     }
-    // n robots on the first start gates, two laps from tick 0.
-    void line_up(int n)
-    {
-        sim_state.tick = 0;
-        sim_state.gate_drop_tick = 13 * 128;
-        static const char *const styles[3] = {"kesh", "vollan", "pell"};
-        for (int s = 0; s < n; s++) {
-            rider *r = rider_create(kBike, s, "1", nullptr, nullptr, nullptr, nullptr);
-            const start_gate *g = &current_track.start_gates[s];
-            float y = terrain_height_at(current_terrain, g->x, g->z);
-            for (int k = 0; k < 400; k++, y += 0.25f) {
-                rider_reset_pose(r);
-                rider_rotate(r, 0, 1, 0, g->angle);
-                rider_translate(r, g->x, y, g->z);
-                if (!rider_collide_terrain(r, current_terrain))
-                    break;
-            }
-            autopilot_set_personality(r, styles[s % 3]);
-            world_state.slot_riders[s] = r;
-            world_state.slot_kinds[s] = WORLD_KIND_ROBOT;
-        }
-        world_tick_reset();
-    }
     std::string read(const std::string &path)
     {
         std::string s;
@@ -153,7 +131,7 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 4), 1);
     ASSERT_EQ(autopilot_lines_setup("rabbithill", 0), 1);
     const int robots = 8;
-    line_up(robots);
+    robot_line_up(kBike, robots);
     int crashes = 0, finished = 0, down[robots] = {};
     for (int t = 0; t < 400 * 128 && finished < robots; t++) {
         world_tick();
@@ -222,7 +200,7 @@ TEST_F(TrackRide, WithoutALinesFileRobotsStayOnTheGate)
     setenv("QZ_HOME", bare.c_str(), 1);
     fs_shutdown();
     EXPECT_EQ(autopilot_lines_setup("rabbithill", 2), 0);
-    line_up(4);
+    robot_line_up(kBike, 4);
     float start[4][3];
     for (int s = 0; s < 4; s++)
         for (int k = 0; k < 3; k++)
