@@ -88,6 +88,15 @@ void rider_masses(rider *r) {
     rider_set_mass_centred(body[RIDER_SWINGARM], &m);
 }
 
+// The fork and the swingarm top out a hair past the rest pose (ft, rad).
+// The rest pose has both fully extended: with the stops exactly there, a
+// new bike starts on two limit rows with zero error and, in free fall, zero
+// relative motion. Any force that would extend them then (the
+// torso mount pulling the frame up while a foot is down) asks ODE's Dantzig
+// solver for a zero-length pivot, which it reports as "LCP internal error"
+// and answers by dropping every force of the bike for that step.
+#define RIDER_TOP_OUT_GAP 1e-4
+
 void rider_joints(rider *r) {
     const bike_info *b = &r->bike;
     dWorldID w = sim_state.world;
@@ -122,7 +131,7 @@ void rider_joints(rider *r) {
     dJointSetSliderAxis(j[RIDER_FORK_SLIDER], ax, ay, az);
     dJointSetSliderParam(j[RIDER_FORK_SLIDER], dParamBounce, 0);
     dJointSetSliderParam(j[RIDER_FORK_SLIDER], dParamLoStop, -b->fork_travel);
-    dJointSetSliderParam(j[RIDER_FORK_SLIDER], dParamHiStop, 0);
+    dJointSetSliderParam(j[RIDER_FORK_SLIDER], dParamHiStop, RIDER_TOP_OUT_GAP);
 
     j[RIDER_SWINGARM_PIVOT] = dJointCreateHinge(w, nullptr);
     dJointAttach(j[RIDER_SWINGARM_PIVOT], body[RIDER_SWINGARM], body[RIDER_FRAME]);
@@ -131,7 +140,7 @@ void rider_joints(rider *r) {
     dJointSetHingeParam(j[RIDER_SWINGARM_PIVOT], dParamBounce, 0);
     dJointSetHingeAxis(j[RIDER_SWINGARM_PIVOT], 1, 0, 0);
     dJointSetHingeParam(j[RIDER_SWINGARM_PIVOT], dParamLoStop, -b->swingarm_travel);
-    dJointSetHingeParam(j[RIDER_SWINGARM_PIVOT], dParamHiStop, 0);
+    dJointSetHingeParam(j[RIDER_SWINGARM_PIVOT], dParamHiStop, RIDER_TOP_OUT_GAP);
 
     j[RIDER_MOUNT] = dJointCreateHinge2(w, nullptr);
     rider_mount_attach(r);

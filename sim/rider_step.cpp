@@ -120,8 +120,13 @@ void auto_dab_step(rider *r) {
     }
 }
 
+// No row at all for an error of exactly zero: with the torso at rest on its
+// point (a fresh or reset rider) such a row sits on its bound with a zero
+// residual, the degenerate case ODE's Dantzig solver fails on. All it could
+// do is hold back one step's approach as the torso crosses its point.
 void mount_contact(rider *r, const float at[3], const float axis[3], float err, float kp,
                    float kd) {
+    if (err == 0) return;
     float n[3];
     v3_scale(n, axis, err >= 0 ? 1.0f : -1.0f);
     contact_make(CONTACT_MODE_SOFT, 0, kp, kd, at, n, fabsf(err), nullptr,

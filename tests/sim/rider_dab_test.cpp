@@ -1,5 +1,6 @@
 // The dab, crash recovery's walking foot and the free feet of a fallen rider.
 #include <math.h>
+#include <stdarg.h>
 
 #include "sim/rider_dab.h"
 #include "world_tick_fixture.h"
@@ -24,6 +25,9 @@ float yaw_motor_fmax(const rider *r) {
     }
     return -1;
 }
+
+int ode_messages;
+void count_ode_message(int, const char *, va_list) { ode_messages++; }
 
 }  // namespace
 
@@ -145,4 +149,35 @@ TEST_F(Dab, RecoveryWalksOneFootBackToItsPeg) {
         dJointGroupEmpty(sim_state.contact_group);
     }
     r->crash_timer = 0;
+}
+
+TEST_F(Dab, FootHeldDownFromTheAirLandsOnTheWheels) {
+    // A new rider in the air with the foot already down. At 0.25 the torso
+    // sits exactly on its vertical mount point; more lowers that point, so
+    // the mount pulls the frame up against its fully extended suspension
+    // from the first step. ODE must solve every step and the bike come to
+    // rest on its wheels.
+    const float dabs[] = {0.25f, 0.5f, 1};
+    dMessageFunction *old = dGetMessageHandler();
+    dSetMessageHandler(count_ode_message);
+    for (float dab : dabs) {
+        rider_free(r);
+        r = add(0, WORLD_KIND_LOCAL, 500, 500);
+        rider_translate(r, 0, 1, 0);
+        ode_messages = 0;
+        float lowest = 1e9f, p[3], v[3];
+        for (int i = 0; i < 3 * 128; i++) {
+            r->controls.dab = dab;
+            world_tick();
+            body_pos(r->rider_bodies[RIDER_FRAME], p);
+            lowest = fminf(lowest, p[1]);
+        }
+        body_vel(r->rider_bodies[RIDER_FRAME], v);
+        EXPECT_EQ(ode_messages, 0) << dab;
+        EXPECT_GT(lowest, 0.5f * r->bike.frame_pos[1]) << dab;
+        EXPECT_GT(r->front_contact.depth, 0) << dab;
+        EXPECT_GT(r->rear_contact.depth, 0) << dab;
+        EXPECT_LT(v3_len(v), 0.1f) << dab;
+    }
+    dSetMessageHandler(old);
 }
