@@ -193,9 +193,11 @@ int autopilot_count_valid_gates(int n);
 
 // --- seeding a track's lines (autopilot/seed.cpp) ---
 // Drives laps laps of the loaded track with each of riders riders without a
-// personality (on bike, each a little faster than the one before), steered
-// along the gates through the control setters, learns racing lines from them
+// personality (on bike, from across the start gate, each a little faster
+// than the one before, slowing for bumps), steered along the line through
+// the gate centres with the control setters, learns racing lines from them
+// (riding more rounds, slower, until every segment has one)
 // and writes every skill's lines file into the real folder out_dir. The
 // result depends only on the track. 1 when at least one rider completed his
-// laps and all three files were written.
+// laps, every segment has a line and all three files were written.
 int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int riders);

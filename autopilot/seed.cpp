@@ -8,12 +8,14 @@
 #include "autopilot/autopilot_private.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
+#include "terrain/terrain.h"
 #include "terrain/track.h"
 
 namespace
 {
 
 const int kStuckTicks = 30 * 128;
+const float kRoughSpeed = 22; // ft/s over whoops, rollers and rhythm sections
 
 const checkpoint *gate_checkpoint(int g)
 {
@@ -34,28 +36,81 @@ int place(rider *r, float x, float z, float heading)
     return 0;
 }
 
-// Aim point: the next gate's centre, moving on toward the gate after it as
-// the rider closes in, so the turn starts before the gate.
-void aim_point(const rider *r, float out[2])
+// Aim point: a look-ahead point on the line through the gate centres, from
+// the start (or the last gate) to the next gate and on to the one after, so
+// the rider converges on the line instead of swerving from gate to gate.
+void aim_point(const rider *r, const float start[2], float speed, float out[2])
 {
-    const checkpoint *a = gate_checkpoint(r->gates_passed);
-    const checkpoint *b = gate_checkpoint(r->gates_passed + 1);
+    int g = r->gates_passed;
+    const checkpoint *b = gate_checkpoint(g), *c = gate_checkpoint(g + 1);
+    float a[2] = {start[0], start[1]}, bp[2] = {b->post_a[0], b->post_a[2]};
+    if (g > 0) {
+        const checkpoint *p = gate_checkpoint(g - 1);
+        a[0] = p->post_a[0], a[1] = p->post_a[2];
+    } else {
+        // The first gate is as wide as the start: each rider keeps to his
+        // side of it, so riders from across the gate do not meet at its centre.
+        float nx = -b->post_b[2], nz = b->post_b[0];
+        float side = ap_clamp((a[0] - bp[0]) * nx + (a[1] - bp[1]) * nz, -0.5f * b->radius,
+                              0.5f * b->radius);
+        bp[0] += nx * side, bp[1] += nz * side;
+    }
     float p[3];
     ap_frame_pos(r, p);
-    float d = hypotf(a->post_a[0] - p[0], a->post_a[2] - p[2]);
-    float w = ap_clamp((30 - d) / 60, 0, 0.5f);
-    out[0] = a->post_a[0] + (b->post_a[0] - a->post_a[0]) * w;
-    out[1] = a->post_a[2] + (b->post_a[2] - a->post_a[2]) * w;
+    float ab[2] = {bp[0] - a[0], bp[1] - a[1]}, l = hypotf(ab[0], ab[1]);
+    float look = ap_clamp(speed * 0.75f, 15, 40);
+    if (!(l > 1)) {
+        out[0] = bp[0], out[1] = bp[1];
+        return;
+    }
+    ab[0] /= l, ab[1] /= l;
+    float t = ap_clamp((p[0] - a[0]) * ab[0] + (p[2] - a[1]) * ab[1], 0, l);
+    if (t + look <= l) {
+        out[0] = a[0] + ab[0] * (t + look), out[1] = a[1] + ab[1] * (t + look);
+        return;
+    }
+    float bc[2] = {c->post_a[0] - bp[0], c->post_a[2] - bp[1]};
+    float m = hypotf(bc[0], bc[1]), k = m > 1 ? fminf(t + look - l, m) / m : 0;
+    out[0] = bp[0] + bc[0] * k, out[1] = bp[1] + bc[1] * k;
+}
+
+// Bumps ahead: how many crests of half a foot to three and a half feet the
+// ground has along the 60 ft toward the aim point. Two or more are whoops,
+// rollers or a rhythm section, which a rider rolls slowly instead of
+// jumping crest to crest; the faces of jumps stand taller and do not count.
+int crests_ahead(const float p[3], const float aim[2])
+{
+    const int n = 21, w = 5;
+    float dx = aim[0] - p[0], dz = aim[1] - p[2], l = hypotf(dx, dz);
+    if (!(l > 1))
+        return 0;
+    dx /= l, dz /= l;
+    float h[n];
+    for (int k = 0; k < n; k++)
+        h[k] = terrain_height_at(current_terrain, p[0] + dx * 3 * k, p[2] + dz * 3 * k);
+    int crests = 0;
+    for (int k = 1; k < n - 1; k++) {
+        if (!(h[k] >= h[k - 1] && h[k] > h[k + 1]))
+            continue;
+        float lo_a = h[k], lo_b = h[k];
+        for (int j = k - 1; j >= 0 && j >= k - w; j--)
+            lo_a = fminf(lo_a, h[j]);
+        for (int j = k + 1; j < n && j <= k + w; j++)
+            lo_b = fminf(lo_b, h[j]);
+        float rise = h[k] - fmaxf(lo_a, lo_b), tall = h[k] - fminf(lo_a, lo_b);
+        crests += rise > 0.5f && tall < 3.5f;
+    }
+    return crests;
 }
 
 // One tick of the course-following input.
-void steer_input(rider *r, float cruise)
+void steer_input(rider *r, const float start[2], float cruise)
 {
     float p[3], v[3], fwd[3], aim[2];
     ap_frame_pos(r, p);
     ap_frame_vel(r, v);
     ap_frame_axis(r, 0, 0, -1, fwd);
-    aim_point(r, aim);
+    aim_point(r, start, hypotf(v[0], v[2]), aim);
     float dx = aim[0] - p[0], dz = aim[1] - p[2];
     float heading = atan2f(fwd[0], fwd[2]), want = atan2f(dx, dz);
     float err = want - heading;
@@ -69,6 +124,8 @@ void steer_input(rider *r, float cruise)
     float roll = atanf(speed * speed * curvature / 32);
     rider_set_steer(r, ap_clamp(-roll / ((float)M_PI / 4), -1, 1));
     float target = cruise * ap_clamp(1.2f - fabsf(err), 0.35f, 1);
+    if (crests_ahead(p, aim) >= 2)
+        target = fminf(target, kRoughSpeed);
     float e = speed - target;
     rider_set_throttle(r, e < 0 ? ap_clamp(-e / 4, 0, 1) : 0);
     rider_set_front_brake(r, e > 4 ? ap_clamp((e - 4) / 8, 0, 1) : 0);
@@ -80,13 +137,16 @@ void steer_input(rider *r, float cruise)
 // Rides laps laps at cruise ft/s; 1 when they were completed.
 int ride_laps(rider *r, int laps, float cruise)
 {
+    float start[2], p0[3];
+    ap_frame_pos(r, p0);
+    start[0] = p0[0], start[1] = p0[2];
     const track_state *tr = &current_track;
     // Two gates past the last lap line: a segment is judged two gates on.
     int goal = tr->first_lap_count + (laps - 1) * tr->normal_lap_count + 2;
     int last_gate = 0, last_tick = sim_state.tick;
     long limit = (long)laps * 600 * 128;
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
-        steer_input(r, cruise);
+        steer_input(r, start, cruise);
         sim_tick_riders(&r, 1, current_terrain);
         autopilot_learn(r);
         if (r->gates_passed != last_gate) {
@@ -110,6 +170,18 @@ int ride_laps(rider *r, int laps, float cruise)
     return r->gates_passed >= goal;
 }
 
+int all_segments_learned(void)
+{
+    for (int m = 0; m < line_library_segments(); m++) {
+        int n = 0;
+        for (int j = 0; j < LINE_SLOTS; j++)
+            n += line_segment_slots(m)[j].count > 0;
+        if (n == 0)
+            return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int riders)
@@ -131,15 +203,22 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     int locked = current_terrain->deformation_locked;
     current_terrain->deformation_locked = 1;
     int done = 0;
-    for (int k = 0; k < riders; k++) {
+    // A fall or a put-back spoils the segment in hand, so riders go on past
+    // the asked number until every segment has a line.
+    for (int k = 0; k < riders || (k < 4 * riders && !all_segments_learned()); k++) {
         rider *r = rider_create(bike, 0, "1", nullptr, nullptr, nullptr, nullptr);
         rider_set_arcade(r, 1);
         rider_set_auto_shift(r, 1);
-        const start_gate *g = &tr->start_gates[k % tr->start_gate_count];
+        // Spread over the gate, so every part of it has a line to start on.
+        // Riders past the asked number start between the others and ride a
+        // little slower each round.
+        int round = k / riders, n = tr->start_gate_count;
+        int slot = (int)((long)(k % riders) * n / riders) + round * n / (2 * riders);
+        const start_gate *g = &tr->start_gates[slot % tr->start_gate_count];
         sim_state.tick = 0;
         sim_state.gate_drop_tick = 0;
         place(r, g->x, g->z, g->angle);
-        done += ride_laps(r, laps, 36.0f + 6.0f * (float)(k % 4));
+        done += ride_laps(r, laps, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)round);
         rider_free(r);
     }
     autopilot_hook = race_hooks;
@@ -151,5 +230,5 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         if (n > 0 && n < (int)sizeof path)
             written += lines_write_file(path);
     }
-    return done > 0 && written == AUTOPILOT_SKILLS;
+    return done > 0 && written == AUTOPILOT_SKILLS && all_segments_learned();
 }

@@ -120,7 +120,8 @@ int report_laps(void) { return 2; }
 // Not a timing: races state.range(0) robots two laps from the gate and
 // prints each one's lap times, falls and missed gates against the learned
 // lap (the fastest recording of each normal segment); off the line is the
-// time spent in the stuck recovery.
+// time spent in the stuck recovery. Missed gates are those a robot went on
+// past, not those a lapped robot never reached.
 void BM_RaceReport(benchmark::State &state)
 {
     std::string home;
@@ -163,7 +164,7 @@ void BM_RaceReport(benchmark::State &state)
         rider *r = world_state.slot_riders[s];
         int missed = 0;
         char which[200] = "";
-        for (int g = 0, k = 0; g < gates; g++)
+        for (int g = 0, k = 0; g < gates && g < r->gates_passed; g++)
             if (gate_tick(r, g) <= 0 && ++missed && k < 180)
                 k += snprintf(which + k, sizeof which - k, " %d", g);
         float l1 = (gate_tick(r, f - 1) - sim_state.gate_drop_tick) / 128.0f;

@@ -143,11 +143,13 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
             down[s] = r->crash_timer > 0;
         }
     }
-    // Most finish, and the falls and the gates missed stay few per robot.
+    // Most finish, and the falls and the gates missed stay few per robot. A
+    // gate is missed when the robot went on past it; a robot a lap down when
+    // the race ended has not missed the gates it never reached.
     int gates = current_track.first_lap_count + current_track.normal_lap_count, missed = 0;
     for (int s = 0; s < robots; s++) {
         rider *r = world_state.slot_riders[s];
-        for (int g = 0; g < gates; g++)
+        for (int g = 0; g < gates && g < r->gates_passed; g++)
             missed += g >= r->gate_ticks.count || ((int *)r->gate_ticks.items)[g] <= 0;
     }
     // The learned normal lap: the fastest recording of each normal segment.
