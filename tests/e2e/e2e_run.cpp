@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -129,6 +130,13 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
   env.push_back("TRELVANE_NO_MESSAGE_BOX=1");
   env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
   env.push_back("SDL_AUDIODRIVER=dummy");
+  // Without a session's runtime folder the system libraries complain on
+  // standard error, which some tests compare exactly: give the child its own.
+  if (!getenv("XDG_RUNTIME_DIR")) {
+    std::string run = r->home + "/run";
+    if (mkdir(run.c_str(), 0700) == 0 || errno == EEXIST)
+      env.push_back("XDG_RUNTIME_DIR=" + run);
+  }
   // Sanitizer builds: leaks inside system libraries are not the game's.
   if (!getenv("LSAN_OPTIONS"))
     env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELVANE_SOURCE_DIR "/tests/e2e/lsan_suppressions.txt");
