@@ -123,7 +123,7 @@ void steer_input(rider *r, const float start[2], float cruise)
     float curvature = 2 * sinf(err) / dist;
     float roll = atanf(speed * speed * curvature / 32);
     rider_set_steer(r, ap_clamp(-roll / ((float)M_PI / 4), -1, 1));
-    float target = cruise * ap_clamp(1.2f - fabsf(err), 0.35f, 1);
+    float target = cruise * ap_clamp(1.2f - fabsf(err), 0.5f, 1);
     if (crests_ahead(p, aim) >= 2)
         target = fminf(target, kRoughSpeed);
     float e = speed - target;
@@ -134,17 +134,14 @@ void steer_input(rider *r, const float start[2], float cruise)
     rider_set_dab(r, speed < 8 ? 1 : 0);
 }
 
-// Rides laps laps at cruise ft/s; 1 when they were completed.
-int ride_laps(rider *r, int laps, float cruise)
+// Rides until goal gates are passed at cruise ft/s; 1 when they were.
+int ride_gates(rider *r, int goal, float cruise)
 {
     float start[2], p0[3];
     ap_frame_pos(r, p0);
     start[0] = p0[0], start[1] = p0[2];
-    const track_state *tr = &current_track;
-    // Two gates past the last lap line: a segment is judged two gates on.
-    int goal = tr->first_lap_count + (laps - 1) * tr->normal_lap_count + 2;
     int last_gate = 0, last_tick = sim_state.tick;
-    long limit = (long)laps * 600 * 128;
+    long limit = (long)goal * 20 * 128;
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
         steer_input(r, start, cruise);
         sim_tick_riders(&r, 1, current_terrain);
@@ -168,6 +165,23 @@ int ride_laps(rider *r, int laps, float cruise)
         }
     }
     return r->gates_passed >= goal;
+}
+
+// One rider without a personality from start gate g; 1 when he passed goal
+// gates.
+int ride_from(const char *bike, const start_gate *g, int goal, float cruise)
+{
+    rider *r = rider_create(bike, 0, "1", nullptr, nullptr, nullptr, nullptr);
+    if (!r)
+        return 0;
+    rider_set_arcade(r, 1);
+    rider_set_auto_shift(r, 1);
+    sim_state.tick = 0;
+    sim_state.gate_drop_tick = 0;
+    place(r, g->x, g->z, g->angle);
+    int done = ride_gates(r, goal, cruise);
+    rider_free(r);
+    return done;
 }
 
 int all_segments_learned(void)
@@ -202,24 +216,19 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     // track always gives the same lines.
     int locked = current_terrain->deformation_locked;
     current_terrain->deformation_locked = 1;
+    // Two gates past the last lap line: a segment is judged two gates on.
+    int goal = tr->first_lap_count + (laps - 1) * tr->normal_lap_count + 2;
     int done = 0;
     // A fall or a put-back spoils the segment in hand, so riders go on past
     // the asked number until every segment has a line.
     for (int k = 0; k < riders || (k < 4 * riders && !all_segments_learned()); k++) {
-        rider *r = rider_create(bike, 0, "1", nullptr, nullptr, nullptr, nullptr);
-        rider_set_arcade(r, 1);
-        rider_set_auto_shift(r, 1);
         // Spread over the gate, so every part of it has a line to start on.
         // Riders past the asked number start between the others and ride a
         // little slower each round.
         int round = k / riders, n = tr->start_gate_count;
         int slot = (int)((long)(k % riders) * n / riders) + round * n / (2 * riders);
         const start_gate *g = &tr->start_gates[slot % tr->start_gate_count];
-        sim_state.tick = 0;
-        sim_state.gate_drop_tick = 0;
-        place(r, g->x, g->z, g->angle);
-        done += ride_laps(r, laps, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)round);
-        rider_free(r);
+        done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)round);
     }
     autopilot_hook = race_hooks;
     current_terrain->deformation_locked = locked;

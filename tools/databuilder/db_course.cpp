@@ -154,11 +154,6 @@ static float db_feature_height(const db_feature *f, float s) {
       float ph = k - floorf(k);
       return f->height * 0.5f * (1 - cosf(ph * 6.2831853f));
     }
-    case DB_STEPUP: {  // face up over 25 %, plateau, long easing down
-      if (u < 0.25f) return f->height * db_smoothstep(u / 0.25f);
-      if (u < 0.6f) return f->height;
-      return f->height * db_smoothstep((1 - u) / 0.4f);
-    }
   }
   return 0;
 }

@@ -18,7 +18,6 @@ enum db_feature_kind {
   DB_TABLETOP = 0,  // ramp up, flat table, ramp down
   DB_DOUBLE = 1,    // take-off ramp, gap, landing ramp
   DB_BUMPS = 2,     // count rounded bumps (rhythm section, whoops)
-  DB_STEPUP = 3,    // ramp up to a raised plateau that eases back down
 };
 
 struct db_point {

@@ -1,6 +1,8 @@
 // The built-in tracks. "rabbithill" is the default track: a loop of a little
 // over half a mile with a wide start straight for a 40-rider gate, berms,
-// a tabletop, a double, a step-up, a rhythm section and whoops.
+// two tabletops, two doubles, a rhythm section, whoops and rollers. Every
+// feature stands apart from the next, with room to land and settle, and
+// the bumps are low enough for a rider who rolls them instead of jumping.
 // "tinytrack" is a small field with a short loop for tests.
 #include "tools/databuilder/db_course.h"
 
@@ -18,10 +20,9 @@ static const db_point rabbit_spur[] = {
 static const db_feature rabbit_features[] = {
     {DB_PATH_LOOP, DB_TABLETOP, 300, 110, 6, 0},   // up the first hill
     {DB_PATH_LOOP, DB_DOUBLE, 650, 105, 5, 0},     // after the hairpin
-    {DB_PATH_LOOP, DB_BUMPS, 1050, 140, 3, 5},     // rhythm section
-    {DB_PATH_LOOP, DB_BUMPS, 1400, 150, 1.5f, 10}, // whoops
-    {DB_PATH_LOOP, DB_STEPUP, 1870, 110, 5, 0},
-    {DB_PATH_LOOP, DB_DOUBLE, 1985, 105, 6, 0},
+    {DB_PATH_LOOP, DB_BUMPS, 1050, 160, 2.5f, 5},  // rhythm section
+    {DB_PATH_LOOP, DB_BUMPS, 1400, 170, 1, 10},    // whoops
+    {DB_PATH_LOOP, DB_DOUBLE, 1985, 150, 6, 0},    // a long landing
     {DB_PATH_LOOP, DB_TABLETOP, 2340, 140, 8, 0},  // the big one
     {DB_PATH_LOOP, DB_BUMPS, 2510, 90, 2, 3},      // rollers
 };
@@ -41,7 +42,7 @@ static const db_width tiny_spur_width[] = {{0, 20}, {20, 20}, {70, 12}};
 static const db_course_def db_defs[] = {
     {"rabbithill", "Rabbit Hill",
      "A rolling half-mile loop: a wide start, berms, a tabletop, a double,\n"
-     "a step-up, a rhythm section and whoops.\n",
+     "a rhythm section and whoops.\n",
      8, 3.0f, 40, 5, 40,
      rabbit_loop, (int)(sizeof rabbit_loop / sizeof *rabbit_loop),
      rabbit_spur, (int)(sizeof rabbit_spur / sizeof *rabbit_spur),
