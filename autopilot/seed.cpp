@@ -15,7 +15,8 @@ namespace
 {
 
 const int kStuckTicks = 30 * 128;
-const float kRoughSpeed = 22; // ft/s over whoops, rollers and rhythm sections
+const float kRoughSpeed = 22;  // ft/s over whoops, rollers and rhythm sections
+const float kCornerAccel = 16; // ft/s², half a g: the sideways pull the rider allows
 
 const checkpoint *gate_checkpoint(int g)
 {
@@ -124,6 +125,9 @@ void steer_input(rider *r, const float start[2], float cruise)
     float roll = atanf(speed * speed * curvature / 32);
     rider_set_steer(r, ap_clamp(-roll / ((float)M_PI / 4), -1, 1));
     float target = cruise * ap_clamp(1.2f - fabsf(err), 0.5f, 1);
+    // A line through a turn that a leaning rider can follow, not one that
+    // only the arcade roll motor holds up.
+    target = fminf(target, sqrtf(kCornerAccel / fmaxf(fabsf(curvature), 1e-3f)));
     if (crests_ahead(p, aim) >= 2)
         target = fminf(target, kRoughSpeed);
     float e = speed - target;
