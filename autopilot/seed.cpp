@@ -229,10 +229,10 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         // Spread over the gate, so every part of it has a line to start on.
         // Riders past the asked number start between the others and ride a
         // little slower each round.
-        int round = k / riders, n = tr->start_gate_count;
-        int slot = (int)((long)(k % riders) * n / riders) + round * n / (2 * riders);
-        const start_gate *g = &tr->start_gates[slot % tr->start_gate_count];
-        done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)round);
+        int pass = k / riders, n = tr->start_gate_count;
+        int slot = (int)((long)(k % riders) * n / riders) + pass * n / (2 * riders);
+        const start_gate *g = &tr->start_gates[slot % n];
+        done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)pass);
     }
     autopilot_hook = race_hooks;
     current_terrain->deformation_locked = locked;
