@@ -6,25 +6,23 @@
 
 #include <string>
 
-#include "e2e_run.h"
+#include "e2e_fixture.h"
 
 namespace {
 
 const double limit = 120;
 
-class RaceDemoArgument : public ::testing::Test {
+class RaceDemoArgument : public e2e_windowed_test {
  protected:
   void SetUp() override {
-    if (!e2e_have_display())
-      GTEST_SKIP() << "no DISPLAY";
-    e2e_prepare(&r, 1);
-    dir = e2e_temp_dir("demo");
+    e2e_windowed_test::SetUp();
+    if (!IsSkipped())
+      dir = e2e_temp_dir("demo");
   }
   void TearDown() override {
-    if (!e2e_have_display())
-      return;
-    e2e_finish(&r);
-    e2e_remove_tree(dir);
+    e2e_windowed_test::TearDown();
+    if (!dir.empty())
+      e2e_remove_tree(dir);
   }
   // Starts the game with a demo file of that header and frames x 39 bytes.
   void start_with(const std::string &header, int frames) {
@@ -32,7 +30,6 @@ class RaceDemoArgument : public ::testing::Test {
     e2e_write_file(path, header + std::string((size_t)frames * 39, '\x40'));
     ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", path}));
   }
-  e2e_run r;
   std::string dir;
 };
 
