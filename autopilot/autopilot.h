@@ -181,6 +181,9 @@ float autopilot_progress(const rider *r);
 float autopilot_turn_radius(const rider *r, const float q[3], float c, const float basis[9]);
 void autopilot_footprint(float out[4][3], const float centre[3], const float basis[9], float x1,
                          float z1, float x2, float z2);
+// 1 when two footprints overlap in x-z: edges crossing, or one inside the
+// other.
+int autopilot_footprints_overlap(const float a[4][3], const float b[4][3]);
 float autopilot_avoid_rider(rider *r, float c, const float basis[9], float v, float target,
                             const rider *other);
 // The point the foot-down assist turns toward; 1 when out holds one.
@@ -194,8 +197,9 @@ int autopilot_count_valid_gates(int n);
 // --- seeding a track's lines (autopilot/seed.cpp) ---
 // Drives laps laps of the loaded track with each of riders riders without a
 // personality (on bike, from across the start gate, each a little faster
-// than the one before, slowing for bumps), steered along the line through
-// the gate centres with the control setters, learns racing lines from them
+// than the one before, slowing for bumps), steered along lines through the
+// gates, in turn by the middle, the left and the right of the track, with
+// the control setters, learns racing lines from them
 // (riding more rounds, slower, until every segment has one)
 // and writes every skill's lines file into the real folder out_dir. The
 // result depends only on the track. 1 when at least one rider completed his

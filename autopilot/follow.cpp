@@ -53,6 +53,16 @@ int edges_cross(const float *a1, const float *a2, const float *b1, const float *
     return side_xz(a1, a2, b1) != side_xz(a1, a2, b2) && side_xz(b1, b2, a1) != side_xz(b1, b2, a2);
 }
 
+// 1 when p lies inside the convex footprint f (corners in order) in x-z.
+int inside_footprint(const float f[4][3], const float *p)
+{
+    int side = side_xz(f[0], f[1], p);
+    for (int k = 1; k < 4; k++)
+        if (side_xz(f[k], f[(k + 1) & 3], p) != side)
+            return 0;
+    return 1;
+}
+
 const rider *rider_ahead(const rider *r, const float basis[9], float v)
 {
     float p[3], own[4][3];
@@ -71,9 +81,7 @@ const rider *rider_ahead(const rider *r, const float basis[9], float v)
         velocity_basis(w, ob);
         float oc[3] = {q[0], 0, q[2]};
         autopilot_footprint(fp, oc, ob, -2, -(4 + sqrtf(dot3(w, w))), 2, 4);
-        int hit = 0;
-        for (int k = 0; k < 4 && !hit; k++)
-            hit = edges_cross(fp[k], fp[(k + 1) & 3], own[k], own[(k + 1) & 3]);
+        int hit = autopilot_footprints_overlap(own, fp);
         if (!hit)
             continue;
         float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
@@ -175,6 +183,18 @@ void autopilot_footprint(float out[4][3], const float centre[3], const float bas
         for (int d = 0; d < 3; d++)
             out[k][d] = centre[d] + basis[d] * x + basis[6 + d] * z;
     }
+}
+
+int autopilot_footprints_overlap(const float a[4][3], const float b[4][3])
+{
+    // Any pair of edges, not only those of the same number: two riders on
+    // one heading have parallel sides, and the one straight ahead would
+    // never count as in the way.
+    for (int k = 0; k < 4; k++)
+        for (int j = 0; j < 4; j++)
+            if (edges_cross(a[k], a[(k + 1) & 3], b[j], b[(j + 1) & 3]))
+                return 1;
+    return inside_footprint(a, b[0]) || inside_footprint(b, a[0]);
 }
 
 float autopilot_avoid_rider(rider *r, float c, const float basis[9], float v, float target,

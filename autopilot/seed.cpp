@@ -17,6 +17,9 @@ namespace
 const int kStuckTicks = 30 * 128;
 const float kRoughSpeed = 22;  // ft/s over whoops, rollers and rhythm sections
 const float kCornerAccel = 16; // ft/s², half a g: the sideways pull the rider allows
+// Riders keep to the middle, the left or the right of the track, in gate
+// radii: a field that follows one line rides into itself.
+const float kLineOffsets[3] = {0, -0.4f, 0.4f};
 
 const checkpoint *gate_checkpoint(int g)
 {
@@ -37,20 +40,32 @@ int place(rider *r, float x, float z, float heading)
     return 0;
 }
 
-// Aim point: a look-ahead point on the line through the gate centres, from
-// the start (or the last gate) to the next gate and on to the one after, so
-// the rider converges on the line instead of swerving from gate to gate.
-void aim_point(const rider *r, const float start[2], float speed, float out[2])
+// A gate's centre moved across the track by offset times its radius.
+void gate_place(const checkpoint *c, float offset, float out[2])
+{
+    float l = hypotf(c->post_b[0], c->post_b[2]);
+    float nx = l > 0 ? -c->post_b[2] / l : 0, nz = l > 0 ? c->post_b[0] / l : 0;
+    out[0] = c->post_a[0] + nx * offset * c->radius;
+    out[1] = c->post_a[2] + nz * offset * c->radius;
+}
+
+// Aim point: a look-ahead point on the line through the gates (their centres
+// moved by offset), from the start (or the last gate) to the next gate and on
+// to the one after, so the rider converges on the line instead of swerving
+// from gate to gate.
+void aim_point(const rider *r, const float start[2], float speed, float offset, float out[2])
 {
     int g = r->gates_passed;
     const checkpoint *b = gate_checkpoint(g), *c = gate_checkpoint(g + 1);
-    float a[2] = {start[0], start[1]}, bp[2] = {b->post_a[0], b->post_a[2]};
+    float a[2] = {start[0], start[1]}, bp[2], cp[2];
+    gate_place(b, offset, bp);
+    gate_place(c, offset, cp);
     if (g > 0) {
-        const checkpoint *p = gate_checkpoint(g - 1);
-        a[0] = p->post_a[0], a[1] = p->post_a[2];
+        gate_place(gate_checkpoint(g - 1), offset, a);
     } else {
         // The first gate is as wide as the start: each rider keeps to his
         // side of it, so riders from across the gate do not meet at its centre.
+        bp[0] = b->post_a[0], bp[1] = b->post_a[2];
         float nx = -b->post_b[2], nz = b->post_b[0];
         float side = ap_clamp((a[0] - bp[0]) * nx + (a[1] - bp[1]) * nz, -0.5f * b->radius,
                               0.5f * b->radius);
@@ -70,7 +85,7 @@ void aim_point(const rider *r, const float start[2], float speed, float out[2])
         out[0] = a[0] + ab[0] * (t + look), out[1] = a[1] + ab[1] * (t + look);
         return;
     }
-    float bc[2] = {c->post_a[0] - bp[0], c->post_a[2] - bp[1]};
+    float bc[2] = {cp[0] - bp[0], cp[1] - bp[1]};
     float m = hypotf(bc[0], bc[1]), k = m > 1 ? fminf(t + look - l, m) / m : 0;
     out[0] = bp[0] + bc[0] * k, out[1] = bp[1] + bc[1] * k;
 }
@@ -105,13 +120,13 @@ int crests_ahead(const float p[3], const float aim[2])
 }
 
 // One tick of the course-following input.
-void steer_input(rider *r, const float start[2], float cruise)
+void steer_input(rider *r, const float start[2], float cruise, float offset)
 {
     float p[3], v[3], fwd[3], aim[2];
     ap_frame_pos(r, p);
     ap_frame_vel(r, v);
     ap_frame_axis(r, 0, 0, -1, fwd);
-    aim_point(r, start, hypotf(v[0], v[2]), aim);
+    aim_point(r, start, hypotf(v[0], v[2]), offset, aim);
     float dx = aim[0] - p[0], dz = aim[1] - p[2];
     float heading = atan2f(fwd[0], fwd[2]), want = atan2f(dx, dz);
     float err = want - heading;
@@ -139,7 +154,7 @@ void steer_input(rider *r, const float start[2], float cruise)
 }
 
 // Rides until goal gates are passed at cruise ft/s; 1 when they were.
-int ride_gates(rider *r, int goal, float cruise)
+int ride_gates(rider *r, int goal, float cruise, float offset)
 {
     float start[2], p0[3];
     ap_frame_pos(r, p0);
@@ -147,7 +162,7 @@ int ride_gates(rider *r, int goal, float cruise)
     int last_gate = 0, last_tick = sim_state.tick;
     long limit = (long)goal * 20 * 128;
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
-        steer_input(r, start, cruise);
+        steer_input(r, start, cruise, offset);
         sim_tick_riders(&r, 1, current_terrain);
         autopilot_learn(r);
         if (r->gates_passed != last_gate) {
@@ -173,7 +188,7 @@ int ride_gates(rider *r, int goal, float cruise)
 
 // One rider without a personality from start gate g; 1 when he passed goal
 // gates.
-int ride_from(const char *bike, const start_gate *g, int goal, float cruise)
+int ride_from(const char *bike, const start_gate *g, int goal, float cruise, float offset)
 {
     rider *r = rider_create(bike, 0, "1", nullptr, nullptr, nullptr, nullptr);
     if (!r)
@@ -183,7 +198,7 @@ int ride_from(const char *bike, const start_gate *g, int goal, float cruise)
     sim_state.tick = 0;
     sim_state.gate_drop_tick = 0;
     place(r, g->x, g->z, g->angle);
-    int done = ride_gates(r, goal, cruise);
+    int done = ride_gates(r, goal, cruise, offset);
     rider_free(r);
     return done;
 }
@@ -226,13 +241,14 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     // A fall or a put-back spoils the segment in hand, so riders go on past
     // the asked number until every segment has a line.
     for (int k = 0; k < riders || (k < 4 * riders && !all_segments_learned()); k++) {
-        // Spread over the gate, so every part of it has a line to start on.
-        // Riders past the asked number start between the others and ride a
-        // little slower each round.
+        // Spread over the gate, so every part of it has a line to start on,
+        // and over the track. Riders past the asked number start between the
+        // others and ride a little slower each round.
         int pass = k / riders, n = tr->start_gate_count;
         int slot = (int)((long)(k % riders) * n / riders) + pass * n / (2 * riders);
         const start_gate *g = &tr->start_gates[slot % n];
-        done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)pass);
+        done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)pass,
+                          kLineOffsets[k % 3]);
     }
     autopilot_hook = race_hooks;
     current_terrain->deformation_locked = locked;

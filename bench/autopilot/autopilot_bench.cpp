@@ -42,7 +42,7 @@ int set_up(std::string *home)
     char name[] = "rabbithill", long_name[256];
     if (!track_load(name, long_name, sizeof long_name))
         return 0;
-    return autopilot_seed_lines(folder.c_str(), kBike, 3, 4) &&
+    return autopilot_seed_lines(folder.c_str(), kBike, 3, 6) &&
            autopilot_lines_setup("rabbithill", 0);
 }
 

@@ -122,3 +122,35 @@ TEST_F(Drive, ProgressAlongTheFollowedLine)
     EXPECT_EQ(autopilot_line_target(r, out, 0), 1);
     EXPECT_FLOAT_EQ(out[2], line[3].z);
 }
+
+TEST(Footprints, OverlapWhateverTheirHeadings)
+{
+    // Own footprint at the origin travelling -z at 30 ft/s: 4 ft wide, from
+    // 34 ft ahead to 4 ft behind. The other one at (x, z) with heading a
+    // (radians from -z toward +x) and his own speed.
+    float own[4][3], centre[3] = {0, 0, 0};
+    autopilot_footprint(own, centre, kStraight, -2, -34, 2, 4);
+    struct row {
+        float x, z, a, v;
+        int overlap;
+        const char *what;
+    } rows[] = {
+        {0.5f, -20, 0, 20, 1, "straight ahead on the same heading"},
+        {0, -20, 0, 20, 1, "exactly in line"},
+        {3, -20, 0.02f, 30, 1, "beside, a little off our heading"},
+        {10, -15, -1.57f, 10, 1, "crossing in front"},
+        {0, -10, 0, 0, 1, "standing still inside ours"},
+        {5, -20, 0, 20, 0, "a lane over"},
+        {0, -60, 0, 20, 0, "too far ahead"},
+        {0, 12, 3.14f, 30, 0, "behind, coming the other way"},
+    };
+    for (const row &w : rows) {
+        float c = cosf(w.a), s = sinf(w.a);
+        // -z rotated by a toward +x; x-axis = (z.z, 0, -z.x).
+        float b[9] = {c, 0, s, 0, 1, 0, -s, 0, c};
+        float his[4][3], at[3] = {w.x, 0, w.z};
+        autopilot_footprint(his, at, b, -2, -(4 + w.v), 2, 4);
+        EXPECT_EQ(autopilot_footprints_overlap(own, his), w.overlap) << w.what;
+        EXPECT_EQ(autopilot_footprints_overlap(his, own), w.overlap) << w.what;
+    }
+}

@@ -105,7 +105,7 @@ struct TrackRide : ::testing::Test {
 
 TEST_F(TrackRide, SeededLinesCoverEverySegmentAndReadBackTheSame)
 {
-    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 4), 1);
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
     int segments = line_library_segments();
     ASSERT_GT(segments, 0);
     std::vector<int> counts;
@@ -122,13 +122,13 @@ TEST_F(TrackRide, SeededLinesCoverEverySegmentAndReadBackTheSame)
     for (int m = 0; m < segments; m++)
         EXPECT_EQ(used(m), counts[m]) << "segment " << m;
     // Seeding again writes the same bytes.
-    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 4), 1);
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
     EXPECT_TRUE(read(folder + "/lines_novice") == novice);
 }
 
 TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
 {
-    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 4), 1);
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
     ASSERT_EQ(autopilot_lines_setup("rabbithill", 0), 1);
     const int robots = 8;
     robot_line_up(kBike, robots);

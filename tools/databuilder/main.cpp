@@ -123,7 +123,7 @@ struct db_seeded_track {
   int laps, riders;
 };
 static const db_seeded_track db_seeded_tracks[] = {
-    {"rabbithill", 3, 4},
+    {"rabbithill", 3, 6},
     {"tinytrack", 3, 4},
 };
 
