@@ -199,9 +199,10 @@ int autopilot_count_valid_gates(int n);
 // personality (on bike, from across the start gate, each a little faster
 // than the one before, slowing for bumps), steered along lines through the
 // gates, in turn by the middle, the left and the right of the track, with
-// the control setters, learns racing lines from them
-// (riding more rounds, slower, until every segment has one)
-// and writes every skill's lines file into the real folder out_dir. The
-// result depends only on the track. 1 when at least one rider completed his
-// laps, every segment has a line and all three files were written.
+// the control setters, and learns racing lines from them (riding more
+// rounds, slower, until every segment has one). Then it rides from each of
+// the other start places to the second gate, and writes every skill's lines
+// file into the real folder out_dir. The result depends only on the track.
+// 1 when at least one rider completed his laps, every segment has a line
+// and all three files were written.
 int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int riders);

@@ -9,6 +9,7 @@ namespace
 {
 
 const float kReady = 5.0f; // s after set-up: the gate is ready
+const int kTouchTicks = 128; // a rider contact this recent still holds the robot
 
 float uniform01(void) { return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0)); }
 
@@ -46,7 +47,13 @@ void advance_horizon(rider *r)
             return;
     }
     r->horizon_index = h + 1;
-    r->tick_of_last_progress = sim_state.tick;
+    // While stuck and pressed against another rider, creeping past samples
+    // is no progress: two riders leaning on each other would otherwise crawl
+    // on together for minutes and never be towed apart.
+    int touching =
+        r->last_rider_hit_tick >= 0 && sim_state.tick - r->last_rider_hit_tick < kTouchTicks;
+    if (!(r->pilot_state && touching))
+        r->tick_of_last_progress = sim_state.tick;
     if (r->pilot_state > 0)
         r->pilot_state--;
     if (r->horizon_index >= count)

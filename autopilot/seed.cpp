@@ -238,6 +238,7 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     // Two gates past the last lap line: a segment is judged two gates on.
     int goal = tr->first_lap_count + (laps - 1) * tr->normal_lap_count + 2;
     int done = 0;
+    unsigned char seeded[TRACK_MAX_START_GATES] = {};
     // A fall or a put-back spoils the segment in hand, so riders go on past
     // the asked number until every segment has a line.
     for (int k = 0; k < riders || (k < 4 * riders && !all_segments_learned()); k++) {
@@ -247,9 +248,17 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         int pass = k / riders, n = tr->start_gate_count;
         int slot = (int)((long)(k % riders) * n / riders) + pass * n / (2 * riders);
         const start_gate *g = &tr->start_gates[slot % n];
+        if (slot % n < TRACK_MAX_START_GATES)
+            seeded[slot % n] = 1;
         done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)pass,
                           kLineOffsets[k % 3]);
     }
+    // Each start place no lap rider started from gets a line of its own to
+    // the second gate: a robot joining a line that starts beside it would
+    // turn back into the field to reach that line's start.
+    for (int slot = 0; slot < tr->start_gate_count && slot < TRACK_MAX_START_GATES; slot++)
+        if (!seeded[slot])
+            ride_from(bike, &tr->start_gates[slot], 2, 36.0f + 6.0f * (float)(slot % 4), 0);
     autopilot_hook = race_hooks;
     current_terrain->deformation_locked = locked;
     int written = 0;

@@ -123,6 +123,32 @@ TEST_F(Drive, ProgressAlongTheFollowedLine)
     EXPECT_FLOAT_EQ(out[2], line[3].z);
 }
 
+TEST_F(Drive, StuckRobotPressedAgainstAnotherMakesNoProgress)
+{
+    // Stuck for 2 s, the next sample 5 ft ahead: reached either way, but it
+    // counts as progress only when no rider touched this one in the last second.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 5, 0, -10, 30);
+    struct row {
+        int touched_ago, progress;
+    } rows[] = {{10, 0}, {127, 0}, {128, 1}, {-1, 1}};
+    for (const row &w : rows) {
+        r->followed_recording.count = 0;
+        for (const line_sample &s : line)
+            util_array_append(&r->followed_recording, &s);
+        r->personality_index = 2;
+        r->horizon_index = 0;
+        r->pilot_state = 3;
+        sim_state.tick = 20 * 128;
+        r->tick_of_last_progress = sim_state.tick - 256;
+        r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
+        autopilot_step(r);
+        EXPECT_EQ(r->horizon_index, 1) << w.touched_ago;
+        EXPECT_EQ(r->pilot_state, 2) << w.touched_ago;
+        EXPECT_EQ(r->tick_of_last_progress == sim_state.tick, w.progress) << w.touched_ago;
+    }
+}
+
 TEST(Footprints, OverlapWhateverTheirHeadings)
 {
     // Own footprint at the origin travelling -z at 30 ft/s: 4 ft wide, from
