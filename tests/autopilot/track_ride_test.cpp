@@ -171,11 +171,11 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     printf("finished %d of %d, %d falls, %d gates missed, slowest second lap %.1f s, "
            "learned lap %.1f s\n",
            finished, robots, crashes, missed, lap2 / 128.0, learned / 128.0);
-    // Bounds a little above what the robots now do: all finish, two or three
-    // falls and one or two missed gates each, the slowest second lap about
+    // Bounds a little above what the robots now do: all finish, one or two
+    // falls and one or two missed gates each, the slowest second lap under
     // twice the learned one.
     EXPECT_GE(finished, robots - 1);
-    EXPECT_LE(crashes, robots * 4);
+    EXPECT_LE(crashes, robots * 3);
     EXPECT_LE(missed, robots * 3);
     EXPECT_GT(lap2, 0);
     EXPECT_LE(lap2, learned * 5 / 2);
