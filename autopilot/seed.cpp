@@ -58,14 +58,13 @@ void aim_point(const rider *r, const float start[2], float speed, float offset, 
     int g = r->gates_passed;
     const checkpoint *b = gate_checkpoint(g), *c = gate_checkpoint(g + 1);
     float a[2] = {start[0], start[1]}, bp[2], cp[2];
-    gate_place(b, offset, bp);
+    gate_place(b, g > 0 ? offset : 0, bp);
     gate_place(c, offset, cp);
     if (g > 0) {
         gate_place(gate_checkpoint(g - 1), offset, a);
     } else {
         // The first gate is as wide as the start: each rider keeps to his
         // side of it, so riders from across the gate do not meet at its centre.
-        bp[0] = b->post_a[0], bp[1] = b->post_a[2];
         float nx = -b->post_b[2], nz = b->post_b[0];
         float side = ap_clamp((a[0] - bp[0]) * nx + (a[1] - bp[1]) * nz, -0.5f * b->radius,
                               0.5f * b->radius);
