@@ -247,15 +247,14 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         int pass = k / riders, n = tr->start_gate_count;
         int slot = (int)((long)(k % riders) * n / riders) + pass * n / (2 * riders);
         const start_gate *g = &tr->start_gates[slot % n];
-        if (slot % n < TRACK_MAX_START_GATES)
-            seeded[slot % n] = 1;
+        seeded[slot % n] = 1;
         done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)pass,
                           kLineOffsets[k % 3]);
     }
     // Each start place no lap rider started from gets a line of its own to
     // the second gate: a robot joining a line that starts beside it would
     // turn back into the field to reach that line's start.
-    for (int slot = 0; slot < tr->start_gate_count && slot < TRACK_MAX_START_GATES; slot++)
+    for (int slot = 0; slot < tr->start_gate_count; slot++)
         if (!seeded[slot])
             ride_from(bike, &tr->start_gates[slot], 2, 36.0f + 6.0f * (float)(slot % 4), 0);
     autopilot_hook = race_hooks;
