@@ -17,6 +17,10 @@ namespace
 const int kStuckTicks = 30 * 128;
 const float kRoughSpeed = 22;  // ft/s over whoops, rollers and rhythm sections
 const float kCornerAccel = 16; // ft/s², half a g: the sideways pull the rider allows
+// Every rider cruises alike: recordings of one segment then meet in speed
+// where they join, and a robot rides close to the learned time whichever it
+// picks. Faster seeding lines are ones robots cannot follow as well.
+const float kCruise = 40;
 // Riders keep to the middle, the left or the right of the track, in gate
 // radii: a field that follows one line rides into itself.
 const float kLineOffsets[3] = {0, -0.4f, 0.4f};
@@ -248,15 +252,14 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         int slot = (int)((long)(k % riders) * n / riders) + pass * n / (2 * riders);
         const start_gate *g = &tr->start_gates[slot % n];
         seeded[slot % n] = 1;
-        done += ride_from(bike, g, goal, 36.0f + 6.0f * (float)(k % 4) - 2.0f * (float)pass,
-                          kLineOffsets[k % 3]);
+        done += ride_from(bike, g, goal, kCruise - 2.0f * (float)pass, kLineOffsets[k % 3]);
     }
     // Each start place no lap rider started from gets a line of its own to
     // the second gate: a robot joining a line that starts beside it would
     // turn back into the field to reach that line's start.
     for (int slot = 0; slot < tr->start_gate_count; slot++)
         if (!seeded[slot])
-            ride_from(bike, &tr->start_gates[slot], 2, 36.0f + 6.0f * (float)(slot % 4), 0);
+            ride_from(bike, &tr->start_gates[slot], 2, kCruise, 0);
     autopilot_hook = race_hooks;
     current_terrain->deformation_locked = locked;
     int written = 0;

@@ -172,13 +172,13 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
            "learned lap %.1f s\n",
            finished, robots, crashes, missed, lap2 / 128.0, learned / 128.0);
     // Bounds a little above what the robots now do: all finish, one or two
-    // falls and one or two missed gates each, the slowest second lap under
-    // twice the learned one.
+    // falls and a missed gate or none each, the slowest second lap under
+    // 1.75 times the learned one.
     EXPECT_GE(finished, robots - 1);
-    EXPECT_LE(crashes, robots * 3);
-    EXPECT_LE(missed, robots * 3);
+    EXPECT_LE(crashes, robots * 2);
+    EXPECT_LE(missed, robots * 2);
     EXPECT_GT(lap2, 0);
-    EXPECT_LE(lap2, learned * 5 / 2);
+    EXPECT_LE(lap2, learned * 7 / 4);
     // With learning on, the next set-up writes what the robots found out.
     line_library.learning = 1;
     autopilot_lines_leave();
