@@ -132,17 +132,27 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     ASSERT_EQ(autopilot_lines_setup("rabbithill", 0), 1);
     const int robots = 8;
     robot_line_up(kBike, robots);
-    int crashes = 0, finished = 0, down[robots] = {};
+    // The two doubles, as x-z boxes from the foot of the take-off to the
+    // foot of the landing.
+    const float doubles[2][4] = {{812, 848, 700, 815}, {1088, 1126, 770, 890}};
+    int crashes = 0, finished = 0, down[robots] = {}, on_doubles = 0;
     for (int t = 0; t < 400 * 128 && finished < robots; t++) {
         world_tick();
         finished = 0;
         for (int s = 0; s < robots; s++) {
             rider *r = world_state.slot_riders[s];
             finished += r->finished;
-            crashes += r->crash_timer > 0 && !down[s];
+            if (r->crash_timer > 0 && !down[s]) {
+                crashes++;
+                const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+                for (const auto &b : doubles)
+                    on_doubles += p[0] > b[0] && p[0] < b[1] && p[2] > b[2] && p[2] < b[3];
+            }
             down[s] = r->crash_timer > 0;
         }
     }
+    // The doubles are flown, not cased: nobody falls on them.
+    EXPECT_EQ(on_doubles, 0);
     // Most finish, and the falls and the gates missed stay few per robot. A
     // gate is missed when the robot went on past it; a robot a lap down when
     // the race ended has not missed the gates it never reached.

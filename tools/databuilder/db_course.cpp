@@ -142,12 +142,20 @@ static float db_feature_height(const db_feature *f, float s) {
       if (u < 0.7f) return f->height;
       return f->height * db_smoothstep((1 - u) / 0.3f);
     }
-    case DB_DOUBLE: {  // steep take-off to 30 %, gap, landing from 55 %
-      if (u < 0.3f) return f->height * sqrtf(db_smoothstep(u / 0.3f));
-      if (u < 0.34f) return f->height * db_smoothstep((0.34f - u) / 0.04f);
-      if (u < 0.55f) return 0;
-      if (u < 0.62f) return f->height * db_smoothstep((u - 0.55f) / 0.07f);
-      return f->height * db_smoothstep((1 - u) / 0.38f);
+    case DB_DOUBLE: {  // take-off to 30 %, gap, landing crest 20 ft past the lip
+      // The face steepens toward a 25-degree lip, so a rider at a cruising
+      // 40 ft/s flies the gap and lands on the long down-slope; a lip that
+      // flattens out drops him into the gap and the landing's face.
+      float x = u * f->length, lip = 0.3f * f->length, drop = 0.34f * f->length;
+      float crest = lip + 20, face = fmaxf(crest - 8, drop);
+      if (x < lip) {
+        float k = fmaxf(0.466f * lip / f->height, 1.5f);
+        return f->height * powf(x / lip, k);
+      }
+      if (x < drop) return f->height * db_smoothstep((drop - x) / (drop - lip));
+      if (x < face) return 0;
+      if (x < crest) return f->height * db_smoothstep((x - face) / (crest - face));
+      return f->height * db_smoothstep((f->length - x) / (f->length - crest));
     }
     case DB_BUMPS: {
       float k = u * (float)f->count;
