@@ -10,6 +10,8 @@
 namespace
 {
 
+const float kUprightSpeed = 7.5f; // ft/s: below it no lean target
+
 float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Axes x, y, z (9 floats) from a velocity: -z along travel, y up.
@@ -286,13 +288,16 @@ void autopilot_follow(rider *r)
         r->pilot_state = 3;
         return;
     }
-    rider_set_dab(r, 0);
     const line_sample *f = ap_followed(r, &count);
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     float pos[3], vel[3];
     ap_frame_pos(r, pos);
     ap_frame_vel(r, vel);
     float v = sqrtf(dot3(vel, vel)), roll = bike_roll_angle(frame);
+    // Below walking pace the bike rides upright (no lean target) with a foot
+    // down; a robot slowed to a stop behind another rider would topple over
+    // with both feet up.
+    rider_set_dab(r, v < kUprightSpeed ? 1 : 0);
     float p = autopilot_progress(r);
     int i = clampi((int)p, 0, count - 1), i1 = clampi(i + 1, 0, count - 1);
     float T = fabsf(f[i].speed) + (fabsf(f[i1].speed) - fabsf(f[i].speed)) * (p - (int)p);
@@ -362,11 +367,11 @@ void autopilot_follow(rider *r)
         s = sqrtf(dot3(r->front_contact.point_velocity, r->front_contact.point_velocity));
         phi = ap_clamp((16 - s) / 16, 0, 1);
     }
-    if (v < 7.5f) {
+    if (v < kUprightSpeed) {
         lean = 0;
         phi = 1;
     } else if (v < 10) {
-        float h = (v - 7.5f) * 0.4f;
+        float h = (v - kUprightSpeed) * 0.4f;
         lean *= h;
         phi = 1 - (1 - phi) * h;
     }

@@ -123,6 +123,30 @@ TEST_F(Drive, ProgressAlongTheFollowedLine)
     EXPECT_FLOAT_EQ(out[2], line[3].z);
 }
 
+TEST_F(Drive, FootComesDownBelowWalkingPace)
+{
+    // Riding along a line at a speed, well after the start: the foot is down
+    // only where the bike no longer leans, below 7.5 ft/s.
+    struct row {
+        float speed;
+        int dab;
+    } rows[] = {{0, 1}, {3, 1}, {7.4f, 1}, {7.6f, 0}, {30, 0}};
+    for (const row &w : rows) {
+        move(r, 0, 0, 0, 0, -w.speed);
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        r->followed_recording.count = 0;
+        for (const line_sample &s : ap_line(20, (float)p[0], (float)p[2] - 5, 0, -10, 20))
+            util_array_append(&r->followed_recording, &s);
+        r->personality_index = 2;
+        r->horizon_index = 1;
+        r->pilot_state = 0;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick;
+        autopilot_follow(r);
+        EXPECT_EQ(r->controls.dab, (float)w.dab) << w.speed;
+    }
+}
+
 TEST_F(Drive, StuckRobotPressedAgainstAnotherMakesNoProgress)
 {
     // Stuck for 2 s, the next sample 5 ft ahead: reached either way, but it

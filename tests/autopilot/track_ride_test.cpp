@@ -181,14 +181,14 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     printf("finished %d of %d, %d falls, %d gates missed, slowest second lap %.1f s, "
            "learned lap %.1f s\n",
            finished, robots, crashes, missed, lap2 / 128.0, learned / 128.0);
-    // Bounds a little above what the robots now do: all finish, one or two
-    // falls and a missed gate or none each, the slowest second lap under
-    // 1.75 times the learned one.
+    // Bounds a little above what the robots now do: all finish, a fall or a
+    // missed gate at most for each, the slowest second lap within a quarter
+    // of the learned one.
     EXPECT_GE(finished, robots - 1);
-    EXPECT_LE(crashes, robots * 2);
-    EXPECT_LE(missed, robots * 2);
+    EXPECT_LE(crashes, robots);
+    EXPECT_LE(missed, robots);
     EXPECT_GT(lap2, 0);
-    EXPECT_LE(lap2, learned * 7 / 4);
+    EXPECT_LE(lap2, learned * 5 / 4);
     // With learning on, the next set-up writes what the robots found out.
     line_library.learning = 1;
     autopilot_lines_leave();
