@@ -30,5 +30,8 @@ rider *ap_standings_rider(int place);
 void ap_charge_crash(rider *r, int m);
 // Picks and appends the next recording when the followed one runs short.
 void ap_pick(rider *r);
+// The horizontal velocity the tow pulls r's front wheel at toward sample s:
+// 5 ft/s toward it, plus 5 ft/s away from a rider r touches.
+void ap_tow_velocity(const rider *r, const line_sample *s, float out[3]);
 // The first airborne pair from 'from' within 20 samples, or -1.
 int ap_jump_from(const line_sample *f, int count, int from);

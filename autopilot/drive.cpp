@@ -4,6 +4,7 @@
 #include "base/mt.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
+#include "sim/world_tick.h"
 
 namespace
 {
@@ -113,6 +114,29 @@ int jump_from(const line_sample *f, int count, int from)
     return -1;
 }
 
+// The nearest other rider's frame within 5 ft, as the unit vector from it
+// to r in x-z; 0 when there is none.
+int away_from_nearest(const rider *r, float away[2])
+{
+    float me[3], best = 25;
+    ap_frame_pos(r, me);
+    int found = 0;
+    for (int k = 0; k < WORLD_SLOTS; k++) {
+        const rider *o = world_state.slot_riders[k];
+        if (!o || o == r)
+            continue;
+        float op[3];
+        ap_frame_pos(o, op);
+        float ax = me[0] - op[0], az = me[2] - op[2], d2 = ax * ax + az * az;
+        if (d2 < best && d2 > 1e-6f) {
+            best = d2;
+            away[0] = ax / sqrtf(d2), away[1] = az / sqrtf(d2);
+            found = 1;
+        }
+    }
+    return found;
+}
+
 void recover(rider *r)
 {
     int tick = sim_state.tick, count;
@@ -157,14 +181,8 @@ void recover(rider *r)
         autopilot_speed_control(r, speed, speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f);
         return;
     }
-    float target[3] = {0, 0, 0}, fp[3];
-    const dReal *q = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
-    fp[0] = (float)q[0], fp[2] = (float)q[2];
-    float dx = s->x - fp[0], dz = s->z - fp[2], d = hypotf(dx, dz);
-    if (d > 0) {
-        target[0] = dx / d * 5;
-        target[2] = dz / d * 5;
-    }
+    float target[3];
+    ap_tow_velocity(r, s, target);
     bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], 2000, target);
     dBodyAddForce(frame, 0, 16 * r->total_mass, 0);
     dJointID head = r->rider_joints[RIDER_STEERING_HEAD];
@@ -182,6 +200,25 @@ void recover(rider *r)
 } // namespace
 
 int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f, count, from); }
+
+void ap_tow_velocity(const rider *r, const line_sample *s, float out[3])
+{
+    out[0] = out[1] = out[2] = 0;
+    const dReal *q = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
+    float dx = s->x - (float)q[0], dz = s->z - (float)q[2], d = hypotf(dx, dz);
+    if (d > 0) {
+        out[0] = dx / d * 5;
+        out[2] = dz / d * 5;
+    }
+    // Two robots towed toward one line while pressed together would be
+    // pulled into each other until their bikes lock; the tow also draws
+    // each away from the rider it touches.
+    float away[2];
+    if (r->last_rider_hit_tick >= sim_state.tick - 2 && away_from_nearest(r, away)) {
+        out[0] += away[0] * 5;
+        out[2] += away[1] * 5;
+    }
+}
 
 void autopilot_step(rider *r)
 {

@@ -1,7 +1,9 @@
 // Driving pieces on a rider held still in the air: the launch, speed
 // control, riders ahead, the turn radius and the progress along a line.
+#include "autopilot/autopilot_private.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
+#include "sim/world_tick.h"
 #include "tests/autopilot/ap_fixture.h"
 
 namespace
@@ -171,6 +173,30 @@ TEST_F(Drive, StuckRobotPressedAgainstAnotherMakesNoProgress)
         EXPECT_EQ(r->pilot_state, 2) << w.touched_ago;
         EXPECT_EQ(r->tick_of_last_progress == sim_state.tick, w.progress) << w.touched_ago;
     }
+}
+
+TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
+{
+    // The line 30 ft ahead; the other rider 2 ft to the right of the frame.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    move(o, (float)p[0] + 2, (float)p[2], 0, 0, 0);
+    const dReal *q = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
+    line_sample s = {(float)q[0], 0, (float)q[2] - 30, 10, 0};
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    sim_state.tick = 1000;
+    struct row {
+        int touched_ago;
+        float vx;
+    } rows[] = {{-1, 0}, {0, -5}, {2, -5}, {3, 0}};
+    for (const row &w : rows) {
+        r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
+        float v[3];
+        ap_tow_velocity(r, &s, v);
+        EXPECT_NEAR(v[0], w.vx, 1e-3) << w.touched_ago;
+        EXPECT_NEAR(v[2], -5, 1e-3) << w.touched_ago;
+    }
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
 }
 
 TEST(Footprints, OverlapWhateverTheirHeadings)
