@@ -118,10 +118,10 @@ int report_slot(int p) { return p >= 0 && p < report_n ? report_order[p] : -1; }
 int report_laps(void) { return 2; }
 
 // Not a timing: races state.range(0) robots two laps from the gate and
-// prints each one's lap times, falls and missed gates against the learned
-// lap (the fastest recording of each normal segment); off the line is the
-// time spent in the stuck recovery. Missed gates are those a robot went on
-// past, not those a lapped robot never reached.
+// prints each one's lap times, falls while racing and missed gates against
+// the learned lap (the fastest recording of each normal segment); off the
+// line is the time spent in the stuck recovery. Missed gates are those a
+// robot went on past, not those a lapped robot never reached.
 void BM_RaceReport(benchmark::State &state)
 {
     std::string home;
@@ -133,7 +133,7 @@ void BM_RaceReport(benchmark::State &state)
     int n = (int)state.range(0);
     const track_state *tr = &current_track;
     int f = tr->first_lap_count, gates = f + tr->normal_lap_count;
-    int falls[WORLD_SLOTS] = {}, down[WORLD_SLOTS] = {}, lost[WORLD_SLOTS] = {};
+    int falls[WORLD_SLOTS] = {}, down[WORLD_SLOTS] = {}, lost[WORLD_SLOTS] = {}, after = 0;
     for (auto _ : state) {
         robot_line_up(kBike, n);
         int finished = 0;
@@ -143,7 +143,9 @@ void BM_RaceReport(benchmark::State &state)
             for (int s = 0; s < n; s++) {
                 rider *r = world_state.slot_riders[s];
                 finished += r->finished;
-                falls[s] += r->crash_timer > 0 && !down[s];
+                int fell = r->crash_timer > 0 && !down[s];
+                falls[s] += fell && !r->finished;
+                after += fell && r->finished;
                 down[s] = r->crash_timer > 0;
                 lost[s] += r->pilot_state != 0 && sim_state.tick > sim_state.gate_drop_tick;
             }
@@ -183,8 +185,9 @@ void BM_RaceReport(benchmark::State &state)
             timed++;
         }
     }
-    printf("%d robots: %d finished, %d falls, %d missed, lap2 mean %.1f slowest %.1f learned %.1f\n",
-           n, finished, total_falls, total_missed, sum / (timed ? timed : 1), worst,
+    printf("%d robots: %d finished, %d falls racing (%d after finishing), %d missed, lap2 mean "
+           "%.1f slowest %.1f learned %.1f\n",
+           n, finished, total_falls, after, total_missed, sum / (timed ? timed : 1), worst,
            learned / 128.0);
     free_riders();
     autopilot_hook = {};
