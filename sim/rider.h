@@ -236,6 +236,11 @@ static inline int rider_reach_overlap(const float frame_a[3], float reach_a,
 // rider_collide_rider for a pair that already passed rider_reach_overlap
 // this tick (callers that keep each rider's reach for the whole tick).
 int rider_collide_rider_near(rider *a, rider *b, int online);
+// A robot that has finished and ridden out its line has stopped for good on
+// the track: it no longer touches other riders.
+static inline int rider_parked(const rider *r) {
+    return r->finished && r->personality_index > 0 && r->followed_recording.count == 0;
+}
 // Detaches the rider from the bike and starts the crash timer.
 void rider_crash_start(rider *r);
 // A one-tick soft joint pulling body-frame point pa of a toward point pb of
