@@ -148,7 +148,7 @@ static float db_feature_height(const db_feature *f, float s) {
       // flattens out drops him into the gap and the landing's face.
       float x = u * f->length, lip = 0.3f * f->length, drop = 0.34f * f->length;
       float crest = lip + 20, face = fmaxf(crest - 8, drop);
-      if (x < lip) {
+      if (x < lip) {  // h (x / lip)^k has the slope k h / lip at the lip: tan 25°
         float k = fmaxf(0.466f * lip / f->height, 1.5f);
         return f->height * powf(x / lip, k);
       }
