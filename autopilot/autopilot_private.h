@@ -33,5 +33,9 @@ void ap_pick(rider *r);
 // The horizontal velocity the tow pulls r's front wheel at toward sample s:
 // 5 ft/s toward it, plus 5 ft/s away from a rider r touches.
 void ap_tow_velocity(const rider *r, const line_sample *s, float out[3]);
+// Target speed t capped for the nearest rider ahead in the path as normal
+// driving caps it (the turn the present lean rides, on level ground), but
+// not for a stuck robot r touched within the last second.
+float ap_avoid_ahead(rider *r, float t);
 // The first airborne pair from 'from' within 20 samples, or -1.
 int ap_jump_from(const line_sample *f, int count, int from);

@@ -178,7 +178,9 @@ void recover(rider *r)
         dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
         rider_set_steer(r,
                         ap_clamp(2 * ((float)wl[2] - ap_clamp(4 * (goal - roll), -4, 4)), -1, 1));
-        autopilot_speed_control(r, speed, speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f);
+        // Crawling back to the line, it still keeps off the riders in front.
+        float want = speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f;
+        autopilot_speed_control(r, speed, ap_avoid_ahead(r, want));
         return;
     }
     float target[3];

@@ -281,6 +281,20 @@ void autopilot_speed_control(rider *r, float v, float target)
     }
 }
 
+float ap_avoid_ahead(rider *r, float target)
+{
+    float vel[3], basis[9];
+    ap_frame_vel(r, vel);
+    velocity_basis(vel, basis);
+    float v = sqrtf(dot3(vel, vel)), tr = tanf(bike_roll_angle(r->rider_bodies[RIDER_FRAME]));
+    float c = fabsf(tr) > 1e-6f ? -v * v / (tr * 32) : (tr < 0 ? 1e6f : -1e6f);
+    const rider *o = rider_ahead(r, basis, v);
+    // Two stuck robots pressed together would each wait for the other.
+    if (!o || (o->pilot_state != 0 && r->last_rider_hit_tick >= sim_state.tick - 128))
+        return target;
+    return autopilot_avoid_rider(r, c, basis, v, target, o);
+}
+
 void autopilot_follow(rider *r)
 {
     int tick = sim_state.tick, count;

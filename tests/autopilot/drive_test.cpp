@@ -199,6 +199,30 @@ TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
     world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
 }
 
+TEST_F(Drive, CrawlingBackToTheLineKeepsOffTheRiderInFront)
+{
+    // 10 s after the drop, at 10 ft/s, the other rider 15 ft ahead at 4 ft/s:
+    // the slow drive's 15 ft/s becomes 3/4 of his speed, unless he is a stuck
+    // robot this one touched within the last second.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], z = (float)p[2];
+    move(r, x, z, 0, 0, -10);
+    move(o, x, z - 15, 0, 0, -4);
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    sim_state.tick = 10 * 128;
+    struct row {
+        int his_state, touched_ago;
+        float want;
+    } rows[] = {{0, -1, 3}, {0, 10, 3}, {3, -1, 3}, {3, 10, 15}, {3, 128, 15}, {3, 129, 3}};
+    for (const row &w : rows) {
+        o->pilot_state = w.his_state;
+        r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
+        EXPECT_NEAR(ap_avoid_ahead(r, 15), w.want, 1e-3) << w.his_state << " " << w.touched_ago;
+    }
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
 TEST(Footprints, OverlapWhateverTheirHeadings)
 {
     // Own footprint at the origin travelling -z at 30 ft/s: 4 ft wide, from
