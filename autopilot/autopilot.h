@@ -196,8 +196,8 @@ int autopilot_count_valid_gates(int n);
 
 // --- seeding a track's lines (autopilot/seed.cpp) ---
 // Drives laps laps of the loaded track with each of riders riders without a
-// personality (on bike, from across the start gate, each a little faster
-// than the one before, slowing for bumps), steered along lines through the
+// personality (on bike, from across the start gate, all at one cruising
+// speed, slowing for bumps and turns), steered along lines through the
 // gates, in turn by the middle, the left and the right of the track, with
 // the control setters, and learns racing lines from them (riding more
 // rounds, slower, until every segment has one). Then it rides from each of

@@ -10,6 +10,14 @@
 
 static inline float ap_clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// A rider contact this recent (a second) still holds a stuck robot back.
+enum { AP_TOUCH_TICKS = 128 };
+// 1 when r touched another rider less than AP_TOUCH_TICKS ticks before tick.
+static inline int ap_touched_lately(const rider *r, int tick)
+{
+    return r->last_rider_hit_tick >= 0 && tick - r->last_rider_hit_tick < AP_TOUCH_TICKS;
+}
+
 // Frame position, velocity and an axis of the frame in world coordinates.
 void ap_frame_pos(const rider *r, float out[3]);
 void ap_frame_vel(const rider *r, float out[3]);

@@ -10,7 +10,6 @@ namespace
 {
 
 const float kReady = 5.0f; // s after set-up: the gate is ready
-const int kTouchTicks = 128; // a rider contact this recent still holds the robot
 
 float uniform01(void) { return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0)); }
 
@@ -51,9 +50,7 @@ void advance_horizon(rider *r)
     // While stuck and pressed against another rider, creeping past samples
     // is no progress: two riders leaning on each other would otherwise crawl
     // on together for minutes and never be towed apart.
-    int touching =
-        r->last_rider_hit_tick >= 0 && sim_state.tick - r->last_rider_hit_tick < kTouchTicks;
-    if (!(r->pilot_state && touching))
+    if (!(r->pilot_state && ap_touched_lately(r, sim_state.tick)))
         r->tick_of_last_progress = sim_state.tick;
     if (r->pilot_state > 0)
         r->pilot_state--;

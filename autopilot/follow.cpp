@@ -65,6 +65,14 @@ int inside_footprint(const float f[4][3], const float *p)
     return 1;
 }
 
+// The radius the present lean rides at speed v under load factor G (signed,
+// far off when upright).
+float curvature_offset(float v, float roll, float G)
+{
+    float tr = tanf(roll);
+    return fabsf(tr) > 1e-6f ? -v * v / (tr * G * 32) : (tr < 0 ? 1e6f : -1e6f);
+}
+
 const rider *rider_ahead(const rider *r, const float basis[9], float v)
 {
     float p[3], own[4][3];
@@ -286,12 +294,12 @@ float ap_avoid_ahead(rider *r, float target)
     float vel[3], basis[9];
     ap_frame_vel(r, vel);
     velocity_basis(vel, basis);
-    float v = sqrtf(dot3(vel, vel)), tr = tanf(bike_roll_angle(r->rider_bodies[RIDER_FRAME]));
-    float c = fabsf(tr) > 1e-6f ? -v * v / (tr * 32) : (tr < 0 ? 1e6f : -1e6f);
+    float v = sqrtf(dot3(vel, vel));
     const rider *o = rider_ahead(r, basis, v);
     // Two stuck robots pressed together would each wait for the other.
-    if (!o || (o->pilot_state != 0 && r->last_rider_hit_tick >= sim_state.tick - 128))
+    if (!o || (o->pilot_state != 0 && ap_touched_lately(r, sim_state.tick)))
         return target;
+    float c = curvature_offset(v, bike_roll_angle(r->rider_bodies[RIDER_FRAME]), 1);
     return autopilot_avoid_rider(r, c, basis, v, target, o);
 }
 
@@ -328,8 +336,7 @@ void autopilot_follow(rider *r)
     float G = fmaxf(1, (ground_force(&r->front_contact) + ground_force(&r->rear_contact)) /
                                (32 * r->total_mass) -
                            1);
-    float U = (float)M_PI / G, tr = tanf(roll);
-    float c = fabsf(tr) > 1e-6f ? -v * v / (tr * G * 32) : (tr < 0 ? 1e6f : -1e6f);
+    float U = (float)M_PI / G, c = curvature_offset(v, roll, G);
     // Riders ahead.
     const rider *o = rider_ahead(r, basis, v);
     if (o)

@@ -214,7 +214,7 @@ TEST_F(Drive, CrawlingBackToTheLineKeepsOffTheRiderInFront)
     struct row {
         int his_state, touched_ago;
         float want;
-    } rows[] = {{0, -1, 3}, {0, 10, 3}, {3, -1, 3}, {3, 10, 15}, {3, 128, 15}, {3, 129, 3}};
+    } rows[] = {{0, -1, 3}, {0, 10, 3}, {3, -1, 3}, {3, 10, 15}, {3, 127, 15}, {3, 128, 3}};
     for (const row &w : rows) {
         o->pilot_state = w.his_state;
         r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
