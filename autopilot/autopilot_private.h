@@ -5,6 +5,7 @@
 
 #include "autopilot/autopilot.h"
 #include "sim/rider.h"
+#include "terrain/track.h"
 
 #define AP_DT (1.0f / 128.0f)
 
@@ -30,6 +31,8 @@ void ap_followed_clear(rider *r);
 // gate g is counted.
 int ap_gate_wrap(int g);
 int ap_gate_counts(int g);
+// The checkpoint of the next gate r has to pass, or null.
+const checkpoint *ap_next_gate(const rider *r);
 // Tick of gate g of r, -1 when none (tick(-1) = 0).
 int ap_gate_tick(const rider *r, int g);
 // The rider on standings place, or null.
@@ -38,6 +41,10 @@ rider *ap_standings_rider(int place);
 void ap_charge_crash(rider *r, int m);
 // Picks and appends the next recording when the followed one runs short.
 void ap_pick(rider *r);
+// What the stuck recovery steers and tows toward: the horizon sample s, or
+// the next gate's centre when the straight way from the front wheel to s
+// would pass outside that gate.
+line_sample ap_recovery_aim(const rider *r, const line_sample *s);
 // The horizontal velocity the tow pulls r's front wheel at toward sample s:
 // 5 ft/s toward it, plus 5 ft/s away from a rider r touches.
 void ap_tow_velocity(const rider *r, const line_sample *s, float out[3]);

@@ -147,7 +147,8 @@ void recover(rider *r)
         r->tick_of_last_progress = tick;
     }
     int h = r->horizon_index < count ? r->horizon_index : count - 1;
-    const line_sample *s = &f[h];
+    line_sample aim = ap_recovery_aim(r, &f[h]);
+    const line_sample *s = &aim;
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     float roll = bike_roll_angle(frame);
     if (tick - r->tick_of_last_progress <= 19 * 128) {
@@ -199,6 +200,30 @@ void recover(rider *r)
 } // namespace
 
 int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f, count, from); }
+
+// S lies up to 60 ft ahead of where the robot stopped riding; heading
+// straight for it from inside a corner crosses the next gate's line outside
+// the gate, and the race counts the gate as missed. Then the gate's centre is
+// the aim until the robot is through.
+line_sample ap_recovery_aim(const rider *r, const line_sample *s)
+{
+    line_sample aim = *s;
+    const checkpoint *c = ap_next_gate(r);
+    if (!c)
+        return aim;
+    const dReal *q = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
+    float qx = (float)q[0] - c->post_a[0], qz = (float)q[2] - c->post_a[2];
+    float sx = s->x - c->post_a[0], sz = s->z - c->post_a[2];
+    float a = qx * c->post_b[0] + qz * c->post_b[2], b = sx * c->post_b[0] + sz * c->post_b[2];
+    if (!(a < 0 && b >= 0))
+        return aim;
+    // Where the way to S crosses the gate line, against three quarters of
+    // the radius: a robot drifts while it turns toward its aim.
+    float t = a / (a - b), x = qx + t * (sx - qx), z = qz + t * (sz - qz);
+    if (x * x + z * z > 0.5625f * c->radius * c->radius)
+        aim.x = c->post_a[0], aim.y = c->post_a[1], aim.z = c->post_a[2];
+    return aim;
+}
 
 void ap_tow_velocity(const rider *r, const line_sample *s, float out[3])
 {

@@ -51,6 +51,15 @@ int ap_gate_counts(int g)
     return g >= 0 && current_track.laps[ap_gate_wrap(g)] < TRACK_UNCOUNTED_GATE;
 }
 
+const checkpoint *ap_next_gate(const rider *r)
+{
+    const track_state *tr = &current_track;
+    if (tr->checkpoint_count <= 0 || tr->first_lap_count <= 0)
+        return nullptr;
+    int c = tr->laps[ap_gate_wrap(r->gates_passed)] % TRACK_UNCOUNTED_GATE;
+    return c < tr->checkpoint_count ? &tr->checkpoints[c] : nullptr;
+}
+
 int ap_gate_tick(const rider *r, int g)
 {
     if (g < 0)

@@ -14,11 +14,9 @@ int target_hook(rider *r, float out[3]) { return autopilot_line_target(r, out, 0
 
 int next_gate(const rider *r, float out[3])
 {
-    const track_state *tr = &current_track;
-    if (tr->checkpoint_count <= 0 || tr->first_lap_count <= 0)
+    const checkpoint *c = ap_next_gate(r);
+    if (!c)
         return 0;
-    const checkpoint *c =
-        &tr->checkpoints[tr->laps[ap_gate_wrap(r->gates_passed)] % TRACK_UNCOUNTED_GATE];
     out[0] = c->post_a[0], out[1] = c->post_a[1], out[2] = c->post_a[2];
     return 1;
 }

@@ -199,6 +199,38 @@ TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
     world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
 }
 
+TEST_F(Drive, RecoveryHeadsForTheGateWhenTheWayToTheLineWouldMissIt)
+{
+    // Gate 0 at z = -100 facing -z, radius 20; the front wheel 20 ft before
+    // it. The aim turns to the gate's centre only when the straight way to S
+    // crosses the gate line more than 15 ft off centre.
+    ap_gates(2, 2);
+    const dReal *q = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    struct row {
+        float wheel_z, sx, sz;
+        int to_gate;
+    } rows[] = {
+        {-80, 0, -130, 0},   // straight through
+        {-80, 20, -120, 0},  // crosses 10 ft off centre
+        {-80, 40, -120, 1},  // crosses 20 ft off centre, outside the gate
+        {-80, 32, -120, 1},  // 16 ft off: inside the gate, but only just
+        {-80, 60, -95, 0},   // S before the gate line
+        {-105, 40, -140, 0}, // already past the gate line
+    };
+    for (const row &w : rows) {
+        move(r, (float)p[0] - (float)q[0], w.wheel_z + (float)p[2] - (float)q[2], 0, 0, 0);
+        line_sample s = {w.sx, 3, w.sz, 10, 0};
+        line_sample a = ap_recovery_aim(r, &s);
+        EXPECT_FLOAT_EQ(a.x, w.to_gate ? 0 : w.sx) << w.sx << " " << w.sz;
+        EXPECT_FLOAT_EQ(a.z, w.to_gate ? -100 : w.sz) << w.sx << " " << w.sz;
+        EXPECT_FLOAT_EQ(a.speed, 10);
+    }
+    ap_no_gates();
+    line_sample s = {40, 3, -120, 10, 0};
+    EXPECT_FLOAT_EQ(ap_recovery_aim(r, &s).x, 40) << "no gates";
+}
+
 TEST_F(Drive, CrawlingBackToTheLineKeepsOffTheRiderInFront)
 {
     // 10 s after the drop, at 10 ft/s, the other rider 15 ft ahead at 4 ft/s:
