@@ -10,6 +10,9 @@ namespace
 {
 
 const float kReady = 5.0f; // s after set-up: the gate is ready
+// ft/s: a recovering robot's pace while it touches another rider, under the
+// speed at which a contact counts as running into him.
+const float kTouchCrawl = 3.0f;
 
 float uniform01(void) { return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0)); }
 
@@ -177,8 +180,7 @@ void recover(rider *r)
         rider_set_steer(r,
                         ap_clamp(2 * ((float)wl[2] - ap_clamp(4 * (goal - roll), -4, 4)), -1, 1));
         // Crawling back to the line, it still keeps off the riders in front.
-        float want = speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f;
-        autopilot_speed_control(r, speed, ap_avoid_ahead(r, want));
+        autopilot_speed_control(r, speed, ap_avoid_ahead(r, ap_recovery_speed(r, speed, roll)));
         return;
     }
     float target[3];
@@ -205,6 +207,16 @@ int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f
 // straight for it from inside a corner crosses the next gate's line outside
 // the gate, and the race counts the gate as missed. Then the gate's centre is
 // the aim until the robot is through.
+float ap_recovery_speed(const rider *r, float speed, float roll)
+{
+    float want = speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f;
+    // Pressed against another rider it crawls: a contact above walking pace
+    // counts as riding into him, and the foot then cannot hold the bike up.
+    if (ap_touched_lately(r, sim_state.tick))
+        want = fminf(want, kTouchCrawl);
+    return want;
+}
+
 line_sample ap_recovery_aim(const rider *r, const line_sample *s)
 {
     line_sample aim = *s;

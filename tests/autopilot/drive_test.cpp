@@ -231,6 +231,22 @@ TEST_F(Drive, RecoveryHeadsForTheGateWhenTheWayToTheLineWouldMissIt)
     EXPECT_FLOAT_EQ(ap_recovery_aim(r, &s).x, 40) << "no gates";
 }
 
+TEST_F(Drive, RecoveringRobotCrawlsWhileItTouchesARider)
+{
+    sim_state.tick = 1000;
+    struct row {
+        float speed, roll;
+        int touched_ago;
+        float want;
+    } rows[] = {{12, 0, -1, 15}, {8, 0.1f, -1, 15}, {8, 0.3f, -1, 5},  {12, 0, 10, 3},
+                {8, 0.3f, 10, 3}, {12, 0, 127, 3},  {12, 0, 128, 15}};
+    for (const row &w : rows) {
+        r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
+        EXPECT_FLOAT_EQ(ap_recovery_speed(r, w.speed, w.roll), w.want)
+            << w.speed << " " << w.roll << " " << w.touched_ago;
+    }
+}
+
 TEST_F(Drive, CrawlingBackToTheLineKeepsOffTheRiderInFront)
 {
     // 10 s after the drop, at 10 ft/s, the other rider 15 ft ahead at 4 ft/s:

@@ -163,7 +163,7 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
             missed += g >= r->gate_ticks.count || ((int *)r->gate_ticks.items)[g] <= 0;
     }
     // The learned normal lap: the fastest recording of each normal segment.
-    int learned = 0, lap2 = 0, f = current_track.first_lap_count;
+    int learned = 0, lap2 = 0, lap2_sum = 0, lap2_count = 0, f = current_track.first_lap_count;
     for (int m = line_library.first; m < line_library_segments(); m++) {
         int best = LINE_NO_TIME;
         for (int j = 0; j < LINE_SLOTS; j++)
@@ -175,20 +175,26 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
         rider *r = world_state.slot_riders[s];
         if (r->gate_ticks.count >= gates && ((int *)r->gate_ticks.items)[gates - 1] > 0 &&
             ((int *)r->gate_ticks.items)[f - 1] > 0)
-            lap2 = std::max(lap2, ((int *)r->gate_ticks.items)[gates - 1] -
-                                      ((int *)r->gate_ticks.items)[f - 1]);
+        {
+            int t = ((int *)r->gate_ticks.items)[gates - 1] - ((int *)r->gate_ticks.items)[f - 1];
+            lap2 = std::max(lap2, t);
+            lap2_sum += t, lap2_count++;
+        }
     }
-    printf("finished %d of %d, %d falls, %d gates missed, slowest second lap %.1f s, "
-           "learned lap %.1f s\n",
-           finished, robots, crashes, missed, lap2 / 128.0, learned / 128.0);
+    printf("finished %d of %d, %d falls, %d gates missed, second lap mean %.1f s, slowest "
+           "%.1f s, learned lap %.1f s\n",
+           finished, robots, crashes, missed, lap2_count ? lap2_sum / 128.0 / lap2_count : 0,
+           lap2 / 128.0, learned / 128.0);
     // Bounds a little above what the robots now do: all finish, a fall or a
-    // missed gate at most for each, the slowest second lap within a quarter
-    // of the learned one.
+    // missed gate at most for each, second laps a fifth over the learned one
+    // on average. A fall and its recovery cost a robot about 25 s, so the
+    // slowest may be half as long again.
     EXPECT_GE(finished, robots - 1);
     EXPECT_LE(crashes, robots);
     EXPECT_LE(missed, robots);
-    EXPECT_GT(lap2, 0);
-    EXPECT_LE(lap2, learned * 5 / 4);
+    ASSERT_GT(lap2_count, 0);
+    EXPECT_LE(lap2_sum / lap2_count, learned * 6 / 5);
+    EXPECT_LE(lap2, learned * 3 / 2);
     // With learning on, the next set-up writes what the robots found out.
     line_library.learning = 1;
     autopilot_lines_leave();
