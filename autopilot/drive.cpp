@@ -203,20 +203,20 @@ void recover(rider *r)
 
 int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f, count, from); }
 
-// S lies up to 60 ft ahead of where the robot stopped riding; heading
-// straight for it from inside a corner crosses the next gate's line outside
-// the gate, and the race counts the gate as missed. Then the gate's centre is
-// the aim until the robot is through.
 float ap_recovery_speed(const rider *r, float speed, float roll)
 {
     float want = speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f;
-    // Pressed against another rider it crawls: a contact above walking pace
+    // Pressed against another rider it crawls: a contact at 5 ft/s or more
     // counts as riding into him, and the foot then cannot hold the bike up.
     if (ap_touched_lately(r, sim_state.tick))
         want = fminf(want, kTouchCrawl);
     return want;
 }
 
+// S lies up to 60 ft ahead of where the robot stopped riding; heading
+// straight for it from inside a corner crosses the next gate's line outside
+// the gate, and the race counts the gate as missed. Then the gate's centre is
+// the aim until the robot is through.
 line_sample ap_recovery_aim(const rider *r, const line_sample *s)
 {
     line_sample aim = *s;
