@@ -10,9 +10,12 @@ namespace
 {
 
 const float kReady = 5.0f; // s after set-up: the gate is ready
-// ft/s: a recovering robot's pace while it touches another rider, under the
-// speed at which a contact counts as running into him.
+// ft/s: a recovering robot's pace while it touches another rider, and while
+// another rider's frame is within kNearFt of its own; both under the speed
+// at which a contact counts as running into him.
 const float kTouchCrawl = 3.0f;
+const float kNearCrawl = 4.0f;
+const float kNearFt = 6.0f;
 
 float uniform01(void) { return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0)); }
 
@@ -114,16 +117,16 @@ int jump_from(const line_sample *f, int count, int from)
     return -1;
 }
 
-// The nearest other rider's frame within 5 ft, as the unit vector from it
-// to r in x-z; 0 when there is none.
-int away_from_nearest(const rider *r, float away[2])
+// The nearest other rider's frame within radius ft, as the unit vector from
+// it to r in x-z; 0 when there is none.
+int away_from_nearest(const rider *r, float radius, float away[2])
 {
-    float me[3], best = 25;
+    float me[3], best = radius * radius;
     ap_frame_pos(r, me);
     int found = 0;
     for (int k = 0; k < WORLD_SLOTS; k++) {
         const rider *o = world_state.slot_riders[k];
-        if (!o || o == r)
+        if (!o || o == r || rider_parked(o))
             continue;
         float op[3];
         ap_frame_pos(o, op);
@@ -206,10 +209,14 @@ int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f
 float ap_recovery_speed(const rider *r, float speed, float roll)
 {
     float want = speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f;
-    // Pressed against another rider it crawls: a contact at 5 ft/s or more
-    // counts as riding into him, and the foot then cannot hold the bike up.
+    // Pressed against another rider, or about to be, it crawls: a contact at
+    // 5 ft/s or more counts as riding into him, and the foot then cannot hold
+    // the bike up.
     if (ap_touched_lately(r, sim_state.tick))
         want = fminf(want, kTouchCrawl);
+    float away[2];
+    if (away_from_nearest(r, kNearFt, away))
+        want = fminf(want, kNearCrawl);
     return want;
 }
 
@@ -250,7 +257,7 @@ void ap_tow_velocity(const rider *r, const line_sample *s, float out[3])
     // pulled into each other until their bikes lock; the tow also draws
     // each away from the rider it touches.
     float away[2];
-    if (r->last_rider_hit_tick >= sim_state.tick - 2 && away_from_nearest(r, away)) {
+    if (r->last_rider_hit_tick >= sim_state.tick - 2 && away_from_nearest(r, 5, away)) {
         out[0] += away[0] * 5;
         out[2] += away[1] * 5;
     }

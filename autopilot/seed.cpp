@@ -24,6 +24,10 @@ const float kCruise = 40;
 // Riders keep to the middle, the left or the right of the track, in gate
 // radii: a field that follows one line rides into itself.
 const float kLineOffsets[3] = {0, -0.4f, 0.4f};
+// How much slower than the middle start place the outermost one rides to the
+// first gate: a full gate that reaches the narrowing track abreast jams
+// there, one that arrives middle first files in.
+const float kOuterStartSlowdown = 0.3f;
 
 const checkpoint *gate_checkpoint(int g)
 {
@@ -42,6 +46,30 @@ int place(rider *r, float x, float z, float heading)
             return 1;
     }
     return 0;
+}
+
+// Distance across the track from the first gate's centre to (x, z).
+float first_gate_offset(float x, float z)
+{
+    const checkpoint *c = gate_checkpoint(0);
+    float l = hypotf(c->post_b[0], c->post_b[2]);
+    if (!(l > 0))
+        return 0;
+    return fabsf((x - c->post_a[0]) * -c->post_b[2] + (z - c->post_a[2]) * c->post_b[0]) / l;
+}
+
+// The first straight's pace of a rider from (x, z): the cruise from the
+// middle of the gate, down to (1 - kOuterStartSlowdown) of it from the
+// outermost place.
+float start_cruise(float cruise, float x, float z)
+{
+    const track_state *tr = &current_track;
+    float widest = 0;
+    for (int k = 0; k < tr->start_gate_count; k++)
+        widest = fmaxf(widest, first_gate_offset(tr->start_gates[k].x, tr->start_gates[k].z));
+    if (!(widest > 0))
+        return cruise;
+    return cruise * (1 - kOuterStartSlowdown * first_gate_offset(x, z) / widest);
 }
 
 // A gate's centre moved across the track by offset times its radius.
@@ -165,7 +193,8 @@ int ride_gates(rider *r, int goal, float cruise, float offset)
     int last_gate = 0, last_tick = sim_state.tick;
     long limit = (long)goal * 20 * 128;
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
-        steer_input(r, start, cruise, offset);
+        float pace = r->gates_passed < 1 ? start_cruise(cruise, start[0], start[1]) : cruise;
+        steer_input(r, start, pace, offset);
         sim_tick_riders(&r, 1, current_terrain);
         autopilot_learn(r);
         if (r->gates_passed != last_gate) {

@@ -247,6 +247,34 @@ TEST_F(Drive, RecoveringRobotCrawlsWhileItTouchesARider)
     }
 }
 
+TEST_F(Drive, RecoveringRobotCrawlsBesideARider)
+{
+    // Another rider's frame beside this one, d ft away across its way: within
+    // 6 ft the slow drive keeps under the 5 ft/s of a run-in; a robot parked
+    // past the finish no longer counts.
+    sim_state.tick = 1000;
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], z = (float)p[2];
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    o->personality_index = 1;
+    struct row {
+        float d;
+        int parked, touched_ago;
+        float want;
+    } rows[] = {{3, 0, -1, 4}, {5.9f, 0, -1, 4}, {6.1f, 0, -1, 15},
+                {3, 1, -1, 15}, {3, 0, 10, 3}, {20, 0, 10, 3}};
+    for (const row &w : rows) {
+        move(o, x + w.d, z, 0, 0, 0);
+        o->finished = w.parked;
+        r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
+        EXPECT_FLOAT_EQ(ap_recovery_speed(r, 12, 0), w.want)
+            << w.d << " " << w.parked << " " << w.touched_ago;
+    }
+    o->finished = 0;
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
 TEST_F(Drive, CrawlingBackToTheLineKeepsOffTheRiderInFront)
 {
     // 10 s after the drop, at 10 ft/s, the other rider 15 ft ahead at 4 ft/s:

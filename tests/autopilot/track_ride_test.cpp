@@ -2,6 +2,7 @@
 // reading them back at set-up, and robots racing along them. Skipped when
 // the track was not built.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -124,6 +125,35 @@ TEST_F(TrackRide, SeededLinesCoverEverySegmentAndReadBackTheSame)
     // Seeding again writes the same bytes.
     ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
     EXPECT_TRUE(read(folder + "/lines_novice") == novice);
+}
+
+TEST_F(TrackRide, SeededStartLinesFromTheOuterPlacesAreSlower)
+{
+    // Forty abreast meet the narrowing track together unless the outer
+    // places ride the first straight slower than the middle ones.
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
+    const track_state *tr = &current_track;
+    const checkpoint *c = &tr->checkpoints[tr->laps[0] % TRACK_UNCOUNTED_GATE];
+    float l = hypotf(c->post_b[0], c->post_b[2]);
+    ASSERT_GT(l, 0);
+    float middle = 0, outer = 0;
+    for (int j = 0; j < LINE_SLOTS; j++) {
+        const line_slot *sl = &line_segment_slots(0)[j];
+        if (sl->count <= 0)
+            continue;
+        float top = 0;
+        for (int k = 0; k < sl->count; k++)
+            top = fmaxf(top, fabsf(sl->samples[k].speed));
+        float off = fabsf((sl->samples[0].x - c->post_a[0]) * -c->post_b[2] +
+                          (sl->samples[0].z - c->post_a[2]) * c->post_b[0]) / l;
+        if (off < 5)
+            middle = fmaxf(middle, top);
+        if (off > 55)
+            outer = fmaxf(outer, top);
+    }
+    ASSERT_GT(middle, 0);
+    ASSERT_GT(outer, 0);
+    EXPECT_LT(outer, 0.8f * middle);
 }
 
 TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
