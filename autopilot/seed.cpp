@@ -192,9 +192,9 @@ int ride_gates(rider *r, int goal, float cruise, float offset)
     start[0] = p0[0], start[1] = p0[2];
     int last_gate = 0, last_tick = sim_state.tick;
     long limit = (long)goal * 20 * 128;
+    float first = start_cruise(cruise, start[0], start[1]);
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
-        float pace = r->gates_passed < 1 ? start_cruise(cruise, start[0], start[1]) : cruise;
-        steer_input(r, start, pace, offset);
+        steer_input(r, start, r->gates_passed < 1 ? first : cruise, offset);
         sim_tick_riders(&r, 1, current_terrain);
         autopilot_learn(r);
         if (r->gates_passed != last_gate) {
