@@ -197,7 +197,8 @@ int autopilot_count_valid_gates(int n);
 // --- seeding a track's lines (autopilot/seed.cpp) ---
 // Drives laps laps of the loaded track with each of riders riders without a
 // personality (on bike, from across the start gate, all at one cruising
-// speed, slowing for bumps and turns), steered along lines through the
+// speed, slowing for bumps and turns; to the first gate the outer start
+// places ride slower than the middle ones), steered along lines through the
 // gates, in turn by the middle, the left and the right of the track, with
 // the control setters, and learns racing lines from them (riding more
 // rounds, slower, until every segment has one). Then it rides from each of
