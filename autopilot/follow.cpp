@@ -337,10 +337,7 @@ void autopilot_follow(rider *r)
                                (32 * r->total_mass) -
                            1);
     float U = (float)M_PI / G, c = curvature_offset(v, roll, G);
-    // Riders ahead.
     const rider *o = rider_ahead(r, basis, v);
-    if (o)
-        T = autopilot_avoid_rider(r, c, basis, v, T, o);
     // Target point.
     float Q[3], K = 4;
     if (r->gates_passed < 1) {
@@ -404,6 +401,11 @@ void autopilot_follow(rider *r)
         lean = ap_clamp(lean, -lim, lim);
         U += ((float)M_PI / 8 - U) * ap_clamp((3 - tj) / 3, 0, 1);
     }
+    // Riders ahead, after the jump's speed: one who must hold his speed for
+    // a jump would otherwise ride on into a rider slowing on its face or
+    // through a rhythm section.
+    if (o)
+        T = autopilot_avoid_rider(r, c, basis, v, T, o);
     // Roll rate and steering.
     float rate = (lean - roll) * K;
     if ((roll < 0) != (rate < 0))

@@ -100,6 +100,41 @@ TEST_F(Drive, RidersAheadCapTheTargetSpeed)
     }
 }
 
+TEST_F(Drive, RiderAheadSlowsARobotHoldingItsSpeedForAJump)
+{
+    // At 30 ft/s, half a second from a jump: the robot holds its speed for
+    // the take-off unless a slow rider is 15 ft ahead on its line.
+    struct row {
+        float ahead;
+        int brakes;
+    } rows[] = {{15, 1}, {600, 0}};
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    for (const row &w : rows) {
+        move(r, 0, 0, 0, 0, -30);
+        move(o, 0, -w.ahead, 0, 0, -10);
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 5, 0, -7.5f, 30);
+        for (size_t k = 3; k < line.size(); k++)
+            line[k].speed = -30;
+        r->followed_recording.count = 0;
+        for (const line_sample &s : line)
+            util_array_append(&r->followed_recording, &s);
+        r->personality_index = 2;
+        r->horizon_index = 1;
+        r->pilot_state = 0;
+        r->pilot_timer = 0;
+        r->rear_contact.depth = 0.1f;
+        r->controls.gear = 2;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick;
+        autopilot_follow(r);
+        EXPECT_EQ(r->controls.front_brake > 0, w.brakes) << w.ahead;
+        EXPECT_EQ(r->controls.throttle > 0, !w.brakes) << w.ahead;
+    }
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
 TEST_F(Drive, TurnRadiusSignAndBehind)
 {
     const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);

@@ -259,29 +259,89 @@ TEST_F(GameData, TracksLoadWithGatesStatuesAndStableDigest) {
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
 }
 
-// The default track's course: a lap of a little over half a mile, timed by
-// gates about every 100 ft, each gate on the course in its direction.
-TEST_F(GameData, DefaultTrackGatesFollowTheCourse) {
-  track_hook.shape_instance = shape_instance;
-  track_hook.shape_name = shape_name;
-  char folder[] = "rabbithill", long_name[128];
-  ASSERT_EQ(track_load(folder, long_name, sizeof long_name), 1);
-  const track_state &t = current_track;
+// The course between two gates, as the curve through their centres along
+// their directions, at u in 0..1.
+void course_between(const checkpoint &a, const checkpoint &b, float u, float out[2]) {
+  float d = hypotf(b.post_a[0] - a.post_a[0], b.post_a[2] - a.post_a[2]);
+  float h00 = 2 * u * u * u - 3 * u * u + 1, h10 = u * u * u - 2 * u * u + u;
+  float h01 = -2 * u * u * u + 3 * u * u, h11 = u * u * u - u * u;
+  for (int k = 0; k < 2; k++) {
+    int i = k * 2;
+    out[k] = h00 * a.post_a[i] + h10 * d * a.post_b[i] + h01 * b.post_a[i] + h11 * d * b.post_b[i];
+  }
+}
+
+class DefaultTrack : public GameData {
+ protected:
+  void SetUp() override {
+    GameData::SetUp();
+    track_hook.shape_instance = shape_instance;
+    track_hook.shape_name = shape_name;
+    char folder[] = "rabbithill", long_name[128];
+    ASSERT_EQ(track_load(folder, long_name, sizeof long_name), 1);
+  }
+  void TearDown() override {
+    track_free();
+    GameData::TearDown();
+  }
+  const checkpoint &lap_gate(int i) {
+    const track_state &t = current_track;
+    return t.checkpoints[t.laps[t.first_lap_count + i % t.normal_lap_count] % 100000];
+  }
+};
+
+// A lap of a little over half a mile, timed by gates about every 100 ft and
+// at the deepest point of each tight turn, each gate on the course in its
+// direction: a rider steering from gate to gate keeps to the course instead
+// of cutting a hairpin across its infield.
+TEST_F(DefaultTrack, GatesFollowTheCourse) {
   float lap = 0;
-  const int *normal = t.laps + t.first_lap_count;
-  for (int i = 0; i < t.normal_lap_count; i++) {
-    const checkpoint &a = t.checkpoints[normal[i] % 100000];
-    const checkpoint &b = t.checkpoints[normal[(i + 1) % t.normal_lap_count] % 100000];
-    float d = hypotf(b.post_a[0] - a.post_a[0], b.post_a[2] - a.post_a[2]);
-    EXPECT_GT(d, 50) << "gate " << i;
+  for (int i = 0; i < current_track.normal_lap_count; i++) {
+    const checkpoint &a = lap_gate(i), &b = lap_gate(i + 1);
+    float dx = b.post_a[0] - a.post_a[0], dz = b.post_a[2] - a.post_a[2], d = hypotf(dx, dz);
+    EXPECT_GT(d, 30) << "gate " << i;
     EXPECT_LT(d, 150) << "gate " << i;
     // the next gate lies ahead of this one's direction
-    EXPECT_GT((b.post_a[0] - a.post_a[0]) * a.post_b[0] + (b.post_a[2] - a.post_a[2]) * a.post_b[2], 0) << i;
+    EXPECT_GT(dx * a.post_b[0] + dz * a.post_b[2], 0) << i;
+    float worst = 0;
+    for (int k = 1; k < 20; k++) {
+      float p[2];
+      course_between(a, b, k / 20.0f, p);
+      worst = fmaxf(worst, fabsf((p[0] - a.post_a[0]) * dz - (p[1] - a.post_a[2]) * dx) / d);
+    }
+    EXPECT_LT(worst, 14) << "gate " << i;
     lap += d;
   }
   EXPECT_GT(lap, 2400);
   EXPECT_LT(lap, 3600);
-  track_free();
+}
+
+// Across a whole lap, over the riding surface and its edges (18 ft either
+// side of the course), the ground rises at most 1.5 ft in a foot, the
+// steepest jump face included: where the start straight runs beside the last
+// hairpin the two meet without a step.
+TEST_F(DefaultTrack, RidingSurfaceHasNoStep) {
+  float worst = 0, wx = 0, wz = 0;
+  for (int i = 0; i < current_track.normal_lap_count; i++) {
+    const checkpoint &a = lap_gate(i), &b = lap_gate(i + 1);
+    for (int k = 0; k < 100; k++) {
+      float p[2], q[2];
+      course_between(a, b, k / 100.0f, p);
+      course_between(a, b, (k + 1) / 100.0f, q);
+      float tx = q[0] - p[0], tz = q[1] - p[1], l = hypotf(tx, tz);
+      ASSERT_GT(l, 0);
+      for (float o = -18; o <= 18; o += 2) {
+        float x = p[0] - tz / l * o, z = p[1] + tx / l * o;
+        float h = terrain_height_at(current_terrain, x, z);
+        for (int dir = 0; dir < 2; dir++) {
+          float nx = x + (dir ? 1 : 0), nz = z + (dir ? 0 : 1);
+          float step = fabsf(terrain_height_at(current_terrain, nx, nz) - h);
+          if (step > worst) worst = step, wx = x, wz = z;
+        }
+      }
+    }
+  }
+  EXPECT_LT(worst, 1.5f) << "at " << wx << " " << wz;
 }
 
 }  // namespace

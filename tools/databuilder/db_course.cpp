@@ -15,6 +15,7 @@ static const float DB_BED_SMOOTH_FT = 40;    // ground smoothing along the bed
 static const float DB_TURN_SMOOTH_FT = 16;   // curvature smoothing (berm run-in)
 static const float DB_SHOULDER_FT = 18;      // blend from track edge to ground
 static const float DB_BANK_GAIN = 22;        // bank slope per unit curvature
+static const float DB_JOIN_FT = 12;          // where two paths meet, the width of their blend
 static const float DB_BANK_MAX = 0.6f;
 
 static void *db_alloc(size_t n) {
@@ -240,6 +241,35 @@ static float db_cross_section(const db_sample *q, float o, float ground, float *
   return edge + (ground - edge) * db_smoothstep(e / DB_SHOULDER_FT);
 }
 
+// Rasters one path: for each cell its nearest sample's surface, with e the
+// cell's distance beyond that sample's track edge.
+static void db_path_raster(const db_course *c, const db_path *p, float *best, float *h, float *on) {
+  const db_course_def *d = c->def;
+  int side = c->side;
+  for (int i = 0; i < p->count; i++) {
+    const db_sample *q = &p->samples[i];
+    float reach = q->half_width + DB_SHOULDER_FT + 4;
+    int x0 = (int)floorf((q->x - reach) / d->cell), x1 = (int)ceilf((q->x + reach) / d->cell);
+    int z0 = (int)floorf((q->z - reach) / d->cell), z1 = (int)ceilf((q->z + reach) / d->cell);
+    for (int iz = z0 < 0 ? 0 : z0; iz <= z1 && iz < side; iz++)
+      for (int ix = x0 < 0 ? 0 : x0; ix <= x1 && ix < side; ix++) {
+        float dx = ix * d->cell - q->x, dz = iz * d->cell - q->z;
+        float along = dx * q->tx + dz * q->tz;
+        float o = -dx * q->tz + dz * q->tx;
+        float e = hypotf(dx, dz) - q->half_width;
+        size_t k = (size_t)iz * side + ix;
+        if (e >= best[k]) continue;
+        best[k] = e;
+        // interpolate the bed along the path between neighbouring samples
+        db_sample m = *q;
+        const db_sample *nb = &p->samples[db_wrap(p, i + (along >= 0 ? 1 : -1))];
+        float t = fminf(fabsf(along) / DB_SAMPLE_STEP_FT, 1.0f);
+        m.bed += (nb->bed - q->bed) * t;
+        h[k] = db_cross_section(&m, o, c->ground[k], &on[k]);
+      }
+  }
+}
+
 static void db_course_raster(db_course *c, float world) {
   const db_course_def *d = c->def;
   int side = c->side;
@@ -247,41 +277,40 @@ static void db_course_raster(db_course *c, float world) {
   c->heights = (float *)db_alloc(sizeof(float) * n);
   c->ground = (float *)db_alloc(sizeof(float) * n);
   c->track = (float *)db_alloc(sizeof(float) * n);
-  float *best = (float *)db_alloc(sizeof(float) * n);
+  float *best[DB_PATH_COUNT], *h[DB_PATH_COUNT], *on[DB_PATH_COUNT];
+  for (int pi = 0; pi < DB_PATH_COUNT; pi++) {
+    best[pi] = (float *)db_alloc(sizeof(float) * n);
+    h[pi] = (float *)db_alloc(sizeof(float) * n);
+    on[pi] = (float *)db_alloc(sizeof(float) * n);
+  }
   for (int iz = 0; iz < side; iz++)
     for (int ix = 0; ix < side; ix++) {
       size_t k = (size_t)iz * side + ix;
       c->ground[k] = c->heights[k] = db_ground_at(d, world, ix * d->cell, iz * d->cell);
-      best[k] = DB_SHOULDER_FT + 2;
+      for (int pi = 0; pi < DB_PATH_COUNT; pi++) {
+        best[pi][k] = DB_SHOULDER_FT + 2;
+        h[pi][k] = c->ground[k];
+        on[pi][k] = 0;
+      }
     }
-  for (int pi = 0; pi < DB_PATH_COUNT; pi++) {
-    const db_path *p = &c->paths[pi];
-    for (int i = 0; i < p->count; i++) {
-      const db_sample *q = &p->samples[i];
-      float reach = q->half_width + DB_SHOULDER_FT + 4;
-      int x0 = (int)floorf((q->x - reach) / d->cell), x1 = (int)ceilf((q->x + reach) / d->cell);
-      int z0 = (int)floorf((q->z - reach) / d->cell), z1 = (int)ceilf((q->z + reach) / d->cell);
-      for (int iz = z0 < 0 ? 0 : z0; iz <= z1 && iz < side; iz++)
-        for (int ix = x0 < 0 ? 0 : x0; ix <= x1 && ix < side; ix++) {
-          float dx = ix * d->cell - q->x, dz = iz * d->cell - q->z;
-          float along = dx * q->tx + dz * q->tz;
-          float o = -dx * q->tz + dz * q->tx;
-          float e = hypotf(dx, dz) - q->half_width;
-          size_t k = (size_t)iz * side + ix;
-          if (e >= best[k]) continue;
-          best[k] = e;
-          // interpolate the bed along the path between neighbouring samples
-          db_sample m = *q;
-          const db_sample *nb = &p->samples[db_wrap(p, i + (along >= 0 ? 1 : -1))];
-          float t = fminf(fabsf(along) / DB_SAMPLE_STEP_FT, 1.0f);
-          m.bed += (nb->bed - q->bed) * t;
-          float on;
-          c->heights[k] = db_cross_section(&m, o, c->ground[k], &on);
-          c->track[k] = on;
-        }
-    }
+  for (int pi = 0; pi < DB_PATH_COUNT; pi++) db_path_raster(c, &c->paths[pi], best[pi], h[pi], on[pi]);
+  // The nearer path gives the surface; where the other comes within
+  // DB_JOIN_FT of being as near, the two are mixed, half and half where
+  // they are equally near, so the start funnel runs into the last
+  // hairpin's bank without a step.
+  for (size_t k = 0; k < n; k++) {
+    int a = best[1][k] < best[0][k], b = 1 - a;
+    if (best[a][k] >= DB_SHOULDER_FT + 2) continue;
+    float w = 0;
+    if (best[b][k] < DB_SHOULDER_FT + 2) w = 0.5f * (1 - db_smoothstep((best[b][k] - best[a][k]) / DB_JOIN_FT));
+    c->heights[k] = h[a][k] + (h[b][k] - h[a][k]) * w;
+    c->track[k] = on[a][k] + (on[b][k] - on[a][k]) * w;
   }
-  free(best);
+  for (int pi = 0; pi < DB_PATH_COUNT; pi++) {
+    free(best[pi]);
+    free(h[pi]);
+    free(on[pi]);
+  }
   c->min_height = c->max_height = c->heights[0];
   for (size_t k = 0; k < n; k++) {
     if (c->heights[k] < c->min_height) c->min_height = c->heights[k];

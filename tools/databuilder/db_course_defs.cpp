@@ -1,6 +1,6 @@
 // The built-in tracks. "rabbithill" is the default track: a loop of a little
 // over half a mile with a wide start straight for a 40-rider gate, berms,
-// two tabletops, two doubles, a rhythm section, whoops and rollers. Every
+// three tabletops, a double, a rhythm section, whoops and rollers. Every
 // feature stands apart from the next, with room to land and settle, and
 // the bumps are low enough for a rider who rolls them instead of jumping.
 // "tinytrack" is a small field with a short loop for tests.
@@ -19,7 +19,7 @@ static const db_point rabbit_spur[] = {
 };
 static const db_feature rabbit_features[] = {
     {DB_PATH_LOOP, DB_TABLETOP, 300, 110, 6, 0},   // up the first hill
-    {DB_PATH_LOOP, DB_DOUBLE, 650, 105, 5, 0},     // after the hairpin
+    {DB_PATH_LOOP, DB_TABLETOP, 650, 105, 5, 0},   // after the hairpin: no gap for a slow pack
     {DB_PATH_LOOP, DB_BUMPS, 1050, 160, 2.5f, 5},  // rhythm section
     {DB_PATH_LOOP, DB_BUMPS, 1400, 170, 1, 10},    // whoops
     {DB_PATH_LOOP, DB_DOUBLE, 1985, 150, 6, 0},    // a long landing
@@ -34,7 +34,7 @@ static const db_point tiny_loop[] = {
 };
 static const db_point tiny_spur[] = {{30, 125}, {70, 122}, {110, 120}};
 static const db_feature tiny_features[] = {
-    {DB_PATH_LOOP, DB_TABLETOP, 160, 50, 4, 0},
+    {DB_PATH_LOOP, DB_TABLETOP, 380, 50, 4, 0},  // on the far straight, clear of the corners
 };
 static const db_width tiny_loop_width[] = {{0, 12}};
 static const db_width tiny_spur_width[] = {{0, 20}, {20, 20}, {70, 12}};

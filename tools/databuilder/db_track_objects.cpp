@@ -9,6 +9,7 @@
 #include <string.h>
 
 static const float DB_GATE_MARGIN_FT = 6;  // checkpoint radius beyond the track edge
+static const float DB_GATE_CHORD_FT = 12;  // how far the course may stray from the line between two gates
 
 static db_checkpoint db_checkpoint_at(const db_course *c, int path, float s) {
   const db_sample *q = db_path_at(&c->paths[path], s);
@@ -21,13 +22,36 @@ static db_checkpoint db_checkpoint_at(const db_course *c, int path, float s) {
   return k;
 }
 
+// Arc length of the loop's point farthest from the straight line between
+// its points at arc lengths a and b, or -1 when none is more than
+// DB_GATE_CHORD_FT from it.
+static float db_chord_apex(const db_path *loop, float a, float b) {
+  const db_sample *p = db_path_at(loop, a), *q = db_path_at(loop, b);
+  float dx = q->x - p->x, dz = q->z - p->z, l = hypotf(dx, dz);
+  if (!(l > 1)) return -1;
+  float best = DB_GATE_CHORD_FT, at = -1;
+  for (float s = a; s < b; s += DB_SAMPLE_STEP_FT) {
+    const db_sample *m = db_path_at(loop, s);
+    float d = fabsf((m->x - p->x) * dz - (m->z - p->z) * dx) / l;
+    if (d > best) best = d, at = s;
+  }
+  return at;
+}
+
 void db_course_gates(const db_course *c, db_gates *g) {
   memset(g, 0, sizeof *g);
   const db_path *loop = &c->paths[DB_PATH_LOOP], *spur = &c->paths[DB_PATH_SPUR];
   int k = (int)lroundf(loop->length / c->def->checkpoint_step);
   if (k < 4) k = 4;
-  for (int i = 0; i < k && g->count < DB_MAX_CHECKPOINTS - 8; i++)
-    g->cp[g->count++] = db_checkpoint_at(c, DB_PATH_LOOP, fmodf(DB_FINISH_S + i * loop->length / k, loop->length));
+  for (int i = 0; i < k && g->count < DB_MAX_CHECKPOINTS - 8; i++) {
+    float s = DB_FINISH_S + i * loop->length / k;
+    g->cp[g->count++] = db_checkpoint_at(c, DB_PATH_LOOP, fmodf(s, loop->length));
+    // A rider who steers from gate to gate cuts a tight turn across its
+    // infield: a gate at the turn's deepest point keeps him on the course.
+    float apex = db_chord_apex(loop, s, s + loop->length / k);
+    if (apex >= 0 && g->count < DB_MAX_CHECKPOINTS - 8)
+      g->cp[g->count++] = db_checkpoint_at(c, DB_PATH_LOOP, fmodf(apex, loop->length));
+  }
   g->loop_count = g->count;
   // the start straight: gates after the grid, none in the last stretch where
   // it runs into the loop
