@@ -299,7 +299,7 @@ TEST_F(DefaultTrack, GatesFollowTheCourse) {
   for (int i = 0; i < current_track.normal_lap_count; i++) {
     const checkpoint &a = lap_gate(i), &b = lap_gate(i + 1);
     float dx = b.post_a[0] - a.post_a[0], dz = b.post_a[2] - a.post_a[2], d = hypotf(dx, dz);
-    EXPECT_GT(d, 30) << "gate " << i;
+    EXPECT_GT(d, 25) << "gate " << i;
     EXPECT_LT(d, 150) << "gate " << i;
     // the next gate lies ahead of this one's direction
     EXPECT_GT(dx * a.post_b[0] + dz * a.post_b[2], 0) << i;
@@ -309,7 +309,7 @@ TEST_F(DefaultTrack, GatesFollowTheCourse) {
       course_between(a, b, k / 20.0f, p);
       worst = fmaxf(worst, fabsf((p[0] - a.post_a[0]) * dz - (p[1] - a.post_a[2]) * dx) / d);
     }
-    EXPECT_LT(worst, 14) << "gate " << i;
+    EXPECT_LT(worst, 10) << "gate " << i;
     lap += d;
   }
   EXPECT_GT(lap, 2400);

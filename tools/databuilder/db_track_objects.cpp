@@ -9,7 +9,7 @@
 #include <string.h>
 
 static const float DB_GATE_MARGIN_FT = 6;  // checkpoint radius beyond the track edge
-static const float DB_GATE_CHORD_FT = 12;  // how far the course may stray from the line between two gates
+static const float DB_GATE_CHORD_FT = 8;  // how far the course may stray from the line between two gates
 
 static db_checkpoint db_checkpoint_at(const db_course *c, int path, float s) {
   const db_sample *q = db_path_at(&c->paths[path], s);
