@@ -34,6 +34,16 @@ struct Drive : ::testing::Test {
         for (int i = 0; i < RIDER_BODY_COUNT; i++)
             dBodySetLinearVel(w->rider_bodies[i], vx, vy, vz);
     }
+    // The robot r follows line from sample h in pilot state ps.
+    void follow(const std::vector<line_sample> &line, int h, int ps)
+    {
+        r->followed_recording.count = 0;
+        for (const line_sample &s : line)
+            util_array_append(&r->followed_recording, &s);
+        r->personality_index = 2;
+        r->horizon_index = h;
+        r->pilot_state = ps;
+    }
 };
 
 const float kStraight[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // travelling -z
@@ -117,12 +127,7 @@ TEST_F(Drive, RiderAheadSlowsARobotHoldingItsSpeedForAJump)
         std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 5, 0, -7.5f, 30);
         for (size_t k = 3; k < line.size(); k++)
             line[k].speed = -30;
-        r->followed_recording.count = 0;
-        for (const line_sample &s : line)
-            util_array_append(&r->followed_recording, &s);
-        r->personality_index = 2;
-        r->horizon_index = 1;
-        r->pilot_state = 0;
+        follow(line, 1, 0);
         r->pilot_timer = 0;
         r->rear_contact.depth = 0.1f;
         r->controls.gear = 2;
@@ -171,12 +176,7 @@ TEST_F(Drive, FootComesDownBelowWalkingPace)
     for (const row &w : rows) {
         move(r, 0, 0, 0, 0, -w.speed);
         const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
-        r->followed_recording.count = 0;
-        for (const line_sample &s : ap_line(20, (float)p[0], (float)p[2] - 5, 0, -10, 20))
-            util_array_append(&r->followed_recording, &s);
-        r->personality_index = 2;
-        r->horizon_index = 1;
-        r->pilot_state = 0;
+        follow(ap_line(20, (float)p[0], (float)p[2] - 5, 0, -10, 20), 1, 0);
         sim_state.tick = 60 * 128;
         r->tick_of_last_progress = sim_state.tick;
         autopilot_follow(r);
@@ -194,12 +194,7 @@ TEST_F(Drive, StuckRobotPressedAgainstAnotherMakesNoProgress)
         int touched_ago, progress;
     } rows[] = {{10, 0}, {127, 0}, {128, 1}, {-1, 1}};
     for (const row &w : rows) {
-        r->followed_recording.count = 0;
-        for (const line_sample &s : line)
-            util_array_append(&r->followed_recording, &s);
-        r->personality_index = 2;
-        r->horizon_index = 0;
-        r->pilot_state = 3;
+        follow(line, 0, 3);
         sim_state.tick = 20 * 128;
         r->tick_of_last_progress = sim_state.tick - 256;
         r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
