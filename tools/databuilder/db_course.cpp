@@ -298,6 +298,7 @@ static void db_course_raster(db_course *c, float world) {
   // DB_JOIN_FT of being as near, the two are mixed, half and half where
   // they are equally near, so the start funnel runs into the last
   // hairpin's bank without a step.
+  static_assert(DB_PATH_COUNT == 2, "the blend mixes the loop and the spur");
   for (size_t k = 0; k < n; k++) {
     int a = best[1][k] < best[0][k], b = 1 - a;
     if (best[a][k] >= DB_SHOULDER_FT + 2) continue;
