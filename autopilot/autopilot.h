@@ -82,7 +82,8 @@ struct robot_roster_row {
 };
 extern const robot_roster_row robot_roster[AUTOPILOT_ROSTER];
 
-// Calls into the race, set by the game shell.
+// The auto pilot's calls into the race: one record, installed by
+// autopilot_set_hooks from the game shell's wiring. A null entry is skipped.
 struct autopilot_hooks {
     void (*update_standings)(void);
     int (*standings_count)(void);
@@ -90,12 +91,11 @@ struct autopilot_hooks {
     int (*final_lap)(void);           // lap whose end finishes the race
     void (*loading_screen)(const char *text);
 };
-extern autopilot_hooks autopilot_hook;
+extern autopilot_hooks autopilot_hook;   // written only by autopilot_set_hooks
 
 // --- wiring ---
-// Points the world tick's drive and learn hooks, the track's line library
-// hooks and the dab step's line target at the auto pilot.
-void autopilot_install_hooks(void);
+// Replaces every hook with h's (null: all unset).
+void autopilot_set_hooks(const autopilot_hooks *h);
 
 // --- line library (autopilot/lines_library.cpp) ---
 // Allocates F + N segments of empty slots from the loaded track's counted
@@ -188,6 +188,8 @@ float autopilot_avoid_rider(rider *r, float c, const float basis[9], float v, fl
                             const rider *other);
 // The point the foot-down assist turns toward; 1 when out holds one.
 int autopilot_line_target(rider *r, float out[3], int offset);
+// The same for the dab step's pivot: the target of the line in hand.
+int autopilot_dab_target(rider *r, float out[3]);
 
 // --- gate passing and learning (autopilot/learn.cpp) ---
 void autopilot_learn(rider *r);

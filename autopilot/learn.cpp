@@ -13,6 +13,8 @@
 
 autopilot_hooks autopilot_hook;
 
+void autopilot_set_hooks(const autopilot_hooks *h) { autopilot_hook = h ? *h : autopilot_hooks{}; }
+
 namespace
 {
 

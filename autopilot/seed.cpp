@@ -262,7 +262,7 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         return 0;
     // The race's standings and finish rule play no part in seeding laps.
     autopilot_hooks race_hooks = autopilot_hook;
-    autopilot_hook = autopilot_hooks{};
+    autopilot_set_hooks(nullptr);
     // Wheels dig the ground; seeding rides the track as loaded, so the same
     // track always gives the same lines.
     int locked = current_terrain->deformation_locked;
@@ -289,7 +289,7 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     for (int slot = 0; slot < tr->start_gate_count; slot++)
         if (!seeded[slot])
             ride_from(bike, &tr->start_gates[slot], 2, kCruise, 0);
-    autopilot_hook = race_hooks;
+    autopilot_set_hooks(&race_hooks);
     current_terrain->deformation_locked = locked;
     int written = 0;
     for (int s = 0; s < AUTOPILOT_SKILLS; s++) {

@@ -118,9 +118,11 @@ struct ed_rect {
 extern ed_state ed;
 extern ed_rect ed_widget_rects[ED_WIDGET_COUNT];
 extern ed_widget ed_widgets[ED_WIDGET_COUNT];
-extern ed_shell_hooks ed_shell;
+extern ed_shell_hooks ed_shell;   // written only by ed_set_shell
 
 // --- lifetime ---
+// Replaces what the game shell provides with h's (null: all unset).
+void ed_set_shell(const ed_shell_hooks *h);
 // Starts the editor on t (the freshly loaded terrain): selections, view,
 // undo ring (first level pushed), tile slider maximum, "edinfo" gradients.
 void ed_init(terrain *t);

@@ -9,6 +9,8 @@
 ed_state ed;
 ed_shell_hooks ed_shell;
 
+void ed_set_shell(const ed_shell_hooks *h) { ed_shell = h ? *h : ed_shell_hooks{}; }
+
 static const char *const submodes[] = {"Assign", "Raise Only", "Lower Only"};
 static const char *const segment_types[] = {"Line", "Curve"};
 static const char *const orientations[] = {"Copy", "Random", "Flow", "Flow2", "Uphill"};

@@ -167,8 +167,8 @@ void demo_trial_reopen(void)
     rider *player = race_rider(0);
     if (player) {
         timing_reset_to_gate(player, g);
-        if (world_hook.autopilot_learn)
-            world_hook.autopilot_learn(player);
+        if (sim_hook.autopilot_learn)
+            sim_hook.autopilot_learn(player);
     }
     race_update_standings();
 }

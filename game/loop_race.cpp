@@ -20,12 +20,6 @@
 
 static loop_drive drive_state;
 
-static void place_trackside(const float pos[3]) {
-  for (int k = 0; k < 3; k++)
-    view_trackside.position[k] = pos[k];
-  view_trackside.position[1] += 5;
-}
-
 // A demo given on the command line: its header names the track of the
 // first race; race set-up opens it again to play it.
 static int open_demo_argument(const char *name) {
@@ -42,8 +36,6 @@ static int open_demo_argument(const char *name) {
 }
 
 void loop_race_start(const char *demo_arg) {
-  shell_install_hooks();
-  race_hook.trackside_camera = place_trackside;
   net_init();
   net_set_fake((int)(shell_opts.fake_lag * 1000 + 0.5), shell_opts.fake_loss);
   if (shell_opts.connect_target)

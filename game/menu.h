@@ -124,7 +124,14 @@ widget_rect *menu_setting_rect(const menu_setting_row *row);
 // Leaves the menus for a race (closes them).
 void menu_leave_for_race(void);
 // The race start the menus call; race_reset unless a test replaces it.
-extern void (*menu_race_reset)(const int *kinds, int play_demo, int record, int length, int laps, int skill);
+// The menus' call into the race rules, installed by menu_set_hooks from the
+// game shell's wiring (race_reset in the game).
+struct menu_hooks {
+    void (*race_reset)(const int *kinds, int play_demo, int record, int length, int laps, int skill);
+};
+extern menu_hooks menu_hook;   // written only by menu_set_hooks
+// Replaces the hooks with h's (null: all unset).
+void menu_set_hooks(const menu_hooks *h);
 
 // --- race screens ---
 void menu_draw_new_race(void);

@@ -4,7 +4,9 @@
 
 #include "game/race.h"
 
-void (*menu_race_reset)(const int *kinds, int play_demo, int record, int length, int laps, int skill) = race_reset;
+menu_hooks menu_hook;
+
+void menu_set_hooks(const menu_hooks *h) { menu_hook = h ? *h : menu_hooks{}; }
 
 void menu_page_begin(const char *title, widget_item *back, widget_cursor *c, widget_scale *s) {
     const widget_colour_pair &l = widget_colours[WIDGET_LABEL];

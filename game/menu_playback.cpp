@@ -81,7 +81,7 @@ static void play_demo(int k) {
     }
     demo_choose(path);
     menu_leave_for_race();
-    menu_race_reset(kinds, 1, record, 0, 10, cfg_skill.index);
+    menu_hook.race_reset(kinds, 1, record, 0, 10, cfg_skill.index);
     free(path);
 }
 

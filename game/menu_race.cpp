@@ -99,7 +99,7 @@ static void start_new_race(void) {
     for (int i = 0; i < MENU_GATE_ROWS; i++)
         kinds[i] = cfg_slot[i].index;
     menu_leave_for_race();
-    menu_race_reset(kinds, 0, cfg_record.index, (int)(cfg_minutes.value * 60 * 128), (int)cfg_laps.value,
+    menu_hook.race_reset(kinds, 0, cfg_record.index, (int)(cfg_minutes.value * 60 * 128), (int)cfg_laps.value,
                     cfg_skill.index);
     menu_rotate_kinds(kinds, shell_opts.rotate_lineup);
     for (int i = 0; i < MENU_GATE_ROWS; i++)
@@ -157,7 +157,7 @@ void menu_key_time_trial(int key) {
     } else if (row == TT_START) {
         if (widget_button_activated(&start_item, key)) {
             menu_leave_for_race();
-            menu_race_reset(nullptr, 0, 0, 0, 1000, cfg_skill.index);
+            menu_hook.race_reset(nullptr, 0, 0, 0, 1000, cfg_skill.index);
         }
     } else if (row == TT_TRACK)
         track_key(key);

@@ -104,6 +104,8 @@ struct standings_entry {
     int tick;    // tick at the last gate passed; 0 when none
 };
 
+// The race rules' calls into the view, the auto pilot and the series:
+// installed by race_set_hooks from the game shell's wiring.
 struct race_hooks {
     void (*progress)(const char *message);        // a loading-screen frame
     void (*series_record_event)(void);
@@ -122,7 +124,7 @@ struct race_hooks {
 
 extern race_state race;
 extern rider_slots race_slots;
-extern race_hooks race_hook;
+extern race_hooks race_hook;   // written only by race_set_hooks
 extern standings_entry race_standings[RACE_SLOTS];
 extern int race_standings_count;
 extern standings_entry race_results[RACE_SLOTS];
@@ -130,6 +132,9 @@ extern int race_results_count;
 extern float off_course_bias;   // s, default 10
 extern float off_course_scale;  // default 1.5
 extern int race_practice;       // --practice: every robot rides as "tester"
+
+// Replaces every hook with h's (null: all unset).
+void race_set_hooks(const race_hooks *h);
 
 // --- set-up and release ---
 // Starts a race: frees the old riders, (re)loads the track when needed and
@@ -145,12 +150,6 @@ void race_free_riders(void);
 void race_free_slot(int slot);
 // Releases everything the track load built.
 void race_track_free(void);
-// Points the world tick's hooks at the race's timing, demos and time trial,
-// and the pose history at the race's live riders.
-void race_install_hooks(void);
-// Fills the roster, personality and line-library hooks from the auto pilot
-// and gives the auto pilot the standings and the final lap.
-void race_use_autopilot(void);
 // The rider on slot (0..159), or null.
 rider *race_rider(int slot);
 int race_slot_kind(int slot);

@@ -25,6 +25,8 @@ race_state race = {RACE_START_BOARD_TICK, 0, 0, RACE_NOT_FIXED, RACE_NOT_FIXED, 
                    "", "", 0, {}, 0, 0};
 rider_slots race_slots;
 race_hooks race_hook;
+
+void race_set_hooks(const race_hooks *h) { race_hook = h ? *h : race_hooks{}; }
 int race_practice;
 
 namespace {

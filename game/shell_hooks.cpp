@@ -1,40 +1,43 @@
-// The calls between the layers that go through hooks: the race, the auto
-// pilot, the track load and the view are wired here, once at start-up.
+// The calls between the layers that go upward through hooks: every layer's
+// record is filled here and installed by its one call, once at start-up.
+// Tests and benchmarks install the same wiring with shell_install_hooks, so
+// they run the game as it is wired. An entry left null here is unset in
+// the game too.
 #include "game/shell_run.h"
 
 #include <stdio.h>
 
 #include "autopilot/autopilot.h"
 #include "base/glx.h"
+#include "base/shader.h"
+#include "base/util.h"
 #include "editor/ed.h"
 #include "game/cfg.h"
+#include "game/demo.h"
 #include "game/menu.h"
 #include "game/race.h"
-#include "game/setup.h"
 #include "game/series.h"
+#include "game/setup.h"
+#include "game/widget.h"
 #include "net/net.h"
 #include "platform/wenk.h"
-#include "sim/roost.h"
+#include "platform/wenk_audio.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
+#include "sim/world_tick.h"
 #include "terrain/ground_compose.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
-#include "terrain/terrain_deform.h"
 #include "view/engine_sound.h"
+#include "view/flare.h"
+#include "view/line_debug.h"
 #include "view/loading.h"
+#include "view/riderdraw.h"
 #include "view/scene.h"
 #include "view/statue_draw.h"
 #include "view/view.h"
 
-// The auto pilot's built-in field in the race's own row form.
-static race_roster_row shell_roster[AUTOPILOT_ROSTER];
-
-static int standings_count(void) { return race_standings_count; }
-static int standings_slot(int place) {
-  return place >= 0 && place < race_standings_count ? race_standings[place].slot : -1;
-}
-static int final_lap(void) { return race.final_lap; }
+// --- shared by several records ---
 
 // A loading-screen frame of its own, shown while a race or track loads.
 static void loading_frame(const char *text) {
@@ -49,9 +52,15 @@ static void loading_frame(const char *text) {
   wenk_end_frame(shell.window);
 }
 
-static int race_tick(void) { return sim_state.tick; }
+static int standings_count(void) { return race_standings_count; }
+static int standings_slot(int place) {
+  return place >= 0 && place < race_standings_count ? race_standings[place].slot : -1;
+}
+static int final_lap(void) { return race.final_lap; }
 
-static void ground_refresh(void) { ground_update(current_terrain); }
+// --- the terrain layer ---
+
+static int race_tick(void) { return sim_state.tick; }
 
 static int track_long_name(const char *folder, char *out, int size) {
   int i = track_list_find(&shell.tracks, folder);
@@ -61,7 +70,74 @@ static int track_long_name(const char *folder, char *out, int size) {
   return 1;
 }
 
-// What the network client needs of the game.
+static track_hooks shell_track_hooks(void) {
+  return track_hooks{
+      .shape_instance = shape_instance,
+      .shape_name = shape_name,
+      .shape_radius = shape_bound_radius,
+      // The editor lives only with --editor: the track load starts it on
+      // the fresh terrain and the release frees it.
+      .ed_init = shell_opts.editor ? ed_init : nullptr,
+      .ed_free = shell_opts.editor ? ed_free : nullptr,
+      .line_library_alloc = line_library_alloc,
+      .line_library_free = line_library_free,
+      .loading_screen = loading_frame,
+      .track_long_name = track_long_name,
+      .race_tick = race_tick,
+  };
+}
+
+// --- the simulation ---
+
+// Normal maps need the "norm_lit" program and specular maps
+// "norm_spec_lit"; the programs are built all or none.
+static int model_shading_level(void) {
+  if (shader_state.program[SHADER_NORM_SPEC_LIT])
+    return 3;
+  if (shader_state.program[SHADER_NORM_LIT])
+    return 2;
+  return shader_state.program[SHADER_LIT] ? 1 : 0;
+}
+
+static void engine_presence(int slot, float v) {
+  if (slot >= 0 && slot < RACE_SLOTS)
+    race_slots.presence[slot] = v;
+}
+
+static sim_hooks shell_sim_hooks(void) {
+  return sim_hooks{
+      .foot_targets = riderdraw_sim_foot_targets,
+      .shaders_on = glx_shaders_on,
+      .model_shading_level = model_shading_level,
+      .check_finished = timing_check_finished,
+      .line_target = autopilot_dab_target,
+      .autopilot_step = autopilot_step,
+      .autopilot_learn = autopilot_learn,
+      .rider_overdue = race_rider_overdue,
+      .laps_completed = timing_laps_completed,
+      .gates_passed = timing_gates_passed,
+      .gate_tick = timing_gate_tick,
+      .demo_record_frame = demo_record_frame,
+      .engine_presence = engine_presence,
+      .trial_close = demo_trial_close,
+      .trial_reopen = demo_trial_reopen,
+  };
+}
+
+// --- the auto pilot ---
+
+static autopilot_hooks shell_autopilot_hooks(void) {
+  return autopilot_hooks{
+      .update_standings = race_update_standings,
+      .standings_count = standings_count,
+      .standings_slot = standings_slot,
+      .final_lap = final_lap,
+      .loading_screen = loading_frame,
+  };
+}
+
+// --- the network client ---
+
 static double net_game_clock(void) { return shell.loop.time.game_clock; }
 static int net_track_listed(const char *folder) { return track_list_find(&shell.tracks, folder) >= 0; }
 static void net_race_setup(const int *kinds, int length, int laps) {
@@ -83,18 +159,85 @@ static void net_off_course(float bias, float scale) {
   off_course_scale = scale;
 }
 
-static void shell_install_net_hooks(void) {
-  net_hook.game_clock = net_game_clock;
-  net_hook.track_listed = net_track_listed;
-  net_hook.race_setup = net_race_setup;
-  net_hook.own_texts = net_own_rider_texts;
-  net_hook.setup_menu_open = net_setup_menu_open;
-  net_hook.set_gate_tick = timing_set_gate_tick;
-  net_hook.reset_to_gate = timing_reset_to_gate;
-  net_hook.update_standings = race_update_standings;
-  net_hook.arcade_setting = net_arcade_setting;
-  net_hook.set_off_course = net_off_course;
+static net_hooks shell_net_hooks(void) {
+  return net_hooks{
+      .game_clock = net_game_clock,
+      .track_listed = net_track_listed,
+      .race_setup = net_race_setup,
+      .own_texts = net_own_rider_texts,
+      .setup_menu_open = net_setup_menu_open,
+      .set_gate_tick = timing_set_gate_tick,
+      .reset_to_gate = timing_reset_to_gate,
+      .update_standings = race_update_standings,
+      .arcade_setting = net_arcade_setting,
+      .set_off_course = net_off_course,
+  };
 }
+
+// --- the view ---
+
+static void ground_refresh(void) { ground_update(current_terrain); }
+
+// The racing-line library as line strips (debug level 2): every recording
+// of every segment.
+static void draw_line_library(const float eye[3]) {
+  int segments = line_library_segments();
+  line_debug_begin();
+  for (int m = 0; m < segments; m++) {
+    const line_slot *slots = line_segment_slots(m);
+    for (int j = 0; slots && j < LINE_SLOTS; j++)
+      if (slots[j].count > 1)
+        line_debug_strip(&slots[j].samples[0].x, (int)(sizeof(line_sample) / sizeof(float)), slots[j].count,
+                         eye);
+  }
+  line_debug_end();
+}
+
+static scene_hooks shell_scene_hooks(void) {
+  return scene_hooks{
+      .draw_rider = riderdraw_scene_hook,
+      .rider_overdue = race_rider_overdue,
+      .ground_update = ground_refresh,
+      .draw_lines = draw_line_library,
+      .draw_flares = flare_draw_all,
+      .loading_screen = scene_draw_loading_screen,
+  };
+}
+
+// --- the race rules ---
+
+// The auto pilot's built-in field in the race's own row form.
+static race_roster_row shell_roster[AUTOPILOT_ROSTER];
+
+static void place_trackside(const float pos[3]) {
+  for (int k = 0; k < 3; k++)
+    view_trackside.position[k] = pos[k];
+  view_trackside.position[1] += 5;
+}
+
+static race_hooks shell_race_hooks(void) {
+  int n = (int)AUTOPILOT_ROSTER < (int)RACE_LINEUP ? (int)AUTOPILOT_ROSTER : (int)RACE_LINEUP;
+  for (int i = 0; i < n; i++) {
+    const robot_roster_row &r = robot_roster[i];
+    shell_roster[i] = {r.number, r.personality, r.bike, r.body, r.head, r.bike_gfx, r.wheels};
+  }
+  return race_hooks{
+      .progress = loading_frame,
+      .series_record_event = series_record_event,
+      .sound_load = engine_sound_load,
+      .sound_free = engine_sound_free,
+      .set_personality = autopilot_set_personality,
+      .roster = shell_roster,
+      .roster_count = n,
+      .trackside_camera = place_trackside,
+      .lines_leave = autopilot_lines_leave,
+      .lines_setup = autopilot_lines_setup,
+  };
+}
+
+static menu_hooks shell_menu_hooks(void) { return menu_hooks{.race_reset = race_reset}; }
+
+// --- the editor ---
 
 static void ed_pointer(int *x, int *y) {
   *x = widget_pointer.x;
@@ -112,59 +255,54 @@ static const char *ed_track_folder(void) {
   return name;
 }
 
-// The editor lives only with --editor: the track load starts it on the fresh
-// terrain and the release frees it.
-static void shell_install_editor_hooks(void) {
-  if (!shell_opts.editor)
-    return;
-  track_hook.ed_init = ed_init;
-  track_hook.ed_free = ed_free;
-  ed_shell.pointer = ed_pointer;
-  ed_shell.view_extent = ed_view_extent;
-  ed_shell.track_folder = ed_track_folder;
-  ed_shell.draw_statues = statue_draw_all;
-  ed_shell.shaders_in_use = glx_shaders_on;
-  ed_shell.paint_key = widget_keys.cursor_left;
-  ed_shell.drag_key = widget_keys.cursor_right;
-  ed_shell.up_key = widget_keys.up;
-  ed_shell.down_key = widget_keys.down;
-  ed_shell.left_key = widget_keys.left;
-  ed_shell.right_key = widget_keys.right;
+static ed_shell_hooks shell_editor_hooks(void) {
+  return ed_shell_hooks{
+      .pointer = ed_pointer,
+      .view_extent = ed_view_extent,
+      .widget_hit = nullptr,  // the editor's own hit test
+      .track_folder = ed_track_folder,
+      .draw_statues = statue_draw_all,
+      .shaders_in_use = glx_shaders_on,
+      .paint_key = widget_keys.cursor_left,
+      .drag_key = widget_keys.cursor_right,
+      .up_key = widget_keys.up,
+      .down_key = widget_keys.down,
+      .left_key = widget_keys.left,
+      .right_key = widget_keys.right,
+  };
+}
+
+// --- the foundation ---
+
+// Closes audio and the window before the fatal out-of-memory message.
+static void shell_fatal(void) {
+  if (shell.audio) {
+    wenk_audio_close(shell.audio);
+    shell.audio = 0;
+  }
+  if (shell.window) {
+    wenk_gl_close(shell.window);
+    shell.window = 0;
+  }
 }
 
 void shell_install_hooks(void) {
-  shell_install_net_hooks();
-  race_install_hooks();
-  autopilot_install_hooks();
-  autopilot_hook.update_standings = race_update_standings;
-  autopilot_hook.standings_count = standings_count;
-  autopilot_hook.standings_slot = standings_slot;
-  autopilot_hook.final_lap = final_lap;
-  int n = (int)AUTOPILOT_ROSTER < (int)RACE_LINEUP ? (int)AUTOPILOT_ROSTER : (int)RACE_LINEUP;
-  for (int i = 0; i < n; i++) {
-    const robot_roster_row &r = robot_roster[i];
-    shell_roster[i] = {r.number, r.personality, r.bike, r.body, r.head, r.bike_gfx, r.wheels};
-  }
-  race_hook.roster = shell_roster;
-  race_hook.roster_count = n;
-  race_hook.set_personality = autopilot_set_personality;
-  race_hook.lines_leave = autopilot_lines_leave;
-  race_hook.lines_setup = autopilot_lines_setup;
+  util_set_fatal_hook(shell_fatal);
+  track_hooks track = shell_track_hooks();
+  track_set_hooks(&track);
+  sim_hooks sim = shell_sim_hooks();
+  sim_set_hooks(&sim);
+  autopilot_hooks autopilot = shell_autopilot_hooks();
+  autopilot_set_hooks(&autopilot);
+  net_hooks net = shell_net_hooks();
+  net_set_hooks(&net);
+  scene_hooks scene = shell_scene_hooks();
+  scene_set_hooks(&scene);
+  race_hooks rules = shell_race_hooks();
+  race_set_hooks(&rules);
+  menu_hooks menus = shell_menu_hooks();
+  menu_set_hooks(&menus);
+  ed_shell_hooks editor = shell_editor_hooks();
+  ed_set_shell(&editor);
   line_library.learning = shell_opts.learning;
-  track_hook.shape_instance = shape_instance;
-  track_hook.shape_name = shape_name;
-  track_hook.track_long_name = track_long_name;
-  scene_hook.rider_overdue = race_rider_overdue;
-  sim_hook.shaders_on = glx_shaders_on;
-  race_hook.progress = loading_frame;
-  view_install_hooks();  // its track loading screen is replaced next
-  track_hook.loading_screen = loading_frame;
-  autopilot_hook.loading_screen = loading_frame;
-  scene_hook.ground_update = ground_refresh;
-  race_hook.series_record_event = series_record_event;
-  race_hook.sound_load = engine_sound_load;
-  race_hook.sound_free = engine_sound_free;
-  roost_config.deform = terrain_deform;
-  terrain_tick_hook = race_tick;
-  shell_install_editor_hooks();
 }

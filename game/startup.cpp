@@ -51,18 +51,6 @@ static void shell_signals(void) {
   signal(SIGPIPE, SIG_IGN);
 }
 
-// Closes audio and the window before the fatal out-of-memory message.
-static void shell_fatal_hook(void) {
-  if (shell.audio) {
-    wenk_audio_close(shell.audio);
-    shell.audio = 0;
-  }
-  if (shell.window) {
-    wenk_gl_close(shell.window);
-    shell.window = 0;
-  }
-}
-
 // Reads the command line once before anything else happens, so that a bad
 // command line ends with its message before any file is written or any
 // window opens. The real reading comes after the settings (which it
@@ -290,7 +278,6 @@ int shell_startup(int argc, char **argv) {
   loop_state_defaults(&shell.loop);
   shell_options_defaults(&shell_opts);
   shell_signals();
-  util_set_fatal_hook(shell_fatal_hook);
   // Missing data is a failure, not a normal end.
   if (!shell_check_data())
     return 1;
@@ -315,8 +302,7 @@ int shell_startup(int argc, char **argv) {
     return shell_shutdown();
   }
   shell_bind_controls();
-  // The track load builds the statue grid; it measures shapes through us.
-  statue_grid_hook.shape_radius = shape_bound_radius;
+  shell_install_hooks();
   if (!sim_open()) {
     wenk_log("Can't create the physics world\n");
     shell.exit_status = 1;

@@ -71,6 +71,8 @@ struct net_own_texts {
     const char *bike, *gear, *bike_graphics, *wheel_graphics, *helmet, *number, *name;
 };
 
+// The client's calls into the game: one record, installed by net_set_hooks
+// from the game shell's wiring. A null entry is skipped.
 struct net_hooks {
     double (*game_clock)(void);                    // seconds
     int (*track_listed)(const char *folder);       // 1 when in the track list
@@ -85,13 +87,15 @@ struct net_hooks {
     void (*set_off_course)(float bias, float scale);
 };
 
-extern net_hooks net_hook;
+extern net_hooks net_hook;   // written only by net_set_hooks
 extern net_connection net_conn;
 extern net_rider_info_record net_rider_info[NET_SLOTS];
 extern uint8_t net_server_digest[20];
 extern const char *net_server_track;   // interned; null = none
 
 // --- lifetime ---
+// Replaces every hook with h's (null: all unset).
+void net_set_hooks(const net_hooks *h);
 // Sets the connection to a closed, empty one (start-up and tests).
 void net_init(void);
 // Wants a connection to target ("host" or "host:port"); password null or ""

@@ -15,6 +15,8 @@
 #include "sim/world_tick.h"
 
 net_hooks net_hook;
+
+void net_set_hooks(const net_hooks *h) { net_hook = h ? *h : net_hooks{}; }
 net_connection net_conn;
 uint8_t net_server_digest[20];
 const char *net_server_track;

@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-pose_history_rider_fn pose_history_rider;
+#include "sim/world_tick.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ pose_history_slot history[POSE_HISTORY_SLOTS];
 int slot_ok(int slot) { return slot >= 0 && slot < POSE_HISTORY_SLOTS; }
 
 void live_or_zero(int slot, uint8_t out[BIKESTATE_SIZE]) {
-    rider *r = pose_history_rider ? pose_history_rider(slot) : nullptr;
+    rider *r = world_state.slot_riders[slot];
     if (r) bikestate_pack(r, out);
     else memset(out, 0, BIKESTATE_SIZE);
 }

@@ -24,10 +24,6 @@ struct pose_history_slot {
     int head;                        // index of the newest entry
 };
 
-// Live riders by slot for samples nothing covers; null when none is set.
-typedef rider *(*pose_history_rider_fn)(int slot);
-extern pose_history_rider_fn pose_history_rider;
-
 // Every head 0, every tick -1 (race set-up).
 void pose_history_reset(void);
 // Stores a state received for slot at tick; 1 when stored, 0 when the tick

@@ -7,8 +7,8 @@
 #include "sim/contact_private.h"
 #include "sim/rider_step_private.h"
 #include "sim/sim.h"
+#include "terrain/track.h"
 
-rider_dab_hooks rider_dab_hook;
 
 namespace {
 
@@ -40,7 +40,7 @@ int pivot_to_line(rider *r, float omega) {
     body_to_world(frame, 0, 0, 1, z);
     float l2 = z[0] * z[0] + z[2] * z[2];
     if (l2 <= 1.0f / 1024) return 0;
-    if (!rider_dab_hook.line_target || !rider_dab_hook.line_target(r, target)) return 0;
+    if (!sim_hook.line_target || !sim_hook.line_target(r, target)) return 0;
     float l = sqrtf(l2), bx = z[0] / l, bz = z[2] / l;
     float dx = target[0] - p[0], dz = target[2] - p[2];
     float along = dx * bx + dz * bz, lateral = dx * bz - dz * bx;
@@ -117,10 +117,10 @@ void rider_dab_step(rider *r) {
     blend_up(r);
     if ((r->rider_options & RIDER_OPT_ARCADE) || r->rider_contact_timer > 0) return;
     float a = fabsf(roll);
-    if (s2 < 25 && a > kPi / 8 && a < 7 * kPi / 20 && rider_dab_hook.track_timed &&
-        rider_dab_hook.track_timed() && r->gates_passed > 0 && !r->finished) {
+    if (s2 < 25 && a > kPi / 8 && a < 7 * kPi / 20 && current_track.checkpoint_count > 0 &&
+        r->gates_passed > 0 && !r->finished) {
         float omega = r->rider_contact_timer < 0 ? kPi : kPi / 2;
-        int finished = rider_dab_hook.check_finished && rider_dab_hook.check_finished(r);
+        int finished = sim_hook.check_finished && sim_hook.check_finished(r);
         if (!finished && pivot_to_line(r, omega)) return;
     }
     upright_push(r, roll, s2);

@@ -15,17 +15,6 @@
 
 #include "sim/rider.h"
 
-// Calls the dab step makes upward; each may be null (then skipped).
-struct rider_dab_hooks {
-    // 1 when the track has timing checkpoints.
-    int (*track_timed)(void);
-    // The finished test of the race standings; 1 when it marked r finished.
-    int (*check_finished)(rider *r);
-    // The auto pilot's line target for r; 1 when out holds one.
-    int (*line_target)(rider *r, float out[3]);
-};
-extern rider_dab_hooks rider_dab_hook;
-
 // The dab for one tick (after the drivetrain in the rider step).
 void rider_dab_step(rider *r);
 // One tick of crash recovery (while the crash timer is below 512).

@@ -7,9 +7,10 @@
 #include "base/mt.h"
 #include "sim/rider_private.h"
 #include "sim/sim.h"
+#include "terrain/terrain_deform.h"
 #include "terrain/track.h"
 
-roost_settings roost_config = {1000, 0, nullptr};
+roost_settings roost_config = {1000, 0};
 
 namespace {
 
@@ -126,9 +127,9 @@ int roost_spawn(const float position[3], const float velocity[3], float amount,
     int byte = (int)(a * 1020);
     p->amount = (uint8_t)(byte < 0 ? 0 : byte > 255 ? 255 : byte);
     p->type = type;
-    if (roost_config.deform && roost_config.erosion != 0 && current_terrain->heights)
-        roost_config.deform(current_terrain, position[0], position[2],
-                            -(float)p->amount * roost_config.erosion / 1020);
+    if (roost_config.erosion != 0 && current_terrain->heights)
+        terrain_deform(current_terrain, position[0], position[2],
+                       -(float)p->amount * roost_config.erosion / 1020);
     if (billboard *b = billboard_of(p->billboard)) {
         b->x = position[0];
         b->y = position[1];
@@ -212,9 +213,9 @@ void roost_update(void) {
         if (p->velocity[1] < 0 &&
             terrain_height_at(current_terrain, p->position[0], p->position[2]) > p->position[1]) {
             if (b) b->texture = 0;
-            if (roost_config.deform && roost_config.erosion != 0)
-                roost_config.deform(current_terrain, p->position[0], p->position[2],
-                                    (float)p->amount * roost_config.erosion / 1020);
+            if (roost_config.erosion != 0)
+                terrain_deform(current_terrain, p->position[0], p->position[2],
+                               (float)p->amount * roost_config.erosion / 1020);
             *link = p->next;
             p->next = free_list;
             free_list = p;

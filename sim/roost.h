@@ -31,10 +31,7 @@ struct roost_particle {
 // Start-up values the game shell sets from the settings and command line.
 struct roost_settings {
     int percentage;             // "roost_density" 0..1000, default 1000
-    float erosion;              // --erode, default 0
-    // Raises (amount > 0) or lowers the ground around (x, z); honours the
-    // terrain's deformation lock. Null: the ground is never changed.
-    void (*deform)(terrain *t, float x, float z, float amount);
+    float erosion;              // --erode, default 0 (the ground never changes)
 };
 extern roost_settings roost_config;
 

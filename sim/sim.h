@@ -21,7 +21,9 @@ struct sim_world {
     int step_contacts;   // contact joints the last world step solved
 };
 
-// Set by upper layers; each may be null.
+// The simulation's calls into the layers above (the view, the race and its
+// timing, the auto pilot, the demos, the engine sound): one record, installed
+// by sim_set_hooks from the game shell's wiring. A null entry is skipped.
 struct sim_hooks {
     // Writes the two free feet's world positions when a crash starts.
     void (*foot_targets)(const rider *r, float first[3], float second[3]);
@@ -29,10 +31,32 @@ struct sim_hooks {
     // shading level; normal and specular maps need levels 2 and 3.
     int (*shaders_on)(void);
     int (*model_shading_level)(void);
+    // The dab step: the standings' finished test (1 when it marked r
+    // finished); the auto pilot's line target for r (1 when out holds one).
+    int (*check_finished)(rider *r);
+    int (*line_target)(rider *r, float out[3]);
+    // The world tick: robots driven and every rider's gate passing.
+    void (*autopilot_step)(rider *r);
+    void (*autopilot_learn)(rider *r);
+    int (*rider_overdue)(const rider *r);         // 1 when overdue at the lap line
+    int (*laps_completed)(const rider *r);
+    int (*gates_passed)(const rider *r);
+    int (*gate_tick)(const rider *r, int gate);   // -1 when not passed
+    void (*demo_record_frame)(void);              // online recording
+    void (*engine_presence)(int slot, float v);   // engine sound of a replayed slot
+    // Time trial after the player's lap: close the demos and free the ghost
+    // slots; then, after the lap files were settled, open the new demos and
+    // build the ghosts (ending with the standings).
+    void (*trial_close)(void);
+    void (*trial_reopen)(void);
 };
 
 extern sim_world sim_state;
+// The installed hooks; read here, written only by sim_set_hooks.
 extern sim_hooks sim_hook;
+
+// Replaces every hook with h's (null: all unset).
+void sim_set_hooks(const sim_hooks *h);
 
 // Initialises ODE (once), creates the world and the contact group; 1, or 0
 // when the world could not be made.

@@ -11,6 +11,8 @@
 sim_world sim_state;
 sim_hooks sim_hook;
 
+void sim_set_hooks(const sim_hooks *h) { sim_hook = h ? *h : sim_hooks{}; }
+
 namespace {
 
 int ode_ready;

@@ -16,7 +16,6 @@
 #include "terrain/track.h"
 
 world_state_record world_state = {};
-world_hooks world_hook;
 
 namespace {
 
@@ -25,7 +24,7 @@ const float kDt = RIDER_STEP;
 rider *slot_rider(int i) { return world_state.slot_riders[i]; }
 int slot_kind(int i) { return world_state.slot_kinds[i]; }
 
-int overdue(rider *r) { return world_hook.rider_overdue && world_hook.rider_overdue(r); }
+int overdue(rider *r) { return sim_hook.rider_overdue && sim_hook.rider_overdue(r); }
 
 // Riders posed from the network: from the history during warm-up, else
 // carried forward from their last state.
@@ -151,12 +150,12 @@ void step_slots(int tick) {
         rider *r = slot_rider(i);
         if (!r) continue;
         int kind = slot_kind(i);
-        if (kind == WORLD_KIND_ROBOT && world_hook.autopilot_step) world_hook.autopilot_step(r);
+        if (kind == WORLD_KIND_ROBOT && sim_hook.autopilot_step) sim_hook.autopilot_step(r);
         if (online && kind == WORLD_KIND_REPLAY) rider_disable_bodies(r);
         if (online && kind == WORLD_KIND_LOCAL) false_start_rule(r, tick);
         rider_step(r, kind != WORLD_KIND_REPLAY);
-        if ((!online || kind == WORLD_KIND_LOCAL) && world_hook.autopilot_learn)
-            world_hook.autopilot_learn(r);
+        if ((!online || kind == WORLD_KIND_LOCAL) && sim_hook.autopilot_learn)
+            sim_hook.autopilot_learn(r);
     }
 }
 
@@ -188,7 +187,7 @@ void gate_bars(int tick) {
 
 void record_demo(void) {
     if (world_state.online) {
-        if (world_hook.demo_record_frame) world_hook.demo_record_frame();
+        if (sim_hook.demo_record_frame) sim_hook.demo_record_frame();
         return;
     }
     stream *s = world_state.demo_record;
@@ -213,7 +212,7 @@ void play_demo(void) {
         if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
         int got = fs_read(s, state, size) == size;
         if (got) bikestate_unpack(r, state, world_state.demo_version, 1);
-        if (world_hook.engine_presence) world_hook.engine_presence(i, got ? 1.0f : 0.0f);
+        if (sim_hook.engine_presence) sim_hook.engine_presence(i, got ? 1.0f : 0.0f);
         left--;
     }
     // Records of riders without a slot are skipped; a short read ends the

@@ -13,7 +13,8 @@
 // The slots, the connection state, the demo streams and the time-trial
 // state live in `world_state`, which the race set-up fills. Calls into the
 // layers above (auto pilot, race standings and timing, demos, engine sound,
-// the time-trial ghosts) go through `world_hook`; an unset hook is skipped.
+// the time-trial ghosts) go through the simulation's hooks (sim/sim.h); an
+// unset hook is skipped.
 #pragma once
 
 #include <stdint.h>
@@ -58,23 +59,6 @@ struct world_state_record {
     const char *track_folder;           // the loaded track's folder name
 };
 extern world_state_record world_state;
-
-struct world_hooks {
-    void (*autopilot_step)(rider *r);
-    void (*autopilot_learn)(rider *r);
-    int (*rider_overdue)(rider *r);               // 1 when overdue at the lap line
-    int (*laps_completed)(rider *r);
-    int (*gates_passed)(rider *r);
-    int (*gate_tick)(rider *r, int gate);         // -1 when not passed
-    void (*demo_record_frame)(void);              // online recording
-    void (*engine_presence)(int slot, float v);   // engine sound of a replayed slot
-    // Time trial after the player's lap: close the demos and free the ghost
-    // slots; then, after the lap files were settled, open the new demos and
-    // build the ghosts (ending with the standings).
-    void (*trial_close)(void);
-    void (*trial_reopen)(void);
-};
-extern world_hooks world_hook;
 
 // Clears the false-start hold and the trial lap times, and puts every
 // starting gate's bar up over its gate statue of the loaded track (race

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "base/fs.h"
+#include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "sim/world_tick_private.h"
 #include "terrain/terrain.h"
@@ -11,8 +12,8 @@ namespace {
 
 int laps_of(int slot) {
     rider *r = world_state.slot_riders[slot];
-    if (!r || !world_hook.laps_completed) return -1;
-    return world_hook.laps_completed(r);
+    if (!r || !sim_hook.laps_completed) return -1;
+    return sim_hook.laps_completed(r);
 }
 
 int best_lap_candidate(int t) {
@@ -28,9 +29,9 @@ int lap_file(const char *name, char *out, int size) {
 
 void player_lap(void) {
     rider *player = world_state.slot_riders[0], *ghost = world_state.slot_riders[1];
-    int p = world_hook.gates_passed ? world_hook.gates_passed(player) : 0;
-    int g = ghost && world_hook.gates_passed ? world_hook.gates_passed(ghost) : -1;
-    if (world_hook.trial_close) world_hook.trial_close();
+    int p = sim_hook.gates_passed ? sim_hook.gates_passed(player) : 0;
+    int g = ghost && sim_hook.gates_passed ? sim_hook.gates_passed(ghost) : -1;
+    if (sim_hook.trial_close) sim_hook.trial_close();
     char fast[FS_PATH_MAX + 1], last[FS_PATH_MAX + 1];
     if (world_state.trial_first_lap + world_state.trial_normal_lap > 0 &&
         lap_file("fastlap.qzdemo", fast, sizeof fast) &&
@@ -45,17 +46,17 @@ void player_lap(void) {
         // reached the lap line ahead of it.
         if (!have_fast || (g < p && t > 0)) world_copy_file(last, fast);
     }
-    if (world_hook.trial_reopen) world_hook.trial_reopen();
+    if (sim_hook.trial_reopen) sim_hook.trial_reopen();
 }
 
 }  // namespace
 
 int world_lap_ticks(rider *r) {
-    if (!r || !world_hook.gate_tick) return 0;
+    if (!r || !sim_hook.gate_tick) return 0;
     int first = world_state.trial_first_lap, normal = world_state.trial_normal_lap;
     for (int gate = first - 1; gate <= first + normal - 1; gate++)
-        if (gate < 0 || world_hook.gate_tick(r, gate) == -1) return 0;
-    return world_hook.gate_tick(r, first + normal - 1) - world_hook.gate_tick(r, first - 1);
+        if (gate < 0 || sim_hook.gate_tick(r, gate) == -1) return 0;
+    return sim_hook.gate_tick(r, first + normal - 1) - sim_hook.gate_tick(r, first - 1);
 }
 
 int world_copy_file(const char *from, const char *to) {

@@ -6,7 +6,6 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 
-statue_grid_hooks statue_grid_hook;
 
 namespace {
 
@@ -55,7 +54,7 @@ int statue_grid_coord(float v) {
 void statue_grid_insert(int i) {
     statue *s = (statue *)util_array_at(&current_track.statues, i);
     if (!s || !s->shp || !bucket_ready()) return;
-    float r = statue_grid_hook.shape_radius ? statue_grid_hook.shape_radius(s->shp) : 0;
+    float r = track_hook.shape_radius ? track_hook.shape_radius(s->shp) : 0;
     int x0 = statue_grid_coord(s->x - r), x1 = statue_grid_coord(s->x + r);
     int z0 = statue_grid_coord(s->z - r), z1 = statue_grid_coord(s->z + r);
     for (int cz = z0; cz <= z1; cz++)

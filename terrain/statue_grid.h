@@ -7,7 +7,7 @@
 // cx, row cz) is number cz * 8 + cx. A query over several buckets merges
 // their lists through two scratch lists, so no allocation happens once they
 // have grown. The shapes are the simulation's: their bound radius comes
-// through a hook the game shell sets (`statue_grid_hook`).
+// through the track's hooks (terrain/track.h).
 #pragma once
 
 #include "base/util.h"
@@ -18,12 +18,6 @@ enum {
     STATUE_GRID_SIDE = 8,
     STATUE_GRID_BUCKETS = 64,
 };
-
-struct statue_grid_hooks {
-    // Bound radius of a collision shape (ft).
-    float (*shape_radius)(const shape *s);
-};
-extern statue_grid_hooks statue_grid_hook;
 
 // --- lifetime ---
 // Creates the buckets and scratch lists (empty), freeing any held before;

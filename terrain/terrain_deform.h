@@ -18,10 +18,6 @@
 // The paint digging moves the ground toward.
 extern const int terrain_dirt_tint[3]; // (-32, -64, -64)
 
-// The current race tick for the paint dither (the game shell sets it; null
-// counts as tick 0).
-extern int (*terrain_tick_hook)(void);
-
 // --- shading -----------------------------------------------------------------
 
 // Relights every sample of the inclusive rectangle (clamped to the grid)

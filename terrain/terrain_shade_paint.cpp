@@ -3,9 +3,9 @@
 
 #include "terrain/terrain.h"
 #include "terrain/terrain_deform.h"
+#include "terrain/track.h"
 
 const int terrain_dirt_tint[3] = {-32, -64, -64};
-int (*terrain_tick_hook)(void) = nullptr;
 
 namespace {
 
@@ -14,7 +14,7 @@ int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // Dither threshold in 0..1 from the tick and the sample position.
 float dither(int x, int z)
 {
-    uint32_t tick = terrain_tick_hook ? (uint32_t)terrain_tick_hook() : 0u;
+    uint32_t tick = track_hook.race_tick ? (uint32_t)track_hook.race_tick() : 0u;
     uint32_t h = (tick + (uint32_t)x + (uint32_t)z) * 1103515245u + 12345u;
     return (float)((h >> 16) & 0xFFF) / 4095.0f;
 }

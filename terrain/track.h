@@ -153,24 +153,33 @@ struct track_state {
     int loaded;                     // 1 between track_load and track_free
 };
 
-// Calls into layers above the terrain, set by the game shell.
+// The terrain layer's calls into the layers above (the simulation's shapes,
+// the editor, the auto pilot's line library, the view and the race): one
+// record, installed by track_set_hooks from the game shell's wiring. A null
+// entry is skipped.
 struct track_hooks {
     shape *(*shape_instance)(const char *name);
     const char *(*shape_name)(const shape *s);
+    float (*shape_radius)(const shape *s);   // bound radius (ft), for the statue grid
     void (*ed_init)(terrain *t);             // only with --editor
     void (*ed_free)(void);
-    void (*line_library_alloc)(int segments); // 45 slots per counted segment
+    int (*line_library_alloc)(int segments);  // 45 slots per counted segment; 1 when made
     void (*line_library_free)(void);
     void (*loading_screen)(const char *text);
     // Long name of a track folder from the track list; 1 when listed.
     int (*track_long_name)(const char *folder, char *out, int size);
+    // The current race tick, for the paint dither (null counts as tick 0).
+    int (*race_tick)(void);
 };
 
 extern track_state current_track;
 extern track_lighting current_lighting;
 extern uint8_t track_digest[TRACK_DIGEST_SIZE];
-extern track_hooks track_hook;
+extern track_hooks track_hook;   // written only by track_set_hooks
 extern int track_render_texture; // "render_texture": 1 Software, 2 Copy, 3 Direct
+
+// Replaces every hook with h's (null: all unset).
+void track_set_hooks(const track_hooks *h);
 
 // --- load and free ---
 // Loads the track in folder (a bare folder name such as "rabbithill"; files

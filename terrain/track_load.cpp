@@ -14,6 +14,8 @@
 track_state current_track;
 uint8_t track_digest[TRACK_DIGEST_SIZE];
 track_hooks track_hook;
+
+void track_set_hooks(const track_hooks *h) { track_hook = h ? *h : track_hooks{}; }
 int track_render_texture = 1;
 
 namespace {

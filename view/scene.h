@@ -80,7 +80,8 @@ struct render_stats {
     int decals, decals_max;                     // copied in by the game shell
 };
 
-// Calls into other parts of the game; null = skipped (draw_rider null draws
+// Calls into other parts of the game, installed by scene_set_hooks from the
+// game shell's wiring; null = skipped (draw_rider null draws
 // each rider's bike and body models on their bodies).
 struct scene_hooks {
     void (*draw_rider)(rider *r, int slot, int view_mode, const float eye[3]);
@@ -95,9 +96,12 @@ extern view_extent current_view;
 extern camera_state current_camera;
 extern scene_settings scene_config;
 extern scene_race scene_world;
-extern scene_hooks scene_hook;
+extern scene_hooks scene_hook;   // written only by scene_set_hooks
 extern render_stats scene_stats;
 extern float scene_draw_alpha;      // rider and statue drawing, normally 1
+
+// Replaces every hook with h's (null: all unset).
+void scene_set_hooks(const scene_hooks *h);
 
 // --- per view ---
 

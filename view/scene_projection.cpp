@@ -12,6 +12,8 @@ scene_settings scene_config = {
 };
 scene_race scene_world;
 scene_hooks scene_hook;
+
+void scene_set_hooks(const scene_hooks *h) { scene_hook = h ? *h : scene_hooks{}; }
 render_stats scene_stats;
 float scene_draw_alpha = 1.0f;
 

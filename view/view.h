@@ -50,13 +50,6 @@ struct view_controls {
 
 extern trackside_camera view_trackside;
 
-// --- start-up ---
-
-// Sets the hooks the view serves: the scene's rider drawing, lens flares
-// and title screen, the track load's loading screen and the simulation's
-// foot targets.
-void view_install_hooks(void);
-
 // --- per frame ---
 
 // Draws the 3D view of the request's camera mode. 1 when a view was drawn,

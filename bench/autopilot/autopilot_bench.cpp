@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/shell_run.h"
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
 #include "sim/rider.h"
@@ -38,7 +39,7 @@ int set_up(std::string *home)
     fs_shutdown();
     if (!sim_open())
         return 0;
-    autopilot_install_hooks();
+    shell_install_hooks();
     char name[] = "rabbithill", long_name[256];
     if (!track_load(name, long_name, sizeof long_name))
         return 0;
@@ -129,7 +130,8 @@ void BM_RaceReport(benchmark::State &state)
         state.SkipWithError("default track not built or lines not seeded");
         return;
     }
-    autopilot_hook = {report_standings, report_count, report_slot, report_laps, nullptr};
+    autopilot_hooks report = {report_standings, report_count, report_slot, report_laps, nullptr};
+    autopilot_set_hooks(&report);
     int n = (int)state.range(0);
     const track_state *tr = &current_track;
     int f = tr->first_lap_count, gates = f + tr->normal_lap_count;
@@ -190,7 +192,7 @@ void BM_RaceReport(benchmark::State &state)
            n, finished, total_falls, after, total_missed, sum / (timed ? timed : 1), worst,
            learned / 128.0);
     free_riders();
-    autopilot_hook = {};
+    shell_install_hooks();
     track_free();
     sim_close();
     if (system(("rm -rf '" + home + "'").c_str()) != 0)

@@ -13,8 +13,9 @@ static void brush(benchmark::State &state, int mode)
     terrain_init_flat(t, 7, 1.0f, 0.0f);
     for (int i = 0; i < t->side * t->side; i++)
         t->heights[i] = (float)(i % 17);
-    ed_shell = ed_shell_hooks{};
-    ed_shell.view_extent = extent;
+    ed_shell_hooks shell{};
+    shell.view_extent = extent;
+    ed_set_shell(&shell);
     ed_widgets[ED_W_ZOOM].value = 0;
     ed_widgets[ED_W_RADIUS].value = 64;      // 32 world units
     ed_widgets[ED_W_STRENGTH].value = (double)state.range(0);

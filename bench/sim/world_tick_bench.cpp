@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "game/shell_run.h"
 #include "base/mt.h"
 #include "bench/sim/bench_shapes.h"
 #include "sim/rider.h"
@@ -39,7 +40,7 @@ void make_track(void) {
     k->size = 0.5f, k->grow = 1, k->drag = 1, k->vscale = 1, k->randomize = 2;
     util_array_init(&current_track.statues, sizeof(statue));
     statue_grid_init();
-    statue_grid_hook.shape_radius = shape_bound_radius;
+    shell_install_hooks();
     // Hay bales lining the riders' field every 12 ft.
     for (int i = 0; i < 400; i++) {
         statue s;
@@ -53,7 +54,7 @@ void make_track(void) {
         util_array_append(&current_track.statues, &s);
     }
     statue_grid_rebuild();
-    roost_config = roost_settings{1000, 0, nullptr};
+    roost_config = roost_settings{1000, 0};
     roost_reset();
     mt_seed(1);
 }

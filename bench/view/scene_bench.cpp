@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "game/shell_run.h"
 #include "base/fs.h"
 #include "base/glx.h"
 #include "base/tex.h"
@@ -54,8 +55,7 @@ struct gl_track {
             return fail("no GL context");
         tex_set_gl_available(1);
         glx_load_extensions();
-        track_hook.shape_instance = shape_instance;
-        track_hook.shape_name = shape_name;
+        shell_install_hooks();
         char folder[] = "rabbithill";
         char long_name[256];
         if (!track_load(folder, long_name, sizeof long_name) || current_track.start_gate_count < 1)

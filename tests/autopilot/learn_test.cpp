@@ -22,8 +22,9 @@ struct Learn : ::testing::Test {
         ASSERT_EQ(line_library_alloc(5), 1);
         r = rider_create("kx125", 0, "1", nullptr, nullptr, nullptr, nullptr);
         world_state.slot_riders[0] = r;
-        autopilot_hook = {};
-        autopilot_hook.final_lap = two_laps;
+        autopilot_hooks h{};
+        h.final_lap = two_laps;
+        autopilot_set_hooks(&h);
         sim_state.tick = 0;
     }
     void TearDown() override
@@ -31,7 +32,7 @@ struct Learn : ::testing::Test {
         world_state.slot_riders[0] = nullptr;
         rider_free(r);
         leader = nullptr;
-        autopilot_hook = {};
+        autopilot_set_hooks(nullptr);
         ap_no_gates();
         sim_close();
     }
@@ -180,7 +181,9 @@ TEST_F(Learn, FinishingAtTheLapLine)
     world_state.slot_riders[1] = other;
     other->gates_passed = 5;
     leader = other;
-    autopilot_hook.standings_slot = leader_slot;
+    autopilot_hooks h = autopilot_hook;
+    h.standings_slot = leader_slot;
+    autopilot_set_hooks(&h);
     rider_reset_pose(r);
     ride(0, -210, 1);
     EXPECT_EQ(r->finished, 1);

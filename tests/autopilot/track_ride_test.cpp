@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "game/shell_run.h"
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
 #include "sim/rider.h"
@@ -63,8 +64,10 @@ struct TrackRide : ::testing::Test {
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         fs_shutdown();
         ASSERT_EQ(sim_open(), 1);
-        autopilot_install_hooks();
-        autopilot_hook = {update_standings, standings_count, standings_slot, two_laps, nullptr};
+        shell_install_hooks();
+        // Standings of the ridden robots alone, and a two-lap race.
+        autopilot_hooks race = {update_standings, standings_count, standings_slot, two_laps, nullptr};
+        autopilot_set_hooks(&race);
         char name[] = "rabbithill", long_name[256];
         ASSERT_EQ(track_load(name, long_name, sizeof long_name), 1);
     }
@@ -79,7 +82,7 @@ struct TrackRide : ::testing::Test {
         line_library.skill = -1;
         track_free();
         sim_close();
-        autopilot_hook = {};
+        shell_install_hooks();
         ASSERT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
         fs_shutdown();
     }

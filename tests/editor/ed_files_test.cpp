@@ -13,7 +13,9 @@ struct EditorFiles : EditorTest {
     {
         dirs.create();
         EditorTest::SetUp();
-        ed_shell.track_folder = ed_test_folder;
+        ed_shell_hooks shell = ed_shell;
+        shell.track_folder = ed_test_folder;
+        ed_set_shell(&shell);
     }
     void TearDown() override
     {

@@ -22,11 +22,12 @@ struct EditorTest : ::testing::Test {
     terrain *t = current_terrain;
     void SetUp() override
     {
-        ed_shell = ed_shell_hooks{};
-        ed_shell.view_extent = ed_test_extent;
-        ed_shell.pointer = ed_test_pointer;
-        ed_shell.paint_key = ED_TEST_PAINT;
-        ed_shell.drag_key = ED_TEST_DRAG;
+        ed_shell_hooks shell{};
+        shell.view_extent = ed_test_extent;
+        shell.pointer = ed_test_pointer;
+        shell.paint_key = ED_TEST_PAINT;
+        shell.drag_key = ED_TEST_DRAG;
+        ed_set_shell(&shell);
         ed_test_pointer_x = ed_test_pointer_y = 50;
         ASSERT_TRUE(terrain_init_flat(t, 3, 1.0f, 0.0f));
         ed_widgets[ED_W_ZOOM].value = 0;

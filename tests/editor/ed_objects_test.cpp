@@ -24,21 +24,24 @@ struct EditorObjects : ::testing::Test {
         dirs.write("tk", "statues",
                    "[ 7 0 8 ] 3.5 null null null\n[ 9 0 2 ] -7 null null null\n");
         dirs.write("tk", "billboards", "[ 2 0 2 ] 1 1 a.png\n[ 3 0 3 ] 1 1 b.png\n");
-        ed_shell = ed_shell_hooks{};
-        ed_shell.view_extent = ed_test_extent;
-        ed_shell.pointer = ed_test_pointer;
-        ed_shell.track_folder = ed_test_folder;
-        ed_shell.paint_key = ED_TEST_PAINT;
-        ed_shell.widget_hit = [](int, int) { return -1; }; // no panel in the way
-        track_hook.ed_init = ed_init;
-        track_hook.ed_free = ed_free;
+        ed_shell_hooks shell{};
+        shell.view_extent = ed_test_extent;
+        shell.pointer = ed_test_pointer;
+        shell.track_folder = ed_test_folder;
+        shell.paint_key = ED_TEST_PAINT;
+        shell.widget_hit = [](int, int) { return -1; }; // no panel in the way
+        ed_set_shell(&shell);
+        track_hooks track{};
+        track.ed_init = ed_init;
+        track.ed_free = ed_free;
+        track_set_hooks(&track);
         ed_widgets[ED_W_ZOOM].value = 0;
         ASSERT_TRUE(reload());
     }
     void TearDown() override
     {
         track_free();
-        track_hook = track_hooks{};
+        track_set_hooks(nullptr);
         dirs.destroy();
     }
     int reload()

@@ -17,9 +17,13 @@ struct RaceDemo : RaceTrack {
             for (int i = 0; i < 3; i++)
                 out->push_back((float)frame_pos(s)[i]);
     }
-    // Two robots on full throttle, recorded for kTicks ticks.
+    // Two robots on full throttle, recorded for kTicks ticks; the test holds
+    // their controls in place of the auto pilot.
     void record_race()
     {
+        sim_hooks held = sim_hook;
+        held.autopilot_step = nullptr;
+        sim_set_hooks(&held);
         race_with({{0, GATE_ROBOT}, {1, GATE_ROBOT}}, 1);
         ASSERT_TRUE(demo_recording());
         for (int s = 0; s < 2; s++) {
@@ -187,11 +191,13 @@ TEST_F(RaceDemo, TimeTrialLapMakesTheGhost)
     // No fast lap yet; the run-up to the lap line is not recorded.
     EXPECT_FALSE(demo_playing());
     EXPECT_FALSE(demo_recording());
-    world_hook.autopilot_learn = gate_every_200;
+    sim_hooks timed = sim_hook;
+    timed.autopilot_learn = gate_every_200;
+    sim_set_hooks(&timed);
     rider *player = race_rider(0);
     while (timing_gates_passed(player) < 3 && sim_state.tick < RACE_TRIAL_START_TICK + 1000)
         world_tick();
-    world_hook.autopilot_learn = nullptr;
+    install_wiring(1);
     // The lap line was gate 2: the attempt became the ghost on slot 1.
     EXPECT_GT(file_size("Trelvane/tk/fastlap.qzdemo"), 0);
     EXPECT_TRUE(demo_playing());

@@ -39,12 +39,16 @@ struct RaceMenus : ::testing::Test {
         menu_reset();
         widget_pointer = {-100, -100};
         last = started_race();
-        menu_race_reset = capture;
+        // The game's wiring, with the race start captured.
+        shell_install_hooks();
+        menu_hooks h{};
+        h.race_reset = capture;
+        menu_set_hooks(&h);
         saved_demos = shell.demos;
         shell_opts.rotate_lineup = 0;
     }
     void TearDown() override {
-        menu_race_reset = race_reset;
+        shell_install_hooks();
         shell.demos = saved_demos;
         demo_choose(nullptr);
         cfgtest::restore_defaults();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/menu.h"
+#include "game/shell_run.h"
 #include "game/race.h"
 #include "game/series.h"
 #include "tests/game/cfg_test_support.h"
@@ -43,10 +44,14 @@ struct SeriesMenus : ::testing::Test {
         menu_reset();
         widget_pointer = {-100, -100};
         last = started_race();
-        menu_race_reset = capture;
+        // The game's wiring, with the race start captured.
+        shell_install_hooks();
+        menu_hooks h{};
+        h.race_reset = capture;
+        menu_set_hooks(&h);
     }
     void TearDown() override {
-        menu_race_reset = race_reset;
+        shell_install_hooks();
         series_tab = {0, nullptr, SERIES_NONE, SERIES_NONE};
         menu_series_reset();
         cfgtest::restore_defaults();

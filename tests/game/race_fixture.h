@@ -14,6 +14,7 @@
 #include "game/cfg.h"
 #include "game/demo.h"
 #include "game/race.h"
+#include "game/shell_run.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
@@ -63,11 +64,7 @@ struct RaceTrack : ::testing::Test {
         write("data/tk/texturelist", "dirt.png\n");
         write("data/tk/tilemap", std::string(32 * 32, '\0'));
         ASSERT_EQ(sim_open(), 1);
-        race_install_hooks();
-        race_hook = race_hooks{};
-        race_hook.roster = race_test_roster;
-        race_hook.roster_count = 4;
-        track_hook.track_long_name = race_test_listed;
+        install_wiring(1);
         configured_track_name = "tk";
         demo_choose(nullptr);
         sim_state.tick = 0;
@@ -79,10 +76,24 @@ struct RaceTrack : ::testing::Test {
         race_free_riders();
         if (race.loaded)
             race_track_free();
-        track_hook.track_long_name = nullptr;
         sim_close();
         ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
         fs_shutdown();
+    }
+    // The game's own wiring, with a track list that holds the fixture's
+    // track and, when small, a four-robot roster in place of the game's.
+    void install_wiring(int small_roster)
+    {
+        shell_install_hooks();
+        if (small_roster) {
+            race_hooks rules = race_hook;
+            rules.roster = race_test_roster;
+            rules.roster_count = 4;
+            race_set_hooks(&rules);
+        }
+        track_hooks track = track_hook;
+        track.track_long_name = race_test_listed;
+        track_set_hooks(&track);
     }
     void write(const std::string &name, const std::string &bytes)
     {

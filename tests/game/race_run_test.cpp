@@ -21,16 +21,13 @@ void scheduled_gates(rider *r)
 }
 
 struct RaceRun : RaceTrack {
-    void TearDown() override
-    {
-        world_hook.autopilot_learn = nullptr;
-        RaceTrack::TearDown();
-    }
     // Runs a three-robot race of two laps to its end; the results file
     // without its date.
     std::string run()
     {
-        world_hook.autopilot_learn = scheduled_gates;
+        sim_hooks timed = sim_hook;
+        timed.autopilot_learn = scheduled_gates;
+        sim_set_hooks(&timed);
         sim_state.tick = 0;
         race_with({{0, GATE_ROBOT}, {1, GATE_ROBOT}, {2, GATE_ROBOT}}, 0, 2);
         while (!race.results_final && sim_state.tick < 20000)
@@ -67,21 +64,10 @@ TEST_F(RaceRun, RunsToItsFinishAndRepeats)
 
 namespace {
 
-struct RaceRide : RaceTrack {
-    void TearDown() override
-    {
-        RaceTrack::TearDown();
-        world_hook.autopilot_step = nullptr;
-        world_hook.autopilot_learn = nullptr;
-        track_hook.line_library_alloc = nullptr;
-        track_hook.line_library_free = nullptr;
-    }
-};
+using RaceRide = RaceTrack;
 
 TEST_F(RaceRide, RiddenGatesReachTheStandings)
 {
-    autopilot_install_hooks();
-    race_use_autopilot();
     race_with({{0, GATE_HUMAN}});
     rider *r = race_rider(0);
     ASSERT_NE(r, nullptr);

@@ -140,7 +140,7 @@ namespace {
 
 TEST_F(RaceTrack, FullFieldFromTheAutoPilotRoster)
 {
-    race_use_autopilot();
+    install_wiring(0);
     for (int i = 0; i < RACE_SLOTS; i++)
         kinds[i] = GATE_ROBOT;
     race_reset(kinds, 0, 0, 0, 1, 0);

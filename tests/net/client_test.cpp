@@ -23,10 +23,11 @@ struct Client : ::testing::Test {
     {
         util_console_clear();
         net_init();
-        memset(&net_hook, 0, sizeof net_hook);
-        net_hook.game_clock = game_clock;
-        net_hook.track_listed = listed;
-        net_hook.race_setup = race_setup;
+        net_hooks hooks{};
+        hooks.game_clock = game_clock;
+        hooks.track_listed = listed;
+        hooks.race_setup = race_setup;
+        net_set_hooks(&hooks);
         race_setups = 0;
         clock_now = 5.0;
         server = udp_open_bound("127.0.0.1", 0);
@@ -180,7 +181,9 @@ TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
     static int placeholder;
     net_conn.own_start_gate = NET_NO_SLOT;  // no own rider body to pack here
     world_state.slot_riders[2] = world_state.slot_riders[3] = (rider *)&placeholder;
-    net_hook.set_gate_tick = gate_tick;
+    net_hooks hooks = net_hook;
+    hooks.set_gate_tick = gate_tick;
+    net_set_hooks(&hooks);
     gate_calls = 0;
     // race 9, three records: own slot 2, slot 3 (a rider), slot 4 (none)
     std::vector<uint8_t> b = words(NET_RELIABLE, {0, 0, 9, 3, 2, 1, 50, 3, 1, 60, 4, 1, 70});

@@ -89,10 +89,11 @@ TEST(Loopback, PasswordDecidesWhoGetsIn)
     pid_t server = start_server(target, sizeof target, "open sesame");
     ASSERT_GT(server, 0);
     util_console_clear();
-    memset(&net_hook, 0, sizeof net_hook);
-    net_hook.game_clock = game_clock;
-    net_hook.track_listed = listed;
-    net_hook.own_texts = texts;
+    net_hooks hooks{};
+    hooks.game_clock = game_clock;
+    hooks.track_listed = listed;
+    hooks.own_texts = texts;
+    net_set_hooks(&hooks);
     clock_now = 50.0;
     static peer peers[2];
     const char *passwords[2] = {"open sesame", "guess"};
@@ -120,10 +121,11 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     ASSERT_GT(server, 0);
 
     util_console_clear();
-    memset(&net_hook, 0, sizeof net_hook);
-    net_hook.game_clock = game_clock;
-    net_hook.track_listed = listed;
-    net_hook.own_texts = texts;
+    net_hooks hooks{};
+    hooks.game_clock = game_clock;
+    hooks.track_listed = listed;
+    hooks.own_texts = texts;
+    net_set_hooks(&hooks);
     clock_now = 100.0;
     static peer peers[2];
     peers[0].name = "Alice";

@@ -145,7 +145,9 @@ TEST(RiderInfo, LongAndShortForms)
         own_bike = "YZ";
         own_number = r.number;
         own_name = std::string(r.name_length, 'n');
-        net_hook.own_texts = texts;
+        net_hooks hooks{};
+        hooks.own_texts = texts;
+        net_set_hooks(&hooks);
         char buffer[NET_INFO_CAPACITY];
         int n = net_format_rider_info(buffer, sizeof buffer);
         ASSERT_LT(n, NET_INFO_CAPACITY);
@@ -160,7 +162,7 @@ TEST(RiderInfo, LongAndShortForms)
         EXPECT_STREQ(info.number, r.number_seen);
         EXPECT_EQ(strlen(info.name), r.name_length);
     }
-    net_hook.own_texts = nullptr;
+    net_set_hooks(nullptr);
     char text[] = "x";
     EXPECT_FALSE(net_parse_rider_info(160, text));
 }

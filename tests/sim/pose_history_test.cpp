@@ -8,7 +8,6 @@
 namespace {
 
 rider *live_rider;
-rider *live(int slot) { return slot == 3 ? live_rider : nullptr; }
 
 void fill(uint8_t s[BIKESTATE_SIZE], uint8_t v) {
     memset(s, v, BIKESTATE_SIZE);
@@ -23,12 +22,7 @@ protected:
         World::SetUp();
         pose_history_reset();
         live_rider = add(3, WORLD_KIND_REPLAY, 300, 300);
-        pose_history_rider = live;
         bikestate_pack(live_rider, packed_live);
-    }
-    void TearDown() override {
-        pose_history_rider = nullptr;
-        World::TearDown();
     }
     uint8_t packed_live[BIKESTATE_SIZE];
 };

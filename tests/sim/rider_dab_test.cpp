@@ -8,7 +8,6 @@
 namespace {
 
 float line_target[3];
-int timed(void) { return 1; }
 int not_finished(rider *) { return 0; }
 int target(rider *, float out[3]) {
     memcpy(out, line_target, sizeof line_target);
@@ -38,10 +37,11 @@ protected:
         r = add(0, WORLD_KIND_ROBOT, 500, 500);
         r->setup.max_dab_speed = 30;
         r->front_contact.depth = r->rear_contact.depth = 0.1f;
-        rider_dab_hook = rider_dab_hooks{};
+        sim_set_hooks(nullptr);
     }
     void TearDown() override {
-        rider_dab_hook = rider_dab_hooks{};
+        sim_set_hooks(nullptr);
+        current_track.checkpoint_count = 0;
         World::TearDown();
     }
     // Rolled by roll about the bike's long axis, moving at speed.
@@ -89,7 +89,11 @@ TEST_F(Dab, FastRidersDabOnlyWhenLeaningFar) {
 }
 
 TEST_F(Dab, YawMotorFadesAsTheLineLinesUpAhead) {
-    rider_dab_hook = rider_dab_hooks{timed, not_finished, target};
+    sim_hooks h{};
+    h.check_finished = not_finished;
+    h.line_target = target;
+    sim_set_hooks(&h);
+    current_track.checkpoint_count = 1;  // a timed track
     r->rider_options |= RIDER_OPT_AUTO_DAB;
     struct { float side; float share; } cases[] = {{0, 0}, {2, 0.5f}};
     for (auto &c : cases) {

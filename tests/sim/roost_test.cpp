@@ -9,18 +9,11 @@
 
 namespace {
 
-struct deform_call {
-    float x, z, amount;
-};
-std::vector<deform_call> deform_calls;
-
-// Stands in for the terrain's digging: records the call and moves the
-// nearest sample unless the terrain's deformation lock is set.
-void test_deform(terrain *t, float x, float z, float amount) {
-    deform_calls.push_back({x, z, amount});
-    if (t->deformation_locked) return;
-    int ix = (int)lroundf(x / t->cell_size), iz = (int)lroundf(z / t->cell_size);
-    if (ix >= 0 && iz >= 0 && ix < t->side && iz < t->side) t->heights[iz * t->side + ix] += amount;
+// The largest height change of any sample since before.
+float largest_change(const terrain *t, const std::vector<float> &before) {
+    float most = 0;
+    for (int i = 0; i < t->side * t->side; i++) most = fmaxf(most, fabsf(t->heights[i] - before[i]));
+    return most;
 }
 
 double height_sum(const terrain *t) {
@@ -35,7 +28,6 @@ class Roost : public World {
 protected:
     void SetUp() override {
         World::SetUp();
-        deform_calls.clear();
         roost_type *k = &current_terrain->roost[0][0];
         *k = roost_type{};
         k->kind = 1;
@@ -118,11 +110,11 @@ TEST_F(Roost, ParticlesFlyUntilTheyFallBelowTheGroundAndDigOnlyWithErosion) {
     for (auto &c : cases) {
         SCOPED_TRACE(c.erosion + c.locked * 10);
         roost_reset();
-        deform_calls.clear();
         roost_config.erosion = c.erosion;
-        roost_config.deform = test_deform;
         current_terrain->deformation_locked = c.locked;
         double before = height_sum(current_terrain);
+        std::vector<float> heights(current_terrain->heights,
+                                   current_terrain->heights + current_terrain->side * current_terrain->side);
         const float below[3] = {500, -1, 500}, up[3] = {4, 20, 0};
         ASSERT_EQ(roost_spawn(below, up, 0.1f, kind()), 1);
         EXPECT_EQ(roost_active_head()->amount, 102);
@@ -133,14 +125,7 @@ TEST_F(Roost, ParticlesFlyUntilTheyFallBelowTheGroundAndDigOnlyWithErosion) {
         }
         EXPECT_GT(ticks, 100) << "kept flying while rising";
         EXPECT_LT(ticks, 1000);
-        if (c.erosion == 0) {
-            EXPECT_TRUE(deform_calls.empty());
-        } else {
-            ASSERT_EQ(deform_calls.size(), 2u);
-            EXPECT_FLOAT_EQ(deform_calls[0].amount, -0.1f);
-            EXPECT_FLOAT_EQ(deform_calls[1].amount, 0.1f);
-            EXPECT_GT(deform_calls[1].x, deform_calls[0].x);
-        }
+        if (c.erosion != 0 && !c.locked) EXPECT_GT(largest_change(current_terrain, heights), 0.01f);
         double changed = fabs(height_sum(current_terrain) - before);
         if (c.erosion == 0 || c.locked) EXPECT_EQ(changed, 0);
         else EXPECT_NEAR(changed, 0, 1e-4) << "what is dug is dropped";

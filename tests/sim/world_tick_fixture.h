@@ -45,13 +45,16 @@ protected:
         sim_state.tick = 0;
         sim_state.gate_drop_tick = 0;
         memset(&world_state, 0, sizeof world_state);
-        memset(&world_hook, 0, sizeof world_hook);
+        sim_set_hooks(nullptr);
         world_state.own_slot = -1;
         util_array_init(&current_track.statues, sizeof(statue));
         util_array_init(&current_track.billboards, sizeof(billboard));
         ASSERT_EQ(statue_grid_init(), 1);
-        statue_grid_hook.shape_radius = shape_bound_radius;
-        roost_config = roost_settings{0, 0, nullptr};
+        // Statues measure their shapes as the game's wiring does.
+        track_hooks shapes{};
+        shapes.shape_radius = shape_bound_radius;
+        track_set_hooks(&shapes);
+        roost_config = roost_settings{0, 0};
         roost_reset();
         mt_seed(7);
         dir = world_temp_dir();

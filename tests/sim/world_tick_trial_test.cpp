@@ -27,9 +27,9 @@ void lap_during_tick(rider *r) {
     }
 }
 
-int laps(rider *r) { return timings[r].laps; }
-int gates(rider *r) { return timings[r].gates; }
-int gate_tick(rider *r, int g) {
+int laps(const rider *r) { return timings[r].laps; }
+int gates(const rider *r) { return timings[r].gates; }
+int gate_tick(const rider *r, int g) {
     auto &t = timings[r].ticks;
     return t.count(g) ? t[g] : -1;
 }
@@ -67,11 +67,14 @@ protected:
         fs_shutdown();
         timings.clear();
         closes = reopens = 0;
-        world_hook.laps_completed = laps;
-        world_hook.gates_passed = gates;
-        world_hook.gate_tick = gate_tick;
-        world_hook.trial_close = trial_close;
-        world_hook.trial_reopen = trial_reopen;
+        sim_hooks h{};
+        h.laps_completed = laps;
+        h.gates_passed = gates;
+        h.gate_tick = gate_tick;
+        h.trial_close = trial_close;
+        h.trial_reopen = trial_reopen;
+        h.autopilot_step = lap_during_tick;
+        sim_set_hooks(&h);
         world_state.time_trial = 1;
         world_state.trial_first_lap = 2;
         world_state.trial_normal_lap = 3;
@@ -79,7 +82,6 @@ protected:
         // Both driven by the auto pilot hook, which completes their laps.
         player = add(0, WORLD_KIND_ROBOT, 500, 500);
         ghost = add(1, WORLD_KIND_ROBOT, 400, 500);
-        world_hook.autopilot_step = lap_during_tick;
         lapping = nullptr;
         put(track + "/lastlap.qzdemo", "NEW");
     }

@@ -25,13 +25,15 @@ protected:
         ASSERT_EQ(terrain_init_flat(current_terrain, 7, 4.0f, 0.0f), 1);
         util_array_init(&current_track.statues, sizeof(statue));
         ASSERT_EQ(statue_grid_init(), 1);
-        statue_grid_hook.shape_radius = fixed_radius;
+        track_hooks h{};
+        h.shape_radius = fixed_radius;
+        track_set_hooks(&h);
     }
     void TearDown() override {
         statue_grid_free();
         util_array_free(&current_track.statues);
         terrain_free(current_terrain);
-        statue_grid_hook.shape_radius = nullptr;
+        track_set_hooks(nullptr);
     }
     void add(float x, float z, int with_shape) {
         statue s;

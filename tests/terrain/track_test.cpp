@@ -70,12 +70,17 @@ struct Track : ::testing::Test {
         dirs.write(".", "tree.shp", "1\n0 0 0 1\n");
         dirs.write(".", "startgate.shp", "1\n0 1 0 2\n");
         library_segments = -1;
-        track_hook.line_library_alloc = [](int n) { library_segments = n; };
+        track_hooks h{};
+        h.line_library_alloc = [](int n) {
+            library_segments = n;
+            return 1;
+        };
+        track_set_hooks(&h);
     }
     void TearDown() override
     {
         track_free();
-        track_hook = track_hooks{};
+        track_set_hooks(nullptr);
         dirs.destroy();
     }
     int load()
@@ -368,15 +373,17 @@ TEST_F(Track, ShapesFromTheLoaderFillTheGridAndKeepTheDigest)
     ASSERT_TRUE(load());
     const std::string plain = digest();
     EXPECT_EQ(statue_grid_bucket(0)->count, 0); // no loader: no shapes
-    track_hook.shape_instance = [](const char *name) {
+    track_hooks h = track_hook;
+    h.shape_instance = [](const char *name) {
         stream *s = fs_open(name, "rb");
         if (!s)
             return (shape *)nullptr;
         fs_close(s);
         return (shape *)mem_strdup_or_die(name); // the name stands in for the shape
     };
-    track_hook.shape_name = [](const shape *s) { return (const char *)s; };
-    statue_grid_hook.shape_radius = [](const shape *) { return 1.0f; };
+    h.shape_name = [](const shape *s) { return (const char *)s; };
+    h.shape_radius = [](const shape *) { return 1.0f; };
+    track_set_hooks(&h);
     ASSERT_TRUE(load());
     EXPECT_EQ(digest(), plain);
     int total = 0;
@@ -390,7 +397,6 @@ TEST_F(Track, ShapesFromTheLoaderFillTheGridAndKeepTheDigest)
     for (int i = 0; i < bucket->count; i++)
         found |= ((const int *)bucket->items)[i] == current_track.first_file_statue;
     EXPECT_TRUE(found);
-    statue_grid_hook = statue_grid_hooks{};
 }
 
 } // namespace

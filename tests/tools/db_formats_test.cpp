@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shell_run.h"
 #include "base/font.h"
 #include "base/fs.h"
 #include "base/image.h"
@@ -233,8 +234,7 @@ TEST_F(GameData, TerrainsLoad) {
 }
 
 TEST_F(GameData, TracksLoadWithGatesStatuesAndStableDigest) {
-  track_hook.shape_instance = shape_instance;
-  track_hook.shape_name = shape_name;
+  shell_install_hooks();
   for (const track_row &r : kTracks) {
     uint8_t first[TRACK_DIGEST_SIZE];
     for (int pass = 0; pass < 2; pass++) {
@@ -275,8 +275,7 @@ class DefaultTrack : public GameData {
  protected:
   void SetUp() override {
     GameData::SetUp();
-    track_hook.shape_instance = shape_instance;
-    track_hook.shape_name = shape_name;
+    shell_install_hooks();
     char folder[] = "rabbithill", long_name[128];
     ASSERT_EQ(track_load(folder, long_name, sizeof long_name), 1);
   }

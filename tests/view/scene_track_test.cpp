@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/shell_run.h"
 #include "base/fs.h"
 #include "base/glx.h"
 #include "base/model.h"
@@ -58,15 +59,13 @@ struct SceneTrack : testing::Test {
         ASSERT_NE(context, nullptr) << SDL_GetError();
         tex_set_gl_available(1);
         glx_load_extensions();
-        track_hook.shape_instance = shape_instance;
-        track_hook.shape_name = shape_name;
+        shell_install_hooks();
     }
     void TearDown() override
     {
         if (!window)
             return;
         track_free();
-        memset(&track_hook, 0, sizeof track_hook);
         tex_set_gl_available(0);
         SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);

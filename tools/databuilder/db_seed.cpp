@@ -8,6 +8,7 @@
 
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
+#include "game/shell_run.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
 
@@ -48,7 +49,7 @@ int db_seed_track_lines(const char *out_dir, const char *track, int laps, int ri
     fprintf(stderr, "databuilder: the physics did not open\n");
     return 0;
   }
-  autopilot_install_hooks();
+  shell_install_hooks();
   char name[256], long_name[256];
   snprintf(name, sizeof name, "%s", track);
   if (!track_load(name, long_name, sizeof long_name)) {

@@ -1,16 +1,9 @@
-// Wiring into the world tick, the track load and the dab step, and the
-// point the foot-down assist turns toward.
+// The point the foot-down assist turns toward: on the followed line, the
+// fastest line of the segment or the next gate.
 #include "autopilot/autopilot_private.h"
-#include "sim/rider_dab.h"
-#include "sim/world_tick.h"
-#include "terrain/track.h"
 
 namespace
 {
-
-void alloc_hook(int segments) { line_library_alloc(segments); }
-
-int target_hook(rider *r, float out[3]) { return autopilot_line_target(r, out, 0); }
 
 int next_gate(const rider *r, float out[3])
 {
@@ -34,14 +27,7 @@ void copy_point(const line_sample *s, float out[3]) { out[0] = s->x, out[1] = s-
 
 } // namespace
 
-void autopilot_install_hooks(void)
-{
-    world_hook.autopilot_step = autopilot_step;
-    world_hook.autopilot_learn = autopilot_learn;
-    track_hook.line_library_alloc = alloc_hook;
-    track_hook.line_library_free = line_library_free;
-    rider_dab_hook.line_target = target_hook;
-}
+int autopilot_dab_target(rider *r, float out[3]) { return autopilot_line_target(r, out, 0); }
 
 int autopilot_line_target(rider *r, float out[3], int offset)
 {
