@@ -156,6 +156,11 @@ static int cmd_readsetup(const char *args) {
     char name[1024];
     int ok = file_argument(args, name, sizeof name) && setup_file_read(name);
     util_console_print(ok ? "Setup updated" : "Error reading setup");
+    // The read setup rides at once, as a change in the setup menus does.
+    int local = 0;
+    rider *r = loop_viewed_rider(&local);
+    if (ok && r && local)
+        setup_apply_to_rider(r);
     return 1;
 }
 

@@ -120,6 +120,8 @@ static void loop_draw(wenk_frame *f) {
     loop_record_video_frame(f->width, f->height);
   if (shell.loop.paused && shell.loop.pause_text_on)
     loop_overlay_text(1, "Paused");
+  if (local && world_state.online && world_state.own_start_gate == WORLD_WARM_UP_GATE)
+    loop_overlay_text(28, "Warmup mode - collisions disabled");
   menu_draw();
   if (shell.loop.glfinish)
     glFinish();

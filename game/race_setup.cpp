@@ -273,7 +273,7 @@ void finish_setup(void)
         dJointGroupEmpty(sim_state.contact_group);
     rider *viewed = world_state.slot_riders[race.viewed_slot];
     if (viewed && world_state.slot_kinds[race.viewed_slot] == SLOT_LOCAL)
-        rider_apply_setup(viewed);
+        setup_apply_to_rider(viewed);
     if (viewed && race_hook.trackside_camera) {
         const dReal *p = dBodyGetPosition(viewed->rider_bodies[RIDER_FRAME]);
         float pos[3] = {(float)p[0], (float)p[1] + 5, (float)p[2]};

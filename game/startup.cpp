@@ -193,6 +193,8 @@ static int shell_open_window(void) {
 // capabilities off.
 static void shell_probe_gl(void) {
   glx_load_extensions();
+  shell.probed_fragment_shader = glx_info.fragment_shader;
+  shell.probed_framebuffer_object = glx_info.framebuffer_object;
   wenk_log("GL_VENDOR: %s\n", glx_info.vendor);
   wenk_log("GL_RENDERER: %s\n", glx_info.renderer);
   wenk_log("GL_VERSION: %s\n", glx_info.version);

@@ -22,9 +22,13 @@ trelvane_install_deps() {
   apt-get update -qq && apt-get install -y -qq $missing >/dev/null
 }
 
+# trelvane_build [TARGET...]: configures and builds the given targets, or
+# everything (the game, its data, the tools, every test and benchmark).
 trelvane_build() {
-  cmake -S "$TRELVANE_ROOT" -B "$TRELVANE_BUILD" "$@" >/dev/null || return 1
-  cmake --build "$TRELVANE_BUILD" -j "$(nproc)"
+  cmake -S "$TRELVANE_ROOT" -B "$TRELVANE_BUILD" >/dev/null || return 1
+  local targets=() t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$TRELVANE_BUILD" -j "$(nproc)" "${targets[@]}"
 }
 
 # Starts Xvfb on a free display number when no display is set; the server is

@@ -347,8 +347,10 @@ int e2e_close_window(unsigned long window) {
 
 // Without a window manager the keyboard focus follows the pointer, so
 // another program's window under it would take the keys: focus ours first.
-int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
-  std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window), "key", "--window",
+// xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
+// focused window; 1 when it ran.
+static int xdotool_keys(unsigned long window, const char *verb, const std::vector<std::string> &keys) {
+  std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window), verb, "--window",
                                    std::to_string(window)};
   args.insert(args.end(), keys.begin(), keys.end());
   std::vector<char *> argv;
@@ -366,3 +368,11 @@ int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
   waitpid(pid, &st, 0);
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
+
+int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
+  return xdotool_keys(window, "key", keys);
+}
+
+int e2e_key_down(unsigned long window, const std::string &key) { return xdotool_keys(window, "keydown", {key}); }
+
+int e2e_key_up(unsigned long window, const std::string &key) { return xdotool_keys(window, "keyup", {key}); }

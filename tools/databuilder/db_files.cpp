@@ -44,6 +44,7 @@ enum { RABBITHILL = 0, TINYTRACK = 1 };
 
 static const db_file db_files[] = {
     {"data-version.txt", DB_ARCHIVE, db_make_data_version, 0},
+    {"springcup.series", DB_ARCHIVE, db_make_series, 0},
     DB_TRACK_FILES("rabbithill", RABBITHILL),
     DB_TRACK_FILES("tinytrack", TINYTRACK),
     DB_TILE("dirt.png", 0),
