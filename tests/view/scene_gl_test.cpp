@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/glx_state.h"
 #include "base/tex.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
@@ -48,6 +49,7 @@ struct SceneGl : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        glx_startup_state(0);   // the game's own state: culling on
         tex_set_gl_available(1);
     }
     void TearDown() override

@@ -17,6 +17,7 @@
 #include "base/font.h"
 #include "base/fs.h"
 #include "base/glx.h"
+#include "base/glx_state.h"
 #include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
@@ -71,6 +72,7 @@ struct OverlayGl : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        glx_startup_state(0);   // the game's own state: culling on
         tex_set_gl_available(1);
         current_view.window_width = W, current_view.window_height = H;
         scene_set_projection(W, H);
@@ -228,6 +230,8 @@ TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
     hud_world.laps = 3;
     hud_world.draw_time = 1;
     r->controls.gear = 2;
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     hud_draw_race(0);
     hud_draw_results(0);
     std::vector<uint8_t> px((size_t)W * H * 3);
@@ -252,6 +256,14 @@ TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
                 lit += p[0] + p[1] + p[2] > 60;
             }
         EXPECT_GT(lit, 20) << a.what;
+    }
+    // The images' transparent parts show what lies behind: the board's
+    // left edge beside its pole and the dial's square corner.
+    struct { int x, y; const char *what; } clear[] = {{2, 25, "pitboard"}, {W - 2, 26, "dial"}};
+    for (auto &c : clear) {
+        const uint8_t *p = &px[((size_t)c.y * W + c.x) * 3];
+        EXPECT_LT(p[0], 40) << c.what;
+        EXPECT_GT(p[2], 200) << c.what;
     }
     memset(&hud_world, 0, sizeof hud_world);
     world_state.slot_riders[0] = nullptr;
