@@ -5,6 +5,7 @@
 
 #include "base/glx_state.h"
 #include "terrain/terrain_lod.h"
+#include "tests/base/glx_fixture.h"
 #include "tests/editor/ed_fixture.h"
 
 struct EditorDraw : EditorTest {
@@ -73,15 +74,7 @@ TEST_F(EditorDraw, EveryModeDrawsWithoutGlErrors)
 // behind it, lights the current mode's button and shows the tile's swatch.
 TEST_F(EditorDraw, PanelBackgroundHighlightAndSwatch)
 {
-    unsigned char px[4 * 4 * 4];
-    for (int i = 0; i < 16; i++)
-        px[i * 4] = 255, px[i * 4 + 1] = 0, px[i * 4 + 2] = 0, px[i * 4 + 3] = 255;
-    GLuint tile;
-    glGenTextures(1, &tile);
-    glBindTexture(GL_TEXTURE_2D, tile);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    GLuint tile = gl_solid_texture(255, 0, 0);
     unsigned int kept = t->tile_textures[0];
     t->tile_textures[0] = tile;
     ed.mode = ED_TILEMAP;

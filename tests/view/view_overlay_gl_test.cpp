@@ -23,6 +23,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/base/glx_fixture.h"
 #include "tests/view/view_fixture.h"
 #include "view/flare.h"
 #include "view/hud.h"
@@ -33,19 +34,6 @@
 namespace {
 
 const int W = 160, H = 120;
-
-unsigned int solid_texture(uint8_t r, uint8_t g, uint8_t b)
-{
-    uint8_t px[16 * 4];
-    for (int i = 0; i < 16; i++) px[i * 4] = r, px[i * 4 + 1] = g, px[i * 4 + 2] = b, px[i * 4 + 3] = 255;
-    GLuint id;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return id;
-}
 
 void pixel(int x, int y, uint8_t out[3]) { glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, out); }
 
@@ -99,7 +87,7 @@ TEST_F(OverlayGl, LoadingScreenShowsTheTitleOverBlack)
 {
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    loading_title_texture = solid_texture(200, 40, 40);
+    loading_title_texture = gl_solid_texture(200, 40, 40);
     scene_draw_loading_screen("");
     uint8_t centre[3], corner[3];
     pixel(W / 2, H / 2, centre);
@@ -119,7 +107,7 @@ TEST_F(OverlayGl, SunFlareShowsInTheSkyNotBehindAHill)
     s.line_pos[0][1] = -1;            // its element mirrored left of centre
     s.size[0] = 0.1f;
     s.color[0][0] = 1;
-    s.texture[0] = solid_texture(255, 255, 255);
+    s.texture[0] = gl_solid_texture(255, 255, 255);
     util_array_init(&current_lighting.flares, sizeof s);
     util_array_append(&current_lighting.flares, &s);
     const float eye[3] = {0, 0, 0}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -150,7 +138,7 @@ TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
     memset(&hud_world, 0, sizeof hud_world);
     rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
     world_state.slot_riders[0] = r;
-    hud_world.tach = solid_texture(30, 200, 30);
+    hud_world.tach = gl_solid_texture(30, 200, 30);
     hud_draw_race(0);
     uint8_t dial[3], left[3];
     pixel(W - 4, 4, dial);
