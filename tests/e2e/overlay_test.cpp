@@ -91,12 +91,11 @@ class Overlays : public ::testing::Test {
 // The title picture's right half, clear of the main menu's rows and texts.
 const int TX0 = 260, TY0 = 170, TX1 = 430, TY1 = 340;
 
-// The main menu's row i (15 pixels a unit, rows 1.375 units apart): its box
-// right of the label text is bright when highlighted.
-bool row_highlighted(const e2e_image *img, int i) {
-  int y = 52 + (int)(i * 20.625) + 7;
-  return e2e_mean_brightness(img, 160, y - 3, 220, y + 3) > 150;
-}
+// A highlighted item's box is bright right of its label text.
+bool lit_at(const e2e_image *img, int y) { return e2e_mean_brightness(img, 160, y - 3, 220, y + 3) > 150; }
+
+// The main menu's row i (15 pixels a unit, rows 1.375 units apart).
+bool row_highlighted(const e2e_image *img, int i) { return lit_at(img, 52 + (int)(i * 20.625) + 7); }
 
 TEST_F(Overlays, MainMenuAndConsoleDarkenTheTitleBehindThem) {
   start({"--lock-fps", "32"}, "GL_EXTENSIONS: ");
@@ -164,10 +163,9 @@ TEST_F(Overlays, RaceFramesShowTheDialAndTheGearDigit) {
 TEST_F(Overlays, MenuRowsAndTheExitScreenLieOverTheHud) {
   start({"--track", "rabbithill", "--lock-fps", "32"}, "MB texture memory used");
   ASSERT_TRUE(wait_for("main_menu", [](const e2e_image *i) { return row_highlighted(i, 0); }));
-  // New Race (row 0, highlighted at start): its green Start row shows.
-  auto new_race = [](const e2e_image *i) {
-    return e2e_count_pixels(i, 160, 55, 220, 65, [](int r, int g, int b) { return g > r + 60 && g > b + 60; }) > 300;
-  };
+  // New Race (row 0, highlighted at start): its first row, the way back,
+  // is highlighted one row higher than the main menu's first.
+  auto new_race = [](const e2e_image *i) { return lit_at(i, 40) && !row_highlighted(i, 0); };
   ASSERT_TRUE(wait_for("new_race", new_race, {"Return"}));
   // The gate rows 15 to 20 cross the pitboard at the bottom left: under the
   // dimming backdrop and the rows' boxes the white board is grey, and the
