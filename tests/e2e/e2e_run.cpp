@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -345,10 +346,10 @@ int e2e_close_window(unsigned long window) {
   return ok;
 }
 
-// Without a window manager the keyboard focus follows the pointer, so
-// another program's window under it would take the keys: focus ours first.
 // xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
-// focused window; 1 when it ran.
+// window; 1 when it ran. Without a window manager the keyboard focus
+// follows the pointer, so another program's window under it would take the
+// keys: ours is focused first.
 static int xdotool_keys(unsigned long window, const char *verb, const std::vector<std::string> &keys) {
   std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window), verb, "--window",
                                    std::to_string(window)};
@@ -376,3 +377,69 @@ int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
 int e2e_key_down(unsigned long window, const std::string &key) { return xdotool_keys(window, "keydown", {key}); }
 
 int e2e_key_up(unsigned long window, const std::string &key) { return xdotool_keys(window, "keyup", {key}); }
+
+int e2e_display_open(e2e_display *d, int width, int height) {
+  d->pid = -1;
+  const char *old = getenv("DISPLAY");
+  d->had_saved = old != 0;
+  d->saved = old ? old : "";
+  int fds[2];
+  if (pipe(fds) != 0)
+    return 0;
+  std::string fd = std::to_string(fds[1]);
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return 0;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           (char *)0);
+    _exit(127);
+  }
+  close(fds[1]);
+  d->pid = pid;
+  // The server writes its display number once it takes connections.
+  char number[16] = {0};
+  size_t n = 0;
+  double end = monotonic_now() + 10;
+  while (n < sizeof number - 1 && monotonic_now() < end) {
+    struct pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0)
+      continue;
+    ssize_t got = read(fds[0], number + n, sizeof number - 1 - n);
+    if (got <= 0)
+      break;
+    n += (size_t)got;
+    if (memchr(number, '\n', n))
+      break;
+  }
+  close(fds[0]);
+  if (!n || !memchr(number, '\n', n)) {
+    e2e_display_close(d);
+    return 0;
+  }
+  *strchr(number, '\n') = 0;
+  setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+  return 1;
+}
+
+void e2e_display_close(e2e_display *d) {
+  if (d->pid > 0) {
+    kill(d->pid, SIGTERM);
+    int st;
+    waitpid(d->pid, &st, 0);
+    d->pid = -1;
+  }
+  if (d->had_saved)
+    setenv("DISPLAY", d->saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}

@@ -47,6 +47,19 @@ std::string e2e_log(const e2e_run *r);
 std::string e2e_stderr(const e2e_run *r);
 std::string e2e_user_file(const e2e_run *r, const char *name);
 
+// A private X server (Xvfb) for one test, so that no other program's window
+// lies over the game's or takes its keys while its pixels are read. Open
+// points DISPLAY at it (the runs and the display helpers below use it);
+// close ends the server and puts the old DISPLAY back.
+struct e2e_display {
+  pid_t pid;
+  std::string saved;     // DISPLAY before open
+  int had_saved;
+};
+// 1 when the server is up (within 10 s) and DISPLAY names it.
+int e2e_display_open(e2e_display *d, int width, int height);
+void e2e_display_close(e2e_display *d);
+
 // X display helpers (the program's window found by its process id).
 int e2e_have_display(void);
 // The program's window titled "Trelvane"; 0 when none (within seconds).
