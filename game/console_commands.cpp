@@ -32,7 +32,13 @@ static int cmd_savetrackinfo(const char *) {
 
 static int cmd_renderstats(const char *) {
     shell_opts.draw_render_stats = 1;
+    // The ground's counts and maxima are the terrain record's: they stay.
+    render_stats kept = scene_stats;
     memset(&scene_stats, 0, sizeof scene_stats);
+    scene_stats.ground_polygons = kept.ground_polygons;
+    scene_stats.ground_polygons_max = kept.ground_polygons_max;
+    scene_stats.decals = kept.decals;
+    scene_stats.decals_max = kept.decals_max;
     return 1;
 }
 
