@@ -77,6 +77,8 @@ static rider *local_rider(void) {
 static void apply_setup(void) {
     if (rider *r = local_rider())
         setup_apply_to_rider(r);
+    else
+        setup_fill_rider_settings();
 }
 
 static widget_rect *bs_rows[BS_LAST + 2];
