@@ -84,6 +84,12 @@ int demo_playback_open(void);
 // As demo_playback_open, a time trial's ghost taken from trial_folder (race
 // set-up opens it before the chosen track is loaded).
 int demo_playback_open_in(const char *trial_folder);
+// Race set-up: opens the chosen demo (then forgotten: it plays once), else
+// the default demo or, in a time trial, the ghost from the folder *track. 1
+// with *track set to the demo's track when allowed (null: any) accepts it;
+// 0 with nothing open and *track unchanged when the demo is missing, cannot
+// be parsed or names a refused track: the race then uses the Track choice.
+int demo_race_open(const char **track, int (*allowed)(const char *folder));
 void demo_playback_close(void);
 // 1 when the last open found a file whose header was refused (0 when the
 // file was simply missing).
