@@ -212,3 +212,16 @@ sound_table *sound_table_get(const char *name) {
     table_cache = t;
     return t;
 }
+
+void sound_tables_free(void) {
+    while (table_cache) {
+        sound_table *t = table_cache;
+        table_cache = t->next;
+        table_free(t);
+    }
+    while (sample_cache) {
+        sample_file *sf = sample_cache;
+        sample_cache = sf->next;
+        free(sf->samples), free(sf->name), free(sf);
+    }
+}
