@@ -16,6 +16,7 @@ struct e2e_run {
   int stdout_closed;     // standard output is a pipe nobody reads (closed)
   pid_t pid;
   int status;            // exit status, or 128 + signal; -1 while running
+  std::vector<std::string> wrapper;  // command run in front of the program (strace), none when empty
 };
 
 // A new temporary folder (mkdtemp); removed by e2e_remove_tree.
