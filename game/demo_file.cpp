@@ -1,5 +1,6 @@
 // Demo files: the header's reader and writer, and opening and closing the
 // recording and the demo being played.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,6 +60,29 @@ void split_names(char *line, demo_rider_info *d)
     }
 }
 
+// "QZ" and up to five decimal numbers (version, riders, length, laps, gate
+// drop), each within 0..2^30 so that nothing computed from them overflows;
+// the count read, or -1 for a number out of range.
+int header_numbers(const char *line, long v[5])
+{
+    if (strncmp(line, "QZ", 2) != 0)
+        return 0;
+    const char *p = line + 2;
+    int n = 0;
+    while (n < 5) {
+        char *end;
+        errno = 0;
+        long x = strtol(p, &end, 10);
+        if (end == p)
+            break;
+        if (errno || x < 0 || x > DEMO_MAX_NUMBER)
+            return -1;
+        v[n++] = x;
+        p = end;
+    }
+    return n;
+}
+
 int refuse(const char *why, const char *what)
 {
     wenk_log("Demo refused: %s%.200s\n", why, what ? what : "");
@@ -116,9 +140,16 @@ int demo_read_header(stream *s, demo_header *h)
     memset(h, 0, sizeof *h);
     char buf[DEMO_LINE];
     int n = read_line(s, buf);
-    int v = 0, riders = 0, length = 0, laps = 0, drop = DEMO_DEFAULT_DROP;
-    if (!n || sscanf(buf, "QZ%d %d %d %d %d", &v, &riders, &length, &laps, &drop) < 3)
+    long num[5] = {0, 0, 0, 0, DEMO_DEFAULT_DROP};
+    int got = n ? header_numbers(buf, num) : 0;
+    if (got < 0)
+        return refuse("number out of range ", buf);
+    if (got < 3)
         return refuse("no header", nullptr);
+    int v = (int)num[0], riders = (int)num[1], length = (int)num[2], laps = (int)num[3];
+    int drop = (int)num[4];
+    if (laps > DEMO_MAX_LAPS)
+        return refuse("lap count out of range ", buf);
     if (!demo_rider_frame_size(v))
         return refuse("unknown version ", buf);
     if (riders < 0 || riders > DEMO_MAX_RIDERS)

@@ -81,6 +81,9 @@ TEST_F(RaceDemo, BadHeadersRaceTheTrackChoice)
         {"QZ05 0 0 1 1792\nunlisted\n"},          // not in the track list
         {"QZ05 1 0 1 1792\ntk\nkx125||||\n"},     // number line missing
         {"QZ05 0 0 1 1792\ntk"},                  // unterminated track line
+        {"QZ05 0 0 10001 1792\ntk\n"},           // too many laps
+        {"QZ05 0 99999999999 1 1792\ntk\n"},     // a length past any int
+        {"QZ05 0 0 1 -5\ntk\n"},                 // a negative gate drop
     };
     mkdir((root + "/data/demos").c_str(), 0755);
     mkdir((root + "/data/unlisted").c_str(), 0755);
@@ -348,6 +351,33 @@ TEST_F(RaceDemo, RecordingKeepsTheLastCompleteDemo)
     play();
     EXPECT_TRUE(demo_playing());
     EXPECT_EQ(riders(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The most laps a header may give still leave the finishing gate within
+// range (found by fuzzing: a lap count near the int limit overflowed the
+// finish check of the standings).
+TEST_F(RaceDemo, ManyLapsKeepTheStandingsInRange)
+{
+    mkdir((root + "/data/demos").c_str(), 0755);
+    write("data/demos/laps.qzdemo", "QZ05 1 0 10000 1792\ntk\nkx125||||\n7\n" + std::string(39 * 4, '\x40'));
+    demo_choose("@demos/laps.qzdemo");
+    play();
+    ASSERT_TRUE(demo_playing());
+    EXPECT_EQ(race.laps, 10000);
+    rider *r = race_rider(0);
+    ASSERT_NE(r, nullptr);
+    timing_pass_gate(r);
+    race_update_standings();
+    EXPECT_EQ(timing_check_finished(r), 0);
+    // A lap count that wrapped negative (a server's 32-bit laps) neither.
+    for (int lap : {-2147483647 - 1, -1316134812, 999999}) {
+        race.final_lap = lap;
+        EXPECT_EQ(timing_check_finished(r), 0) << lap;
+    }
 }
 
 } // namespace
