@@ -162,16 +162,8 @@ TEST_F(CrashSafety, EditorSave) {
     ASSERT_NE(w, 0u) << e2e_log(&r);
     ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
     ASSERT_TRUE(e2e_send_keys(w, {"Escape"}));
-    // The first save (Tab until the editor camera takes the key).
-    const std::string edinfo = user("tinytrack/edinfo");
-    for (int i = 0; i < 40 && !e2e_file_exists(edinfo); i++) {
-      e2e_send_keys(w, {"Tab"});
-      e2e_wait(&r, 0.3);
-      e2e_send_keys(w, {"s"});
-      for (int k = 0; k < 10 && !e2e_file_exists(edinfo); k++)
-        e2e_wait(&r, 0.1);
-    }
-    ASSERT_TRUE(e2e_file_exists(edinfo)) << e2e_log(&r);
+    // The first save: afterwards the camera is the editor's.
+    ASSERT_TRUE(e2e_editor_save(&r, w, user("tinytrack/edinfo"))) << e2e_log(&r);
     e2e_wait(&r, 0.5);
     std::vector<std::string> fresh_set;
     for (const char *f : saved_files) {

@@ -372,3 +372,14 @@ int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
   waitpid(pid, &st, 0);
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
+
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file) {
+  for (int i = 0; i < 40 && !e2e_file_exists(saved_file); i++) {
+    e2e_send_keys(window, {"Tab"});
+    e2e_wait(r, 0.3);
+    e2e_send_keys(window, {"s"});
+    for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
+      e2e_wait(r, 0.1);
+  }
+  return e2e_file_exists(saved_file);
+}

@@ -60,3 +60,7 @@ int e2e_screen_size(int *w, int *h);
 int e2e_close_window(unsigned long window);
 // Types key names (xdotool) into the window.
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
+// In a run with --editor: Tab and the save key until the editor camera takes
+// the key and the saved file appears (keys can be lost while the window takes
+// input; the camera cycle passes the editor every fourth Tab). 1 when it did.
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file);

@@ -5,14 +5,13 @@
 #include <string.h>
 
 #include "base/fs.h"
-#include "base/tex.h"
 #include "game/cfg.h"
 #include "game/demo.h"
 #include "game/race.h"
-#include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_world.h"
 
 static int listed(const char *folder, char *out, int size)
 {
@@ -25,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static int ready;
     fuzz_user_dir();
     if (!ready) {
-        tex_set_gl_available(0);
-        ready = sim_open();
+        ready = fuzz_world_open();
         race_install_hooks();
         track_hook.track_long_name = listed;
         configured_track_name = "tinytrack";

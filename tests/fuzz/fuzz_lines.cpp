@@ -2,18 +2,16 @@
 #include <string.h>
 
 #include "autopilot/autopilot.h"
-#include "base/tex.h"
-#include "sim/sim.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int segments;
     fuzz_user_dir();
     if (!segments) {
-        tex_set_gl_available(0);
-        sim_open();
+        fuzz_world_open();
         char folder[64] = "tinytrack", long_name[128];
         if (track_load(folder, long_name, sizeof long_name))
             segments = current_track.first_lap_counted + current_track.normal_lap_counted;

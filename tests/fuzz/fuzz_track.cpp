@@ -4,18 +4,14 @@
 #include "base/fs.h"
 #include "base/model.h"
 #include "base/tex.h"
-#include "sim/sim.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int ready;
     fuzz_user_dir();
-    if (!ready) {
-        tex_set_gl_available(0);
-        ready = sim_open();
-    }
+    fuzz_world_open();
     fuzz_put_parts(fuzz_split(data, size), fuzz_track_files, fuzz_track_file_count);
     char folder[64] = "fz", long_name[128];
     tex_next_generation();
