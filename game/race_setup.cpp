@@ -281,26 +281,12 @@ void finish_setup(void)
     }
 }
 
-// The demo's track when it plays. A refused demo (bad header, or a track
-// that is not in the track list) starts no race and its track name never
-// becomes a path; a missing one leaves the Track choice, as does a bad
-// time-trial ghost. 0 when no race may start.
+// The demo's track when it plays; a demo that is missing or refused (bad
+// header, or a track that is not in the track list) leaves the Track choice.
 int choose_demo_track(const char **name)
 {
-    const demo_header *h = demo_playback_open_in(*name) ? demo_playback_header() : nullptr;
-    if (h && track_allowed(h->track)) {
-        *name = h->track;
-        return 1;
-    }
-    int refused = h || demo_playback_refused();
-    if (h)
-        wenk_log("Demo track '%.200s' is not in the track list\n", h->track);
-    demo_playback_close();
-    if (!refused || race.time_trial)
-        return 1;
-    if (race.loaded)
-        race_track_free();
-    return 0;
+    demo_race_open(name, track_allowed);
+    return 1;
 }
 
 } // namespace

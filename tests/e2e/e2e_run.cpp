@@ -117,6 +117,7 @@ void e2e_prepare(e2e_run *r, int windowed) {
   r->pid = -1;
   r->status = -1;
   r->stdout_closed = 0;
+  r->wrapper.clear();
   if (windowed)
     e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
 }
@@ -150,6 +151,8 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
   }
   std::vector<char *> argv, envp;
   static const std::string exe = TRELVANE_EXE;
+  for (const std::string &w : r->wrapper)
+    argv.push_back((char *)w.c_str());
   argv.push_back((char *)exe.c_str());
   for (const std::string &a : args)
     argv.push_back((char *)a.c_str());
@@ -175,7 +178,10 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execve(exe.c_str(), argv.data(), envp.data());
+    if (r->wrapper.empty())
+      execve(exe.c_str(), argv.data(), envp.data());
+    else
+      execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (r->stdout_closed) {
@@ -442,4 +448,15 @@ void e2e_display_close(e2e_display *d) {
     setenv("DISPLAY", d->saved.c_str(), 1);
   else
     unsetenv("DISPLAY");
+}
+
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file) {
+  for (int i = 0; i < 40 && !e2e_file_exists(saved_file); i++) {
+    e2e_send_keys(window, {"Tab"});
+    e2e_wait(r, 0.3);
+    e2e_send_keys(window, {"s"});
+    for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
+      e2e_wait(r, 0.1);
+  }
+  return e2e_file_exists(saved_file);
 }

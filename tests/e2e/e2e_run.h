@@ -16,6 +16,7 @@ struct e2e_run {
   int stdout_closed;     // standard output is a pipe nobody reads (closed)
   pid_t pid;
   int status;            // exit status, or 128 + signal; -1 while running
+  std::vector<std::string> wrapper;  // command run in front of the program (strace), none when empty
 };
 
 // A new temporary folder (mkdtemp); removed by e2e_remove_tree.
@@ -75,3 +76,7 @@ int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);
 int e2e_key_up(unsigned long window, const std::string &key);
+// In a run with --editor: Tab and the save key until the editor camera takes
+// the key and the saved file appears (keys can be lost while the window takes
+// input; the camera cycle passes the editor every fourth Tab). 1 when it did.
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file);
