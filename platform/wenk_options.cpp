@@ -13,6 +13,7 @@ struct option_state {
 };
 
 static option_state g_options = {"", 0};
+static int g_options_generation = 1;
 
 // Forgets the option text so that the next query reads WENK_OPTIONS again.
 void wenk_options_reset(void) {
@@ -20,7 +21,10 @@ void wenk_options_reset(void) {
     free((void *)g_options.text);
   g_options.text = "";
   g_options.read = 0;
+  g_options_generation++;
 }
+
+int wenk_options_generation(void) { return g_options_generation; }
 
 // The value text right after "[name:", or null when the option is absent.
 static const char *option_find(const char *name) {
