@@ -93,6 +93,29 @@ inline bool platform_x11_close_box(unsigned long window) {
   return ok;
 }
 
+// A click of the left button in the window, sent through a connection of
+// our own and processed by the server before this returns; unlike keys it
+// does not depend on the window's input method.
+inline bool platform_x11_click(unsigned long window) {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d)
+    return false;
+  bool ok = true;
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent ev = {};
+    ev.xbutton.type = type;
+    ev.xbutton.window = window;
+    ev.xbutton.root = DefaultRootWindow(d);
+    ev.xbutton.x = ev.xbutton.y = 5;
+    ev.xbutton.button = Button1;
+    ev.xbutton.same_screen = True;
+    ok &= XSendEvent(d, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &ev) != 0;
+  }
+  XSync(d, False);
+  XCloseDisplay(d);
+  return ok;
+}
+
 // Unmaps (as a window manager does when it minimises) or maps the window.
 inline bool platform_x11_map(unsigned long window, bool mapped) {
   Display *d = XOpenDisplay(nullptr);
@@ -129,15 +152,15 @@ inline std::vector<seen_event> platform_collect(wenk_window *w, size_t want) {
   return seen;
 }
 
-// Pumps until the event code arrives (everything before it included) or
-// about two seconds have passed.
-inline std::vector<seen_event> platform_collect_until(wenk_window *w, int code) {
+// Pumps until the event code arrives, a press (down 1) or a release
+// (everything before it included), or about two seconds have passed.
+inline std::vector<seen_event> platform_collect_until(wenk_window *w, int code, int down = 1) {
   std::vector<seen_event> seen;
   for (int tries = 0; tries < 200; tries++) {
     seen_event e;
     while (wenk_next_event_timed(w, &e.code, &e.down, &e.s, &e.us)) {
       seen.push_back(e);
-      if (e.code == code)
+      if (e.code == code && e.down == down)
         return seen;
     }
     wenk_sleep(0, 10000, nullptr, nullptr);

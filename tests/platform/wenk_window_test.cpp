@@ -107,8 +107,10 @@ TEST(WenkWindow, GlWindowFramesKeysAndClose) {
 }
 
 TEST(WenkWindow, CloseBoxGivesOneCloseEvent) {
-  if (!platform_have_display() || !platform_run("command -v xdotool >/dev/null 2>&1"))
-    GTEST_SKIP() << "no display or no xdotool";
+  if (!platform_have_display())
+    GTEST_SKIP() << "no display";
+  // A click just after the window took the focus counts too.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   for (bool threaded : k_modes) {
     SCOPED_TRACE(mode_name(threaded));
     wenk_window *w = platform_open_window(mode_options(threaded), 200, 150, 24);
@@ -117,13 +119,14 @@ TEST(WenkWindow, CloseBoxGivesOneCloseEvent) {
     wenk_end_frame(w);
     unsigned long x = platform_x11_window(w);
     ASSERT_NE(x, 0u);
-    // The key that follows the click comes after everything the click gave.
-    for (int click = 0; click < 2; click++) {
+    // The click that follows the close box comes after everything the close
+    // box gave.
+    for (int close = 0; close < 2; close++) {
       ASSERT_TRUE(platform_x11_close_box(x));
-      ASSERT_TRUE(platform_run("xdotool key --window " + std::to_string(x) + " a"));
-      std::vector<seen_event> seen = platform_collect_until(w, 'a');
-      ASSERT_TRUE(platform_has(seen, 'a', 1)) << "click " << click;
-      EXPECT_EQ(platform_count(seen, WENK_EVENT_CLOSE, 1), 1) << "click " << click;
+      ASSERT_TRUE(platform_x11_click(x));
+      std::vector<seen_event> seen = platform_collect_until(w, WENK_MOUSE_LEFT, 0);
+      ASSERT_TRUE(platform_has(seen, WENK_MOUSE_LEFT, 0)) << "close " << close;
+      EXPECT_EQ(platform_count(seen, WENK_EVENT_CLOSE, 1), 1) << "close " << close;
     }
     // The window stays: the game decides whether to quit.
     EXPECT_TRUE(platform_frame_comes(w, true));
@@ -189,31 +192,55 @@ bool fullscreen_reaches(wenk_window *w, bool want) {
   return false;
 }
 
+// Without a window manager every new window on the display takes the
+// focus, also those of other tests: only the focus changes this test makes
+// (marked) reach the window.
+const Sint32 k_test_focus = 0x7e57;
+
+int keep_test_focus_only(void *, SDL_Event *e) {
+  bool focus = e->type == SDL_WINDOWEVENT && (e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                              e->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+  return !focus || e->window.data1 == k_test_focus;
+}
+
+bool push_focus(wenk_window *w, bool gained) {
+  SDL_Event e = {};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID((SDL_Window *)w->handle);
+  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  e.window.data1 = k_test_focus;
+  return SDL_PushEvent(&e) == 1;
+}
+
 TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere) {
   if (!platform_have_display())
     GTEST_SKIP() << "no display";
   for (bool threaded : k_modes) {
     SCOPED_TRACE(mode_name(threaded));
-    wenk_window *w = platform_open_window(mode_options(threaded), 320, 240, 24 | WENK_WINDOW_FULLSCREEN);
+    SDL_SetEventFilter(keep_test_focus_only, nullptr);
+    // At the desktop's size: without a window manager the X server never
+    // gives a full-screen window more than the size it was made at.
+    wenk_window *w = platform_open_window(mode_options(threaded), 0, 0, 24 | WENK_WINDOW_FULLSCREEN);
     ASSERT_NE(w, nullptr);
     const wenk_display_mode *desk = wenk_list_modes();
     ASSERT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
     ASSERT_TRUE(fullscreen_reaches(w, true));
-    ASSERT_TRUE(platform_push_window_event(w, SDL_WINDOWEVENT_FOCUS_LOST));
+    ASSERT_TRUE(push_focus(w, false));
     EXPECT_TRUE(fullscreen_reaches(w, false)); // the desktop's mode again
     EXPECT_TRUE(w->mode_flags & WENK_MODE_FULLSCREEN); // still wanted
-    ASSERT_TRUE(platform_push_window_event(w, SDL_WINDOWEVENT_FOCUS_GAINED));
+    ASSERT_TRUE(push_focus(w, true));
     EXPECT_TRUE(fullscreen_reaches(w, true));
     EXPECT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
     // A windowed window keeps its mode whatever the focus does.
     wenk_request_mode(w, 300, 200, 0);
     ASSERT_TRUE(frame_reaches(w, 300, 200));
-    ASSERT_TRUE(platform_push_window_event(w, SDL_WINDOWEVENT_FOCUS_LOST));
-    ASSERT_TRUE(platform_push_window_event(w, SDL_WINDOWEVENT_FOCUS_GAINED));
+    ASSERT_TRUE(push_focus(w, false));
+    ASSERT_TRUE(push_focus(w, true));
     ASSERT_TRUE(platform_events_handled(w));
     EXPECT_TRUE(frame_reaches(w, 300, 200));
     EXPECT_FALSE(SDL_GetWindowFlags((SDL_Window *)w->handle) & SDL_WINDOW_FULLSCREEN);
     wenk_gl_close(w);
+    SDL_SetEventFilter(nullptr, nullptr);
   }
 }
 
