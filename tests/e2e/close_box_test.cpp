@@ -5,6 +5,9 @@
 // standard error.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "e2e_fixture.h"
 
 namespace {
@@ -19,6 +22,17 @@ size_t count(const std::string &s, const std::string &what) {
   return n;
 }
 
+// Starts the program, waits for its first frame and clicks the close box;
+// the exit status (-1 when a step failed).
+int run_to_close_box(e2e_run *r, const std::vector<std::string> &env) {
+  if (!e2e_start(r, {"--width", "200", "--height", "150"}, env) || !e2e_wait_log(r, first_frame, limit))
+    return -1;
+  unsigned long w = e2e_find_window(r, limit);
+  if (!w || !e2e_close_window(w) || !e2e_wait(r, limit))
+    return -1;
+  return r->status;
+}
+
 class CloseBox : public e2e_windowed_test {};
 
 TEST_F(CloseBox, EndsTheRunInOrderOnEitherThread) {
@@ -28,14 +42,8 @@ TEST_F(CloseBox, EndsTheRunInOrderOnEitherThread) {
       e2e_finish(&r);
       e2e_prepare(&r, 1);
     }
-    ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"},
-                          {threaded ? "WENK_OPTIONS=[threaded:yes]" : "WENK_OPTIONS="}));
-    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << e2e_log(&r);
-    unsigned long w = e2e_find_window(&r, limit);
-    ASSERT_NE(w, 0u);
-    ASSERT_TRUE(e2e_close_window(w));
-    ASSERT_TRUE(e2e_wait(&r, limit));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_to_close_box(&r, {threaded ? "WENK_OPTIONS=[threaded:yes]" : "WENK_OPTIONS="}), 0)
+        << e2e_log(&r);
     std::string log = e2e_log(&r);
     EXPECT_EQ(count(log, "Window shutdown complete\n"), 1u) << log;
     EXPECT_TRUE(e2e_in_order(log, {" threaded: [" + std::string(threaded ? "yes" : "no") + "]\n",
@@ -57,14 +65,7 @@ TEST_F(CloseBox, NoSoundDeviceIsOneLineAndTheGameRunsSilent) {
   // An audio library that finds no device at all.
   std::string conf = r.home + "/empty-alsa.conf";
   e2e_write_file(conf, "");
-  ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"},
-                        {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + conf}));
-  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << e2e_log(&r);
-  unsigned long w = e2e_find_window(&r, limit);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(e2e_close_window(w));
-  ASSERT_TRUE(e2e_wait(&r, limit));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(run_to_close_box(&r, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + conf}), 0) << e2e_log(&r);
   std::string log = e2e_log(&r);
   EXPECT_EQ(count(log, "No audio device\n"), 1u) << log;
   EXPECT_EQ(count(log, "Audio opened!"), 0u) << log;

@@ -35,10 +35,11 @@ inline std::string platform_temp_dir() {
   return tmpl;
 }
 
-inline std::string platform_read_file(const std::string &path) {
+// The file's bytes; missing when there is no such file.
+inline std::string platform_read_file(const std::string &path, const char *missing = "") {
   FILE *f = fopen(path.c_str(), "rb");
   if (!f)
-    return "";
+    return missing;
   std::string s;
   char buf[65536];
   size_t n;

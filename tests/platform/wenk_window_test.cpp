@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,11 +34,18 @@ bool frame_reaches(wenk_window *w, int width, int height) {
   return false;
 }
 
-const bool k_modes[] = {false, true};
-
-const char *mode_name(bool threaded) { return threaded ? "message thread" : "opening thread"; }
-
-std::string mode_options(bool threaded) { return threaded ? "[threaded:yes]" : ""; }
+// Runs body on a GL window of the size and flags opened on the opening
+// thread, then on another one with a message thread; closes each after.
+void on_either_thread(int width, int height, int flags,
+                      const std::function<void(wenk_window *, bool)> &body) {
+  for (bool threaded : {false, true}) {
+    SCOPED_TRACE(threaded ? "message thread" : "opening thread");
+    wenk_window *w = platform_open_window(threaded ? "[threaded:yes]" : "", width, height, flags);
+    ASSERT_NE(w, nullptr);
+    body(w, threaded);
+    wenk_gl_close(w);
+  }
+}
 
 void keys_reach_the_window(wenk_window *w) {
   if (!platform_run("command -v xdotool >/dev/null 2>&1"))
@@ -60,10 +68,7 @@ void keys_reach_the_window(wenk_window *w) {
 TEST(WenkWindow, GlWindowFramesKeysAndClose) {
   if (!platform_have_display())
     GTEST_SKIP() << "no display";
-  for (bool threaded : k_modes) {
-    SCOPED_TRACE(mode_name(threaded));
-    wenk_window *w = platform_open_window(mode_options(threaded), 320, 240, 24);
-    ASSERT_NE(w, nullptr);
+  on_either_thread(320, 240, 24, [&](wenk_window *w, bool threaded) {
     EXPECT_EQ((w->mode_flags & WENK_MODE_THREAD) != 0, threaded);
     EXPECT_EQ(w->window_thread != w->main_thread, threaded);
 
@@ -102,8 +107,7 @@ TEST(WenkWindow, GlWindowFramesKeysAndClose) {
       std::vector<seen_event> closes = platform_collect(w, 1);
       EXPECT_TRUE(platform_has(closes, WENK_EVENT_CLOSE, 1)) << "signal " << sig;
     }
-    wenk_gl_close(w);
-  }
+  });
 }
 
 TEST(WenkWindow, CloseBoxGivesOneCloseEvent) {
@@ -111,10 +115,7 @@ TEST(WenkWindow, CloseBoxGivesOneCloseEvent) {
     GTEST_SKIP() << "no display";
   // A click just after the window took the focus counts too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  for (bool threaded : k_modes) {
-    SCOPED_TRACE(mode_name(threaded));
-    wenk_window *w = platform_open_window(mode_options(threaded), 200, 150, 24);
-    ASSERT_NE(w, nullptr);
+  on_either_thread(200, 150, 24, [&](wenk_window *w, bool) {
     ASSERT_NE(platform_wait_frame(w), nullptr);
     wenk_end_frame(w);
     unsigned long x = platform_x11_window(w);
@@ -130,17 +131,13 @@ TEST(WenkWindow, CloseBoxGivesOneCloseEvent) {
     }
     // The window stays: the game decides whether to quit.
     EXPECT_TRUE(platform_frame_comes(w, true));
-    wenk_gl_close(w);
-  }
+  });
 }
 
 TEST(WenkWindow, HiddenOrMinimisedWindowGivesNoFrame) {
   if (!platform_have_display())
     GTEST_SKIP() << "no display";
-  for (bool threaded : k_modes) {
-    SCOPED_TRACE(mode_name(threaded));
-    wenk_window *w = platform_open_window(mode_options(threaded), 200, 150, 24);
-    ASSERT_NE(w, nullptr);
+  on_either_thread(200, 150, 24, [&](wenk_window *w, bool) {
     ASSERT_TRUE(platform_frame_comes(w, true));
     unsigned long x = platform_x11_window(w);
     // Unmapped by the X server, as a window manager hides a minimised one.
@@ -153,17 +150,13 @@ TEST(WenkWindow, HiddenOrMinimisedWindowGivesNoFrame) {
     EXPECT_TRUE(platform_frame_comes(w, false));
     ASSERT_TRUE(platform_push_window_event(w, SDL_WINDOWEVENT_RESTORED));
     EXPECT_TRUE(platform_frame_comes(w, true));
-    wenk_gl_close(w);
-  }
+  });
 }
 
 TEST(WenkWindow, FullScreenAndBack) {
   if (!platform_have_display())
     GTEST_SKIP() << "no display";
-  for (bool threaded : k_modes) {
-    SCOPED_TRACE(mode_name(threaded));
-    wenk_window *w = platform_open_window(mode_options(threaded), 320, 240, 24);
-    ASSERT_NE(w, nullptr);
+  on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
     ASSERT_TRUE(frame_reaches(w, 320, 240));
     const wenk_display_mode *desk = wenk_list_modes();
     ASSERT_NE(desk, nullptr);
@@ -175,8 +168,7 @@ TEST(WenkWindow, FullScreenAndBack) {
     wenk_request_mode(w, 400, 300, 0);
     EXPECT_TRUE(frame_reaches(w, 400, 300));
     EXPECT_FALSE(w->mode_flags & WENK_MODE_FULLSCREEN);
-    wenk_gl_close(w);
-  }
+  });
 }
 
 // Pumps until the window system has the window in full screen (want) or
@@ -215,13 +207,10 @@ bool push_focus(wenk_window *w, bool gained) {
 TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere) {
   if (!platform_have_display())
     GTEST_SKIP() << "no display";
-  for (bool threaded : k_modes) {
-    SCOPED_TRACE(mode_name(threaded));
-    SDL_SetEventFilter(keep_test_focus_only, nullptr);
-    // At the desktop's size: without a window manager the X server never
-    // gives a full-screen window more than the size it was made at.
-    wenk_window *w = platform_open_window(mode_options(threaded), 0, 0, 24 | WENK_WINDOW_FULLSCREEN);
-    ASSERT_NE(w, nullptr);
+  SDL_SetEventFilter(keep_test_focus_only, nullptr);
+  // At the desktop's size: without a window manager the X server never
+  // gives a full-screen window more than the size it was made at.
+  on_either_thread(0, 0, 24 | WENK_WINDOW_FULLSCREEN, [&](wenk_window *w, bool) {
     const wenk_display_mode *desk = wenk_list_modes();
     ASSERT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
     ASSERT_TRUE(fullscreen_reaches(w, true));
@@ -239,9 +228,8 @@ TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere) {
     ASSERT_TRUE(platform_events_handled(w));
     EXPECT_TRUE(frame_reaches(w, 300, 200));
     EXPECT_FALSE(SDL_GetWindowFlags((SDL_Window *)w->handle) & SDL_WINDOW_FULLSCREEN);
-    wenk_gl_close(w);
-    SDL_SetEventFilter(nullptr, nullptr);
-  }
+  });
+  SDL_SetEventFilter(nullptr, nullptr);
 }
 
 TEST(WenkWindow, MessageThreadLogsItsLife) {
