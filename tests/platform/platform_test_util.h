@@ -117,6 +117,17 @@ inline bool platform_x11_click(unsigned long window) {
   return ok;
 }
 
+// Resizes the window from outside, as the player dragging its frame does.
+inline bool platform_x11_resize(unsigned long window, int width, int height) {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d)
+    return false;
+  XResizeWindow(d, window, (unsigned)width, (unsigned)height);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 // Unmaps (as a window manager does when it minimises) or maps the window.
 inline bool platform_x11_map(unsigned long window, bool mapped) {
   Display *d = XOpenDisplay(nullptr);

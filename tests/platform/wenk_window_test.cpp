@@ -171,6 +171,17 @@ TEST(WenkWindow, FullScreenAndBack) {
   });
 }
 
+TEST(WenkWindow, ResizeFromOutsideReachesTheFrame) {
+  if (!platform_have_display())
+    GTEST_SKIP() << "no display";
+  on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
+    ASSERT_TRUE(frame_reaches(w, 320, 240));
+    ASSERT_TRUE(platform_x11_resize(platform_x11_window(w), 250, 180));
+    EXPECT_TRUE(frame_reaches(w, 250, 180));
+    EXPECT_EQ(w->busy, 0);
+  });
+}
+
 // Pumps until the window system has the window in full screen (want) or
 // not, within about two seconds.
 bool fullscreen_reaches(wenk_window *w, bool want) {
