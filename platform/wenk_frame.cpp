@@ -58,7 +58,7 @@ wenk_frame *wenk_begin_frame(wenk_window *w) {
   }
   int width = w->width, height = w->height;
   // The drawable's own size is the window thread's to ask.
-  if (!(w->mode_flags & WENK_MODE_THREAD))
+  if (!(wenk_window_mode(w) & WENK_MODE_THREAD))
     wenk_backend_drawable_size(w, &width, &height);
   w->frame.pixels = nullptr;
   w->frame.width = width;

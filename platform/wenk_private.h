@@ -80,6 +80,19 @@ void wenk_window_pump(wenk_window *w);
 // Whether wenk_close_window has begun: 1 yes.
 int wenk_window_closing(wenk_window *w);
 
+// --- the window's mode flags ---
+// The window's thread changes WENK_MODE_FULLSCREEN while others read the
+// flags, so every access after the open goes through these.
+inline int wenk_window_mode(const wenk_window *w) {
+  return __atomic_load_n(&w->mode_flags, __ATOMIC_SEQ_CST);
+}
+inline void wenk_window_mode_set(wenk_window *w, int flag, int on) {
+  if (on)
+    __atomic_fetch_or(&w->mode_flags, flag, __ATOMIC_SEQ_CST);
+  else
+    __atomic_fetch_and(&w->mode_flags, ~flag, __ATOMIC_SEQ_CST);
+}
+
 // --- the window's states (on the window's thread) ---
 // Sets the busy flag under the window-state lock, so a frame in progress
 // ends first.

@@ -99,7 +99,7 @@ int wenk_backend_create(wenk_window *w) {
     gl_attributes(&w->gl->request);
     flags |= SDL_WINDOW_OPENGL;
   }
-  if (w->mode_flags & WENK_MODE_SIZEABLE)
+  if (wenk_window_mode(w) & WENK_MODE_SIZEABLE)
     flags |= SDL_WINDOW_RESIZABLE;
   SDL_Window *win = SDL_CreateWindow(w->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      w->width, w->height, flags);

@@ -63,8 +63,8 @@ int wenk_window_create(wenk_window *w) {
     wenk_error("Can't create window locks\n");
     return 0;
   }
-  if (w->mode_flags & WENK_MODE_FULLSCREEN) {
-    w->mode_flags &= ~WENK_MODE_FULLSCREEN;
+  if (wenk_window_mode(w) & WENK_MODE_FULLSCREEN) {
+    wenk_window_mode_set(w, WENK_MODE_FULLSCREEN, 0);
     wenk_window_enter_fullscreen(w, w->width, w->height);
   }
   wenk_backend_read_state(w);
@@ -103,7 +103,7 @@ static wenk_window *window_open(const char *title, int width, int height, int fl
   }
   // The controller library starts before another thread can pump events.
   wenk_backend_input_start();
-  if (w->mode_flags & WENK_MODE_THREAD) {
+  if (wenk_window_mode(w) & WENK_MODE_THREAD) {
     if (!wenk_message_thread_start(w)) { // the thread destroyed what it made
       free(w->gl);
       free(w);
@@ -136,7 +136,7 @@ int wenk_window_closing(wenk_window *w) { return __atomic_load_n(&w->close_flag,
 void wenk_close_window(wenk_window *w) {
   if (!w)
     return;
-  if (w->mode_flags & WENK_MODE_THREAD) {
+  if (wenk_window_mode(w) & WENK_MODE_THREAD) {
     wenk_message_thread_stop(w);
   } else {
     __atomic_store_n(&w->close_flag, 1, __ATOMIC_SEQ_CST);
@@ -181,7 +181,7 @@ void wenk_window_pump(wenk_window *w) {
 void wenk_pump_messages(wenk_window *w) {
   if (!w || wenk_window_closing(w))
     return;
-  if (w->mode_flags & WENK_MODE_THREAD)
+  if (wenk_window_mode(w) & WENK_MODE_THREAD)
     sched_yield();
   else
     wenk_window_pump(w);

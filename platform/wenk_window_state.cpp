@@ -55,14 +55,14 @@ int wenk_window_enter_fullscreen(wenk_window *w, int width, int height) {
   w->fullscreen_height = chosen.height;
   int ok = wenk_backend_set_fullscreen(w, 1, chosen.width, chosen.height);
   if (ok)
-    w->mode_flags |= WENK_MODE_FULLSCREEN;
+    wenk_window_mode_set(w, WENK_MODE_FULLSCREEN, 1);
   return ok;
 }
 
 // Only a full-screen window changes with the focus: it must not keep the
 // display in its mode while the player works in another program.
 void wenk_window_activated(wenk_window *w, int active) {
-  if (!(w->mode_flags & WENK_MODE_FULLSCREEN))
+  if (!(wenk_window_mode(w) & WENK_MODE_FULLSCREEN))
     return;
   wenk_window_set_busy(w, 1);
   if (active) {
@@ -86,9 +86,9 @@ void wenk_window_apply_mode(wenk_window *w) {
   if (flags & WENK_WINDOW_FULLSCREEN) {
     wenk_window_enter_fullscreen(w, width, height);
   } else {
-    w->mode_flags &= ~WENK_MODE_FULLSCREEN;
+    wenk_window_mode_set(w, WENK_MODE_FULLSCREEN, 0);
     wenk_backend_set_fullscreen(w, 0, 0, 0);
-    if (w->mode_flags & WENK_MODE_SIZEABLE)
+    if (wenk_window_mode(w) & WENK_MODE_SIZEABLE)
       wenk_backend_set_windowed_size(w, width, height);
   }
   wenk_window_set_busy(w, 0);

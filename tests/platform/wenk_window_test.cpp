@@ -69,7 +69,7 @@ TEST(WenkWindow, GlWindowFramesKeysAndClose) {
   if (!platform_have_display())
     GTEST_SKIP() << "no display";
   on_either_thread(320, 240, 24, [&](wenk_window *w, bool threaded) {
-    EXPECT_EQ((w->mode_flags & WENK_MODE_THREAD) != 0, threaded);
+    EXPECT_EQ((wenk_window_mode(w) & WENK_MODE_THREAD) != 0, threaded);
     EXPECT_EQ(w->window_thread != w->main_thread, threaded);
 
     wenk_frame *f = platform_wait_frame(w);
@@ -163,11 +163,11 @@ TEST(WenkWindow, FullScreenAndBack) {
     // No listed mode is at least this size but the desktop's (the first).
     EXPECT_EQ(wenk_request_mode(w, desk[0].width - 1, desk[0].height - 1, WENK_WINDOW_FULLSCREEN), 1);
     EXPECT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
-    EXPECT_TRUE(w->mode_flags & WENK_MODE_FULLSCREEN);
+    EXPECT_TRUE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN);
     EXPECT_EQ(w->fullscreen_width, desk[0].width);
     wenk_request_mode(w, 400, 300, 0);
     EXPECT_TRUE(frame_reaches(w, 400, 300));
-    EXPECT_FALSE(w->mode_flags & WENK_MODE_FULLSCREEN);
+    EXPECT_FALSE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN);
   });
 }
 
@@ -227,7 +227,7 @@ TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere) {
     ASSERT_TRUE(fullscreen_reaches(w, true));
     ASSERT_TRUE(push_focus(w, false));
     EXPECT_TRUE(fullscreen_reaches(w, false)); // the desktop's mode again
-    EXPECT_TRUE(w->mode_flags & WENK_MODE_FULLSCREEN); // still wanted
+    EXPECT_TRUE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN); // still wanted
     ASSERT_TRUE(push_focus(w, true));
     EXPECT_TRUE(fullscreen_reaches(w, true));
     EXPECT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
