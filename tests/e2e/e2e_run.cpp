@@ -237,6 +237,17 @@ std::string e2e_user_file(const e2e_run *r, const char *name) { return r->home +
 std::string e2e_log(const e2e_run *r) { return e2e_read_file(e2e_user_file(r, "lastlog.txt")); }
 std::string e2e_stderr(const e2e_run *r) { return e2e_read_file(r->err_path); }
 
+int e2e_in_order(const std::string &text, const std::vector<std::string> &parts) {
+  size_t at = 0;
+  for (const std::string &p : parts) {
+    at = text.find(p, at);
+    if (at == std::string::npos)
+      return 0;
+    at += p.size();
+  }
+  return 1;
+}
+
 int e2e_wait_log(e2e_run *r, const char *text, double seconds) {
   double end = monotonic_now() + seconds;
   while (monotonic_now() < end) {

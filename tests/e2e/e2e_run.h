@@ -45,6 +45,8 @@ int e2e_stop(e2e_run *r, int sig);
 void e2e_finish(e2e_run *r);
 
 std::string e2e_log(const e2e_run *r);
+// Whether every part occurs in text, each after the one before it: 1 yes.
+int e2e_in_order(const std::string &text, const std::vector<std::string> &parts);
 std::string e2e_stderr(const e2e_run *r);
 std::string e2e_user_file(const e2e_run *r, const char *name);
 
