@@ -65,6 +65,9 @@ void riderdraw_foot_targets(const rider *r, float first[3], float *first_weight,
 void riderdraw_arms_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *bones);
 // Legs to the foot targets: joints and bones 4..8 (8 the torso).
 void riderdraw_legs_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *bones);
+// The skinned body's bones for the rider's pose (arms and legs solved),
+// taken into the torso body's frame, on which the body model is drawn.
+void riderdraw_body_bones(const rider *r, riderdraw_bones *bones);
 // Head position and rotation (row-major, columns the head's axes).
 void riderdraw_head_pose(const rider *r, float position[3], float rotation[9]);
 // How far the torso must lean back from the bars for drawing: 0 when it is
@@ -74,6 +77,9 @@ float riderdraw_bar_nearness(const rider *r);
 void riderdraw_sim_foot_targets(const rider *r, float first[3], float second[3]);
 
 // --- drawing (GL context current) ---
+
+// 1 when the rider may show in the current view seen from eye.
+int riderdraw_in_view(const rider *r, const float eye[3]);
 
 // Pushes the model-view matrix and multiplies by the body's transform;
 // writes its position and row-major rotation. The caller pops.

@@ -32,38 +32,6 @@ void unit_texture(int unit, unsigned int tex)
 
 int shaders(void) { return glx_shaders_on() && glx_gl.ActiveTextureARB; }
 
-// The pose of the skinned body: world bones taken into the torso's frame,
-// which the model is drawn on.
-struct body_pose {
-    riderdraw_bones bones;
-    float position[3], rotation[9];
-};
-
-void to_torso_frame(body_pose *p, dBodyID torso)
-{
-    const dReal *q = dBodyGetPosition(torso), *m = dBodyGetRotation(torso);
-    for (int b = 0; b < RIDERDRAW_BONES; b++) {
-        float d[3], t[3];
-        for (int i = 0; i < 3; i++) d[i] = p->bones.translation[b][i] - (float)q[i];
-        for (int i = 0; i < 3; i++)
-            t[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
-        for (int i = 0; i < 3; i++) p->bones.translation[b][i] = t[i];
-        for (int a = 0; a < 3; a++) {
-            float *v = p->bones.rotation[b] + 3 * a;
-            for (int i = 0; i < 3; i++) d[i] = v[i];
-            for (int i = 0; i < 3; i++) v[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
-        }
-    }
-}
-
-void pose_body(const rider *r, body_pose *p)
-{
-    riderdraw_joints j;
-    riderdraw_arms_ik(r, &j, &p->bones);
-    riderdraw_legs_ik(r, &j, &p->bones);
-    to_torso_frame(p, r->rider_bodies[RIDER_TORSO]);
-}
-
 const float *rest_pose(const rider *r) { return r->bike.pose_table ? r->bike.pose_table : riderdraw_rest_pose; }
 
 void draw_rigid(mesh *m, dBodyID b, const float eye[3], int env)
@@ -79,13 +47,13 @@ void draw_rigid(mesh *m, dBodyID b, const float eye[3], int env)
     glPopMatrix();
 }
 
-void draw_skinned(const rider *r, mesh *m, const body_pose *p, const float eye[3], int env)
+void draw_skinned(const rider *r, mesh *m, const riderdraw_bones *p, const float eye[3], int env)
 {
     if (!m || (env && !model_has_env(m)))
         return;
     float pos[3], rot[9];
     riderdraw_push_body_matrix(r->rider_bodies[RIDER_TORSO], pos, rot);
-    const float *t = &p->bones.translation[0][0], *q = &p->bones.rotation[0][0];
+    const float *t = &p->translation[0][0], *q = &p->rotation[0][0];
     if (env)
         model_draw_env(m, eye, pos, rot, rest_pose(r), t, q, RIDERDRAW_BONES);
     else
@@ -151,7 +119,7 @@ dBodyID lean_back(rider *r)
 }
 
 // The bike parts and the rider of one pass (env 0 lit, 1 environment).
-void draw_pass(rider *r, int parts, const float eye[3], const body_pose *pose, int env)
+void draw_pass(rider *r, int parts, const float eye[3], const riderdraw_bones *pose, int env)
 {
     rider_assets &a = r->assets;
     dBodyID *b = r->rider_bodies;
@@ -223,6 +191,32 @@ int riderdraw_parts(int view_mode, int crash_timer, int has_body, int has_fp_bod
     return parts;
 }
 
+int riderdraw_in_view(const rider *, const float *)
+{
+    return 1;
+}
+
+void riderdraw_body_bones(const rider *r, riderdraw_bones *bones)
+{
+    riderdraw_joints j;
+    riderdraw_arms_ik(r, &j, bones);
+    riderdraw_legs_ik(r, &j, bones);
+    dBodyID torso = r->rider_bodies[RIDER_TORSO];
+    const dReal *q = dBodyGetPosition(torso), *m = dBodyGetRotation(torso);
+    for (int b = 0; b < RIDERDRAW_BONES; b++) {  // world into the torso's frame
+        float d[3], t[3];
+        for (int i = 0; i < 3; i++) d[i] = bones->translation[b][i] - (float)q[i];
+        for (int i = 0; i < 3; i++)
+            t[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
+        for (int i = 0; i < 3; i++) bones->translation[b][i] = t[i];
+        for (int a = 0; a < 3; a++) {
+            float *v = bones->rotation[b] + 3 * a;
+            for (int i = 0; i < 3; i++) d[i] = v[i];
+            for (int i = 0; i < 3; i++) v[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
+        }
+    }
+}
+
 void riderdraw_push_body_matrix(dBodyID body, float position[3], float rotation[9])
 {
     const dReal *p = dBodyGetPosition(body), *q = dBodyGetRotation(body);
@@ -288,10 +282,10 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     const rider_assets &a = r->assets;
     int parts = riderdraw_parts(view_mode, r->crash_timer, a.body_model != nullptr, a.body_fp_model != nullptr,
                                 a.head_model != nullptr);
-    body_pose pose;
-    const body_pose *posed = nullptr;
+    riderdraw_bones pose;
+    const riderdraw_bones *posed = nullptr;
     if (parts & (RIDERDRAW_BODY | RIDERDRAW_FP_BODY)) {
-        pose_body(r, &pose);
+        riderdraw_body_bones(r, &pose);
         posed = &pose;
     }
     draw_pass(r, parts, eye, posed, 0);
