@@ -22,6 +22,8 @@ enum {
     RIDERDRAW_VIEW_OWN = 2,          // the viewer's own rider, body shown
 };
 
+#define RIDERDRAW_REACH 5.0f        // ft the models reach beyond the farthest body
+
 // Bone translations and rotations of one pose.
 struct riderdraw_bones {
     float translation[RIDERDRAW_BONES][3];
@@ -78,7 +80,10 @@ void riderdraw_sim_foot_targets(const rider *r, float first[3], float second[3])
 
 // --- drawing (GL context current) ---
 
-// 1 when the rider may show in the current view seen from eye.
+// 1 when the rider may show in the view of the current camera (its
+// rotation and the view's extents) from eye: a sphere about his bodies,
+// grown by the reach of the models beyond them, meets the view. A rider
+// out of view is neither posed nor skinned nor drawn.
 int riderdraw_in_view(const rider *r, const float eye[3]);
 
 // Pushes the model-view matrix and multiplies by the body's transform;
@@ -94,5 +99,11 @@ void riderdraw_sample_squares(const float point[3], const float colour[3], float
 // Bike and rider in the view mode, seen from eye (both passes, plates and,
 // at debug level 2, the followed line's samples).
 void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3]);
+// Riders drawn one after another share their GL state: lighting, blending,
+// the texture units and the program stay as the last rider left them (the
+// next one sets what it needs). This puts them back once after a run of
+// riders: lighting and blending off, units 1 and 2 cleared, unit 0 active,
+// the fixed-function program.
+void riderdraw_end_riders(void);
 // The scene's rider hook: riderdraw_bike_and_rider (slot unused).
 void riderdraw_scene_hook(rider *r, int slot, int view_mode, const float eye[3]);
