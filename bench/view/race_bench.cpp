@@ -2,8 +2,8 @@
 // game's own race set-up on the default track, seen first-person from the
 // middle of the starting gate (slot 20), two world ticks per frame (race
 // time at 64 frames a second). Arg 0 is the wait in the gate, from set-up to
-// the drop; arg 1 the first 20 s of racing from the drop, the pack bunched
-// into the first corners. Besides the whole frame's rate it reports the
+// the drop; arg 1 the first 20 s from the drop, the pack leaving the gate
+// together. Besides the whole frame's rate it reports the
 // drawing alone, the ticks, the model triangles, texture and shader changes
 // per frame, and the skinning time: the frame's skinning done again with the
 // same poses and detail levels outside the timed part. Run it beside the
