@@ -110,13 +110,13 @@ TEST_F(GameData, ModelsReadWithOutwardWinding) {
   }
 }
 
-// The main parts carry a lower-detail model that takes over at 64 ft.
+// The main parts carry lower-detail models, the first taking over at 16 ft.
 TEST_F(GameData, MainPartsHaveDetailLevels) {
   for (const char *name : {"@crf450_frame.rk", "@front_wheel.rk", "@rear_wheel.rk", "@rider_body.rk"}) {
     mesh *m = model_load(name);
     ASSERT_NE(m, nullptr) << name;
     ASSERT_NE(m->next_detail, nullptr) << name;
-    EXPECT_FLOAT_EQ(m->next_detail->switch_distance, 64.0f) << name;
+    EXPECT_FLOAT_EQ(m->next_detail->switch_distance, 16.0f) << name;
     EXPECT_LT(m->next_detail->triangle_count, m->triangle_count) << name;
   }
 }

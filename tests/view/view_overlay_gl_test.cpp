@@ -171,6 +171,8 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
     m[15] = 1;
     glLoadMatrixf(m);
     glTranslatef(-eye[0], -eye[1], -eye[2]);
+    memcpy(current_camera.position, eye, sizeof eye);   // the view the rider is drawn in
+    memcpy(current_camera.rotation, rot, sizeof rot);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHT0);
     riderdraw_bike_and_rider(r, RIDERDRAW_VIEW_OUTSIDE, eye);
