@@ -11,13 +11,16 @@
 #include "sim/bikestate.h"
 #include "sim/pose_history.h"
 #include "sim/rider.h"
+#include "sim/rider_controls.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 
 net_hooks net_hook;
 
 void net_set_hooks(const net_hooks *h) { net_hook = h ? *h : net_hooks{}; }
-net_connection net_conn;
+// Closed until net_init: no socket, no slot.
+net_connection net_conn = {.socket = -1, .own_slot = NET_NO_SLOT, .own_start_gate = NET_NO_SLOT,
+                           .last_rider_slot = NET_NO_SLOT};
 uint8_t net_server_digest[20];
 const char *net_server_track;
 
@@ -146,16 +149,31 @@ int net_send_chat(const char *text)
     if (net_conn.socket < 0 || net_conn.own_slot >= NET_NO_SLOT || !text)
         return 0;
     int n = (int)strlen(text);
-    return queue_reliable(NET_REL_CHAT, text, n < 400 ? n : 400);
+    return queue_reliable(NET_REL_CHAT, text, n < NET_CHAT_MAX ? n : NET_CHAT_MAX);
 }
 
 int net_request_restart(void)
 {
+    if (net_conn.state != NET_RACING || net_conn.socket < 0)
+        return 0;
     uint8_t b[16];
     pkt_writer w;
     net_begin(&w, b, sizeof b, NET_RESTART);
     pkt_put_u32(&w, 1);
-    return net_send_packet(&w);
+    int ok = net_send_packet(&w);
+    if (ok)
+        util_console_print("Requesting restart");
+    return ok;
+}
+
+int net_connected(void)
+{
+    return net_conn.socket >= 0 || net_conn.target[0] != 0;
+}
+
+void net_note_rider_info_change(void)
+{
+    net_conn.rider_info_changed = 1;
 }
 
 // Own gates passed since the last report, then the rider info when changed.
@@ -306,6 +324,7 @@ void net_reset(void)
     net_conn.off_course_scale = 1.5f;
     net_reliable_reset(&net_conn.channel);
     net_fake_flush();
+    rider_arcade_forbidden = 0;
     if (net_hook.set_off_course)
         net_hook.set_off_course(net_conn.off_course_bias, net_conn.off_course_scale);
     net_publish();
@@ -314,9 +333,17 @@ void net_reset(void)
 void net_disconnect(void)
 {
     if (net_conn.state == NET_CONTACTING) {
+        util_console_print("Disconnected");
         net_reset();
         return;
     }
     net_conn.state = NET_DISCONNECTING;
     net_conn.last_send = 0;
+}
+
+void net_leave(void)
+{
+    if (net_conn.socket >= 0 && net_conn.own_slot < NET_NO_SLOT && send_simple(NET_DISCONNECT, 0))
+        util_console_print("Disconnecting");
+    net_reset();
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "game/menu.h"
+#include "net/net.h"
 #include "tests/game/cfg_test_support.h"
 
 namespace {
@@ -17,8 +18,10 @@ struct MultiplayerMenu : ::testing::Test {
         menu.last_seen = MENU_MULTIPLAYER;
         menu.row = 3;
         memset(&cfg_server_history, 0, sizeof cfg_server_history);
+        net_init();
     }
     void TearDown() override {
+        net_init();
         menu_reset();
         cfgtest::restore_defaults();
     }
@@ -60,17 +63,17 @@ TEST_F(MultiplayerMenu, ConnectRemembersNewServer) {
     menu.row = 1;
     press(widget_keys.enter);
     EXPECT_EQ(menu.open, MENU_NONE);
-    EXPECT_STREQ(menu_connect_target, "new.example.org");
+    EXPECT_STREQ(net_conn.target, "new.example.org");
     EXPECT_STREQ(cfg_server_history.slots[0], "new.example.org");
     EXPECT_STREQ(cfg_server_history.slots[1], "old0");
     EXPECT_STREQ(cfg_server_history.slots[15], "old14");
     // The same server again is not remembered twice.
+    net_init();
     menu_open(MENU_MULTIPLAYER);
     menu.row = 1;
     menu.last_seen = MENU_MULTIPLAYER;
     press(widget_keys.enter);
     EXPECT_STREQ(cfg_server_history.slots[1], "old0");
-    menu_connect_target[0] = 0;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Race set-up: who stands on which gate, the line-up, placing, the time
 // trial and a failed track load.
+#include "net/net.h"
 #include "sim/rider_controls.h"
 #include "tests/game/cfg_test_support.h"
 #include "tests/game/race_fixture.h"
@@ -190,8 +191,10 @@ TEST_F(RaceTrack, DugTrackReloadsOnlyOnline)
         current_terrain->heights[0] = 5;
         current_terrain->heights_changed = 1;
         world_state.online = c.online;
+        net_server_track = c.online ? "tk" : nullptr;  // online the server names the track
         race_with({{0, GATE_ROBOT}});
         world_state.online = 0;
+        net_server_track = nullptr;
         EXPECT_EQ(current_terrain->heights[0], c.height_after) << c.online;
         EXPECT_EQ(current_terrain->deformation_locked, c.locked) << c.online;
     }
