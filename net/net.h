@@ -50,18 +50,20 @@ struct net_rider_info_record {
 };
 
 struct net_connection {
-    int socket;                       // -1 = not connected
+    // Closed until connected: no socket, no slot.
+    int socket = -1;                  // -1 = not connected
     net_address server;
     char target[NET_TARGET_SIZE];     // "" = no connection wanted
     char password[NET_PASSWORD_SIZE]; // "" = none; never printed
     int state;
-    int own_slot, own_start_gate;     // NET_NO_SLOT = none / warm-up
+    int own_slot = NET_NO_SLOT;       // none
+    int own_start_gate = NET_NO_SLOT; // warm-up
     uint32_t server_nonce, client_nonce, race_id;
     int race_length, laps, gate_drop_tick;
     uint32_t last_server_tick;
     int estimate;                     // the server's tick as seen here
     double last_send;
-    int last_rider_slot;
+    int last_rider_slot = NET_NO_SLOT;
     int own_gates_sent;
     int rider_info_changed, no_arcade;
     float off_course_bias, off_course_scale;

@@ -18,9 +18,7 @@
 net_hooks net_hook;
 
 void net_set_hooks(const net_hooks *h) { net_hook = h ? *h : net_hooks{}; }
-// Closed until net_init: no socket, no slot.
-net_connection net_conn = {.socket = -1, .own_slot = NET_NO_SLOT, .own_start_gate = NET_NO_SLOT,
-                           .last_rider_slot = NET_NO_SLOT};
+net_connection net_conn;
 uint8_t net_server_digest[20];
 const char *net_server_track;
 
@@ -298,8 +296,7 @@ void net_pump(void)
 
 void net_init(void)
 {
-    memset(&net_conn, 0, sizeof net_conn);
-    net_conn.socket = -1;
+    net_conn = net_connection{};
     net_reset();
 }
 
@@ -314,12 +311,8 @@ void net_reset(void)
     udp_close(net_conn.socket);
     char password[NET_PASSWORD_SIZE];
     memcpy(password, net_conn.password, sizeof password);
-    memset(&net_conn, 0, sizeof net_conn);
+    net_conn = net_connection{};
     memcpy(net_conn.password, password, sizeof password);
-    net_conn.socket = -1;
-    net_conn.own_slot = NET_NO_SLOT;
-    net_conn.own_start_gate = NET_NO_SLOT;
-    net_conn.last_rider_slot = NET_NO_SLOT;
     net_conn.off_course_bias = 10.0f;
     net_conn.off_course_scale = 1.5f;
     net_reliable_reset(&net_conn.channel);
