@@ -226,9 +226,17 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
     // The view looks along -z; x points to its right.
     float ahead = -(dx * v.z[0] + dz * v.z[2]), side = dx * v.x[0] + dz * v.x[2];
     float err = atan2f(side, ahead);
-    hold(window, &right, err > 0.12f);
-    hold(window, &left, err < -0.12f);
-    float wanted = fabsf(err) > 0.6f ? 14.0f : 26.0f;
+    hold(window, &right, err > 0.1f);
+    hold(window, &left, err < -0.1f);
+    // Gently: slow into a gate where the course turns, slower still while
+    // turning hard, so the rider keeps his feet.
+    float turn = 0;
+    if (next + 1 < course.size()) {
+      const e2e_gate &h = course[next + 1];
+      float ax = g.x - v.p[0], az = g.z - v.p[2], bx = h.x - g.x, bz = h.z - g.z;
+      turn = fabsf(atan2f(ax * bz - az * bx, ax * bx + az * bz));
+    }
+    float wanted = fabsf(err) > 0.5f ? 9.0f : dist < 40 && turn > 0.6f ? 13.0f : 20.0f;
     hold(window, &throttle, speed < wanted);
   }
   hold(window, &throttle, 0);

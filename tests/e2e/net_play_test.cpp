@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,11 +78,17 @@ class NetPlay : public ::testing::Test {
   // Rides the player round the course until the server counts his finish.
   int ride_to_finish(player &p, int slot, const char *track, int laps) {
     std::string line = "Slot " + std::to_string(slot) + " finished";
-    return e2e_ride(&p.run, p.window, e2e_course(TRELVANE_DATA_DIR, track, laps),
-                    [&] { return e2e_server_count(&server, line.c_str()) > 0; }, limit * 2);
+    int ok = e2e_ride(&p.run, p.window, e2e_course(TRELVANE_DATA_DIR, track, laps),
+                      [&] { return e2e_server_count(&server, line.c_str()) > 0; }, limit);
+    if (!ok) {
+      std::string out = e2e_read_file(p.run.out_path);
+      ADD_FAILURE() << "slot " << slot << " did not finish; its log:\n" << e2e_log(&p.run) << "\nits last view: "
+                    << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+    }
+    return ok;
   }
   e2e_server server;
-  std::vector<player> players;
+  std::deque<player> players;  // references stay valid as players join
 };
 
 // Gate times the server logged: slot -> list of (gate, seconds after the drop).
@@ -122,6 +129,112 @@ std::vector<std::vector<double>> result_gates(const std::string &results) {
     out.push_back(gates);
   }
   return out;
+}
+
+// The last gate drop the server announced, in race ticks; -1 when none.
+int announced_gate_drop(const std::string &log) {
+  int drop = -1;
+  for (size_t at = log.find("gate drop at tick "); at != std::string::npos; at = log.find("gate drop at tick ", at + 1))
+    sscanf(log.c_str() + at, "gate drop at tick %d", &drop);
+  return drop;
+}
+
+// The results rows' numbers in results order (the finished riders).
+std::vector<std::string> result_numbers(const std::string &results) {
+  std::vector<std::string> out;
+  size_t at = results.find("\r\n");
+  at = at == std::string::npos ? at : results.find("\r\n", at + 2);  // past the title and the heads
+  for (size_t n; at != std::string::npos && (n = results.find("\r\n", at + 2)) != std::string::npos; at = n) {
+    char number[16];
+    if (sscanf(results.c_str() + at + 2, " %15s |", number) != 1 || results.compare(at + 2, 2, "\r\n") == 0)
+      break;
+    out.push_back(number);
+  }
+  return out;
+}
+
+// The path a recorded rider rode, ft, over the whole recording.
+float path_length(const e2e_demo &d, int rider) {
+  float sum = 0;
+  for (size_t t = 1; t < d.ticks.size(); t++)
+    sum += e2e_pose_distance(d.ticks[t - 1][rider], d.ticks[t][rider]);
+  return sum;
+}
+
+int rider_numbered(const e2e_demo &d, const std::string &number) {
+  for (size_t i = 0; i < d.numbers.size(); i++)
+    if (d.numbers[i] == number)
+      return (int)i;
+  return -1;
+}
+
+// Two players join before the drop; one chats to the other; both ride a
+// lap. Each game holds the other as a replayed rider who moves, both
+// start from the server's gate drop, and both games' results list the
+// gate times the server took. Alice's Track setting names another track:
+// she races the server's all the same.
+TEST_F(NetPlay, TwoPlayersRaceEachOther) {
+  serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "30", "--results-time", "600", "--exit-after", "60"});
+  player &bob = join("name=Bob\nnumber=22\n");
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
+  player &alice = join("name=Alice\nnumber=11\ntrack=rabbithill\n");
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 1 racing", 1, limit)) << e2e_server_log(&server);
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 receives the states of 1 other rider", 1, limit)) << e2e_server_log(&server);
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 1 receives the states of 1 other rider", 1, limit)) << e2e_server_log(&server);
+  for (player *p : {&bob, &alice}) {
+    EXPECT_TRUE(e2e_wait_log(&p->run, "1 laps", limit)) << e2e_log(&p->run);
+    EXPECT_EQ(e2e_log(&p->run).find("does not match"), std::string::npos) << e2e_log(&p->run);
+  }
+
+  e2e_wait(&alice.run, 2.5);  // a chat line in the first 2 s of a run is refused
+  console(alice, "hello from alice");
+  EXPECT_TRUE(e2e_wait_log(&bob.run, "Alice: hello from alice", limit)) << e2e_log(&bob.run);
+  EXPECT_TRUE(e2e_wait_log(&alice.run, "Alice: hello from alice", limit)) << e2e_log(&alice.run);
+
+  ASSERT_TRUE(e2e_server_wait(&server, "the gate drops", 1, limit)) << e2e_server_log(&server);
+  EXPECT_TRUE(ride_to_finish(bob, 0, "tinytrack", 1)) << e2e_server_log(&server);
+  EXPECT_TRUE(ride_to_finish(alice, 1, "tinytrack", 1)) << e2e_server_log(&server);
+  ASSERT_TRUE(e2e_server_wait(&server, "done (every racer finished)", 1, limit)) << e2e_server_log(&server);
+
+  // Each game made its results from its own gates and the server's.
+  std::map<int, std::vector<std::pair<int, double>>> gates = server_gates(e2e_server_log(&server));
+  const char *numbers[2] = {"22", "11"};  // slot 0, slot 1
+  for (player *p : {&bob, &alice}) {
+    std::string path = p->run.home + "/Trelvane/results.txt";
+    for (int i = 0; i < limit * 10 && !e2e_file_exists(path); i++)
+      e2e_wait(&p->run, 0.1);
+    std::string results = e2e_read_file(path);
+    std::vector<std::string> order = result_numbers(results);
+    std::vector<std::vector<double>> times = result_gates(results);
+    ASSERT_EQ(order.size(), 2u) << results;
+    ASSERT_EQ(times.size(), 2u) << results;
+    for (int k = 0; k < 2; k++) {
+      int slot = order[k] == numbers[0] ? 0 : 1;
+      const auto &logged = gates[slot];
+      ASSERT_EQ(times[k].size(), logged.size()) << results << e2e_server_log(&server);
+      for (size_t g = 0; g < logged.size(); g++)
+        EXPECT_NEAR(times[k][g], logged[g].second, 0.0015) << "slot " << slot << " gate " << g;
+    }
+  }
+
+  int drop = announced_gate_drop(e2e_server_log(&server));
+  for (player *p : {&bob, &alice})
+    EXPECT_EQ(e2e_stop(&p->run, SIGTERM), 0) << e2e_stderr(&p->run);
+  // Each recording holds both riders from the server's gate drop, and the
+  // other player rode in it.
+  const char *other[2] = {"11", "22"};
+  int k = 0;
+  for (player *p : {&bob, &alice}) {
+    e2e_demo d;
+    ASSERT_TRUE(e2e_demo_read(e2e_demo_newest(p->run.home), TRELVANE_DATA_DIR, &d));
+    EXPECT_EQ(d.track, "tinytrack");
+    EXPECT_EQ(d.gate_drop, drop);
+    ASSERT_EQ(d.riders, 2);
+    int them = rider_numbered(d, other[k++]);
+    ASSERT_GE(them, 0);
+    EXPECT_GT(path_length(d, them), 300.0f) << "the other player stands still in the recording";
+  }
+  EXPECT_TRUE(e2e_server_wait(&server, "dropped: disconnected", 2, limit)) << e2e_server_log(&server);
 }
 
 // With fake lag and loss on what the client receives, a race still runs
