@@ -201,14 +201,24 @@ void hold(unsigned long window, held_key *k, int down) {
 }  // namespace
 
 int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course, const std::function<int()> &done,
-             double seconds) {
+             double seconds, const e2e_gate *park) {
   held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0};
   size_t next = 0;
   view_print v, before = {};
   int have_before = 0, ok = 0;
   float speed = 0;
+  std::vector<e2e_gate> off;
   for (double end = now_s() + seconds; now_s() < end; nap(0.03)) {
-    if ((ok = done()))
+    if (!ok && (ok = done())) {
+      if (!park)
+        break;
+      // Out of the others' way: slowly off the course to the place given.
+      off = {*park, *park};
+      end = now_s() + 30;
+      next = 0;
+    }
+    const std::vector<e2e_gate> &to = ok ? off : course;
+    if (ok && next > 0)
       break;
     if (e2e_wait(r, 0) || !last_view(r->out_path, &v))
       continue;
@@ -219,9 +229,9 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
       before = v;
       have_before = 1;
     }
-    const e2e_gate &g = course[next < course.size() ? next : course.size() - 1];
+    const e2e_gate &g = to[next < to.size() ? next : to.size() - 1];
     float dx = g.x - v.p[0], dz = g.z - v.p[2], dist = hypotf(dx, dz);
-    if (dist < g.radius * 0.6f && next < course.size())
+    if (dist < g.radius * 0.6f && next < to.size())
       next++;
     // The view looks along -z; x points to its right.
     float ahead = -(dx * v.z[0] + dz * v.z[2]), side = dx * v.x[0] + dz * v.x[2];
@@ -231,12 +241,12 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
     // Gently: slow into a gate where the course turns, slower still while
     // turning hard, so the rider keeps his feet.
     float turn = 0;
-    if (next + 1 < course.size()) {
-      const e2e_gate &h = course[next + 1];
+    if (next + 1 < to.size()) {
+      const e2e_gate &h = to[next + 1];
       float ax = g.x - v.p[0], az = g.z - v.p[2], bx = h.x - g.x, bz = h.z - g.z;
       turn = fabsf(atan2f(ax * bz - az * bx, ax * bx + az * bz));
     }
-    float wanted = fabsf(err) > 0.5f ? 9.0f : dist < 40 && turn > 0.6f ? 13.0f : 20.0f;
+    float wanted = fabsf(err) > 0.5f || ok ? 9.0f : dist < 40 && turn > 0.6f ? 13.0f : 20.0f;
     hold(window, &throttle, speed < wanted);
   }
   hold(window, &throttle, 0);

@@ -78,8 +78,10 @@ class NetPlay : public ::testing::Test {
   // Rides the player round the course until the server counts his finish.
   int ride_to_finish(player &p, int slot, const char *track, int laps) {
     std::string line = "Slot " + std::to_string(slot) + " finished";
+    // Each finished rider waits in the infield, clear of the course.
+    e2e_gate park = {180, 185.0f + 15.0f * (float)slot, 8};
     int ok = e2e_ride(&p.run, p.window, e2e_course(TRELVANE_DATA_DIR, track, laps),
-                      [&] { return e2e_server_count(&server, line.c_str()) > 0; }, limit);
+                      [&] { return e2e_server_count(&server, line.c_str()) > 0; }, limit, &park);
     if (!ok) {
       std::string out = e2e_read_file(p.run.out_path);
       ADD_FAILURE() << "slot " << slot << " did not finish; its log:\n" << e2e_log(&p.run) << "\nits last view: "
@@ -174,7 +176,8 @@ int rider_numbered(const e2e_demo &d, const std::string &number) {
 // gate times the server took. Alice's Track setting names another track:
 // she races the server's all the same.
 TEST_F(NetPlay, TwoPlayersRaceEachOther) {
-  serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "30", "--results-time", "600", "--exit-after", "60"});
+  serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "30", "--finish-wait", "600", "--results-time", "600",
+         "--exit-after", "60"});
   player &bob = join("name=Bob\nnumber=22\n");
   ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
   player &alice = join("name=Alice\nnumber=11\ntrack=rabbithill\n");
@@ -235,6 +238,72 @@ TEST_F(NetPlay, TwoPlayersRaceEachOther) {
     EXPECT_GT(path_length(d, them), 300.0f) << "the other player stands still in the recording";
   }
   EXPECT_TRUE(e2e_server_wait(&server, "dropped: disconnected", 2, limit)) << e2e_server_log(&server);
+}
+
+// A third player who joins after the drop watches in warm-up; a restart
+// asked for from the Multiplayer screen starts the next race, which he
+// races, and the two who raced before know his rider info in it.
+TEST_F(NetPlay, LateJoinerWatchesThenRacesTheNextRace) {
+  serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "6", "--results-time", "600", "--exit-after", "60"});
+  player &ann = join("name=Ann\nnumber=11\n");
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
+  player &ben = join("name=Ben\nnumber=22\n");
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 1 racing", 1, limit)) << e2e_server_log(&server);
+  ASSERT_TRUE(e2e_server_wait(&server, "the gate drops", 1, limit)) << e2e_server_log(&server);
+  player &cat = join("name=Cat\nnumber=33\n");
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 2 in warm-up", 1, limit)) << e2e_server_log(&server);
+  EXPECT_TRUE(e2e_wait_log(&cat.run, "1 laps", limit)) << e2e_log(&cat.run);
+
+  // Main menu, Multiplayer, Request Restart.
+  keys(ann, {"Escape", "Down", "Down", "Down", "Down", "Return", "Down", "Down", "Return"});
+  EXPECT_TRUE(e2e_wait_log(&ann.run, "Requesting restart", limit)) << e2e_log(&ann.run);
+  ASSERT_TRUE(e2e_server_wait(&server, "started (a restart was asked for): 3 riders", 1, limit))
+      << e2e_server_log(&server);
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 2 racing from gate", 1, limit)) << e2e_server_log(&server);
+  for (const char *line : {"Slot 0 racing from gate", "Slot 1 racing from gate"})
+    EXPECT_TRUE(e2e_server_wait(&server, line, 2, limit)) << e2e_server_log(&server);
+  e2e_wait(&ann.run, 3);
+  for (player *p : {&ann, &ben, &cat})
+    EXPECT_EQ(e2e_stop(&p->run, SIGTERM), 0) << e2e_stderr(&p->run);
+  // The recording of the new race holds all three, Cat too.
+  for (player *p : {&ann, &ben, &cat}) {
+    e2e_demo d;
+    ASSERT_TRUE(e2e_demo_read(e2e_demo_newest(p->run.home), TRELVANE_DATA_DIR, &d));
+    EXPECT_EQ(d.riders, 3);
+    EXPECT_GE(rider_numbered(d, "33"), 0) << e2e_log(&p->run);
+  }
+}
+
+// The Multiplayer screen: Connect joins the server named in its Server
+// field, Disconnect leaves it, and a local race started from a menu while
+// connected leaves the server first and runs offline.
+TEST_F(NetPlay, MultiplayerScreenConnectsAndDisconnects) {
+  serve({"--track", "tinytrack", "--laps", "1", "--exit-after", "60"});
+  player &p = join("name=Menu\n", 0);
+  ASSERT_TRUE(e2e_wait_log(&p.run, "GL_VERSION", limit)) << e2e_log(&p.run);
+  e2e_wait(&p.run, 0.5);
+  keys(p, {"Down", "Down", "Down", "Down", "Return", "Down", "Down", "Down"});  // Multiplayer, Server
+  for (char c : e2e_server_target(&server))
+    EXPECT_TRUE(e2e_send_keys(p.window, {c == '.' ? "period" : c == ':' ? "colon" : std::string(1, c)}));
+  keys(p, {"Up", "Up", "Return"});  // Connect
+  ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
+  EXPECT_TRUE(e2e_wait_log(&p.run, "1 laps", limit)) << e2e_log(&p.run);
+
+  keys(p, {"Escape", "Down", "Down", "Down", "Down", "Return", "Down", "Return"});  // Disconnect
+  EXPECT_TRUE(e2e_server_wait(&server, "Slot 0 dropped: disconnected", 1, limit)) << e2e_server_log(&server);
+  EXPECT_TRUE(e2e_wait_log(&p.run, "Disconnected", limit)) << e2e_log(&p.run);
+
+  keys(p, {"Return"});  // Connect again, from the same screen
+  ASSERT_TRUE(e2e_server_wait(&server, "joined as Menu", 2, limit)) << e2e_server_log(&server);
+  EXPECT_TRUE(e2e_wait_log(&p.run, "1 laps", limit)) << e2e_log(&p.run);
+  e2e_wait(&p.run, 1);
+  keys(p, {"Escape", "Return", "Down", "Return"});  // New Race, Start
+  EXPECT_TRUE(e2e_server_wait(&server, "dropped: disconnected", 2, limit)) << e2e_server_log(&server);
+  // The local race is the Track setting's, offline: no online rule.
+  EXPECT_TRUE(e2e_wait_log(&p.run, "Deallocating track", limit)) << e2e_log(&p.run);
+  e2e_wait(&p.run, 3);
+  EXPECT_EQ(e2e_log(&p.run).find("false start"), std::string::npos) << e2e_log(&p.run);
+  EXPECT_EQ(e2e_stop(&p.run, SIGTERM), 0);
 }
 
 // With fake lag and loss on what the client receives, a race still runs

@@ -64,6 +64,7 @@ static int served_track(server_config *cfg, int digest_given)
         memcpy(cfg->digest, track_digest, 20);
     cfg->first_lap_gates = current_track.checkpoint_count > 0 ? current_track.first_lap_count : 0;
     cfg->normal_lap_gates = current_track.checkpoint_count > 0 ? current_track.normal_lap_count : 0;
+    cfg->start_gates = current_track.start_gate_count;
     track_free();
     printf("Track %s (%s), %d gates in the first lap and %d in the others, digest ", cfg->track, long_name,
            cfg->first_lap_gates, cfg->normal_lap_gates);

@@ -38,6 +38,7 @@ struct server_config {
     const char *track;          // track folder
     uint8_t digest[20];
     int first_lap_gates, normal_lap_gates;  // of the track; 0 = no timing gates
+    int start_gates;            // start places in the track's first row; 0 = unknown
     int length_ticks;           // timed part of a race; 0 = laps only
     int laps;
     double start_delay;         // s from a race's start to its gate drop

@@ -34,6 +34,17 @@ static void clear_timing(server_client *c)
     c->relay_noted = 0;
 }
 
+// The n-th start gate handed out: every other gate of the first row, then
+// the ones between, then the rows behind, so neighbours at the start stand
+// apart while there is room.
+static int nth_gate(const server_config *cfg, int n)
+{
+    int g = cfg->start_gates, even = (g + 1) / 2;
+    if (g < 2 || n >= g)
+        return n;
+    return n < even ? 2 * n : 2 * (n - even) + 1;
+}
+
 void server_new_race(server_state *s, const char *why)
 {
     server_race &r = s->race;
@@ -50,7 +61,7 @@ void server_new_race(server_state *s, const char *why)
         server_client *c = &s->clients[i];
         if (c->phase < SERVER_SETUP)
             continue;
-        c->gate = gate++;
+        c->gate = nth_gate(s->cfg, gate++);
         clear_timing(c);
     }
     printf("Race %u started (%s): %d rider%s, gate drop at tick %u\n", r.id, why, gate, gate == 1 ? "" : "s",
@@ -67,8 +78,8 @@ int server_gate_for_newcomer(server_state *s)
 {
     if (!s->race.running || s->race.done || server_race_dropped(s))
         return NET_NO_SLOT;
-    for (int g = 0; g < NET_NO_SLOT; g++) {
-        int used = 0;
+    for (int n = 0; n < NET_NO_SLOT; n++) {
+        int g = nth_gate(s->cfg, n), used = 0;
         for (int i = 0; i < SERVER_SLOTS && !used; i++)
             used = server_racer(s, i) && s->clients[i].gate == g;
         if (!used)
