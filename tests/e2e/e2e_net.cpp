@@ -246,7 +246,7 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
       float ax = g.x - v.p[0], az = g.z - v.p[2], bx = h.x - g.x, bz = h.z - g.z;
       turn = fabsf(atan2f(ax * bz - az * bx, ax * bx + az * bz));
     }
-    float wanted = fabsf(err) > 0.5f || ok ? 9.0f : dist < 40 && turn > 0.6f ? 13.0f : 20.0f;
+    float wanted = fabsf(err) > 0.5f || ok ? 7.0f : dist < 40 && turn > 0.6f ? 10.0f : 15.0f;
     hold(window, &throttle, speed < wanted);
   }
   hold(window, &throttle, 0);

@@ -83,9 +83,13 @@ class NetPlay : public ::testing::Test {
     int ok = e2e_ride(&p.run, p.window, e2e_course(TRELVANE_DATA_DIR, track, laps),
                       [&] { return e2e_server_count(&server, line.c_str()) > 0; }, limit, &park);
     if (!ok) {
-      std::string out = e2e_read_file(p.run.out_path);
-      ADD_FAILURE() << "slot " << slot << " did not finish; its log:\n" << e2e_log(&p.run) << "\nits last view: "
-                    << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+      // Where the rider went: one view line in every hundred.
+      std::string out = e2e_read_file(p.run.out_path), path;
+      size_t at = 0;
+      for (int n = 0; (at = out.find('\n', at)) != std::string::npos; at++)
+        if (++n % 100 == 0)
+          path += out.substr(at + 1, 90) + "\n";
+      ADD_FAILURE() << "slot " << slot << " did not finish; its log:\n" << e2e_log(&p.run) << "\nits path:\n" << path;
     }
     return ok;
   }

@@ -5,6 +5,8 @@
 // counts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "net/net.h"
@@ -79,18 +81,10 @@ struct Server : ::testing::Test {
                 return 0;
         return 1;
     }
-    std::string log() { return read_log(log_path); }
-    static std::string read_log(const std::string &path)
+    std::string log()
     {
-        std::string out;
-        if (FILE *f = fopen(path.c_str(), "r")) {
-            char b[4096];
-            size_t n;
-            while ((n = fread(b, 1, sizeof b, f)) > 0)
-                out.append(b, n);
-            fclose(f);
-        }
-        return out;
+        std::ifstream f(log_path);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
 };
 
