@@ -121,7 +121,8 @@ void menu_draw_setting(const menu_setting_row *row, int highlighted, const widge
 int menu_setting_key(const menu_setting_row *row, int key);
 // The row's rectangle.
 widget_rect *menu_setting_rect(const menu_setting_row *row);
-// Leaves the menus for a race (closes them).
+// Leaves the menus for a race: closes them and, when connected, leaves the
+// race server first (a local race is raced offline).
 void menu_leave_for_race(void);
 // The race start the menus call; race_reset unless a test replaces it.
 // The menus' call into the race rules, installed by menu_set_hooks from the
