@@ -75,13 +75,12 @@ class NetPlay : public ::testing::Test {
       EXPECT_TRUE(e2e_send_keys(p.window, {k}));
     keys(p, {"Return", "Escape"});
   }
-  // Rides the player round the course until the server counts his finish.
-  int ride_to_finish(player &p, int slot, const char *track, int laps) {
-    std::string line = "Slot " + std::to_string(slot) + " finished";
-    // Each finished rider waits in the infield, clear of the course.
+  // Rides the player along course until the server logs line, then waits
+  // in the infield of the small track, clear of the course.
+  int ride_until(player &p, int slot, const std::vector<e2e_gate> &course, const std::string &line) {
     e2e_gate park = {180, 185.0f + 15.0f * (float)slot, 8};
-    int ok = e2e_ride(&p.run, p.window, e2e_course(TRELVANE_DATA_DIR, track, laps),
-                      [&] { return e2e_server_count(&server, line.c_str()) > 0; }, limit, &park);
+    int ok = e2e_ride(&p.run, p.window, course, [&] { return e2e_server_count(&server, line.c_str()) > 0; }, limit,
+                      &park);
     if (!ok) {
       // Where the rider went: one view line in every hundred.
       std::string out = e2e_read_file(p.run.out_path), path;
@@ -89,9 +88,14 @@ class NetPlay : public ::testing::Test {
       for (int n = 0; (at = out.find('\n', at)) != std::string::npos; at++)
         if (++n % 100 == 0)
           path += out.substr(at + 1, 90) + "\n";
-      ADD_FAILURE() << "slot " << slot << " did not finish; its log:\n" << e2e_log(&p.run) << "\nits path:\n" << path;
+      ADD_FAILURE() << "slot " << slot << " did not get to \"" << line << "\"; its log:\n" << e2e_log(&p.run)
+                    << "\nits path:\n" << path;
     }
     return ok;
+  }
+  // Rides the player round the course until the server counts his finish.
+  int ride_to_finish(player &p, int slot, const char *track, int laps) {
+    return ride_until(p, slot, e2e_course(TRELVANE_DATA_DIR, track, laps), "Slot " + std::to_string(slot) + " finished");
   }
   e2e_server server;
   std::deque<player> players;  // references stay valid as players join
@@ -198,14 +202,22 @@ TEST_F(NetPlay, TwoPlayersRaceEachOther) {
   EXPECT_TRUE(e2e_wait_log(&bob.run, "Alice: hello from alice", limit)) << e2e_log(&bob.run);
   EXPECT_TRUE(e2e_wait_log(&alice.run, "Alice: hello from alice", limit)) << e2e_log(&alice.run);
 
+  // One rider at a time has the keys: Bob rides to the last gate before
+  // the line and waits, Alice rides her lap and wins, then Bob crosses the
+  // line after her.
   ASSERT_TRUE(e2e_server_wait(&server, "the gate drops", 1, limit)) << e2e_server_log(&server);
-  EXPECT_TRUE(ride_to_finish(bob, 0, "tinytrack", 1)) << e2e_server_log(&server);
+  std::vector<e2e_gate> lap = e2e_course(TRELVANE_DATA_DIR, "tinytrack", 1);
+  ASSERT_EQ(lap.size(), 13u);
+  EXPECT_TRUE(ride_until(bob, 0, lap, "Slot 0 gate 11 ")) << e2e_server_log(&server);
   EXPECT_TRUE(ride_to_finish(alice, 1, "tinytrack", 1)) << e2e_server_log(&server);
+  EXPECT_TRUE(ride_until(bob, 0, {lap.back()}, "Slot 0 finished")) << e2e_server_log(&server);
   ASSERT_TRUE(e2e_server_wait(&server, "done (every racer finished)", 1, limit)) << e2e_server_log(&server);
 
   // Each game made its results from its own gates and the server's.
   std::map<int, std::vector<std::pair<int, double>>> gates = server_gates(e2e_server_log(&server));
   const char *numbers[2] = {"22", "11"};  // slot 0, slot 1
+  EXPECT_NE(e2e_server_log(&server).find("Slot 0 finished: 1 laps"), std::string::npos) << e2e_server_log(&server);
+  EXPECT_NE(e2e_server_log(&server).find("Slot 1 finished: 1 laps"), std::string::npos) << e2e_server_log(&server);
   for (player *p : {&bob, &alice}) {
     std::string path = p->run.home + "/Trelvane/results.txt";
     for (int i = 0; i < limit * 10 && !e2e_file_exists(path); i++)

@@ -140,12 +140,13 @@ static void check_finishes(server_state *s)
             return;
         r.leader_finish = (uint32_t)t;
     }
+    // Before his first lap line a rider's last line is gate 0, the start.
     for (int i = 0; i < SERVER_SLOTS; i++) {
         server_client *c = &s->clients[i];
         int laps = laps_completed(cfg, c->gates_passed);
-        if (!server_racer(s, i) || c->finished || laps < 1)
+        if (!server_racer(s, i) || c->finished || c->gates_passed < 1)
             continue;
-        int t = gate_tick(c, lap_line(cfg, laps));
+        int t = gate_tick(c, laps > 0 ? lap_line(cfg, laps) : 0);
         if (t >= 0 && (uint32_t)t >= r.leader_finish) {
             c->finished = 1;
             printf("Slot %d finished: %d laps, %.3f s\n", i, laps, (t - (int)r.gate_drop) / 128.0);
