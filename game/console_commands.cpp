@@ -12,6 +12,7 @@
 #include "game/race.h"
 #include "game/setup.h"
 #include "game/shell_run.h"
+#include "net/net.h"
 #include "view/scene.h"
 #include "sim/rider_controls.h"
 #include "view/engine_sound.h"
@@ -162,6 +163,7 @@ static int cmd_readsetup(const char *args) {
     char name[1024];
     int ok = file_argument(args, name, sizeof name) && setup_file_read(name);
     util_console_print(ok ? "Setup updated" : "Error reading setup");
+    net_note_rider_info_change();
     // The read setup rides at once, as a change in the setup menus does.
     int local = 0;
     rider *r = loop_viewed_rider(&local);
@@ -201,14 +203,16 @@ static int run_command(const char *rest) {
     return 0;
 }
 
-static int chat(const char *) {
+static int chat(const char *line) {
     double now = shell.loop.time.game_clock;
     if (now <= last_chat_time + CONSOLE_CHAT_INTERVAL) {
         util_console_print("No one likes a spammer");
         return 0;
     }
     last_chat_time = now;
-    util_console_print("Not connected to server");
+    // Nothing is printed here when it goes out: the server's copy comes back.
+    if (!net_send_chat(line))
+        util_console_print("Not connected to server");
     return 1;
 }
 

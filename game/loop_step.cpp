@@ -18,7 +18,7 @@
 // Keys that act on a press when no menu is open and a race is shown.
 static void step_shell_key(int code) {
   loop_state *l = &shell.loop;
-  if (code == cfg_bindings[CFG_BIND_PAUSE].key_code && !shell_opts.connect_target)
+  if (code == cfg_bindings[CFG_BIND_PAUSE].key_code && !net_connected())
     l->paused = !l->paused;
   else if (code == cfg_bindings[CFG_BIND_STEP].key_code && l->paused)
     world_tick();
@@ -101,16 +101,16 @@ void loop_fixed_step(void) {
   int local;
   loop_viewed_rider(&local);
   // The race stands still behind a menu over the player's own riding.
-  if (menu.open != MENU_NONE && local && !shell_opts.connect_target)
+  if (menu.open != MENU_NONE && local && !net_connected())
     return;
   if (shell.loop.camera_mode == CAMERA_EDITOR) {
     ed_update();
-    if (!shell_opts.connect_target)
+    if (!net_connected())
       return;  // offline the race stands still while the track is edited
   }
   if (menu.open == MENU_NONE && shell.loop.camera_mode != CAMERA_TITLE)
     loop_race_ride();
-  if (shell_opts.connect_target)
+  if (net_connected())
     shell.loop.paused = 0;
   net_pump();
   if (!race.loaded)

@@ -121,7 +121,8 @@ void menu_draw_setting(const menu_setting_row *row, int highlighted, const widge
 int menu_setting_key(const menu_setting_row *row, int key);
 // The row's rectangle.
 widget_rect *menu_setting_rect(const menu_setting_row *row);
-// Leaves the menus for a race (closes them).
+// Leaves the menus for a race: closes them and, when connected, leaves the
+// race server first (a local race is raced offline).
 void menu_leave_for_race(void);
 // The race start the menus call; race_reset unless a test replaces it.
 // The menus' call into the race rules, installed by menu_set_hooks from the
@@ -193,9 +194,13 @@ void menu_chooser_set_bike(int index);
 void menu_draw_multiplayer(void);
 void menu_key_multiplayer(int key);
 widget_rect *const *menu_rows_multiplayer(void);
-// The server the player asked to connect to ("" none); the network pump
-// takes it from here.
-extern char menu_connect_target[CFG_SERVER_NAME_CAP + 1];
+// One line of the Multiplayer screen's rider table, as drawn.
+struct menu_rider_row {
+    char slot[8], ping[16], number[8], bike[64], name[64];
+};
+// The table line of a slot the server told of (the own rider or a remote
+// one); 0 for any other slot.
+int menu_multiplayer_row(int slot, menu_rider_row *out);
 
 // Opens the chooser over the open screen for the target choice's entries.
 void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index));

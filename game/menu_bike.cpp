@@ -9,6 +9,7 @@
 #include "base/font.h"
 #include "game/loop_race.h"
 #include "game/setup.h"
+#include "net/net.h"
 #include "sim/bike.h"
 #include "sim/rider_controls.h"
 
@@ -165,6 +166,7 @@ void menu_chooser_set_bike(int index) {
         return;
     setup_bike.index = index;
     setup_bike_changed();
+    net_note_rider_info_change();
 }
 
 // The assists the rider reads outside the setup record.
@@ -211,13 +213,17 @@ void menu_key_bike_setup(int key) {
             menu_chooser_open("Choose Bike", &setup_bike, menu_chooser_set_bike);
         else {
             int before = setup_bike.index;
-            if (widget_choice_key(&setup_bike, key) && setup_bike.index != before)
+            if (widget_choice_key(&setup_bike, key) && setup_bike.index != before) {
                 setup_bike_changed();
+                net_note_rider_info_change();
+            }
         }
     } else if (row == BS_NAME || row == BS_NUMBER) {
         widget_textfield_key(row == BS_NAME ? &setup_name : &setup_number, key);
+        net_note_rider_info_change();
     } else if (row >= BS_GEAR && row <= BS_WHEEL_GFX) {
         int i = row - BS_GEAR;
+        net_note_rider_info_change();
         if (opens_chooser(key, &skin_rows[i]->rect))
             menu_chooser_open(skin_titles[i], skin_rows[i], menu_chooser_set_choice);
         else

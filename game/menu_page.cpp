@@ -3,6 +3,7 @@
 #include "game/menu.h"
 
 #include "game/race.h"
+#include "net/net.h"
 
 menu_hooks menu_hook;
 
@@ -29,9 +30,11 @@ int menu_move_paged(int key, int first, int left) {
 }
 
 void menu_leave_for_race(void) {
-    // The race server connection is not part of the game yet; with it,
-    // leaving for a local race disconnects first.
     menu_open(MENU_NONE);
+    // A local race is raced offline: the server is told and forgotten
+    // first, so none of its rules reach the race.
+    if (net_connected())
+        net_leave();
 }
 
 void menu_draw_setting(const menu_setting_row *row, int highlighted, const widget_cursor *c,

@@ -13,6 +13,7 @@
 #include "game/setup.h"
 #include "game/shell_run.h"
 #include "game/skin.h"
+#include "net/net.h"
 #include "platform/wenk_log.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
@@ -161,11 +162,46 @@ void grid_position(int slot, float *x, float *z, float *heading)
     }
 }
 
+// Online every rider, the own one too, rides what his rider info names:
+// the bike by name and the skins by their display names.
+void network_names(int slot, race_rider_names *n)
+{
+    const net_rider_info_record *info = &net_rider_info[slot];
+    snprintf(n->number, sizeof n->number, "%s", info->number);
+    n->bike = info->bike;
+    n->body = skin_find_path("rider_body-", info->gear);
+    n->head = skin_find_path("rider_head-", info->helmet);
+    n->bike_gfx = skin_find_path(skin_bike_prefix(cfg_current_bike_name(info->bike ? info->bike : "")),
+                                 info->bike_graphics);
+    n->wheels = skin_find_path("wheels-", info->wheel_graphics);
+}
+
+// Online the own rider takes his start gate's place (his slot's during
+// warm-up) and every other rider waits parked in a row of his own until
+// his states arrive; offline the slot is the gate.
+void online_position(int slot, int slot_kind, float *x, float *z, float *heading)
+{
+    if (!world_state.online) {
+        grid_position(slot, x, z, heading);
+    } else if (slot_kind == SLOT_LOCAL) {
+        int gate = world_state.own_start_gate;
+        grid_position(gate < RACE_NO_SLOT ? gate : slot, x, z, heading);
+    } else {
+        *x = 25.0f * (float)slot + 25;
+        *z = 25;
+        *heading = 0;
+    }
+}
+
 // Fills names for the slot's kind; 0 when the gate stays empty.
 int choose_rider(int slot, int kind, race_rider_names *n, const race_roster_row **robot)
 {
     *robot = nullptr;
     memset(n, 0, sizeof *n);
+    if (world_state.online && (kind == GATE_HUMAN || kind == GATE_NETWORK)) {
+        network_names(slot, n);
+        return 1;
+    }
     if (kind == GATE_HUMAN) {
         snprintf(n->number, sizeof n->number, "%s", cfg_text(&setup_number));
         n->bike = cfg_choice_name(&setup_bike);
@@ -187,7 +223,7 @@ int choose_rider(int slot, int kind, race_rider_names *n, const race_roster_row 
     }
     if (kind != GATE_ROBOT && kind != GATE_ROBOT_125 && kind != GATE_ROBOT_250 &&
         kind < GATE_ROBOT_NUMBER)
-        return 0; // network riders come with the connection; unknown kinds stay empty
+        return 0; // network riders exist only online; unknown kinds stay empty
     if (race.lineup_next >= roster_size()) {
         wenk_log("Warning: no robot left for gate %d\n", slot);
         return 0;
@@ -228,7 +264,7 @@ void create_slot_rider(int slot, int kind)
     if (race_hook.sound_load)
         race_slots.sound[slot] = race_hook.sound_load(r, n.bike_gfx);
     float x, z, heading;
-    grid_position(slot, &x, &z, &heading);
+    online_position(slot, slot_kind, &x, &z, &heading);
     race_place_rider(r, x, race_grid_height(x, z), z, heading);
     if (slot_kind == SLOT_LOCAL) {
         const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
@@ -366,17 +402,22 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
     race.start_board_tick = RACE_START_BOARD_TICK;
     double u = (double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0);
     sim_state.gate_drop_tick = (int)(128.0 * (2 * u + 13));
+    // Online the race is the server's: its gate drop and its track,
+    // whatever the Track setting says.
+    int online = world_state.online && kinds;
+    if (online)
+        sim_state.gate_drop_tick = net_conn.gate_drop_tick;
     race.time_trial = kinds == nullptr;
     world_state.time_trial = race.time_trial;
 
-    const char *name = cfg_track_dir();
+    const char *name = online ? net_server_track : cfg_track_dir();
     if (play_demo && !choose_demo_track(&name))
         return;
     if (!name || !load_track(name)) {
         demo_playback_close();
         return;
     }
-    if (world_state.online)
+    if (online)
         current_terrain->deformation_locked = 1;
 
     world_state.track_folder = race.track_dir;

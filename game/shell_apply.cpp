@@ -8,6 +8,7 @@
 #include "game/cfg.h"
 #include "game/race.h"
 #include "game/setup.h"
+#include "net/net.h"
 #include "sim/roost.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
@@ -34,6 +35,18 @@ static void shell_hud_standings(hud_standing *out, const standings_entry *in, in
     out[i] = {in[i].slot, in[i].gates, in[i].tick};
 }
 
+// The connection as the HUD shows it: the own slot's ping, the server's
+// tick as seen here and the rider-info name of a viewed remote rider.
+static void shell_hud_network(hud_race *h) {
+  int own = net_conn.own_slot, viewed = race.viewed_slot;
+  h->ping_ticks = own >= 0 && own < NET_SLOTS ? net_rider_info[own].ping : 0;
+  h->server_tick_estimate = net_conn.estimate;
+  int remote = net_conn.socket >= 0 && viewed >= 0 && viewed < NET_SLOTS && viewed != own;
+  h->viewed_name = remote && net_rider_info[viewed].name && net_rider_info[viewed].name[0]
+                       ? net_rider_info[viewed].name
+                       : 0;
+}
+
 // The race as the HUD shows it, with the HUD's own switches.
 static void shell_hud_settings(void) {
   hud_race *h = &hud_world;
@@ -57,6 +70,7 @@ static void shell_hud_settings(void) {
   h->frame_time_max = &shell.frame_time_max;
   h->frame_time_min = &shell.frame_time_min;
   h->check_finished = timing_check_finished;
+  shell_hud_network(h);
 }
 
 void shell_view_settings(void) {

@@ -56,3 +56,8 @@ const char *skin_list_path(const skin_list *l, int index);
 const char *const *skin_list_names(const skin_list *l);
 // The number of entries (at least 1 once built).
 int skin_list_count(const skin_list *l);
+// The path of the skin image of prefix whose display name is name, found
+// in the data file list as skin_list_build would list it; null for
+// "default", for no name and for a name no data file has. Names that come
+// from outside can only ever pick a listed data file.
+const char *skin_find_path(const char *prefix, const char *name);

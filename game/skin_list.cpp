@@ -69,3 +69,17 @@ const char *const *skin_list_names(const skin_list *l) {
 int skin_list_count(const skin_list *l) {
     return l->names.count;
 }
+
+const char *skin_find_path(const char *prefix, const char *name) {
+    if (!prefix || !name || !name[0] || strcmp(name, "default") == 0)
+        return nullptr;
+    growable_array paths = {}, names = {};
+    skin_list_build(&paths, &names, prefix);
+    const char *found = nullptr;
+    for (int i = 1; i < names.count && !found; i++)
+        if (strcmp(*(const char **)util_array_at(&names, i), name) == 0)
+            found = *(const char **)util_array_at(&paths, i);
+    util_array_free(&paths);
+    util_array_free(&names);
+    return found;
+}

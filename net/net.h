@@ -27,6 +27,8 @@ enum {
     NET_GATE_REMOTE = 5,
     NET_TARGET_SIZE = 256,
     NET_PASSWORD_SIZE = 128,
+    NET_CHAT_MAX = 466,    // bytes of one chat line on the wire
+    NET_GATE_MAX = 100000, // highest gate index taken from the server
 };
 
 // Client states.
@@ -48,18 +50,20 @@ struct net_rider_info_record {
 };
 
 struct net_connection {
-    int socket;                       // -1 = not connected
+    // Closed until connected: no socket, no slot.
+    int socket = -1;                  // -1 = not connected
     net_address server;
     char target[NET_TARGET_SIZE];     // "" = no connection wanted
     char password[NET_PASSWORD_SIZE]; // "" = none; never printed
     int state;
-    int own_slot, own_start_gate;     // NET_NO_SLOT = none / warm-up
+    int own_slot = NET_NO_SLOT;       // none
+    int own_start_gate = NET_NO_SLOT; // warm-up
     uint32_t server_nonce, client_nonce, race_id;
     int race_length, laps, gate_drop_tick;
     uint32_t last_server_tick;
     int estimate;                     // the server's tick as seen here
     double last_send;
-    int last_rider_slot;
+    int last_rider_slot = NET_NO_SLOT;
     int own_gates_sent;
     int rider_info_changed, no_arcade;
     float off_course_bias, off_course_scale;
@@ -106,9 +110,14 @@ void net_set_fake(int lag_ms, int loss_percent);
 // Closes the socket and clears the connection (server's "disconnected",
 // shutdown).
 void net_reset(void);
-// The Multiplayer screen's Disconnect: reset while contacting, else
-// disconnects are sent until the server answers.
+// The Multiplayer screen's Disconnect: "Disconnected" and a reset while
+// contacting, else disconnects are sent until the server answers.
 void net_disconnect(void);
+// Leaving for a local race: one disconnect packet ("Disconnecting") when
+// a slot was given, then the reset, so no online rule outlives it.
+void net_leave(void);
+// 1 while a connection is wanted or open.
+int net_connected(void);
 
 // --- every fixed step ---
 void net_pump(void);
@@ -124,8 +133,12 @@ int net_send_client_info(void);
 int net_send_state(void);
 // Queues a chat line on the reliable channel; 1 when queued.
 int net_send_chat(const char *text);
-// Asks the server for a new race; 1 when sent.
+// Asks the server for a new race while racing ("Requesting restart"); 1
+// when sent, 0 in any other state.
 int net_request_restart(void);
+// The own bike, skins, name or number changed: the next racing step sends
+// the rider info again.
+void net_note_rider_info_change(void);
 
 // --- rider info ---
 // The own rider's rider-info text into buffer (long form, or the short one
@@ -135,3 +148,6 @@ int net_format_rider_info(char *buffer, int capacity);
 int net_parse_rider_info(int slot, char *text);
 // Clears every slot's record.
 void net_rider_info_clear(void);
+// Removes control bytes (below 32, and 127) from text in place, so text
+// from the server shows as the printable characters it holds.
+void net_strip_control(char *text);

@@ -11,6 +11,7 @@
 #include "sim/bikestate.h"
 #include "sim/pose_history.h"
 #include "sim/rider.h"
+#include "sim/rider_controls.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 
@@ -146,16 +147,31 @@ int net_send_chat(const char *text)
     if (net_conn.socket < 0 || net_conn.own_slot >= NET_NO_SLOT || !text)
         return 0;
     int n = (int)strlen(text);
-    return queue_reliable(NET_REL_CHAT, text, n < 400 ? n : 400);
+    return queue_reliable(NET_REL_CHAT, text, n < NET_CHAT_MAX ? n : NET_CHAT_MAX);
 }
 
 int net_request_restart(void)
 {
+    if (net_conn.state != NET_RACING || net_conn.socket < 0)
+        return 0;
     uint8_t b[16];
     pkt_writer w;
     net_begin(&w, b, sizeof b, NET_RESTART);
     pkt_put_u32(&w, 1);
-    return net_send_packet(&w);
+    int ok = net_send_packet(&w);
+    if (ok)
+        util_console_print("Requesting restart");
+    return ok;
+}
+
+int net_connected(void)
+{
+    return net_conn.socket >= 0 || net_conn.target[0] != 0;
+}
+
+void net_note_rider_info_change(void)
+{
+    net_conn.rider_info_changed = 1;
 }
 
 // Own gates passed since the last report, then the rider info when changed.
@@ -280,8 +296,7 @@ void net_pump(void)
 
 void net_init(void)
 {
-    memset(&net_conn, 0, sizeof net_conn);
-    net_conn.socket = -1;
+    net_conn = net_connection{};
     net_reset();
 }
 
@@ -296,16 +311,13 @@ void net_reset(void)
     udp_close(net_conn.socket);
     char password[NET_PASSWORD_SIZE];
     memcpy(password, net_conn.password, sizeof password);
-    memset(&net_conn, 0, sizeof net_conn);
+    net_conn = net_connection{};
     memcpy(net_conn.password, password, sizeof password);
-    net_conn.socket = -1;
-    net_conn.own_slot = NET_NO_SLOT;
-    net_conn.own_start_gate = NET_NO_SLOT;
-    net_conn.last_rider_slot = NET_NO_SLOT;
     net_conn.off_course_bias = 10.0f;
     net_conn.off_course_scale = 1.5f;
     net_reliable_reset(&net_conn.channel);
     net_fake_flush();
+    rider_arcade_forbidden = 0;
     if (net_hook.set_off_course)
         net_hook.set_off_course(net_conn.off_course_bias, net_conn.off_course_scale);
     net_publish();
@@ -314,9 +326,17 @@ void net_reset(void)
 void net_disconnect(void)
 {
     if (net_conn.state == NET_CONTACTING) {
+        util_console_print("Disconnected");
         net_reset();
         return;
     }
     net_conn.state = NET_DISCONNECTING;
     net_conn.last_send = 0;
+}
+
+void net_leave(void)
+{
+    if (net_conn.socket >= 0 && net_conn.own_slot < NET_NO_SLOT && send_simple(NET_DISCONNECT, 0))
+        util_console_print("Disconnecting");
+    net_reset();
 }

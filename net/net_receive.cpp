@@ -1,4 +1,5 @@
 // The client's receiving pass: every waiting datagram from the server.
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -17,9 +18,16 @@ static int own_slot_set(void)
     return net_conn.own_slot < NET_NO_SLOT;
 }
 
-static int race_matches(const uint8_t *p)
+// Every field is read as far as the datagram goes: a datagram shorter
+// than its fixed part has zeros for what it lacks.
+static uint32_t field(const uint8_t *p, int n, int at)
 {
-    return pkt_u32_at(p + 1) == net_conn.race_id;
+    return pkt_u32_in(p, n, at);
+}
+
+static int race_matches(const uint8_t *p, int n)
+{
+    return field(p, n, 1) == net_conn.race_id;
 }
 
 static void to_disconnecting(void)
@@ -28,14 +36,14 @@ static void to_disconnecting(void)
     net_conn.last_send = 0;
 }
 
-static void on_accept(const uint8_t *p)
+static void on_accept(const uint8_t *p, int n)
 {
     if (net_conn.state != NET_CONTACTING)
         return;
-    net_conn.own_slot = (int)pkt_u32_at(p + 1);
-    net_conn.server_nonce = pkt_u32_at(p + 5);
+    net_conn.own_slot = (int)field(p, n, 1);
+    net_conn.server_nonce = field(p, n, 5);
     net_conn.last_send = 0;
-    if (pkt_u32_at(p + 9) == NET_SERVER_PROTOCOL) {
+    if (field(p, n, 9) == NET_SERVER_PROTOCOL) {
         net_conn.state = NET_CLIENT_INFO_SENT;
     } else {
         util_console_print("Server version does not match client version\n");
@@ -62,7 +70,7 @@ static void on_track(const uint8_t *p, int n)
     int s = net_conn.state;
     if (!own_slot_set() || (s != NET_CLIENT_INFO_SENT && s != NET_NEW_RACE_WAIT))
         return;
-    if (net_conn.race_id != 0 && !race_matches(p))
+    if (net_conn.race_id != 0 && !race_matches(p, n))
         return;
     pkt_reader r;
     char folder[NET_MAX_TEXT + 1];
@@ -97,12 +105,21 @@ static void text_at(const uint8_t *p, int n, int from, char *out, int size)
     pkt_get_text(&r, out, size);
 }
 
+void net_strip_control(char *text)
+{
+    char *to = text;
+    for (const char *from = text; *from; from++)
+        if ((unsigned char)*from >= 32 && *from != 127)
+            *to++ = *from;
+    *to = 0;
+}
+
 static void on_rider_info(const uint8_t *p, int n)
 {
     int s = net_conn.state;
-    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || !race_matches(p))
+    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || !race_matches(p, n))
         return;
-    int slot = (int)pkt_u32_at(p + 5);
+    int slot = (int)field(p, n, 5);
     if (net_conn.last_rider_slot != NET_NO_SLOT && slot <= net_conn.last_rider_slot)
         return;
     char text[NET_MAX_TEXT + 1];
@@ -117,9 +134,9 @@ static void on_rider_info(const uint8_t *p, int n)
 static void on_race_setup(const uint8_t *p, int n)
 {
     int s = net_conn.state;
-    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || !race_matches(p))
+    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || !race_matches(p, n))
         return;
-    net_conn.own_start_gate = (int)pkt_u32_at(p + 5);
+    net_conn.own_start_gate = (int)field(p, n, 5);
     net_rider_info[net_conn.own_slot].gate_kind = NET_GATE_OWN;
     char text[NET_MAX_TEXT + 1];
     text_at(p, n, 9, text, sizeof text);
@@ -176,10 +193,10 @@ static void tick_update(uint32_t s)
     net_conn.state = NET_RACING;
 }
 
-static int sync_allowed(const uint8_t *p)
+static int sync_allowed(const uint8_t *p, int n)
 {
     int s = net_conn.state;
-    return own_slot_set() && (s == NET_READY_SENT || s == NET_RACING) && race_matches(p);
+    return own_slot_set() && (s == NET_READY_SENT || s == NET_RACING) && race_matches(p, n);
 }
 
 static void apply_record(const uint8_t *rec)
@@ -199,12 +216,14 @@ static void apply_record(const uint8_t *rec)
     pose_history_store(slot, rec + 8, (int)tick);
 }
 
+// Records are taken while they fit; one that is cut short ends the
+// datagram, tick update and all.
 static void on_states(const uint8_t *p, int n)
 {
-    if (!sync_allowed(p))
+    if (!sync_allowed(p, n))
         return;
-    uint32_t s = pkt_u32_at(p + 5), echo = pkt_u32_at(p + 9);
-    uint32_t count = pkt_u32_at(p + 13);
+    uint32_t s = field(p, n, 5), echo = field(p, n, 9);
+    uint32_t count = field(p, n, 13);
     int at = 17;
     for (uint32_t i = 0; i < count; i++, at += NET_RECORD_SIZE) {
         if (n - at < NET_RECORD_SIZE) {
@@ -217,12 +236,12 @@ static void on_states(const uint8_t *p, int n)
     tick_update(s);
 }
 
-static void on_time_sync(const uint8_t *p)
+static void on_time_sync(const uint8_t *p, int n)
 {
-    if (!sync_allowed(p))
+    if (!sync_allowed(p, n))
         return;
-    set_own_ping(pkt_u32_at(p + 9));
-    tick_update(pkt_u32_at(p + 5));
+    set_own_ping(field(p, n, 9));
+    tick_update(field(p, n, 5));
 }
 
 static void reliable_handler(void *, const uint8_t *bytes, int length)
@@ -232,7 +251,7 @@ static void reliable_handler(void *, const uint8_t *bytes, int length)
 
 static void on_reliable(const uint8_t *p, int n)
 {
-    uint32_t q = pkt_u32_at(p + 1);
+    uint32_t q = field(p, n, 1);
     uint8_t b[16];
     pkt_writer w;
     // Decide first: a message that cannot be held is left unacknowledged so
@@ -251,16 +270,16 @@ static void dispatch(const uint8_t *p, int n)
     char text[NET_MAX_TEXT + 1];
     switch (p[0]) {
     case NET_FULL: util_console_print("Server is full\n"); break;
-    case NET_ACCEPT: on_accept(p); break;
+    case NET_ACCEPT: on_accept(p, n); break;
     case NET_TRACK: on_track(p, n); break;
     case NET_RIDER_INFO: on_rider_info(p, n); break;
     case NET_RACE_SETUP: on_race_setup(p, n); break;
-    case NET_TIME_SYNC: on_time_sync(p); break;
+    case NET_TIME_SYNC: on_time_sync(p, n); break;
     case NET_STATES: on_states(p, n); break;
     case NET_NEW_RACE:
         if (own_slot_set() && (net_conn.state == NET_READY_SENT || net_conn.state == NET_RACING) &&
-            pkt_u32_at(p + 1) > net_conn.race_id) {
-            net_conn.race_id = pkt_u32_at(p + 1);
+            field(p, n, 1) > net_conn.race_id) {
+            net_conn.race_id = field(p, n, 1);
             net_conn.state = NET_NEW_RACE_WAIT;
             net_conn.last_send = 0;
         }
@@ -275,7 +294,7 @@ static void dispatch(const uint8_t *p, int n)
         to_disconnecting();
         break;
     case NET_RELIABLE: on_reliable(p, n); break;
-    case NET_ACK: net_reliable_acked(&net_conn.channel, pkt_u32_at(p + 1)); break;
+    case NET_ACK: net_reliable_acked(&net_conn.channel, field(p, n, 1)); break;
     }
 }
 
@@ -287,7 +306,7 @@ void net_receive(void)
         int n = net_fake_recv(net_conn.socket, packet, &from);
         if (n < 0)
             break;
-        if (!udp_same_address(&from, &net_conn.server) || !net_packet_check(packet, n, 0))
+        if (!udp_same_address(&from, &net_conn.server) || !net_packet_readable(packet, n))
             continue;
         dispatch(packet, n);
     }
@@ -297,15 +316,15 @@ void net_receive(void)
 
 static void on_gate_times(const uint8_t *p, int n)
 {
-    if (n < 14 || pkt_u32_at(p + 6) != net_conn.race_id)
+    if (field(p, n, 6) != net_conn.race_id)
         return;
-    uint32_t count = pkt_u32_at(p + 10);
+    uint32_t count = field(p, n, 10);
     for (uint32_t i = 0; i < count && 14 + (int)(i + 1) * NET_GATE_RECORD <= n; i++) {
         const uint8_t *rec = p + 14 + i * NET_GATE_RECORD;
         uint32_t slot = pkt_u32_at(rec);
         int gate = (int)pkt_u32_at(rec + 4), tick = (int)pkt_u32_at(rec + 8);
         rider *r = slot < NET_NO_SLOT ? net_slot_rider((int)slot) : nullptr;
-        if (!r || (int)slot == net_conn.own_slot || gate < 0 || gate > 100000)
+        if (!r || (int)slot == net_conn.own_slot || gate < 0 || gate > NET_GATE_MAX)
             continue;
         if (net_hook.set_gate_tick)
             net_hook.set_gate_tick(r, gate, tick);
@@ -321,6 +340,7 @@ static void on_command(const char *text)
     float v;
     if (strcmp(text, "no_arcade") == 0) {
         net_conn.no_arcade = 1;
+        rider_arcade_forbidden = 1;
         if (net_hook.arcade_setting && net_hook.arcade_setting())
             util_console_print("Arcade physics disabled");
         for (int i = 0; i < WORLD_SLOTS; i++)
@@ -345,6 +365,7 @@ void net_handle_reliable(const uint8_t *p, int n)
     switch (p[5]) {
     case NET_REL_CHAT:
         text_at(p, n, 6, text, sizeof text);
+        net_strip_control(text);
         util_console_print(text);
         break;
     case NET_REL_GATE:

@@ -73,11 +73,19 @@ int pkt_read_ok(const pkt_reader *r);
 
 // Little-endian 32-bit at bytes (no bounds: callers checked the length).
 uint32_t pkt_u32_at(const uint8_t *bytes);
+// The 32-bit field at byte at of a datagram of length bytes, read as far as
+// the datagram goes: bytes past its end count as 0.
+uint32_t pkt_u32_in(const uint8_t *bytes, int length, int at);
 
 // 1 when the datagram is well formed for its direction (to_server: sent by
 // a client); 0 for an unknown type, a length outside the type's bounds, a
 // slot of 160 or more, or a record count that cannot fit.
 int net_packet_check(const uint8_t *bytes, int length, int to_server);
+// 1 when a datagram from the server may be read: a server type within the
+// size limit whose slot and gate fields, as far as they are present, are in
+// range. Shorter datagrams than their fixed part and states packets whose
+// records do not all fit pass: the client reads them as far as they go.
+int net_packet_readable(const uint8_t *bytes, int length);
 
 // RIPEMD-160 over the password then the nonce's 4 bytes; the first four
 // digest bytes in reverse order as a little-endian integer. 0 without a

@@ -60,6 +60,15 @@ uint32_t pkt_u32_at(const uint8_t *b)
     return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
 }
 
+uint32_t pkt_u32_in(const uint8_t *b, int length, int at)
+{
+    uint32_t v = 0;
+    for (int k = 0; k < 4; k++)
+        if (at + k >= 0 && at + k < length)
+            v |= (uint32_t)b[at + k] << (8 * k);
+    return v;
+}
+
 void pkt_get_bytes(pkt_reader *r, void *out, int n)
 {
     if (r->overflow || n < 0 || n > r->length - r->pos) {
@@ -148,6 +157,22 @@ int net_packet_check(const uint8_t *bytes, int length, int to_server)
     if (bytes[0] == NET_HELLO)
         return pkt_u32_at(bytes + 1) <= 1;
     return pkt_u32_at(bytes + 1) < NET_NO_SLOT;
+}
+
+int net_packet_readable(const uint8_t *b, int length)
+{
+    if (!b || length < 1 || length > NET_MAX_TEXT || b[0] >= NET_TYPES || server_bounds[b[0]].min == 0)
+        return 0;
+    // A field that is not there reads 0, which is in range.
+    switch (b[0]) {
+    case NET_ACCEPT:
+        return pkt_u32_in(b, length, 1) < NET_NO_SLOT;
+    case NET_RIDER_INFO:
+        return pkt_u32_in(b, length, 5) < NET_NO_SLOT;
+    case NET_RACE_SETUP:
+        return pkt_u32_in(b, length, 5) <= NET_NO_SLOT;
+    }
+    return 1;
 }
 
 uint32_t net_password_proof(const char *password, uint32_t server_nonce)

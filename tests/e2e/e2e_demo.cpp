@@ -30,8 +30,11 @@ int parse_header(const std::string &bytes, e2e_demo *d, size_t *body) {
   }
   d->track = lines[1];
   d->bikes.clear();
-  for (int i = 0; i < d->riders; i++)
+  d->numbers.clear();
+  for (int i = 0; i < d->riders; i++) {
     d->bikes.push_back(lines[2 + 2 * i].substr(0, lines[2 + 2 * i].find('|')));
+    d->numbers.push_back(lines[3 + 2 * i]);
+  }
   *body = at;
   return 1;
 }

@@ -19,6 +19,7 @@ struct e2e_demo {
   int riders, length, laps, gate_drop;
   std::string track;
   std::vector<std::string> bikes;        // per recorded rider, header order
+  std::vector<std::string> numbers;      // per recorded rider, header order
   std::vector<std::vector<e2e_pose>> ticks;  // [tick][rider]
 };
 

@@ -10,6 +10,7 @@
 #include "view/scene.h"
 #include "game/race.h"
 #include "game/shell_run.h"
+#include "net/net.h"
 #include "terrain/track.h"
 #include "tests/game/cfg_test_support.h"
 
@@ -184,4 +185,29 @@ TEST_F(Console, TrackInfoFile) {
     race.track_dir[0] = 0;
 }
 
-} // namespace
+// Connected, a chat line goes to the server on the reliable channel and
+// nothing is printed here: the server's copy comes back to be shown.
+TEST_F(Console, ChatGoesToTheServerWhenConnected) {
+    net_init();
+    net_conn.socket = udp_open();
+    net_conn.own_slot = 2;
+    int lines = util_console.next;
+    enter("hi all");
+    EXPECT_STREQ(console_field.buffer, "");
+    EXPECT_EQ(util_console.next, lines);  // nothing printed
+    ASSERT_EQ(net_conn.channel.queue_count, 1);
+    const net_reliable_msg &m = net_conn.channel.queue[net_conn.channel.queue_head];
+    EXPECT_EQ(m.bytes[13], NET_REL_CHAT);
+    EXPECT_EQ(std::string((const char *)m.bytes + 14, (size_t)(m.length - 14)), "hi all");
+    net_reset();
+}
+
+// readsetup notes the rider info for the server, read or not.
+TEST_F(Console, ReadSetupNotesTheRiderInfo) {
+    net_conn.rider_info_changed = 0;
+    enter("/readsetup nosuchfile");
+    EXPECT_EQ(net_conn.rider_info_changed, 1);
+    net_conn.rider_info_changed = 0;
+}
+
+}  // namespace

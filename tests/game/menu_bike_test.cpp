@@ -4,6 +4,7 @@
 
 #include "game/menu.h"
 #include "game/setup.h"
+#include "net/net.h"
 #include "sim/rider_controls.h"
 #include "tests/game/cfg_test_support.h"
 
@@ -93,4 +94,26 @@ TEST_F(BikeMenus, ChoosingBikeResetsGraphicsOnlyWhenItChanges) {
     EXPECT_EQ(setup_bike.index, other);
 }
 
-} // namespace
+// Every change of what the rider info tells (bike, name, number and the
+// four skins) is noted for the server; other rows are not.
+TEST_F(BikeMenus, RiderInfoChangesAreNotedForTheServer) {
+    struct { int row; int key; int noted; } cases[] = {
+        {3, 0, 1},   // Bike, a step of the choice
+        {4, 'a', 1}, // Name
+        {5, '7', 1}, // Number
+        {6, 0, 1}, {7, 0, 1}, {8, 0, 1}, {9, 0, 1},  // the skins
+        {15, 0, 0},  // Arcade Physics
+    };
+    for (auto &c : cases) {
+        net_conn.rider_info_changed = 0;
+        open(MENU_BIKE_SETUP, c.row);
+        press(c.key ? c.key : widget_keys.right);
+        EXPECT_EQ(net_conn.rider_info_changed, c.noted) << c.row;
+    }
+    net_conn.rider_info_changed = 0;
+    menu_chooser_set_bike(setup_bike.index == 0 ? 1 : 0);
+    EXPECT_EQ(net_conn.rider_info_changed, 1);
+    net_conn.rider_info_changed = 0;
+}
+
+}  // namespace

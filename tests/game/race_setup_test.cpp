@@ -1,5 +1,6 @@
 // Race set-up: who stands on which gate, the line-up, placing, the time
 // trial and a failed track load.
+#include "net/net.h"
 #include "sim/rider_controls.h"
 #include "tests/game/cfg_test_support.h"
 #include "tests/game/race_fixture.h"
@@ -190,11 +191,88 @@ TEST_F(RaceTrack, DugTrackReloadsOnlyOnline)
         current_terrain->heights[0] = 5;
         current_terrain->heights_changed = 1;
         world_state.online = c.online;
+        net_server_track = c.online ? "tk" : nullptr;  // online the server names the track
         race_with({{0, GATE_ROBOT}});
         world_state.online = 0;
+        net_server_track = nullptr;
         EXPECT_EQ(current_terrain->heights[0], c.height_after) << c.online;
         EXPECT_EQ(current_terrain->deformation_locked, c.locked) << c.online;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A network race as the client sets it up: the connection's rider info,
+// own start gate, gate drop and track, and the network gate kinds.
+struct OnlineRace : RaceTrack {
+    void SetUp() override
+    {
+        RaceTrack::SetUp();
+        net_rider_info_clear();
+        world_state.online = 1;
+        net_server_track = "tk";
+        net_conn.gate_drop_tick = 4321;
+        configured_track_name = "nosuchtrack";  // the player's own Track setting plays no part
+        world_state.own_slot = 3;
+        kinds[3] = GATE_HUMAN;
+        kinds[6] = GATE_NETWORK;
+        set_info(3, "crf450(2011)|||||\n42\nMe");
+        set_info(6, "kx125|||||\n7\nThem");
+    }
+    void TearDown() override
+    {
+        world_state.online = 0;
+        world_state.own_slot = -1;
+        world_state.own_start_gate = WORLD_WARM_UP_GATE;
+        net_server_track = nullptr;
+        net_conn.gate_drop_tick = 0;
+        net_rider_info_clear();
+        RaceTrack::TearDown();
+    }
+    void set_info(int slot, const char *text)
+    {
+        char buffer[128];
+        snprintf(buffer, sizeof buffer, "%s", text);
+        net_parse_rider_info(slot, buffer);
+    }
+};
+
+TEST_F(OnlineRace, ServersTrackGateDropAndRiders)
+{
+    world_state.own_start_gate = 1;
+    race_reset(kinds, 0, 0, 1234, 2, 0);
+    ASSERT_TRUE(race.loaded);
+    EXPECT_STREQ(race.track_dir, "tk");
+    EXPECT_EQ(sim_state.gate_drop_tick, 4321);
+    EXPECT_EQ(race.length, 1234);
+    EXPECT_EQ(race.laps, 2);
+    EXPECT_EQ(race.viewed_slot, 3);
+    EXPECT_EQ(current_terrain->deformation_locked, 1);
+    // The own rider rides his rider info from his start gate.
+    rider *own = race_rider(3);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(race_slot_kind(3), SLOT_LOCAL);
+    EXPECT_STREQ(rider_number(own), "42");
+    EXPECT_STREQ(rider_bike_name(own), "crf450(2011)");
+    EXPECT_NEAR(frame_pos(3)[0], 105, 0.01);  // start gate 1
+    // The remote rider is replayed and parked until his states come.
+    rider *them = race_rider(6);
+    ASSERT_NE(them, nullptr);
+    EXPECT_EQ(race_slot_kind(6), SLOT_REPLAYED);
+    EXPECT_STREQ(rider_number(them), "7");
+    EXPECT_NEAR(frame_pos(6)[0], 25 * 6 + 25, 0.01);
+    EXPECT_NEAR(frame_pos(6)[2], 25, 5);
+    EXPECT_EQ(riders(), 2);
+}
+
+TEST_F(OnlineRace, WarmUpPutsTheOwnRiderOnHisSlotsPlace)
+{
+    world_state.own_start_gate = WORLD_WARM_UP_GATE;
+    race_reset(kinds, 0, 0, 0, 1, 0);
+    ASSERT_NE(race_rider(3), nullptr);
+    EXPECT_NEAR(frame_pos(3)[0], 115, 0.01);  // slot 3's gate
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "net/net.h"
 #include "net/packet.h"
+#include "sim/rider_controls.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "tests/net/net_test_util.h"
@@ -208,6 +209,81 @@ TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
     deliver(b);
     EXPECT_EQ(gate_calls, 1);
     world_state.slot_riders[2] = world_state.slot_riders[3] = nullptr;
+}
+
+// Datagrams shorter than their fixed part are read as far as they go: the
+// missing fields count as 0.
+TEST_F(Client, ShortDatagramsReadAsFarAsTheyGo)
+{
+    // An accept without nonce and protocol: protocol 0 is not the server's.
+    std::vector<uint8_t> accept = words(NET_ACCEPT, {2});
+    deliver(accept);
+    EXPECT_EQ(net_conn.own_slot, 2);
+    EXPECT_EQ(net_conn.state, NET_DISCONNECTING);
+    EXPECT_TRUE(console_has("Server version does not match client version"));
+    TearDown();
+    SetUp();
+    to_racing("hill");
+    ASSERT_EQ(net_conn.state, NET_RACING);
+    // A time sync without its echo still moves the clock.
+    deliver(words(NET_TIME_SYNC, {9, 2000}));
+    EXPECT_EQ(net_conn.estimate, 2000);
+}
+
+// A states packet that promises more records than it carries: those that
+// fit are taken, then "State packet too small" and no tick update.
+TEST_F(Client, OverfullStatesPacketIsReadAsFarAsItGoes)
+{
+    to_racing("hill");
+    ASSERT_EQ(net_conn.state, NET_RACING);
+    std::vector<uint8_t> b = words(NET_STATES, {9, 3000, 0, 2});
+    std::vector<uint8_t> record(NET_RECORD_SIZE, 0);
+    record[0] = 5;   // slot 5 (no rider here)
+    record[4] = 40;  // tick 40
+    b.insert(b.end(), record.begin(), record.end());
+    deliver(b);
+    EXPECT_TRUE(console_has("State packet too small"));
+    EXPECT_EQ(net_conn.last_server_tick, 1000u);
+}
+
+// Chat from the server is shown without its control bytes.
+TEST_F(Client, ChatShownWithoutControlBytes)
+{
+    to_racing("hill");
+    std::vector<uint8_t> chat = words(NET_RELIABLE, {0}, "_A\x01li\x1b[2Jce\x7f: hi\r\n");
+    chat[5] = NET_REL_CHAT;
+    deliver(chat);
+    EXPECT_TRUE(console_has("Ali[2Jce: hi"));
+    for (const auto &line : util_console.lines)
+        if (strstr(line, "Ali")) {
+            EXPECT_STREQ(line, "Ali[2Jce: hi");
+        }
+}
+
+// The own ping from an echo far from the race tick stays inside the int
+// range instead of overflowing.
+TEST_F(Client, PingFromAnyEchoStaysInRange)
+{
+    to_racing("hill");
+    struct { uint32_t echo; int ping; } rows[] = {{990, 10}, {0xffffffffu, INT32_MIN}};
+    for (auto &r : rows) {
+        deliver(words(NET_TIME_SYNC, {9, 1000, r.echo}));
+        EXPECT_EQ(net_rider_info[2].ping, r.ping) << r.echo;
+    }
+}
+
+// The server's no_arcade command forbids arcade physics until the
+// connection is reset.
+TEST_F(Client, NoArcadeLastsTheConnection)
+{
+    to_racing("hill");
+    std::vector<uint8_t> b = words(NET_RELIABLE, {0}, "_no_arcade");
+    b[5] = NET_REL_COMMAND;
+    deliver(b);
+    EXPECT_EQ(net_conn.no_arcade, 1);
+    EXPECT_EQ(rider_arcade_forbidden, 1);
+    net_reset();
+    EXPECT_EQ(rider_arcade_forbidden, 0);
 }
 
 }  // namespace

@@ -15,72 +15,13 @@ using namespace nettest;
 
 namespace {
 
-const char *own_name;
 void texts(net_own_texts *t) { t->bike = "YZ"; t->number = "7"; t->name = own_name; }
 int listed(const char *folder) { return strcmp(folder, "rabbithill") == 0; }
 
-struct peer {
-    net_connection conn;
-    const char *name;
-};
-
-// One fixed step of each client, each with its own connection record.
-void step(peer *peers, int count)
-{
-    for (int i = 0; i < count; i++) {
-        net_conn = peers[i].conn;
-        own_name = peers[i].name;
-        net_pump();
-        peers[i].conn = net_conn;
-    }
-    clock_now += 1.0 / 128.0;
-    usleep(500);
-}
-
-template <typename F> int step_until(peer *peers, int count, F done)
-{
-    for (int i = 0; i < 4000; i++) {
-        if (done())
-            return 1;
-        step(peers, count);
-    }
-    return done();
-}
-
-int free_port(void)
-{
-    int s = udp_open_bound("127.0.0.1", 0);
-    int port = udp_local_port(s);
-    udp_close(s);
-    return port;
-}
-
-// Starts the server on a free loopback port; its pid (or -1) and the
-// client's target text.
 pid_t start_server(char *target, int size, const char *password)
 {
-    const char *program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
-    if (access(program, X_OK) != 0)
-        return -1;
-    char port[16];
-    snprintf(port, sizeof port, "%d", free_port());
-    snprintf(target, (size_t)size, "127.0.0.1:%s", port);
-    pid_t server = fork();
-    if (server == 0) {
-        if (password)
-            setenv("TRELVANE_SERVER_PASSWORD", password, 1);
-        execl(program, program, "--port", port, "--bind", "127.0.0.1", "--track", "rabbithill",
-              "--laps", "2", "--exit-after", "5", (char *)nullptr);
-        _exit(127);
-    }
-    return server;
-}
-
-void stop_server(pid_t server)
-{
-    kill(server, SIGTERM);
-    int status = 0;
-    EXPECT_EQ(waitpid(server, &status, 0), server);
+    return nettest::start_server(target, size, {"--track", "rabbithill", "--laps", "2", "--exit-after", "5"},
+                                 password);
 }
 
 TEST(Loopback, PasswordDecidesWhoGetsIn)
@@ -111,7 +52,7 @@ TEST(Loopback, PasswordDecidesWhoGetsIn)
         net_conn = p.conn;
         net_reset();
     }
-    stop_server(server);
+    EXPECT_EQ(stop_server(server), 0);
 }
 
 TEST(Loopback, TwoClientsThroughTheRaceServer)
@@ -180,7 +121,7 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     EXPECT_TRUE(step_until(peers, 2, gone));
     EXPECT_TRUE(console_has("Disconnected"));
 
-    stop_server(server);
+    EXPECT_EQ(stop_server(server), 0);
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
 #include <vector>
 
 #include "base/util.h"
@@ -46,6 +51,89 @@ inline int console_has(const char *text)
         if (strstr(line, text))
             return 1;
     return 0;
+}
+
+// One client of several in this process: its own connection record, swapped
+// in for its pump.
+struct peer {
+    net_connection conn;
+    const char *name;
+};
+
+inline const char *own_name;
+
+// One fixed step of each client, each with its own connection record.
+inline void step(peer *peers, int count)
+{
+    for (int i = 0; i < count; i++) {
+        net_conn = peers[i].conn;
+        own_name = peers[i].name;
+        net_pump();
+        peers[i].conn = net_conn;
+    }
+    clock_now += 1.0 / 128.0;
+    usleep(500);
+}
+
+// Steps until done() holds, at most 4000 steps; done()'s last answer.
+template <typename F> int step_until(peer *peers, int count, F done, int steps = 4000)
+{
+    for (int i = 0; i < steps; i++) {
+        if (done())
+            return 1;
+        step(peers, count);
+    }
+    return done();
+}
+
+inline int free_port(void)
+{
+    int s = udp_open_bound("127.0.0.1", 0);
+    int port = udp_local_port(s);
+    udp_close(s);
+    return port;
+}
+
+// Starts the race server on a free loopback port with args; its pid (or
+// -1) and the client's target text. Standard output goes to log_path when
+// given.
+inline pid_t start_server(char *target, int size, std::vector<std::string> args, const char *password = nullptr,
+                          const char *log_path = nullptr)
+{
+    const char *program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
+    if (access(program, X_OK) != 0)
+        return -1;
+    char port[16];
+    snprintf(port, sizeof port, "%d", free_port());
+    snprintf(target, (size_t)size, "127.0.0.1:%s", port);
+    args.insert(args.begin(), {program, "--port", port, "--bind", "127.0.0.1"});
+    pid_t server = fork();
+    if (server == 0) {
+        if (password)
+            setenv("TRELVANE_SERVER_PASSWORD", password, 1);
+        else
+            unsetenv("TRELVANE_SERVER_PASSWORD");
+        if (log_path && freopen(log_path, "w", stdout))
+            dup2(1, 2);
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program, argv.data());
+        _exit(127);
+    }
+    usleep(200 * 1000);
+    return server;
+}
+
+// SIGTERM and the exit status (-1 when it did not end normally).
+inline int stop_server(pid_t server)
+{
+    kill(server, SIGTERM);
+    int status = 0;
+    if (waitpid(server, &status, 0) != server || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 }  // namespace nettest

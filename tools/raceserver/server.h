@@ -1,9 +1,22 @@
-// The race server: slots, handshake, state relay, the tick clock and the
-// reliable channel, over the client's packet code.
+// The race server: slots, handshake, the race clock, state relay, gate
+// times, chat and commands over the client's own packet code.
 //
-// One UDP socket serves every client. A client is known by its slot and
-// nonce and must keep its address; the tick clock (1/128 s) is the
-// server's and every client follows it. States are relayed every 4th tick.
+// One UDP socket serves up to 64 clients (a state record carries 6 bits of
+// slot). A client is known by its slot and nonce and must keep its
+// address. Every race has one clock, counted in ticks of 1/128 s from 1 at
+// its start, and one gate-drop tick: every client's race tick follows it.
+// A race id names one handshake round of a race: a rider who joins before
+// the gate drop, or changes his rider info then, makes a new id for the
+// same race, so every client sets the race up again and knows every
+// rider. A client who joins after the drop watches in warm-up (start gate
+// 160) and races the next race. A race is done when every racer finished
+// (a finish as the game counts it, from the gate times the racers report),
+// when the racers are gone, or at its time limit; the next starts after a
+// pause for the results, or at once on a restart request.
+//
+// Clients move through the handshake by their own resends; the server
+// answers each packet by where its race id says the client is, so a
+// client left behind by a new race id is walked forward to it.
 #pragma once
 
 #include <stdint.h>
@@ -13,8 +26,10 @@
 #include "net/udp.h"
 
 enum {
-    SERVER_SLOTS = 64,          // the state record carries 6 bits of slot
+    SERVER_SLOTS = 64,             // the state record carries 6 bits of slot
     SERVER_TIMEOUT_TICKS = 128 * 10,
+    SERVER_GATES = 1024,           // gate ticks kept per racer
+    SERVER_NEW_RACE_PERIOD = 32,   // ticks between new-race notices to a client behind
 };
 
 struct server_config {
@@ -22,27 +37,127 @@ struct server_config {
     const char *bind_host;      // null = any address
     const char *track;          // track folder
     uint8_t digest[20];
+    int first_lap_gates, normal_lap_gates;  // of the track; 0 = no timing gates
+    int start_gates;            // start places in the track's first row; 0 = unknown
+    int length_ticks;           // timed part of a race; 0 = laps only
     int laps;
+    double start_delay;         // s from a race's start to its gate drop
+    double finish_wait;         // s after the leader's finish for the others
+    double results_time;        // s between a race done and the next
+    double race_limit;          // s after the gate drop at which a race is done
     const char *password;       // null = none; never printed
     int no_arcade;
-    double exit_after;          // seconds without any client; 0 = never
+    int send_bias, send_scale;  // 1: send off_course_bias / off_course_scale
+    float off_course_bias, off_course_scale;
+    double exit_after;          // s without any client; 0 = never
+};
+
+// Where a client is.
+enum {
+    SERVER_FREE = 0,
+    SERVER_JOINED,      // accepted; no client info yet
+    SERVER_SETUP,       // in the handshake of its race id
+    SERVER_IN_RACE,     // ready: racing (gate < 160) or watching (warm-up)
 };
 
 struct server_client {
-    int active;
+    int phase;
     net_address addr;
     uint32_t nonce;
-    int phase;                  // 0 accepted, 1 info, 2 in race set-up, 3 racing
+    uint32_t race_id;           // the race id the client was last told
+    int gate;                   // start gate; NET_NO_SLOT = warm-up
     char info[NET_INFO_CAPACITY + 1];  // the rider-info text as last received
-    uint8_t state[39];
+    uint8_t state[NET_STATE_SIZE];
     int has_state;
-    int relayed;                // has been sent another rider's state
-    uint32_t state_tick, echo;
-    int ping;
-    uint32_t last_heard;
+    uint32_t state_tick, echo;  // the client's race tick of its last state
+    int ping;                   // ticks
+    uint32_t sent_tick[SERVER_SLOTS];  // newest state of each rider relayed to it
+    uint32_t last_heard;        // server tick of its last datagram
+    uint32_t new_race_sent;     // server tick of the last new-race notice
+    int commands_sent;
+    int relay_noted;            // its first relayed states are logged
+    int gates_passed;           // as reported
+    int gate_ticks[SERVER_GATES];   // race tick per gate, -1 skipped
+    int finished;
+    double offset_sum;          // client tick - race tick of its states after the drop
+    int offset_count;
     net_reliable_channel channel;
 };
 
-// Runs the server until exit_after passes without clients; 1 on a clean
-// end, 0 when the socket could not be opened.
+struct server_race {
+    uint32_t id;                // the current race id (handshake round)
+    int number;                 // races started
+    uint32_t tick;              // race clock, 1 at the start
+    double start_time;          // wall clock s of tick 1
+    uint32_t gate_drop;         // race tick
+    int final_lap;              // 0 = not fixed yet
+    uint32_t leader_finish;     // race tick of the leader's finish; 0 = none
+    int done;
+    double done_time;           // wall clock s
+    int running;                // a race exists
+};
+
+struct server_state {
+    const server_config *cfg;
+    int sock;
+    uint32_t tick;              // server clock: ticks since start, never reset
+    uint32_t seed;
+    server_client clients[SERVER_SLOTS];
+    server_race race;
+    long long states_relayed;   // state records sent, for the closing line
+};
+
+// --- the loop (server.cpp) ---
+// Runs the server until a stop is asked (signal) or exit_after passes
+// without clients; 1 on a clean end, 0 when the socket could not be opened.
 int server_run(const server_config *cfg);
+// Asks the running loop to stop (signal handlers).
+void server_request_stop(void);
+// Checks and sends one datagram to a client address.
+void server_send(server_state *s, const net_address *to, const pkt_writer *w);
+// A type 16 message: the client shows the text and disconnects.
+void server_send_message(server_state *s, const net_address *to, const char *text);
+// The client is told why and forgotten; one log line with the reason.
+void server_drop(server_state *s, int slot, const char *reason, int tell);
+
+// --- joining (server_join.cpp) ---
+// Handles one datagram of a known client (everything but the hello).
+void server_client_packet(server_state *s, int slot, const uint8_t *p, int n);
+void server_hello(server_state *s, const uint8_t *p, const net_address *from);
+// A new-race notice when the client's race id is behind (rate limited).
+void server_walk_forward(server_state *s, int slot);
+
+// --- the race (server_race.cpp) ---
+// A new race: a fresh clock and gate drop, gates for every client who
+// sent his rider info, and every client told.
+void server_new_race(server_state *s, const char *why);
+// The same race under a new race id, so every client learns every rider.
+void server_announce_again(server_state *s, const char *why);
+// A start gate for a client entering the current race: the lowest free
+// one before the drop, warm-up after it.
+int server_gate_for_newcomer(server_state *s);
+// 1 once the gate has dropped in the current race.
+int server_race_dropped(const server_state *s);
+// Records a racer's gate passage and looks for his finish.
+void server_record_gate(server_state *s, int slot, int gate, int tick);
+// Once per race tick: the finish, done, results pause and next race.
+void server_race_tick(server_state *s, double now);
+// 1 when the client takes part in the current race (with a gate).
+int server_racer(const server_state *s, int slot);
+
+// --- relaying (server_relay.cpp) ---
+// Every 4th race tick: the other racers' new states (or a time sync).
+void server_send_states(server_state *s, int slot);
+// Takes a state packet of a racer.
+void server_take_state(server_state *s, int slot, const uint8_t *p);
+
+// --- reliable messages (server_reliable.cpp) ---
+void server_queue_reliable(server_client *c, int subtype, const void *payload, int length);
+// Handles one in-order reliable message of a client.
+void server_reliable_in(server_state *s, int slot, const uint8_t *p, int n);
+// The server commands of the command line, once per connection.
+void server_send_commands(server_state *s, int slot);
+// Every gate time of the current race so far, to a client who just came in.
+void server_send_gate_history(server_state *s, int slot);
+// One racer's gate time to every other client in the race.
+void server_relay_gate(server_state *s, int from, int gate, int tick);

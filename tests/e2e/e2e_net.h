@@ -1,0 +1,60 @@
+// Network races for end-to-end tests: the built race server on a free
+// loopback port with the built data, its log read back, and a player
+// steered round a track by the keys from what his own first-person view
+// prints (--print-orientation), gate by gate of the track's lap list.
+//
+// The server and every player share one start-gate shape without
+// collision spheres in their per-user folders (the track digest covers
+// it, so all of them must): these runs are about the network race, and a
+// rider must leave his place at the drop however the bars fall.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_run.h"
+
+struct e2e_server {
+  pid_t pid;
+  int port;
+  std::string home;      // per-user folder (XDG_DATA_HOME)
+  std::string out_path;  // standard output and error
+  int status;            // exit status, -1 while running
+};
+
+// A UDP port on 127.0.0.1 that was free a moment ago; 0 when none.
+int e2e_free_udp_port(void);
+// Starts the server on a free port with args after --port and --bind;
+// 1 once it listens.
+int e2e_server_start(e2e_server *s, const std::vector<std::string> &args);
+std::string e2e_server_log(const e2e_server *s);
+// "127.0.0.1:port".
+std::string e2e_server_target(const e2e_server *s);
+// Waits until text appears count times in the server's log; 1 when it did.
+int e2e_server_wait(e2e_server *s, const char *text, int count, double seconds);
+// How often text appears in the server's log.
+int e2e_server_count(const e2e_server *s, const char *text);
+// SIGTERM and the exit status.
+int e2e_server_stop(e2e_server *s);
+void e2e_server_finish(e2e_server *s);
+
+// A player's per-user folder made ready for a network race: the config
+// lines (a window is always asked for) and the shared start-gate shape.
+void e2e_net_prepare(e2e_run *r, const std::string &config);
+
+// One gate of a track's lap list: centre and radius, feet.
+struct e2e_gate {
+  float x, z, radius;
+};
+// The gates a rider passes in laps laps of track, in order.
+std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int laps);
+
+// Steers the player of r round course with the throttle and the steering
+// keys until done() says so or seconds pass; 1 when done() said so. With a
+// park place, a done rider then rides slowly there and stops, out of the
+// way of those still racing.
+int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course,
+             const std::function<int()> &done, double seconds, const e2e_gate *park = nullptr);

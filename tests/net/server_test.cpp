@@ -1,0 +1,213 @@
+// The race server in its role, through the game's own client code on
+// 127.0.0.1: one gate drop for everyone in a race, warm-up for a late
+// joiner who races the next race with everyone knowing him, gate times
+// and commands, and a clean stop that tells the clients. Bounded by step
+// counts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "net/net.h"
+#include "sim/world_tick.h"
+#include "tests/net/net_test_util.h"
+
+using namespace nettest;
+
+namespace {
+
+void texts(net_own_texts *t) { t->bike = "kx125"; t->number = own_name; t->name = own_name; }
+int listed(const char *) { return 1; }
+
+int gate_calls, gate_index, gate_tick;
+void on_gate(rider *, int gate, int tick) { gate_calls++, gate_index = gate, gate_tick = tick; }
+
+struct Server : ::testing::Test {
+    char target[64];
+    std::string log_path;
+    pid_t server = -1;
+    peer peers[3];
+
+    void SetUp() override
+    {
+        util_console_clear();
+        net_hooks hooks{};
+        hooks.game_clock = game_clock;
+        hooks.track_listed = listed;
+        hooks.own_texts = texts;
+        hooks.set_gate_tick = on_gate;
+        net_set_hooks(&hooks);
+        clock_now = 10.0;
+        memset(&world_state, 0, sizeof world_state);
+        char tmpl[] = "/tmp/trelvane-server-test-XXXXXX";
+        int fd = mkstemp(tmpl);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        log_path = tmpl;
+        const char *names[3] = {"11", "22", "33"};
+        for (int i = 0; i < 3; i++)
+            peers[i].name = names[i];
+    }
+    void TearDown() override
+    {
+        for (peer &p : peers) {
+            net_conn = p.conn;
+            net_reset();
+        }
+        if (server > 0)
+            stop_server(server);
+        unlink(log_path.c_str());
+        memset(&world_state, 0, sizeof world_state);
+        net_set_hooks(nullptr);
+    }
+    void serve(std::vector<std::string> args)
+    {
+        // The clients load no track: the all-zero digest is theirs.
+        args.insert(args.end(), {"--digest", std::string(40, '0'), "--exit-after", "5"});
+        server = start_server(target, sizeof target, args, nullptr, log_path.c_str());
+        ASSERT_GT(server, 0);
+    }
+    void join(int i)
+    {
+        net_init();
+        net_connect(target, nullptr);
+        peers[i].conn = net_conn;
+    }
+    int racing(int count)
+    {
+        for (int i = 0; i < count; i++)
+            if (peers[i].conn.state != NET_RACING)
+                return 0;
+        return 1;
+    }
+    std::string log()
+    {
+        std::ifstream f(log_path);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+};
+
+// Two riders who join before the drop share the race's gate drop and have
+// gates of their own; a third who joins after it watches in warm-up. A
+// restart asked for by a racer starts a race for all three, in which every
+// one knows every other's rider info.
+TEST_F(Server, OneGateDropWarmUpAndTheNextRace)
+{
+    serve({"--laps", "1", "--start-delay", "0.5", "--results-time", "600"});
+    join(0);
+    join(1);
+    ASSERT_TRUE(step_until(peers, 2, [&] { return racing(2); })) << log();
+    const net_connection &a = peers[0].conn, &b = peers[1].conn;
+    EXPECT_EQ(a.gate_drop_tick, 64);
+    EXPECT_EQ(b.gate_drop_tick, a.gate_drop_tick);
+    EXPECT_EQ(a.race_id, b.race_id);
+    EXPECT_LT(a.own_start_gate, NET_NO_SLOT);
+    EXPECT_LT(b.own_start_gate, NET_NO_SLOT);
+    EXPECT_NE(a.own_start_gate, b.own_start_gate);
+    ASSERT_TRUE(step_until(peers, 2, [&] { return log().find("the gate drops") != std::string::npos; })) << log();
+
+    join(2);
+    ASSERT_TRUE(step_until(peers, 3, [&] { return racing(3); })) << log();
+    EXPECT_EQ(peers[2].conn.own_start_gate, NET_NO_SLOT);  // warm-up
+    int cat = peers[2].conn.own_slot;
+    // The racers have not met him yet: the last rider each was told of in
+    // his set-up is another.
+    EXPECT_NE(peers[0].conn.last_rider_slot, cat);
+    EXPECT_NE(peers[1].conn.last_rider_slot, cat);
+
+    net_conn = peers[0].conn;
+    ASSERT_TRUE(net_request_restart());
+    peers[0].conn = net_conn;
+    uint32_t old = peers[0].conn.race_id;
+    auto next_race = [&] {
+        for (int i = 0; i < 3; i++)
+            if (peers[i].conn.race_id == old || peers[i].conn.state != NET_RACING)
+                return 0;
+        return 1;
+    };
+    ASSERT_TRUE(step_until(peers, 3, next_race)) << log();
+    EXPECT_LT(peers[2].conn.own_start_gate, NET_NO_SLOT);
+    EXPECT_NE(log().find("started (a restart was asked for): 3 riders"), std::string::npos) << log();
+    // Now both were told of him (the highest slot), with what he sent.
+    EXPECT_EQ(peers[0].conn.last_rider_slot, cat);
+    EXPECT_EQ(peers[1].conn.last_rider_slot, cat);
+    EXPECT_STREQ(net_rider_info[cat].name, "33");
+}
+
+// A racer's gate passage goes to the others as gate times; the commands of
+// the command line reach every racer.
+TEST_F(Server, GateTimesAndCommands)
+{
+    serve({"--laps", "1", "--start-delay", "0.2", "--no-arcade", "--off-course-bias", "4", "--off-course-scale",
+           "2.5"});
+    join(0);
+    join(1);
+    ASSERT_TRUE(step_until(peers, 2, [&] { return racing(2); })) << log();
+    auto commanded = [&] { return peers[1].conn.no_arcade && peers[1].conn.off_course_scale == 2.5f; };
+    ASSERT_TRUE(step_until(peers, 2, commanded)) << log();
+    EXPECT_EQ(peers[0].conn.off_course_bias, 4.0f);
+    EXPECT_EQ(peers[1].conn.off_course_bias, 4.0f);
+
+    // Slot a reports its first gate; b holds a rider in slot a. The
+    // reporting client watches locally, so it packs no rider of its own.
+    int a = peers[0].conn.own_slot;
+    peers[0].conn.own_start_gate = NET_NO_SLOT;
+    static int placeholder;
+    world_state.slot_riders[a] = (rider *)&placeholder;
+    gate_calls = 0;
+    net_connection &c = peers[0].conn;
+    uint8_t m[26] = {NET_RELIABLE};
+    for (int k = 0; k < 4; k++) {
+        m[1 + k] = (uint8_t)((uint32_t)c.own_slot >> (8 * k));
+        m[5 + k] = (uint8_t)(c.server_nonce >> (8 * k));
+        m[14 + k] = (uint8_t)(c.race_id >> (8 * k));
+        m[22 + k] = (uint8_t)(700u >> (8 * k));
+    }
+    m[13] = NET_REL_GATE;
+    ASSERT_TRUE(net_reliable_append(&c.channel, m, sizeof m, 9));
+    EXPECT_TRUE(step_until(peers, 2, [] { return gate_calls > 0; })) << log();
+    EXPECT_EQ(gate_index, 0);
+    EXPECT_EQ(gate_tick, 700);
+    EXPECT_NE(log().find("gate 0 at"), std::string::npos) << log();
+}
+
+// SIGTERM ends the server cleanly; every client is told why.
+TEST_F(Server, StopsCleanlyAndTellsItsClients)
+{
+    serve({"--laps", "1"});
+    join(0);
+    ASSERT_TRUE(step_until(peers, 1, [&] { return racing(1); })) << log();
+    EXPECT_EQ(stop_server(server), 0);
+    server = -1;
+    EXPECT_TRUE(step_until(peers, 1, [&] { return peers[0].conn.state == NET_DISCONNECTING; }));
+    EXPECT_TRUE(console_has("Server shutting down"));
+    EXPECT_NE(log().find("dropped: Server shutting down"), std::string::npos) << log();
+    EXPECT_NE(log().find("Stopped after 1 race"), std::string::npos) << log();
+}
+
+// --help says how to use it; a bad option is refused with the usage.
+TEST(ServerCommandLine, HelpAndBadOptions)
+{
+    const std::string program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
+    struct { const char *args; int status; const char *says; } rows[] = {
+        {"--help", 0, "--minutes M"},
+        {"--laps", 2, "bad option '--laps' (no value)"},
+        {"--frobnicate 3", 2, "bad option '--frobnicate'"},
+        {"--laps 0", 2, "a race needs laps or minutes"},
+    };
+    for (auto &r : rows) {
+        std::string cmd = program + " " + r.args + " 2>&1";
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char b[512];
+        while (fgets(b, sizeof b, p))
+            out += b;
+        int st = pclose(p);
+        EXPECT_EQ(WEXITSTATUS(st), r.status) << r.args;
+        EXPECT_NE(out.find(r.says), std::string::npos) << r.args << ": " << out;
+    }
+}
+
+}  // namespace
