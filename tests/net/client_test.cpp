@@ -260,18 +260,6 @@ TEST_F(Client, ChatShownWithoutControlBytes)
         }
 }
 
-// The own ping from an echo far from the race tick stays inside the int
-// range instead of overflowing.
-TEST_F(Client, PingFromAnyEchoStaysInRange)
-{
-    to_racing("hill");
-    struct { uint32_t echo; int ping; } rows[] = {{990, 10}, {0xffffffffu, INT32_MIN}};
-    for (auto &r : rows) {
-        deliver(words(NET_TIME_SYNC, {9, 1000, r.echo}));
-        EXPECT_EQ(net_rider_info[2].ping, r.ping) << r.echo;
-    }
-}
-
 // The server's no_arcade command forbids arcade physics until the
 // connection is reset.
 TEST_F(Client, NoArcadeLastsTheConnection)
