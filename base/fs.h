@@ -14,13 +14,24 @@
 // feed, a line that starts with no number, a size that is negative or runs
 // past the end, no "-" line) is dropped whole; others stay.
 //
+// Names that come out of data files (demos, tracks, sound files, datagrams)
+// must be data names: "@" and a relative path without "..", empty segments
+// or backslashes (texture loaders strip their own "!" first), so that a shared
+// file can never make the game open a file outside the search folders.
+//
+// Only regular files open: a FIFO, device, socket or folder is refused with
+// a warning, and no open ever blocks. Folder and file names beginning with
+// "." are not indexed (the editor stages its saves in such folders).
+//
 // File modes are C modes ("rb", "wb", ...). A mode beginning with "~" first
 // copies an existing file to the numbered backup "<path>.~N~". Writes create
 // the parent folders. A read of a real path that fails retries "<path>.gz".
 // Main thread only.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include "base/stream.h"
 #include "base/util.h"
@@ -63,7 +74,16 @@ const char *const *fs_list(void);
 // from the environment (shutdown and tests).
 void fs_shutdown(void);
 
+// --- names from data files ---
+// 1 when name is a data name as above, else 0.
+int fs_data_name_ok(const char *name);
+// As fs_data_name_ok, logging "Warning: refused file name" with where on 0.
+int fs_data_name_check(const char *name, const char *where);
+
 // --- opening ---
+// Opens the real path with a C mode, never blocking, only when it is a
+// regular file (a warning on the log otherwise); the file, or null.
+FILE *fs_open_regular(const char *path, const char *mode);
 // Finds name (see above) and opens it into s; 1, or 0 with nothing open.
 int fs_open_stream(stream *s, const char *name, const char *mode);
 // Opens the real path into s (folders, backups, ".gz" retry); 1 or 0.
@@ -74,6 +94,33 @@ int fs_rename(const char *from, const char *to);
 // Atomically puts from in place of to, replacing to when it exists (the
 // last step of a save through a temporary file); 1 done, 0 failed.
 int fs_replace(const char *from, const char *to);
+// Flushes, syncs to the disk and closes s: 1 when all of it succeeded (a
+// file about to replace another must be on the disk before the rename).
+int fs_sync_close(stream *s);
+// Syncs a folder, so that renames inside it are on the disk; 1 or 0.
+int fs_sync_folder(const char *path);
+// Closes a save written under the temporary name tmp and puts it in place
+// of name (fs_replace), synced first; on any failure tmp is removed and the
+// old file stays. 1 when name now holds the new file.
+int fs_commit(stream *s, const char *tmp, const char *name);
+// Closes an unfinished save s (may be null) and removes its temporary file
+// tmp; always 0, the result of the failed save.
+int fs_discard(stream *s, const char *tmp);
+
+// --- saving a folder whole ---
+// A save of several files that must land together (a track) writes them
+// into a fresh staging folder beside the target, which already holds links
+// to every file of the target, then swaps the two folders in one rename:
+// killed at any moment, the target holds the whole old or the whole new set.
+// Real path of folder (an "@" name lives in search folder 0) and of its
+// staging folder "<parent>/.<base>.saving", made empty with the target's
+// files linked in; 1, or 0 with nothing made.
+int fs_stage_begin(const char *folder, char *target, char *stage, size_t size);
+// Syncs the staging folder and swaps it in for the target; the old set is
+// then removed. 1 when the target now holds the staged set.
+int fs_stage_commit(const char *target, const char *stage);
+// Removes a staging folder and everything in it (a failed save).
+void fs_stage_abandon(const char *stage);
 
 // --- desktop and start-up ---
 // Opens the per-user folder in the desktop's file manager (xdg-open); 1 when

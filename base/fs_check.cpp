@@ -24,7 +24,7 @@ void fs_set_game_data_digest(const char *hex40)
 // 1 when the first 1 MiB of the file at path has the expected digest.
 static int archive_matches(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    FILE *f = fs_open_regular(path, "rb");
     if (!f)
         return 0;
     rmd160_ctx ctx;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/fs_internal.h"
+#include "platform/wenk.h"
 
 static char *search_dirs[FS_MAX_SEARCH_DIRS + 1];
 static int search_dirs_built;
@@ -109,6 +110,30 @@ int fs_name_is_safe(const char *name)
             p++;
     }
     return 1;
+}
+
+int fs_data_name_ok(const char *name)
+{
+    if (!name || name[0] != '@' || !name[1] || strchr(name, '\\'))
+        return 0;
+    const char *seg = name + 1;
+    for (;;) {
+        const char *end = strchr(seg, '/');
+        size_t len = end ? (size_t)(end - seg) : strlen(seg);
+        if (len == 0 || (len == 2 && seg[0] == '.' && seg[1] == '.'))
+            return 0;
+        if (!end)
+            return 1;
+        seg = end + 1;
+    }
+}
+
+int fs_data_name_check(const char *name, const char *where)
+{
+    if (fs_data_name_ok(name))
+        return 1;
+    wenk_log("Warning: refused file name '%.300s' in %.300s\n", name ? name : "", where);
+    return 0;
 }
 
 int fs_real_name(const char *name, char *out, size_t size)

@@ -98,7 +98,8 @@ static int scan_dir(const char *folder, int root_length, int source, scan_path *
     int ok = 1;
     struct dirent *d;
     while ((d = readdir(dir)) != NULL) {
-        if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
+        // Hidden names are not data (".", "..", a save's staging folder).
+        if (d->d_name[0] == '.')
             continue;
         size_t n = base + 1 + strlen(d->d_name);
         char *path = (char *)malloc(n + 1);
@@ -179,7 +180,7 @@ static void drop_entries_from(int first)
 // archive leaves no entries behind.
 static void vok_read(const file_index_entry *archive, int source)
 {
-    FILE *f = fopen(archive->path, "rb");
+    FILE *f = fs_open_regular(archive->path, "rb");
     if (!f)
         return;
     int first = index_table.count;

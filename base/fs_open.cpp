@@ -32,13 +32,6 @@ void fs_make_parents(const char *path)
     }
 }
 
-// A folder opens as a file here but can never be read as one.
-static int is_folder(FILE *f)
-{
-    struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 static void stream_start(stream *s, FILE *f)
 {
     s->file = f;
@@ -57,12 +50,12 @@ static int make_backup(const char *path, FILE *from)
     FILE *to = NULL;
     for (int n = 1; n <= BACKUP_MAX && !to; n++) {
         snprintf(name, sizeof name, "%s.~%d~", path, n);
-        FILE *probe = fopen(name, "rb");
+        FILE *probe = fs_open_regular(name, "rb");
         if (probe) {
             fclose(probe);
             continue;
         }
-        to = fopen(name, "wbx"); // never overwrite a backup we cannot read
+        to = fs_open_regular(name, "wbx"); // never overwrite a backup we cannot read
         if (!to)
             return 0;
     }
@@ -87,14 +80,14 @@ static FILE *open_with_backup(const char *path, const char *mode)
     if (strlen(path) > BACKUP_PATH_MAX)
         return NULL;
     const char *real = mode + 1;
-    FILE *old = fopen(path, "rb");
+    FILE *old = fs_open_regular(path, "rb");
     if (old) {
         int ok = make_backup(path, old);
         fclose(old);
         if (!ok)
             return NULL;
     }
-    return fopen(path, real);
+    return fs_open_regular(path, real);
 }
 
 int fs_open_plain(stream *s, const char *path, const char *mode)
@@ -104,11 +97,7 @@ int fs_open_plain(stream *s, const char *path, const char *mode)
     int reading = is_read_mode(real);
     if (!reading)
         fs_make_parents(path);
-    FILE *f = backup ? open_with_backup(path, mode) : fopen(path, real);
-    if (f && is_folder(f)) {
-        fclose(f);
-        f = NULL;
-    }
+    FILE *f = backup ? open_with_backup(path, mode) : fs_open_regular(path, real);
     if (f) {
         stream_start(s, f);
         return 1;
@@ -117,7 +106,7 @@ int fs_open_plain(stream *s, const char *path, const char *mode)
         return 0;
     char gz[FS_PATH_MAX + 1];
     snprintf(gz, sizeof gz, "%s.gz", path);
-    f = fopen(gz, real);
+    f = fs_open_regular(gz, real);
     if (!f)
         return 0;
     stream_start(s, f);
@@ -145,7 +134,7 @@ static int equal_nocase(const char *a, const char *b, size_t n)
 
 static int open_entry(stream *s, const file_index_entry *e, int gzip)
 {
-    FILE *f = fopen(e->path, "rb");
+    FILE *f = fs_open_regular(e->path, "rb");
     if (!f)
         return 0;
     if (fseek(f, e->offset, SEEK_SET) != 0) {

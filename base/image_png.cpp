@@ -345,17 +345,15 @@ static int write_png(const char *name, png_bytep *rows, int w, int h, int grey16
     j->done = 1;
   }
   ok = j->done;
-  int opened = j->s != nullptr;
   png_destroy_write_struct(&j->png, &j->info);
-  if (opened)
-    ok = fs_close(j->s) && ok;
-  free(j);
-  ok = ok && fs_replace(tmp, name);
-  if (!ok) {
-    wenk_log("Can't write image %.900s\n", name);
-    if (opened && tmp[0] != '@')
-      remove(tmp);
+  if (j->s) {
+    // A failed write or close removes the temporary file (a real path, also
+    // for "@" names); the old file stays.
+    ok = ok ? fs_commit(j->s, tmp, name) : fs_discard(j->s, tmp);
   }
+  free(j);
+  if (!ok)
+    wenk_log("Can't write image %.900s\n", name);
   free(tmp);
   return ok;
 }

@@ -51,11 +51,13 @@ static int header_int(stream *s, int *out, int keep_next)
 
 static unsigned char scale_sample(int v, int maxval)
 {
+  // A plain sample can be any number: above maxval it is full scale, which
+  // also keeps v * 255 within range.
   if (v < 0)
     v = 0;
-  if (maxval != 255)
-    v = v * 255 / maxval;
-  return (unsigned char)(v > 255 ? 255 : v);
+  if (v > maxval)
+    v = maxval;
+  return (unsigned char)(maxval == 255 ? v : v * 255 / maxval);
 }
 
 // Width, height and maxval of a PPM or PGM; the separator byte after maxval

@@ -83,6 +83,9 @@ const char *model_name(const mesh *model);
 int model_has_env(const mesh *model);
 // The detail level drawn for a camera at distance d.
 const mesh *model_choose_detail(const mesh *model, float d);
+// 1 when the level drawn at distance d has an environment-mapped mesh (the
+// far levels of a model may have none).
+int model_env_at(const mesh *model, float d);
 
 // --- per-mesh work ---
 void model_compute_tangents(mesh *m);

@@ -114,6 +114,16 @@ const mesh *model_choose_detail(const mesh *model, float d)
   return m;
 }
 
+int model_env_at(const mesh *model, float d)
+{
+  if (!model_has_env(model))
+    return 0;
+  for (const mesh *m = model_choose_detail(model, d); m; m = m->next)
+    if (m->shininess == -1)
+      return 1;
+  return 0;
+}
+
 void model_skin(mesh *m, const float *rest, const float *translation, const float *rotation, int bone_count)
 {
   if (bone_count != m->bone_count || bone_count <= 0)

@@ -98,6 +98,9 @@ mip_pyramid *tex_fit(mip_pyramid *pyr, int *w, int *h, int channels, int drop);
 // A clamped texture showing text painted with the digit fonts; background
 // replaces the white fill and digit the black ink (3 bytes R, G, B each).
 uint32_t tex_make_text(const char *text, int w, int h, const uint8_t background[3], const uint8_t digit[3]);
+// Deletes a texture tex_make_text made at w x h (0 is none) and takes its
+// bytes from the texture memory total.
+void tex_free_text(uint32_t id, int w, int h);
 
 // --- queries ---
 // Name of the texture with that id, or null.

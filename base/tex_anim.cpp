@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/fs.h"
 #include "base/scan.h"
 #include "base/tex_private.h"
 
@@ -36,8 +37,8 @@ void tex_anim_free(tex_anim *a)
 }
 
 // A frame's PNG name: the rest of the line without surrounding white space.
-// Only data names ("@...") without ".." are accepted, so a file cannot point
-// outside the data folders.
+// Only data names are accepted, so a file cannot point outside the data
+// folders.
 static int read_png_frame(stream *s, tex_anim_frame *f)
 {
   char line[1024];
@@ -51,7 +52,7 @@ static int read_png_frame(stream *s, tex_anim_frame *f)
   size_t n = strlen(p);
   while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\n' || p[n - 1] == '\r'))
     p[--n] = 0;
-  if (p[0] != '@' || strstr(p, "..") ||
+  if (!fs_data_name_check(p, ".seq frame") ||
       !img_read_png(p, &f->pixels, &f->width, &f->height, &f->channels, nullptr)) {
     say("Can't read %.900s", p, 0);
     return 0;

@@ -1,4 +1,5 @@
 // Text textures: the number plates painted with the digit fonts.
+#include <GL/gl.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -45,4 +46,15 @@ uint32_t tex_make_text(const char *text, int w, int h, const uint8_t background[
   uint32_t id = tex_create(pyr, w, h, 4, 0, 0);
   free(pyr);
   return id;
+}
+
+void tex_free_text(uint32_t id, int w, int h)
+{
+  if (!id || !img_size_ok(w, h))
+    return;
+  if (tex_st.gl) {
+    GLuint gl_id = id;
+    glDeleteTextures(1, &gl_id);
+  }
+  tex_st.total -= (long)img_mip_bytes(w, h, 4);
 }

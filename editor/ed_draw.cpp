@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/font.h"
+#include "base/glx_state.h"
 #include "base/model.h"
 #include "base/shader.h"
 #include "base/tex.h"
@@ -371,7 +372,8 @@ void ed_draw(void)
     terrain_first_ring_level = ring;
     statue_pass();
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_LIGHTING);
+    glx_overlay_begin();
     overlay(p);
+    glx_overlay_end();
     ed_draw_panel(p);
 }

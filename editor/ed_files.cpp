@@ -11,25 +11,49 @@
 #include "editor/ed.h"
 #include "terrain/track.h"
 
+static int write_edinfo(stream *s);
+
 static const char *folder(void)
 {
     return ed_shell.track_folder ? ed_shell.track_folder() : nullptr;
 }
 
+// The save lands whole: every file is written into a staging folder that
+// already links the track folder's other files, and one rename swaps it in
+// (base/fs_stage.cpp). Killed at any moment, the folder holds the whole old
+// track or the whole new one; a save with any failure changes nothing.
+static int save_into(const char *stage)
+{
+    int ok = billboard_save_all(stage);
+    ok &= gate_file_save(stage);
+    if (ed.ter)
+        ok &= terrain_save(ed.ter, stage);
+    ok &= statue_save_all(stage);
+    ok &= ed_save_file(stage, "edinfo", write_edinfo);
+    return ok;
+}
+
 void ed_save_all(void)
 {
     const char *dir = folder();
-    if (dir) {
-        billboard_save_all(dir);
-        gate_file_save(dir);
-        if (ed.ter)
-            terrain_save(ed.ter, dir);
-        statue_save_all(dir);
-        ed_edinfo_save();
-    } else {
+    char target[FS_PATH_MAX + 1], stage[FS_PATH_MAX + 1];
+    if (!dir) {
         util_console_print("Can't save: no track folder\n");
+        ed.status = "Not saved!";
+        return;
     }
-    ed.status = "Saved!";
+    if (!fs_stage_begin(dir, target, stage, sizeof target)) {
+        util_console_print("Can't save: the track folder can't be staged\n");
+        ed.status = "Not saved!";
+        return;
+    }
+    if (save_into(stage) && fs_stage_commit(target, stage)) {
+        ed.status = "Saved!";
+        return;
+    }
+    fs_stage_abandon(stage);
+    util_console_print("Track not saved: the folder keeps the previous files\n");
+    ed.status = "Not saved!";
 }
 
 int ed_save_file(const char *dir_name, const char *name, int (*write)(stream *s))

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/font.h"
+#include "base/glx_state.h"
 #include "base/tex.h"
 #include "editor/ed.h"
 #include "terrain/track.h"
@@ -149,7 +150,7 @@ void ed_draw_panel(const float p[2])
     glTranslatef(-hw, hh, -1);
     float s = 2.0f * hh / 64.0f;
     glScalef(s, s, s);
-    glDisable(GL_DEPTH_TEST);
+    glx_overlay_begin();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0, 0, 0, 0.5f);
@@ -195,4 +196,5 @@ void ed_draw_panel(const float p[2])
         y += row_height(i);
     }
     glDisable(GL_BLEND);
+    glx_overlay_end();
 }

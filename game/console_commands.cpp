@@ -32,7 +32,13 @@ static int cmd_savetrackinfo(const char *) {
 
 static int cmd_renderstats(const char *) {
     shell_opts.draw_render_stats = 1;
+    // The ground's counts and maxima are the terrain record's: they stay.
+    render_stats kept = scene_stats;
     memset(&scene_stats, 0, sizeof scene_stats);
+    scene_stats.ground_polygons = kept.ground_polygons;
+    scene_stats.ground_polygons_max = kept.ground_polygons_max;
+    scene_stats.decals = kept.decals;
+    scene_stats.decals_max = kept.decals_max;
     return 1;
 }
 
@@ -156,6 +162,11 @@ static int cmd_readsetup(const char *args) {
     char name[1024];
     int ok = file_argument(args, name, sizeof name) && setup_file_read(name);
     util_console_print(ok ? "Setup updated" : "Error reading setup");
+    // The read setup rides at once, as a change in the setup menus does.
+    int local = 0;
+    rider *r = loop_viewed_rider(&local);
+    if (ok && r && local)
+        setup_apply_to_rider(r);
     return 1;
 }
 

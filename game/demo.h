@@ -8,9 +8,10 @@
 // then frame k (the state after k ticks) holds R records in header order,
 // 39 bytes each in version 5 and 26 in the older version 4. The body starts
 // right after the header, so a file holds exactly header + frames x R x
-// record bytes. Readers accept versions 4 and 5 only, at most 160 riders, a
-// track folder that stays inside the data folders, and header lines that
-// each end in a line feed.
+// record bytes. Readers accept versions 4 and 5 only, at most 160 riders,
+// header numbers in 0..2^30 and at most 10000 laps, a track folder that
+// stays inside the data folders, and header lines that each end in a line
+// feed.
 //
 // Offline the recorded riders are the player and the robots in slot order;
 // playback recreates them as replayed riders on the empty gates in slot
@@ -29,6 +30,8 @@ enum {
     DEMO_FRAME_V5 = 39,
     DEMO_FRAME_V4 = 26,
     DEMO_DEFAULT_DROP = 1792,  // 14 s, for headers without a gate drop
+    DEMO_MAX_NUMBER = 1 << 30, // header numbers above (or negative) are refused
+    DEMO_MAX_LAPS = 10000,     // laps above are refused (gate counts multiply them)
 };
 
 // What the header says about one recorded rider; names interned or null.
@@ -84,6 +87,12 @@ int demo_playback_open(void);
 // As demo_playback_open, a time trial's ghost taken from trial_folder (race
 // set-up opens it before the chosen track is loaded).
 int demo_playback_open_in(const char *trial_folder);
+// Race set-up: opens the chosen demo (then forgotten: it plays once), else
+// the default demo or, in a time trial, the ghost from the folder *track. 1
+// with *track set to the demo's track when allowed (null: any) accepts it;
+// 0 with nothing open and *track unchanged when the demo is missing, cannot
+// be parsed or names a refused track: the race then uses the Track choice.
+int demo_race_open(const char **track, int (*allowed)(const char *folder));
 void demo_playback_close(void);
 // 1 when the last open found a file whose header was refused (0 when the
 // file was simply missing).

@@ -1,5 +1,6 @@
 // Demo files: the header's reader and writer, and opening and closing the
 // recording and the demo being played.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,6 +25,7 @@ const char *chosen_demo;      // heap copy, or null
 char recording_name[256];     // from namedemo, "" = none
 demo_header playing;          // valid while world_state.demo_play is open
 int refused;                  // the last demo opened had a bad header
+int recording_trial;          // the recording is a time trial's lap demo
 
 // A header line that must end with a line feed, which is cut; its length
 // with the feed, or 0 for a missing or unterminated line.
@@ -40,7 +42,9 @@ int read_line(stream *s, char *buf)
 
 const char *intern_or_none(const char *text) { return text && *text ? str_intern(text) : nullptr; }
 
-// "bike|body|bike_gfx|wheels|head": absent (or empty) fields stay none.
+// "bike|body|bike_gfx|wheels|head": absent (or empty) fields stay none. The
+// four skins are file names that a shared demo sets: one that is not a data
+// name is refused (the part stays untextured).
 void split_names(char *line, demo_rider_info *d)
 {
     const char **fields[5] = {&d->bike, &d->body, &d->bike_gfx, &d->wheels, &d->head};
@@ -49,9 +53,34 @@ void split_names(char *line, demo_rider_info *d)
         char *bar = strchr(p, '|');
         if (bar)
             *bar = 0;
+        if (i > 0 && *p && !fs_data_name_check(p, "demo rider line"))
+            *p = 0;
         *fields[i] = intern_or_none(p);
         p = bar ? bar + 1 : nullptr;
     }
+}
+
+// "QZ" and up to five decimal numbers (version, riders, length, laps, gate
+// drop), each within 0..2^30 so that nothing computed from them overflows;
+// the count read, or -1 for a number out of range.
+int header_numbers(const char *line, long v[5])
+{
+    if (strncmp(line, "QZ", 2) != 0)
+        return 0;
+    const char *p = line + 2;
+    int n = 0;
+    while (n < 5) {
+        char *end;
+        errno = 0;
+        long x = strtol(p, &end, 10);
+        if (end == p)
+            break;
+        if (errno || x < 0 || x > DEMO_MAX_NUMBER)
+            return -1;
+        v[n++] = x;
+        p = end;
+    }
+    return n;
 }
 
 int refuse(const char *why, const char *what)
@@ -111,9 +140,16 @@ int demo_read_header(stream *s, demo_header *h)
     memset(h, 0, sizeof *h);
     char buf[DEMO_LINE];
     int n = read_line(s, buf);
-    int v = 0, riders = 0, length = 0, laps = 0, drop = DEMO_DEFAULT_DROP;
-    if (!n || sscanf(buf, "QZ%d %d %d %d %d", &v, &riders, &length, &laps, &drop) < 3)
+    long num[5] = {0, 0, 0, 0, DEMO_DEFAULT_DROP};
+    int got = n ? header_numbers(buf, num) : 0;
+    if (got < 0)
+        return refuse("number out of range ", buf);
+    if (got < 3)
         return refuse("no header", nullptr);
+    int v = (int)num[0], riders = (int)num[1], length = (int)num[2], laps = (int)num[3];
+    int drop = (int)num[4];
+    if (laps > DEMO_MAX_LAPS)
+        return refuse("lap count out of range ", buf);
     if (!demo_rider_frame_size(v))
         return refuse("unknown version ", buf);
     if (riders < 0 || riders > DEMO_MAX_RIDERS)
@@ -161,18 +197,48 @@ void demo_name_recording(const char *name)
     snprintf(recording_name, sizeof recording_name, "%s", name);
 }
 
+// A race is recorded into "unfinished.qzdemo" and becomes "default.qzdemo"
+// (or the namedemo name) only once it is complete, so the last complete
+// recording survives a crash mid-race, and the cut recording stays playable
+// under its own name. One left by an earlier crash is moved aside to the
+// first free "unfinished-N.qzdemo" first.
+namespace {
+
+const char *const DEMO_UNFINISHED = "@demos/unfinished.qzdemo";
+const char *const DEMO_DEFAULT = "@demos/default.qzdemo";
+enum { DEMO_UNFINISHED_KEPT = 99 };
+
+void keep_unfinished(void)
+{
+    stream *old = fs_open(DEMO_UNFINISHED, "rb");
+    if (!old)
+        return;
+    fs_close(old);
+    char to[64];
+    for (int n = 1; n <= DEMO_UNFINISHED_KEPT; n++) {
+        snprintf(to, sizeof to, "@demos/unfinished-%d.qzdemo", n);
+        if (fs_rename(DEMO_UNFINISHED, to))
+            return;
+    }
+}
+
+} // namespace
+
 int demo_record_open(void)
 {
     char name[RACE_TRACK_NAME + 32];
-    if (race.time_trial)
+    if (race.time_trial) {
         snprintf(name, sizeof name, "@%s/lastlap.qzdemo", race.track_dir);
-    else
-        snprintf(name, sizeof name, "@demos/default.qzdemo");
+    } else {
+        keep_unfinished();
+        snprintf(name, sizeof name, "%s", DEMO_UNFINISHED);
+    }
     stream *s = fs_open(name, "wb");
     if (!s)
         return 0;
     write_header(s);
     world_state.demo_record = s;
+    recording_trial = race.time_trial;
     return 1;
 }
 
@@ -180,21 +246,46 @@ void demo_record_close(void)
 {
     if (!world_state.demo_record)
         return;
-    if (!fs_close(world_state.demo_record))
-        wenk_log("Demo recording incomplete (write failed)\n");
+    int complete = fs_sync_close(world_state.demo_record);
     world_state.demo_record = nullptr;
-    if (recording_name[0]) {
-        char to[sizeof recording_name + 8];
+    if (!complete)
+        wenk_log("Demo recording incomplete (write failed)\n");
+    char to[sizeof recording_name + 8] = "";
+    if (recording_name[0])
         snprintf(to, sizeof to, "@demos/%s", recording_name);
-        if (!fs_rename("@demos/default.qzdemo", to))
-            wenk_log("Can't rename demo to %s\n", to);
-        recording_name[0] = 0;
-    }
+    recording_name[0] = 0;
+    if (recording_trial || !complete)
+        return;
+    if (to[0] && fs_rename(DEMO_UNFINISHED, to))
+        return;
+    if (to[0])
+        wenk_log("Can't rename demo to %s\n", to);
+    if (!fs_replace(DEMO_UNFINISHED, DEMO_DEFAULT))
+        wenk_log("Can't rename demo to %s\n", DEMO_DEFAULT);
 }
 
 int demo_recording(void) { return world_state.demo_record != nullptr; }
 
 int demo_playback_open(void) { return demo_playback_open_in(race.track_dir); }
+
+int demo_race_open(const char **track, int (*allowed)(const char *folder))
+{
+    int opened = demo_playback_open_in(*track);
+    // The chosen demo plays once: a later race or time-trial ghost opens its
+    // own file.
+    demo_choose(nullptr);
+    const demo_header *h = opened ? demo_playback_header() : nullptr;
+    if (h && (!allowed || allowed(h->track))) {
+        *track = h->track;
+        return 1;
+    }
+    if (h)
+        wenk_log("Demo track '%.200s' is not in the track list\n", h->track);
+    else if (refused)
+        wenk_log("Demo can't be played; racing the chosen track\n");
+    demo_playback_close();
+    return 0;
+}
 
 int demo_playback_open_in(const char *trial_folder)
 {

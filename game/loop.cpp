@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "base/font.h"
+#include "base/glx_state.h"
 #include "base/util.h"
 #include "editor/ed.h"
 #include "game/cfg.h"
@@ -74,12 +75,14 @@ void loop_record_video_frame(int width, int height) {
 
 // A line of text centred on a 30-line overlay, lines_down below its top.
 static void loop_overlay_text(float lines_down, const char *text) {
+  glx_overlay_begin();
   widget_begin_overlay(30);
   widget_cursor c = {0, 0};
   widget_translate(&c, 0, -lines_down);
   float width = 30.0f * (float)shell.frame_width / (float)(shell.frame_height > 0 ? shell.frame_height : 1);
   text_draw_centred_shadowed(1, 1, 1, 1, 0, width, text);
   widget_end();
+  glx_overlay_end();
 }
 
 static void loop_draw(wenk_frame *f) {
@@ -120,6 +123,8 @@ static void loop_draw(wenk_frame *f) {
     loop_record_video_frame(f->width, f->height);
   if (shell.loop.paused && shell.loop.pause_text_on)
     loop_overlay_text(1, "Paused");
+  if (local && world_state.online && world_state.own_start_gate == WORLD_WARM_UP_GATE)
+    loop_overlay_text(28, "Warmup mode - collisions disabled");
   menu_draw();
   if (shell.loop.glfinish)
     glFinish();

@@ -26,8 +26,10 @@ static int open_demo_argument(const char *name) {
   if (!name)
     return 0;
   demo_choose(name);
-  if (!demo_playback_open())
+  if (!demo_playback_open()) {
+    demo_choose(0);  // forgotten: a later time trial races its own ghost
     return 0;
+  }
   const demo_header *h = demo_playback_header();
   if (h && h->track)
     shell_opts.start_track = h->track;

@@ -189,9 +189,6 @@ widget_rect *const *menu_rows_stability(void);
 // Chooser callback for the Bike: a different bike rebuilds the Bike
 // Graphics list and selects "default"; the same bike changes nothing.
 void menu_chooser_set_bike(int index);
-// Copies the bike setup settings into rider_player_settings, the record
-// rider_apply_setup reads.
-void menu_setup_to_rider_settings(void);
 
 void menu_draw_multiplayer(void);
 void menu_key_multiplayer(int key);

@@ -1,6 +1,7 @@
 // Screen table, dispatch and the key and pointer routing the frame loop uses.
 #include "game/menu.h"
 
+#include "base/glx_state.h"
 #include "game/console.h"
 
 menu_state menu = {MENU_NONE, 0, 0, 0, MENU_NONE, {}, nullptr, -1};
@@ -62,10 +63,14 @@ void menu_frame_begin(void) {
     menu.changed = 0;
 }
 
+// The page lies over the HUD and the view whatever state they left.
 void menu_draw(void) {
     const menu_screen *s = screen_of(menu.open);
-    if (s)
-        s->draw();
+    if (!s)
+        return;
+    glx_overlay_begin();
+    s->draw();
+    glx_overlay_end();
 }
 
 void menu_key(int key) {

@@ -184,8 +184,8 @@ void menu_key_graphics_sound(int key) {
 // Hardware/Direct needs framebuffer objects, shader programs a fragment shader.
 static int feature_available(int row) {
     if (row == AG_RENDER)
-        return !(cfg_render_texture.index == 2 && !glx_info.framebuffer_object);
-    return glx_info.fragment_shader;
+        return !(cfg_render_texture.index == 2 && !shell.probed_framebuffer_object);
+    return shell.probed_fragment_shader;
 }
 
 void menu_draw_advanced_graphics(void) {

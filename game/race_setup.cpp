@@ -273,7 +273,7 @@ void finish_setup(void)
         dJointGroupEmpty(sim_state.contact_group);
     rider *viewed = world_state.slot_riders[race.viewed_slot];
     if (viewed && world_state.slot_kinds[race.viewed_slot] == SLOT_LOCAL)
-        rider_apply_setup(viewed);
+        setup_apply_to_rider(viewed);
     if (viewed && race_hook.trackside_camera) {
         const dReal *p = dBodyGetPosition(viewed->rider_bodies[RIDER_FRAME]);
         float pos[3] = {(float)p[0], (float)p[1] + 5, (float)p[2]};
@@ -281,26 +281,12 @@ void finish_setup(void)
     }
 }
 
-// The demo's track when it plays. A refused demo (bad header, or a track
-// that is not in the track list) starts no race and its track name never
-// becomes a path; a missing one leaves the Track choice, as does a bad
-// time-trial ghost. 0 when no race may start.
+// The demo's track when it plays; a demo that is missing or refused (bad
+// header, or a track that is not in the track list) leaves the Track choice.
 int choose_demo_track(const char **name)
 {
-    const demo_header *h = demo_playback_open_in(*name) ? demo_playback_header() : nullptr;
-    if (h && track_allowed(h->track)) {
-        *name = h->track;
-        return 1;
-    }
-    int refused = h || demo_playback_refused();
-    if (h)
-        wenk_log("Demo track '%.200s' is not in the track list\n", h->track);
-    demo_playback_close();
-    if (!refused || race.time_trial)
-        return 1;
-    if (race.loaded)
-        race_track_free();
-    return 0;
+    demo_race_open(name, track_allowed);
+    return 1;
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include "game/cfg.h"
 
+struct rider;
+
 enum {
     SETUP_KEYS = 49,
     SETUP_NAME_CAP = 63,
@@ -77,6 +79,13 @@ int setup_read_key(const char *key, const char *value);
 int setup_apply_key(const char *key, const char *value);
 // Writes the block to an open stream; 1, or 0 when a write failed.
 int setup_write(stream *s);
+
+// --- the player's rider ---
+// Copies the current setup settings into rider_player_settings, the record
+// the simulation's rider_apply_setup reads.
+void setup_fill_rider_settings(void);
+// Pushes the current setup settings into the player's rider r.
+void setup_apply_to_rider(rider *r);
 
 // --- setup files ("@setups/" + name, no extension added) ---
 // 1 when name is usable as a setup file name: not empty, at most

@@ -32,6 +32,9 @@ struct shell_run {
   track_list tracks;
   demo_list demos;
   const char *demo_arg;    // the plain argument, or null
+  // The probe's fragment-shader and framebuffer-object capabilities as
+  // found, before the settings switched any off (Advanced Graphics Setup).
+  int probed_fragment_shader, probed_framebuffer_object;
   int frame_width, frame_height; // client size of the last frame drawn
   float frame_time_min, frame_time_max; // seconds, since the HUD last showed them
   unsigned hud_tach, hud_shifter, hud_pitboard; // HUD images, 0 = none

@@ -1,5 +1,7 @@
 // Running standings, the finish rule, overdue riders and the split
 // averages that cut-track penalties are measured against.
+#include <stdint.h>
+
 #include "base/util.h"
 #include "game/race.h"
 #include "sim/rider.h"
@@ -123,7 +125,12 @@ int timing_check_finished(rider *r)
     int f = current_track.first_lap_count, m = current_track.normal_lap_count;
     if (current_track.checkpoint_count <= 0 || m <= 0)
         return 0;
-    int final_line = race.final_lap == 0 ? 0 : f + m * (race.final_lap - 1) - 1;
+    // Laps come from demos, series files and servers: a gate past any int
+    // is never reached.
+    int64_t line64 = race.final_lap == 0 ? 0 : (int64_t)f + (int64_t)m * ((int64_t)race.final_lap - 1) - 1;
+    if (line64 > INT32_MAX)
+        return 0;
+    int final_line = (int)line64;
     int lead_tick = timing_gate_tick(lead, final_line);
     if (lead->gates_passed <= final_line || lead_tick == -1)
         return 0;

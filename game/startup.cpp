@@ -11,6 +11,7 @@
 #include "base/font.h"
 #include "base/fs.h"
 #include "base/glx.h"
+#include "base/glx_state.h"
 #include "base/shader.h"
 #include "base/stream.h"
 #include "base/tex.h"
@@ -193,6 +194,8 @@ static int shell_open_window(void) {
 // capabilities off.
 static void shell_probe_gl(void) {
   glx_load_extensions();
+  shell.probed_fragment_shader = glx_info.fragment_shader;
+  shell.probed_framebuffer_object = glx_info.framebuffer_object;
   wenk_log("GL_VENDOR: %s\n", glx_info.vendor);
   wenk_log("GL_RENDERER: %s\n", glx_info.renderer);
   wenk_log("GL_VERSION: %s\n", glx_info.version);
@@ -239,13 +242,7 @@ static int shell_first_frame(void) {
     return 0;
   }
   shell_probe_gl();
-  glClearColor(0.196078f, 0.6f, 0.8f, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_CULL_FACE);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (shell_opts.flat_shading)
-    glShadeModel(GL_FLAT);
+  glx_startup_state(shell_opts.flat_shading);
   shell_load_images();
   return wenk_end_frame(shell.window);
 }

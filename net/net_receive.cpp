@@ -142,10 +142,14 @@ static void on_race_setup(const uint8_t *p, int n)
     }
 }
 
+// The echo is any 32-bit value a server sends: the difference is taken in
+// 64 bits and held within an int.
 static void set_own_ping(uint32_t echo)
 {
-    if (echo != 0)
-        net_rider_info[net_conn.own_slot].ping = sim_state.tick - (int)echo;
+    if (echo == 0)
+        return;
+    int64_t d = (int64_t)sim_state.tick - (int64_t)(int32_t)echo;
+    net_rider_info[net_conn.own_slot].ping = d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : (int)d;
 }
 
 static void tick_update(uint32_t s)

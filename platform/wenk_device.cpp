@@ -9,10 +9,14 @@
 
 wenk_device *wenk_device_list(wenk_window *w) { return w->devices; }
 
+// Under the input-queue lock: the window's thread walks the list to hand
+// events to devices while the roll call may still be adding to it.
 void wenk_device_add(wenk_window *w, wenk_device *d) {
   d->window = w;
+  wenk_mutex_lock(w->queue_lock);
   d->next = w->devices;
   w->devices = d;
+  wenk_mutex_unlock(w->queue_lock);
 }
 
 wenk_device *wenk_device_find(wenk_window *w, const char *name) {

@@ -1,12 +1,17 @@
 // Input devices with named axes and buttons.
 //
 // Each window keeps a list of devices (newest first): the game controllers
-// found when the window opens and the "cursor" device whose two axes are the
-// mouse position in the window's client area, in pixels. Controller axes read
-// -32767..32767. An axis is opened by name ("pad.axis[1]", "pad axis 1" or an
-// alias such as "joystick-a-x"); the device's axes are opened with the first
+// found when the window opens (option "dinput", on by default), the "Mouse"
+// device when the option "dinputsticksonly" is off, and the "cursor" device
+// whose two axes are the mouse position in the window's client area, in
+// pixels. Controller axes are absolute and read -32767..32767; the Mouse's
+// are relative (x, y, wheel) and read the movement since the last read. An
+// axis is opened by name ("pad.axis[1]", "pad axis 1" or an alias such as
+// "joystick-a-x" or "mouse-x"); the device's axes are opened with the first
 // reference and closed with the last. Device buttons become events in the
-// window's queue, coded device code * 65536 + button.
+// window's queue, coded device code * 65536 + button and stamped with the
+// time of the window system's event, once a binding has put the device's
+// buttons in use.
 //
 // Device names have no blanks or dots and are unique within a window: a
 // second "USBPad" becomes "USBPad#2". The device code is a 15-bit hash of the

@@ -17,14 +17,8 @@ wenk_window *wenk_gl_open(const char *title, int width, int height, int flags, i
   wenk_window *w = wenk_window_open_gl(title, width, height, flags, &req);
   if (!w)
     return nullptr;
-  w->gl = (wenk_gl *)calloc(1, sizeof *w->gl);
-  if (!w->gl) {
-    wenk_close_window(w);
-    return nullptr;
-  }
-  w->gl->request = req;
   wenk_log("Choosing pixel format\n");
-  wenk_log("Setting pixel format %d\n", wenk_backend_pixel_format(w));
+  wenk_log("Setting pixel format %d\n", w->gl->pixel_format);
   wenk_log("Creating OpenGL context\n");
   if (!wenk_backend_gl_create(w)) {
     wenk_error("Couldn't create OpenGL context\n");
@@ -41,28 +35,31 @@ void wenk_gl_close(wenk_window *w) {
     wenk_log("Deleting OpenGL context\n");
     wenk_backend_gl_delete(w);
   }
-  free(w->gl);
-  w->gl = nullptr;
   wenk_close_window(w);
 }
 
+// The window's states are the window thread's to change; here they are only
+// read, under the lock that the frame then keeps.
 wenk_frame *wenk_begin_frame(wenk_window *w) {
   if (!w || !w->gl || !w->gl->context)
     return nullptr;
-  if (!wenk_backend_visible(w)) {
+  wenk_mutex_lock(w->state_lock);
+  if (w->hidden || w->minimised) {
+    wenk_mutex_unlock(w->state_lock);
     if (!w->no_frame_logged) // only the first of a run of refusals
       wenk_log("No frame: the window is minimised or not shown yet\n");
     w->no_frame_logged = 1;
     return nullptr;
   }
   w->no_frame_logged = 0;
-  wenk_mutex_lock(w->state_lock);
   if (w->busy) {
     wenk_mutex_unlock(w->state_lock);
     return nullptr;
   }
   int width = w->width, height = w->height;
-  wenk_backend_drawable_size(w, &width, &height);
+  // The drawable's own size is the window thread's to ask.
+  if (!(wenk_window_mode(w) & WENK_MODE_THREAD))
+    wenk_backend_drawable_size(w, &width, &height);
   w->frame.pixels = nullptr;
   w->frame.width = width;
   w->frame.height = height;

@@ -12,23 +12,28 @@ struct option_state {
   int read;
 };
 
-static option_state g_options = {"", 0};
+static const char k_no_options[] = ""; // never freed: the text when unset
+static option_state g_options = {k_no_options, 0};
+static int g_options_generation = 1;
 
 // Forgets the option text so that the next query reads WENK_OPTIONS again.
 void wenk_options_reset(void) {
-  if (g_options.read && g_options.text[0])
+  if (g_options.text != k_no_options)
     free((void *)g_options.text);
-  g_options.text = "";
+  g_options.text = k_no_options;
   g_options.read = 0;
+  g_options_generation++;
 }
+
+int wenk_options_generation(void) { return g_options_generation; }
 
 // The value text right after "[name:", or null when the option is absent.
 static const char *option_find(const char *name) {
   if (!g_options.read) {
     const char *env = getenv("WENK_OPTIONS");
-    g_options.text = env ? strdup(env) : "";
+    g_options.text = env ? strdup(env) : k_no_options;
     if (!g_options.text)
-      g_options.text = "";
+      g_options.text = k_no_options;
     g_options.read = 1;
   }
   char key[WENK_OPTION_NAME_MAX + 3];

@@ -6,8 +6,7 @@
 // a whole state.
 #include "platform/wenk_audio_drivers.h"
 #include "platform/wenk_log.h"
-
-#include <SDL.h>
+#include "platform/wenk_sdl.h"
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -74,10 +73,12 @@ static void buffer_callback(void *, Uint8 *stream, int len) {
   }
 }
 
+// Fails without a log line: the fragment queue is tried next and says why
+// there is no sound.
 static wenk_audio *buffer_open(wenk_window *) {
   if (g_buffers.device)
     return nullptr;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+  if (!wenk_sdl_audio_start())
     return nullptr;
   SDL_AudioSpec want, have;
   memset(&want, 0, sizeof want);
@@ -86,7 +87,7 @@ static wenk_audio *buffer_open(wenk_window *) {
   want.channels = 2;
   want.samples = 1024;
   want.callback = buffer_callback;
-  SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  SDL_AudioDeviceID dev = wenk_sdl_audio_open(&want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (!dev)
     return nullptr;
   g_buffers.device = dev;

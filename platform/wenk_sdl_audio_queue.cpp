@@ -6,9 +6,8 @@
 // operation; close stops and joins the thread before freeing anything.
 #include "platform/wenk_audio_drivers.h"
 #include "platform/wenk_log.h"
-#include "platform/wenk_window.h"
+#include "platform/wenk_sdl.h"
 
-#include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -106,6 +105,7 @@ static void queue_free(void) {
   memset(&g_queue, 0, sizeof g_queue);
 }
 
+// Without any output device the log says so in one line.
 static int queue_open_device(void) {
   SDL_AudioSpec want, have;
   memset(&want, 0, sizeof want);
@@ -113,10 +113,9 @@ static int queue_open_device(void) {
   want.format = AUDIO_U8;
   want.channels = 2;
   want.samples = (Uint16)g_queue.fragment_length;
-  g_queue.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  g_queue.device = wenk_sdl_audio_open(&want, &have, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (!g_queue.device) {
-    wenk_log("Can't open waveOut\n");
-    wenk_log("The audio device refused: %s\n", SDL_GetError());
+    wenk_log(wenk_sdl_audio_listed() ? "Can't open waveOut\n" : "No audio device\n");
     return 0;
   }
   g_queue.stereo = have.channels == 2;
@@ -146,28 +145,37 @@ static int queue_allocate(void) {
   return 1;
 }
 
+static void queue_log_device(void) {
+  const char *name = SDL_GetAudioDeviceName(0, 0);
+  wenk_log("Found a %s\n", name ? name : SDL_GetCurrentAudioDriver());
+  wenk_log("Waveout rate: %d\n", g_queue.rate);
+  wenk_log("Waveout channels: %d\n", g_queue.mixer.budget);
+  wenk_log("Waveout mixahead: %d\n", g_queue.in_flight * 1000 / 64);
+}
+
 static wenk_audio *queue_open(wenk_window *) {
   wenk_log("Opening waveOut audio...\n");
   if (g_queue.device) {
     wenk_log("Audio already open\n");
     return nullptr;
   }
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!wenk_sdl_audio_start()) {
     wenk_log("No audio device\n");
     return nullptr;
   }
-  const char *name = SDL_GetAudioDeviceName(0, 0);
-  wenk_log("Found a %s\n", name ? name : SDL_GetCurrentAudioDriver());
   wenk_audio_queue_config cfg;
   wenk_audio_queue_configure(&cfg);
   g_queue.mixer.budget = cfg.voices;
   g_queue.rate = cfg.rate;
   g_queue.fragment_length = cfg.fragment_length;
   g_queue.in_flight = cfg.in_flight;
-  wenk_log("Waveout rate: %d\n", g_queue.rate);
-  wenk_log("Waveout channels: %d\n", g_queue.mixer.budget);
-  wenk_log("Waveout mixahead: %d\n", g_queue.in_flight * 1000 / 64);
-  if (!queue_open_device() || !queue_allocate()) {
+  // Opening the device is what tells whether there is one.
+  if (!queue_open_device()) {
+    queue_free();
+    return nullptr;
+  }
+  queue_log_device();
+  if (!queue_allocate()) {
     queue_free();
     return nullptr;
   }

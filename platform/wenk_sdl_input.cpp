@@ -1,6 +1,7 @@
 // Window input over SDL2: SDL scan codes turned into PC set-1 scan codes,
 // text input into characters, mouse buttons, event times moved onto the
-// wenk_time clock, and the "cursor" device reading the mouse position.
+// wenk_time clock, the "cursor" device reading the mouse position, and the
+// mouse and controller events handed to their devices.
 #include "platform/wenk_clock.h"
 #include "platform/wenk_device.h"
 #include "platform/wenk_log.h"
@@ -59,15 +60,18 @@ int wenk_sdl_scan_code(int sdl_scancode) {
   return -1;
 }
 
-void wenk_sdl_stamp(Uint32 sdl_ms, unsigned *s, unsigned *us) {
+long long wenk_sdl_stamp_ms(Uint32 sdl_ms) {
   int now_s = 0, now_us = 0;
   wenk_time(&now_s, &now_us);
   Uint32 age = SDL_GetTicks() - sdl_ms; // unsigned: safe across the wrap
   if (age > 0x7fffffffu)                // stamped "in the future": now
     age = 0;
   long long ms = (long long)now_s * 1000 + now_us / 1000 - age;
-  if (ms < 0)
-    ms = 0;
+  return ms < 0 ? 0 : ms;
+}
+
+void wenk_sdl_stamp(Uint32 sdl_ms, unsigned *s, unsigned *us) {
+  long long ms = wenk_sdl_stamp_ms(sdl_ms);
   *s = (unsigned)(ms / 1000);
   *us = (unsigned)(ms % 1000) * 1000;
 }
@@ -123,7 +127,13 @@ static void text_event(wenk_window *w, const SDL_TextInputEvent *e) {
   }
 }
 
+// Written on the window's thread, read by the cursor device's reads.
 static int g_cursor_x = 0, g_cursor_y = 0;
+
+static void cursor_store(int x, int y) {
+  __atomic_store_n(&g_cursor_x, x, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_cursor_y, y, __ATOMIC_RELAXED);
+}
 
 static void button_event(wenk_window *w, const SDL_MouseButtonEvent *e) {
   static const int codes[] = {0, WENK_MOUSE_LEFT, WENK_MOUSE_MIDDLE, WENK_MOUSE_RIGHT};
@@ -131,8 +141,7 @@ static void button_event(wenk_window *w, const SDL_MouseButtonEvent *e) {
     return;
   unsigned s, us;
   wenk_sdl_stamp(e->timestamp, &s, &us);
-  g_cursor_x = e->x;
-  g_cursor_y = e->y;
+  cursor_store(e->x, e->y);
   wenk_window_push(w, codes[e->button], e->type == SDL_MOUSEBUTTONDOWN, s, us);
 }
 
@@ -148,20 +157,26 @@ int wenk_sdl_input_event(wenk_window *w, const SDL_Event *e) {
   case SDL_MOUSEBUTTONDOWN:
   case SDL_MOUSEBUTTONUP:
     button_event(w, &e->button);
+    wenk_sdl_mouse_event(w, e);
     return 1;
   case SDL_MOUSEMOTION:
-    g_cursor_x = e->motion.x;
-    g_cursor_y = e->motion.y;
+    cursor_store(e->motion.x, e->motion.y);
+    wenk_sdl_mouse_event(w, e);
+    return 1;
+  case SDL_MOUSEWHEEL:
+    wenk_sdl_mouse_event(w, e);
     return 1;
   default:
-    return 0;
+    return wenk_sdl_joystick_event(w, e);
   }
 }
 
 // The cursor device: two axes, the mouse position in client pixels.
 static int cursor_ok(wenk_device *) { return 1; }
 static void cursor_nothing(wenk_device *) {}
-static int cursor_read(wenk_device *, int index) { return index == 0 ? g_cursor_x : g_cursor_y; }
+static int cursor_read(wenk_device *, int index) {
+  return __atomic_load_n(index == 0 ? &g_cursor_x : &g_cursor_y, __ATOMIC_RELAXED);
+}
 
 void wenk_sdl_cursor_add(wenk_window *w) {
   wenk_device *d = (wenk_device *)calloc(1, sizeof *d);

@@ -1,6 +1,9 @@
 // The window system back end over SDL2 video: window, GL context, display
-// modes and the event pump. SDL wants its video driven from the thread that
-// created the window, which is always the opening thread here.
+// modes and the event pump. SDL's video and events are driven from one
+// thread at a time: the window's thread (the opening thread, or the message
+// thread with the option "threaded"), apart from the start-up before that
+// thread exists and the GL context, which is made, used and swapped on the
+// drawing thread. SDL's X11 back end makes Xlib safe for that.
 #include "platform/wenk_log.h"
 #include "platform/wenk_sdl.h"
 
@@ -12,7 +15,11 @@ int wenk_backend_start(void) {
     return 1;
   if (failed)
     return 0;
-  // The game pumps its own events and handles SIGINT/SIGTERM as a close.
+  // The close box gives one close event, not a second one for the last
+  // window closing; losing the focus in full screen is handled by the
+  // window's own rule.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     wenk_log("Can't start video: %s\n", SDL_GetError());
     failed = 1;
@@ -86,13 +93,13 @@ static void gl_attributes(const wenk_gl_request *gl) {
   SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, gl->accum_bits / 4);
 }
 
-int wenk_backend_create(wenk_window *w, const wenk_gl_request *gl) {
+int wenk_backend_create(wenk_window *w) {
   Uint32 flags = 0;
-  if (gl) {
-    gl_attributes(gl);
+  if (w->gl) {
+    gl_attributes(&w->gl->request);
     flags |= SDL_WINDOW_OPENGL;
   }
-  if (w->mode_flags & WENK_MODE_SIZEABLE)
+  if (wenk_window_mode(w) & WENK_MODE_SIZEABLE)
     flags |= SDL_WINDOW_RESIZABLE;
   SDL_Window *win = SDL_CreateWindow(w->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      w->width, w->height, flags);
@@ -101,6 +108,8 @@ int wenk_backend_create(wenk_window *w, const wenk_gl_request *gl) {
     return 0;
   }
   w->handle = win;
+  if (w->gl)
+    w->gl->pixel_format = (int)SDL_GetWindowPixelFormat(win);
   SDL_StartTextInput();
   SDL_RaiseWindow(win);
   return 1;
@@ -142,13 +151,10 @@ void wenk_backend_gl_delete(wenk_window *w) {
   w->gl->context = nullptr;
 }
 
-int wenk_backend_pixel_format(wenk_window *w) {
-  return (int)SDL_GetWindowPixelFormat(sdl_window(w));
-}
-
-int wenk_backend_visible(wenk_window *w) {
+void wenk_backend_read_state(wenk_window *w) {
   Uint32 f = SDL_GetWindowFlags(sdl_window(w));
-  return (f & SDL_WINDOW_SHOWN) && !(f & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+  wenk_window_set_hidden(w, !(f & SDL_WINDOW_SHOWN) || (f & SDL_WINDOW_HIDDEN));
+  wenk_window_set_minimised(w, (f & SDL_WINDOW_MINIMIZED) != 0);
 }
 
 int wenk_backend_drawable_size(wenk_window *w, int *width, int *height) {
@@ -194,13 +200,37 @@ void wenk_backend_set_windowed_size(wenk_window *w, int width, int height) {
   SDL_ShowWindow(win);
 }
 
+void wenk_backend_minimise(wenk_window *w) { SDL_MinimizeWindow(sdl_window(w)); }
+
 static void window_event(wenk_window *w, const SDL_WindowEvent *e) {
   if (e->windowID != SDL_GetWindowID(sdl_window(w)))
     return;
-  if (e->event == SDL_WINDOWEVENT_SIZE_CHANGED)
-    wenk_window_set_size(w, e->data1, e->data2);
-  else if (e->event == SDL_WINDOWEVENT_CLOSE)
+  switch (e->event) {
+  case SDL_WINDOWEVENT_SIZE_CHANGED:
+    wenk_window_resized(w, e->data1, e->data2);
+    break;
+  case SDL_WINDOWEVENT_MOVED:
+    wenk_window_moved(w);
+    break;
+  case SDL_WINDOWEVENT_FOCUS_GAINED:
+  case SDL_WINDOWEVENT_FOCUS_LOST:
+    wenk_window_activated(w, e->event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    break;
+  case SDL_WINDOWEVENT_SHOWN:
+  case SDL_WINDOWEVENT_HIDDEN:
+    wenk_window_set_hidden(w, e->event == SDL_WINDOWEVENT_HIDDEN);
+    break;
+  case SDL_WINDOWEVENT_MINIMIZED:
+  case SDL_WINDOWEVENT_RESTORED:
+  case SDL_WINDOWEVENT_MAXIMIZED:
+    wenk_window_set_minimised(w, e->event == SDL_WINDOWEVENT_MINIMIZED);
+    break;
+  case SDL_WINDOWEVENT_CLOSE:
     wenk_window_push_close(w);
+    break;
+  default:
+    break;
+  }
 }
 
 void wenk_backend_pump(wenk_window *w) {
@@ -208,12 +238,16 @@ void wenk_backend_pump(wenk_window *w) {
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT)
       window_event(w, &e.window);
-    else if (e.type == SDL_QUIT) // SIGINT, SIGTERM or the last window closing
+    else if (e.type == SDL_QUIT) // SIGINT or SIGTERM (the close box is the window's)
       wenk_window_push_close(w);
     else
       wenk_sdl_input_event(w, &e);
   }
 }
+
+void wenk_backend_wait(wenk_window *, int ms) { SDL_WaitEventTimeout(nullptr, ms); }
+
+void wenk_backend_input_start(void) { wenk_sdl_joystick_start(); }
 
 void wenk_backend_devices_open(wenk_window *w) {
   wenk_sdl_joystick_roll_call(w);

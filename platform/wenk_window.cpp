@@ -1,5 +1,6 @@
-// The window's life: open and close with their log lines, the client size,
-// display-mode switches applied between frames, and the locked event queue.
+// The window's life: open and close with their log lines, on the opening
+// thread or on the message thread, the pump on the window's thread, and the
+// locked event queue.
 #include "platform/wenk_clock.h"
 #include "platform/wenk_device.h"
 #include "platform/wenk_log.h"
@@ -10,75 +11,22 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int g_options_read = 0;
+static int g_options_read = 0; // the options' generation they were read in
 static int g_option_fullscreen = 0;
 static int g_option_threaded = 0;
 
+// Once per run (a reset of the options starts a new one, for tests).
 static void window_read_options(void) {
-  if (g_options_read)
+  if (g_options_read == wenk_options_generation())
     return;
-  g_options_read = 1;
+  g_options_read = wenk_options_generation();
   g_option_fullscreen = wenk_option_bool("fullscreen", 0);
   g_option_threaded = wenk_option_bool("threaded", 0);
   wenk_log("Options:\n");
   wenk_log("%10s [%s]\n", "threaded:", g_option_threaded ? "yes" : "no");
-  if (g_option_threaded)
-    wenk_log("The window system is driven from the opening thread; no message thread\n");
 }
 
-// The desktop size, 640 x 480 when it cannot be read.
-static void desktop_size(int *width, int *height) {
-  wenk_display_mode m;
-  if (!wenk_backend_desktop_mode(&m)) {
-    m.width = 640;
-    m.height = 480;
-  }
-  *width = m.width;
-  *height = m.height;
-}
-
-// Enters full screen at the listed mode closest above width x height (the
-// desktop size when none fits or either is 0); 1 on success.
-static int window_enter_fullscreen(wenk_window *w, int width, int height) {
-  int dw, dh;
-  desktop_size(&dw, &dh);
-  wenk_display_mode chosen = {dw, dh, 0};
-  if (!(width && height && wenk_choose_mode(wenk_list_modes(), width, height, &chosen))) {
-    chosen.width = dw;
-    chosen.height = dh;
-  }
-  w->fullscreen_width = chosen.width;
-  w->fullscreen_height = chosen.height;
-  int ok = wenk_backend_set_fullscreen(w, 1, chosen.width, chosen.height);
-  if (ok)
-    w->mode_flags |= WENK_MODE_FULLSCREEN;
-  return ok;
-}
-
-static void window_set_busy(wenk_window *w, int busy) {
-  wenk_mutex_lock(w->state_lock);
-  w->busy = busy;
-  wenk_mutex_unlock(w->state_lock);
-}
-
-// A requested mode switch, done between frames: busy while it runs.
-static void window_apply_mode(wenk_window *w) {
-  if (!w->pending_mode)
-    return;
-  w->pending_mode = 0;
-  window_set_busy(w, 1);
-  if (w->pending_flags & WENK_WINDOW_FULLSCREEN) {
-    window_enter_fullscreen(w, w->pending_width, w->pending_height);
-  } else {
-    w->mode_flags &= ~WENK_MODE_FULLSCREEN;
-    wenk_backend_set_fullscreen(w, 0, 0, 0);
-    if (w->mode_flags & WENK_MODE_SIZEABLE)
-      wenk_backend_set_windowed_size(w, w->pending_width, w->pending_height);
-  }
-  window_set_busy(w, 0);
-}
-
-static void window_destroy(wenk_window *w) {
+void wenk_window_destroy(wenk_window *w) {
   wenk_mutex_close(w->state_lock);
   wenk_mutex_close(w->queue_lock);
   w->state_lock = w->queue_lock = nullptr;
@@ -95,12 +43,17 @@ static void window_destroy(wenk_window *w) {
   wenk_log("Window shutdown complete\n");
 }
 
-static int window_create(wenk_window *w, const wenk_gl_request *gl) {
+int wenk_window_create(wenk_window *w) {
   w->window_thread = (unsigned long)pthread_self();
-  if (w->width == 0 || w->height == 0)
-    desktop_size(&w->width, &w->height);
+  if (w->width == 0 || w->height == 0) {
+    wenk_display_mode m;
+    if (!wenk_backend_desktop_mode(&m))
+      m.width = 640, m.height = 480;
+    w->width = m.width;
+    w->height = m.height;
+  }
   wenk_log("Creating window\n");
-  if (!wenk_backend_start() || !wenk_backend_create(w, gl)) {
+  if (!wenk_backend_start() || !wenk_backend_create(w)) {
     wenk_error("Can't create window!\n");
     return 0;
   }
@@ -110,10 +63,11 @@ static int window_create(wenk_window *w, const wenk_gl_request *gl) {
     wenk_error("Can't create window locks\n");
     return 0;
   }
-  if (w->mode_flags & WENK_MODE_FULLSCREEN) {
-    w->mode_flags &= ~WENK_MODE_FULLSCREEN;
-    window_enter_fullscreen(w, w->width, w->height);
+  if (wenk_window_mode(w) & WENK_MODE_FULLSCREEN) {
+    wenk_window_mode_set(w, WENK_MODE_FULLSCREEN, 0);
+    wenk_window_enter_fullscreen(w, w->width, w->height);
   }
+  wenk_backend_read_state(w);
   return 1;
 }
 
@@ -136,9 +90,28 @@ static wenk_window *window_open(const char *title, int width, int height, int fl
     w->mode_flags |= WENK_MODE_SIZEABLE;
   if (flags & WENK_WINDOW_FULLSCREEN)
     w->mode_flags |= WENK_MODE_FULLSCREEN;
+  if (g_option_threaded)
+    w->mode_flags |= WENK_MODE_THREAD;
   w->main_thread = (unsigned long)pthread_self();
-  if (!window_create(w, gl)) {
-    window_destroy(w);
+  if (gl) {
+    w->gl = (wenk_gl *)calloc(1, sizeof *w->gl);
+    if (!w->gl) {
+      free(w);
+      return nullptr;
+    }
+    w->gl->request = *gl;
+  }
+  // The controller library starts before another thread can pump events.
+  wenk_backend_input_start();
+  if (wenk_window_mode(w) & WENK_MODE_THREAD) {
+    if (!wenk_message_thread_start(w)) { // the thread destroyed what it made
+      free(w->gl);
+      free(w);
+      return nullptr;
+    }
+  } else if (!wenk_window_create(w)) {
+    wenk_window_destroy(w);
+    free(w->gl);
     free(w);
     return nullptr;
   }
@@ -158,30 +131,29 @@ wenk_window *wenk_window_open_gl(const char *title, int width, int height, int f
   return window_open(title, width, height, flags, gl);
 }
 
+int wenk_window_closing(wenk_window *w) { return __atomic_load_n(&w->close_flag, __ATOMIC_SEQ_CST); }
+
 void wenk_close_window(wenk_window *w) {
   if (!w)
     return;
-  w->close_flag = 1;
-  window_destroy(w);
+  if (wenk_window_mode(w) & WENK_MODE_THREAD) {
+    wenk_message_thread_stop(w);
+  } else {
+    __atomic_store_n(&w->close_flag, 1, __ATOMIC_SEQ_CST);
+    wenk_window_destroy(w);
+  }
+  free(w->gl);
   free(w);
 }
 
 int wenk_request_mode(wenk_window *w, int width, int height, int flags) {
+  wenk_mutex_lock(w->state_lock);
   w->pending_width = width;
   w->pending_height = height;
   w->pending_flags = flags;
   w->pending_mode = 1;
-  return 1;
-}
-
-void wenk_window_set_size(wenk_window *w, int width, int height) {
-  if (!w->gl)
-    return;
-  wenk_mutex_lock(w->state_lock);
-  w->width = width;
-  w->height = height;
   wenk_mutex_unlock(w->state_lock);
-  wenk_log("WM_SIZE message %dx%d\n", width, height);
+  return 1;
 }
 
 int wenk_window_push(wenk_window *w, int code, int down, unsigned s, unsigned us) {
@@ -197,13 +169,22 @@ void wenk_window_push_close(wenk_window *w) {
   w->close_pending = !wenk_window_push(w, WENK_EVENT_CLOSE, 1, (unsigned)s, (unsigned)us);
 }
 
-void wenk_pump_messages(wenk_window *w) {
-  if (!w || w->close_flag)
-    return;
+void wenk_window_pump(wenk_window *w) {
   if (w->close_pending)
     wenk_window_push_close(w);
   wenk_backend_pump(w);
-  window_apply_mode(w);
+  wenk_window_apply_mode(w);
+}
+
+// With a message thread the window's events are handled there all the
+// time; the caller only gives it a chance to run.
+void wenk_pump_messages(wenk_window *w) {
+  if (!w || wenk_window_closing(w))
+    return;
+  if (wenk_window_mode(w) & WENK_MODE_THREAD)
+    sched_yield();
+  else
+    wenk_window_pump(w);
 }
 
 // Takes one event: pump, pop under the lock, else poll the devices and try

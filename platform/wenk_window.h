@@ -3,15 +3,22 @@
 // One window with one OpenGL context (compatibility profile, double-buffered
 // RGBA) current on the thread that opened it. Every frame is bracketed by
 // wenk_begin_frame and wenk_end_frame: begin refuses while the window is
-// minimised or hidden, or busy with a display-mode switch, and otherwise
-// holds the window-state lock until end swaps the buffers, so a mode switch
-// or resize never overlaps a frame. The window keeps its client size up to
-// date and turns its input into events (platform/wenk_input.h).
+// minimised or hidden, or busy (a mode switch, move, resize or full-screen
+// activation change being handled), and otherwise holds the window-state lock
+// until end swaps the buffers, so none of those ever overlaps a frame. The
+// window keeps its client size up to date and turns its input into events
+// (platform/wenk_input.h).
 //
-// The option "threaded" is read and logged; the window system must be driven
-// from the thread that created the window, so the window and its messages
-// always live on the opening thread and the lock rules hold as for a message
-// thread.
+// With the option "threaded" the window lives on a message thread of its
+// own: that thread creates it, handles its events (pushing input under the
+// input-queue lock), switches its modes and destroys it, while the opening
+// thread draws with the context current there and only takes events from
+// the queue. Without the option all of it runs on the opening thread,
+// events being handled whenever events are taken. No path holds the
+// window-state lock and the input-queue lock at once.
+//
+// A full-screen window that loses the focus gives the display back in the
+// desktop mode and minimises; regaining the focus enters full screen again.
 #pragma once
 
 #include "platform/wenk_input.h"
@@ -61,10 +68,14 @@ struct wenk_window {
   int busy;       // a mode switch is in progress: no frames
   int mode_flags; // WENK_MODE_*
   wenk_gl *gl;
-  // A display-mode request waiting for the next message pump.
+  // A display-mode request waiting for the window's thread (state lock).
   int pending_mode, pending_width, pending_height, pending_flags;
   int close_pending; // a close request that found the queue full
   int no_frame_logged; // a refused frame was logged; cleared by a frame
+  // What the window system last said (state lock): no frames while either
+  // is set.
+  int hidden, minimised;
+  struct wenk_message_thread *thread; // with WENK_MODE_THREAD
 };
 
 // --- window ---
@@ -73,8 +84,8 @@ wenk_window *wenk_open_window(const char *title, int width, int height, int flag
 // Destroys the window, its devices and the record.
 void wenk_close_window(wenk_window *w);
 // Asks for full screen (flags has WENK_WINDOW_FULLSCREEN) or windowed at the
-// size (0 x 0 for the desktop size); the switch happens at the next message
-// pump. Returns 1.
+// size (0 x 0 for the desktop size); the switch happens on the window's
+// thread at its next pump. Returns 1.
 int wenk_request_mode(wenk_window *w, int width, int height, int flags);
 // The display modes, the desktop mode first, ended by an all-zero row; built
 // once; null when out of memory or no display.

@@ -3,8 +3,13 @@
 
 TRELVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TRELVANE_BUILD=${TRELVANE_BUILD:-$TRELVANE_ROOT/build}
+# clang and libclang-rt-14-dev: the libFuzzer targets (scripts/fuzz) and their
+# sanitizer runtimes; strace: the crash-safety and file-access tests stop and
+# watch the real game at its system calls.
 TRELVANE_PACKAGES="cmake g++ pkg-config libode-dev libpng-dev zlib1g-dev libsdl2-dev libgl-dev \
-libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri"
+libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri \
+clang libclang-rt-14-dev strace"
+TRELVANE_JOBS=${TRELVANE_JOBS:-$(nproc)}
 
 trelvane_install_deps() {
   local missing="" p
@@ -22,9 +27,19 @@ trelvane_install_deps() {
   apt-get update -qq && apt-get install -y -qq $missing >/dev/null
 }
 
+# trelvane_build [-DSETTING=VALUE...] [TARGET...]: configures with the
+# settings and builds the given targets, or everything (the game, its data,
+# the tools, every test and benchmark).
 trelvane_build() {
-  cmake -S "$TRELVANE_ROOT" -B "$TRELVANE_BUILD" "$@" >/dev/null || return 1
-  cmake --build "$TRELVANE_BUILD" -j "$(nproc)"
+  local configure=() targets=() a
+  for a in "$@"; do
+    case "$a" in
+      -D*) configure+=("$a") ;;
+      *) targets+=(--target "$a") ;;
+    esac
+  done
+  cmake -S "$TRELVANE_ROOT" -B "$TRELVANE_BUILD" "${configure[@]}" >/dev/null || return 1
+  cmake --build "$TRELVANE_BUILD" -j "$TRELVANE_JOBS" "${targets[@]}"
 }
 
 # Starts Xvfb on a free display number when no display is set; the server is

@@ -46,6 +46,7 @@ enum {
 enum {
     RIDER_CRASH_TICKS = 512,
     RIDER_NUMBER_TEXT = 8,         // 7 characters and a zero
+    RIDER_PLATE_SIZE = 128,        // number plate texture side (pixels)
     RIDER_LINE_SAMPLE_SIZE = 20,   // bytes of one auto-pilot line sample (5 floats)
 };
 

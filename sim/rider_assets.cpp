@@ -205,7 +205,7 @@ void rider_load_assets(rider *r, const char *number_text, const char *body_skin,
     strncpy(s->number_text, number_text ? number_text : "", RIDER_NUMBER_TEXT - 1);
     s->number_text[RIDER_NUMBER_TEXT - 1] = 0;
     s->number_plate_texture =
-        tex_make_text(number_text ? number_text : "", 128, 128, s->plate_background, s->plate_digits);
+        tex_make_text(s->number_text, RIDER_PLATE_SIZE, RIDER_PLATE_SIZE, s->plate_background, s->plate_digits);
     load_maps(a[BIKE_TEXTURE], k.bike, &s->bike_normal_map, &s->bike_specular_map);
     load_maps(a[BIKE_WHEELS_TEXTURE], k.wheels, &s->wheels_normal_map, &s->wheels_specular_map);
     load_maps(a[BIKE_BODY_TEXTURE], k.body, &s->body_normal_map, &s->body_specular_map);
@@ -214,4 +214,7 @@ void rider_load_assets(rider *r, const char *number_text, const char *body_skin,
 
 // Models and textures belong to their managers (cached by name, purged by
 // load generation); only the number plate is the rider's own.
-void rider_free_assets(rider *r) { (void)r; }
+void rider_free_assets(rider *r) {
+    tex_free_text(r->assets.number_plate_texture, RIDER_PLATE_SIZE, RIDER_PLATE_SIZE);
+    r->assets.number_plate_texture = 0;
+}

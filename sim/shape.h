@@ -38,6 +38,9 @@ shape *shape_instance(const char *name);
 
 // Frees an instance (null is ignored).
 void shape_free(shape *s);
+// Frees every cached shape; instances and pointers to them must be gone
+// (tests that read many shape files).
+void shape_cache_free(void);
 
 const char *shape_name(const shape *s);
 float shape_bound_radius(const shape *s);

@@ -114,3 +114,9 @@ void shape_place(shape *s, const float pos[3], const float rot[9]) {
         w[2] = rot[6] * x + rot[7] * y + rot[8] * z + pos[2];
     }
 }
+
+void shape_cache_free(void) {
+    for (int i = 0; i < shape_cache.count; i++) free(*(shape **)util_array_at(&shape_cache, i));
+    if (shape_cache_ready) util_array_free(&shape_cache);
+    shape_cache_ready = 0;
+}

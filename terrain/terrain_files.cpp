@@ -26,25 +26,11 @@ int terrain_remove_file(const char *name)
     return terrain_real_path(name, path, sizeof path) && remove(path) == 0;
 }
 
-// Names read from track files must stay inside the data folders: a data
-// name ("@..."; "!@..." for full detail), no ".." or empty path segment, no
-// backslash.
+// Names read from track files must stay inside the data folders (the file
+// layer's data-name rule); "!" before a texture name asks for full detail.
 int terrain_name_ok(const char *name)
 {
-    if (name[0] == '!')
-        name++;
-    if (name[0] != '@' || !name[1] || strchr(name, '\\'))
-        return 0;
-    const char *seg = name + 1;
-    for (;;) {
-        const char *end = strchr(seg, '/');
-        size_t len = end ? (size_t)(end - seg) : strlen(seg);
-        if (len == 0 || (len == 2 && seg[0] == '.' && seg[1] == '.'))
-            return 0;
-        if (!end)
-            return 1;
-        seg = end + 1;
-    }
+    return fs_data_name_ok(name[0] == '!' ? name + 1 : name);
 }
 
 static int refuse(const char *name)

@@ -3,8 +3,10 @@
 // The header "terrain.hf" carries no ':' so the samples always come from the
 // 16-bit "terrain.png", quantised over the current height range. Every file
 // is first written whole under a temporary name ("<name>.tmp"), each write
-// and the close checked; only when all of them succeeded are they renamed
-// into place, so a failed save leaves the previous files untouched.
+// and the close checked, and synced to the disk; only when all of them
+// succeeded are they renamed into place, so a failed save leaves the
+// previous files untouched. (A save that must land whole across files, the
+// editor's, writes into a staging folder: base/fs_stage.cpp.)
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,7 +39,7 @@ int write_hf(const terrain *t, const char *path)
     if (!s)
         return 0;
     fs_printf(s, "%d %f %f %f\n", t->levels, t->cell_size, t->min_height, t->max_height);
-    return fs_close(s);
+    return fs_sync_close(s);
 }
 
 int write_png(const terrain *t, const char *path)
@@ -74,7 +76,7 @@ int write_ppm(const terrain *t, const char *path, int doubled)
         fs_write(s, buf, (int)n);
         done += n;
     }
-    return fs_close(s);
+    return fs_sync_close(s);
 }
 
 int write_shading(const terrain *t, const char *path) { return write_ppm(t, path, 1); }
@@ -87,7 +89,7 @@ int write_tilemap(const terrain *t, const char *path)
         return 0;
     int tiles = terrain_tiles_per_side(t);
     fs_write(s, t->tile_map, tiles * tiles);
-    return fs_close(s);
+    return fs_sync_close(s);
 }
 
 int write_decals(const terrain *t, const char *path)
@@ -101,7 +103,7 @@ int write_decals(const terrain *t, const char *path)
         if (name)
             fs_printf(s, "[%f %f] %f %f %f %s\n", d->x, d->z, d->angle, d->size, d->aspect, name);
     }
-    return fs_close(s);
+    return fs_sync_close(s);
 }
 
 const save_job jobs[SAVED_FILES] = {
@@ -145,5 +147,7 @@ int terrain_save(terrain *t, const char *folder)
         if (!ok)
             remove(tmp[i]);
     }
+    if (ok)
+        fs_sync_folder(dir);
     return ok;
 }

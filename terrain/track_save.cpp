@@ -1,7 +1,8 @@
 // Saving the track's object files (editor): "billboards", "statues" and,
 // through track_gates.cpp, "timing_gates". Each file is written whole under
-// "<name>.tmp", every write and the close checked, and only then renamed
-// over the old file, so a failed save leaves the old file as it was.
+// "<name>.tmp", every write and the close checked, synced to the disk and
+// only then renamed over the old file, so a failed save or a crash leaves
+// the old file as it was.
 #include <stdio.h>
 #include <string.h>
 
@@ -29,11 +30,8 @@ int track_save_file(const char *folder, const char *name, int (*write)(stream *s
         util_console_print(msg);
         return 0;
     }
-    int ok = write(s);
-    ok = fs_close(s) && ok;
-    if (ok && fs_replace(tmp, path))
+    if (write(s) ? fs_commit(s, tmp, path) : fs_discard(s, tmp))
         return 1;
-    remove(tmp);
     char msg[1100];
     snprintf(msg, sizeof msg, "Error writing '%.950s'\n", path);
     util_console_print(msg);

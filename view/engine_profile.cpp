@@ -99,7 +99,9 @@ stream *enginesnd_open_default_braap(const rider *r) {
 stream *enginesnd_open_braap(const char *name, const char *bike_class) {
     const char *fallback = enginesnd_default_braap_name(bike_class);
     char path[FS_PATH_MAX + 8];
-    if (name && strlen(name) < FS_PATH_MAX - 8 && !strstr(name, "..")) {
+    // The graphics name may come from a demo or a server: only a data name
+    // is looked up, anything else gets the class's default sound.
+    if (name && strlen(name) < FS_PATH_MAX - 8 && fs_data_name_check(name, "bike graphics")) {
         strcpy(path, name);
         char *base = strrchr(path, '/');
         base = base ? base + 1 : path;

@@ -139,6 +139,9 @@ int enginesnd_read_braap(engine_profile *p, stream *s);
 // The table of that name from the cache, else read from that file and
 // cached; null when it cannot be read (logged and shown).
 sound_table *sound_table_get(const char *name);
+// Frees every cached table and sample file (profiles that point at them
+// must be reloaded first): the end of the run.
+void sound_tables_free(void);
 // A built-in table ("default_four_stroke", "default_two_stroke"), or null.
 sound_table *sound_table_builtin(const char *name);
 

@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <math.h>
 
+#include "base/glx_state.h"
 #include "terrain/track.h"
 #include "view/flare.h"
 #include "view/scene.h"
@@ -118,8 +119,7 @@ void flare_draw_all(const float eye[3], const float rotation[9])
         if (probe(s, s->screen[0], s->screen[1], z))
             s->fade = flare_edge_intensity(s->screen[0], s->screen[1], v.half_width, v.half_height);
     }
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
+    glx_overlay_begin();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glEnable(GL_TEXTURE_2D);
@@ -131,4 +131,5 @@ void flare_draw_all(const float eye[3], const float rotation[9])
     }
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    glx_overlay_end();
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/font.h"
+#include "base/glx_state.h"
 #include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
@@ -44,8 +45,11 @@ void fill_rect(float r, float g, float b, float a, float x0, float y0, float x1,
     glDisable(GL_BLEND);
 }
 
+// The HUD images have transparent surroundings: blended, so no box shows.
 void textured_quad(unsigned int tex, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
 {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -57,6 +61,7 @@ void textured_quad(unsigned int tex, float x0, float y0, float x1, float y1, flo
     glTexCoord2f(u0, v1), glVertex3f(x0, y1, 0);
     glEnd();
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
 }
 
 void place(float x, float y, float scale)
@@ -139,7 +144,11 @@ void draw_map(const rider *viewed, const hud_layout &l)
     place(l.map.x, l.map.y, l.map.scale);
     glTranslatef(-1, 0, 0);
     glRotatef(90, 1, 0, 0);
+    // The map's ground is faint so the view shows through it.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, current_track.map_texture);
     glColor4f(1, 1, 1, 1);
     glBegin(GL_QUADS);
@@ -188,6 +197,7 @@ void draw_map(const rider *viewed, const hud_layout &l)
         }
         glEnd();
     }
+    glDisable(GL_BLEND);
     glPopMatrix();
 }
 
@@ -253,8 +263,7 @@ void hud_draw_race(int viewed_slot)
     const rider *r = world_state.slot_riders[viewed_slot];
     hud_layout l;
     hud_place_elements(current_view.half_width, current_view.half_height, &l);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
+    glx_overlay_begin();
     int position = standings_position(viewed_slot);
     draw_tach(r, l);
     draw_pitboard(r, position, l);
@@ -270,13 +279,13 @@ void hud_draw_race(int viewed_slot)
         hud_draw_lean_indicator(r);
     draw_map(r, l);
     draw_title(l);
+    glx_overlay_end();
 }
 
 void hud_draw_results(int viewed_slot)
 {
+    glx_overlay_begin();
     overlay_begin(50);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     int count = hud_world.results_final ? hud_world.results_count : hud_world.standings_count;
@@ -335,4 +344,5 @@ void hud_draw_results(int viewed_slot)
     glPopMatrix();
     glDisable(GL_BLEND);
     glPopMatrix();
+    glx_overlay_end();
 }

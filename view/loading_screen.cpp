@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 
 #include "base/font.h"
+#include "base/glx_state.h"
 #include "base/tex.h"
 #include "platform/wenk_log.h"
 #include "view/loading.h"
@@ -20,9 +21,7 @@ void scene_draw_loading_screen(const char *message)
     float tx = current_view.half_width, ty = current_view.half_height;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_LIGHTING);
+    glx_overlay_begin();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glColor4f(0, 0, 0, 1);
@@ -61,4 +60,5 @@ void scene_draw_loading_screen(const char *message)
     glPopMatrix();
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
+    glx_overlay_end();
 }

@@ -22,6 +22,8 @@ enum {
     RIDERDRAW_VIEW_OWN = 2,          // the viewer's own rider, body shown
 };
 
+#define RIDERDRAW_REACH 5.0f        // ft the models reach beyond the farthest body
+
 // Bone translations and rotations of one pose.
 struct riderdraw_bones {
     float translation[RIDERDRAW_BONES][3];
@@ -65,6 +67,9 @@ void riderdraw_foot_targets(const rider *r, float first[3], float *first_weight,
 void riderdraw_arms_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *bones);
 // Legs to the foot targets: joints and bones 4..8 (8 the torso).
 void riderdraw_legs_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *bones);
+// The skinned body's bones for the rider's pose (arms and legs solved),
+// taken into the torso body's frame, on which the body model is drawn.
+void riderdraw_body_bones(const rider *r, riderdraw_bones *bones);
 // Head position and rotation (row-major, columns the head's axes).
 void riderdraw_head_pose(const rider *r, float position[3], float rotation[9]);
 // How far the torso must lean back from the bars for drawing: 0 when it is
@@ -74,6 +79,12 @@ float riderdraw_bar_nearness(const rider *r);
 void riderdraw_sim_foot_targets(const rider *r, float first[3], float second[3]);
 
 // --- drawing (GL context current) ---
+
+// 1 when the rider may show in the view of the current camera (its
+// rotation and the view's extents) from eye: a sphere about his bodies,
+// grown by the reach of the models beyond them, meets the view. A rider
+// out of view is neither posed nor skinned nor drawn.
+int riderdraw_in_view(const rider *r, const float eye[3]);
 
 // Pushes the model-view matrix and multiplies by the body's transform;
 // writes its position and row-major rotation. The caller pops.
@@ -88,5 +99,11 @@ void riderdraw_sample_squares(const float point[3], const float colour[3], float
 // Bike and rider in the view mode, seen from eye (both passes, plates and,
 // at debug level 2, the followed line's samples).
 void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3]);
+// Riders drawn one after another share their GL state: lighting, blending,
+// the texture units and the program stay as the last rider left them (the
+// next one sets what it needs). This puts them back once after a run of
+// riders: lighting and blending off, units 1 and 2 cleared, unit 0 active,
+// the fixed-function program.
+void riderdraw_end_riders(void);
 // The scene's rider hook: riderdraw_bike_and_rider (slot unused).
 void riderdraw_scene_hook(rider *r, int slot, int view_mode, const float eye[3]);

@@ -32,45 +32,62 @@ void unit_texture(int unit, unsigned int tex)
 
 int shaders(void) { return glx_shaders_on() && glx_gl.ActiveTextureARB; }
 
-// The pose of the skinned body: world bones taken into the torso's frame,
-// which the model is drawn on.
-struct body_pose {
-    riderdraw_bones bones;
-    float position[3], rotation[9];
-};
-
-void to_torso_frame(body_pose *p, dBodyID torso)
-{
-    const dReal *q = dBodyGetPosition(torso), *m = dBodyGetRotation(torso);
-    for (int b = 0; b < RIDERDRAW_BONES; b++) {
-        float d[3], t[3];
-        for (int i = 0; i < 3; i++) d[i] = p->bones.translation[b][i] - (float)q[i];
-        for (int i = 0; i < 3; i++)
-            t[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
-        for (int i = 0; i < 3; i++) p->bones.translation[b][i] = t[i];
-        for (int a = 0; a < 3; a++) {
-            float *v = p->bones.rotation[b] + 3 * a;
-            for (int i = 0; i < 3; i++) d[i] = v[i];
-            for (int i = 0; i < 3; i++) v[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
-        }
-    }
-}
-
-void pose_body(const rider *r, body_pose *p)
-{
-    riderdraw_joints j;
-    riderdraw_arms_ik(r, &j, &p->bones);
-    riderdraw_legs_ik(r, &j, &p->bones);
-    to_torso_frame(p, r->rider_bodies[RIDER_TORSO]);
-}
-
 const float *rest_pose(const rider *r) { return r->bike.pose_table ? r->bike.pose_table : riderdraw_rest_pose; }
 
-void draw_rigid(mesh *m, dBodyID b, const float eye[3], int env)
+// The environment pass of one rider, set up only when a model of his is
+// drawn in it: the far detail levels have no environment meshes, and a pass
+// that draws nothing would only cost a texture bind and two program
+// switches. Each set's detail texture is set before its first drawn model.
+struct env_run {
+    const float *eye;
+    int begun;
+    unsigned int detail;  // the current set's normal map
+    int detail_set;
+};
+
+void env_set(env_run *e, unsigned int normal_map)
 {
-    if (!m || (env && !model_has_env(m)))
-        return;
+    e->detail = normal_map;
+    e->detail_set = 0;
+}
+
+// 1 when m has environment meshes at its level for position; the pass and
+// the set's detail texture are then ready to draw it.
+int env_ready(env_run *e, const mesh *m, const float position[3])
+{
+    const float *eye = e->eye;
+    float d[3] = {position[0] - eye[0], position[1] - eye[1], position[2] - eye[2]};
+    if (!m || !model_env_at(m, sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])))
+        return 0;
+    if (!e->begun) {
+        glDisable(GL_LIGHTING);
+        glBlendFunc(GL_ONE, GL_ONE);
+        if (shaders())
+            unit_texture(2, 0);
+        active_unit(0);
+        glBindTexture(GL_TEXTURE_2D, current_lighting.sky_env);
+        e->begun = 1;
+    }
+    if (!e->detail_set) {
+        riderdraw_bind_detail_texture(e->detail);
+        e->detail_set = 1;
+    }
+    return 1;
+}
+
+int body_position(dBodyID b, float out[3])
+{
+    const dReal *p = dBodyGetPosition(b);
+    for (int i = 0; i < 3; i++) out[i] = (float)p[i];
+    return 1;
+}
+
+// One rigid part on its body, lit (env null) or in the environment pass.
+void draw_rigid(mesh *m, dBodyID b, const float eye[3], env_run *env)
+{
     float pos[3], rot[9];
+    if (!m || (env && !(body_position(b, pos) && env_ready(env, m, pos))))
+        return;
     riderdraw_push_body_matrix(b, pos, rot);
     if (env)
         model_draw_env_rigid(m, eye, pos, rot);
@@ -79,13 +96,14 @@ void draw_rigid(mesh *m, dBodyID b, const float eye[3], int env)
     glPopMatrix();
 }
 
-void draw_skinned(const rider *r, mesh *m, const body_pose *p, const float eye[3], int env)
+void draw_skinned(const rider *r, mesh *m, const riderdraw_bones *p, const float eye[3], env_run *env)
 {
-    if (!m || (env && !model_has_env(m)))
-        return;
+    dBodyID torso = r->rider_bodies[RIDER_TORSO];
     float pos[3], rot[9];
-    riderdraw_push_body_matrix(r->rider_bodies[RIDER_TORSO], pos, rot);
-    const float *t = &p->bones.translation[0][0], *q = &p->bones.rotation[0][0];
+    if (!m || (env && !(body_position(torso, pos) && env_ready(env, m, pos))))
+        return;
+    riderdraw_push_body_matrix(torso, pos, rot);
+    const float *t = &p->translation[0][0], *q = &p->rotation[0][0];
     if (env)
         model_draw_env(m, eye, pos, rot, rest_pose(r), t, q, RIDERDRAW_BONES);
     else
@@ -93,9 +111,9 @@ void draw_skinned(const rider *r, mesh *m, const body_pose *p, const float eye[3
     glPopMatrix();
 }
 
-void draw_head(mesh *m, const float pos[3], const float rot[9], const float eye[3], int env)
+void draw_head(mesh *m, const float pos[3], const float rot[9], const float eye[3], env_run *env)
 {
-    if (!m || (env && !model_has_env(m)))
+    if (!m || (env && !env_ready(env, m, pos)))
         return;
     GLfloat mat[16] = {0};
     for (int i = 0; i < 3; i++) {
@@ -150,37 +168,42 @@ dBodyID lean_back(rider *r)
     return real;
 }
 
-// The bike parts and the rider of one pass (env 0 lit, 1 environment).
-void draw_pass(rider *r, int parts, const float eye[3], const body_pose *pose, int env)
+// A set's textures: bound for the lit pass, the detail texture noted for
+// the environment pass.
+void set_textures(env_run *env, unsigned int base, unsigned int normal_map, unsigned int specular_map)
+{
+    if (env)
+        env_set(env, normal_map);
+    else
+        riderdraw_bind_textures(base, normal_map, specular_map);
+}
+
+// The bike parts and the rider of one pass (env null: the lit pass).
+void draw_pass(rider *r, int parts, const float eye[3], const riderdraw_bones *pose, env_run *env)
 {
     rider_assets &a = r->assets;
     dBodyID *b = r->rider_bodies;
-    if (env) riderdraw_bind_detail_texture(a.bike_normal_map);
-    else riderdraw_bind_textures(a.bike_texture, a.bike_normal_map, a.bike_specular_map);
+    set_textures(env, a.bike_texture, a.bike_normal_map, a.bike_specular_map);
     draw_rigid(a.frame_model, b[RIDER_FRAME], eye, env);
     draw_rigid(a.fork_upper_model, b[RIDER_STEERING], eye, env);
     draw_rigid(a.fork_lower_model, b[RIDER_FORK_LOWER], eye, env);
     if (parts & RIDERDRAW_SWINGARM)
         draw_rigid(a.swingarm_model, b[RIDER_SWINGARM], eye, env);
-    if (env) riderdraw_bind_detail_texture(a.wheels_normal_map);
-    else riderdraw_bind_textures(a.wheels_texture, a.wheels_normal_map, a.wheels_specular_map);
+    set_textures(env, a.wheels_texture, a.wheels_normal_map, a.wheels_specular_map);
     draw_rigid(a.front_wheel_model, b[RIDER_FRONT_WHEEL], eye, env);
     if (parts & RIDERDRAW_REAR_WHEEL)
         draw_rigid(a.rear_wheel_model, b[RIDER_REAR_WHEEL], eye, env);
     if (pose && (parts & (RIDERDRAW_BODY | RIDERDRAW_FP_BODY))) {
-        if (env) riderdraw_bind_detail_texture(a.body_normal_map);
-        else riderdraw_bind_textures(a.body_texture, a.body_normal_map, a.body_specular_map);
+        set_textures(env, a.body_texture, a.body_normal_map, a.body_specular_map);
         draw_skinned(r, parts & RIDERDRAW_FP_BODY ? a.body_fp_model : a.body_model, pose, eye, env);
     }
     if (parts & RIDERDRAW_HEAD) {
         float hp[3], hr[9];
-        if (env) riderdraw_bind_detail_texture(a.head_normal_map);
-        else riderdraw_bind_textures(a.head_texture, a.head_normal_map, a.head_specular_map);
+        set_textures(env, a.head_texture, a.head_normal_map, a.head_specular_map);
         riderdraw_head_pose(r, hp, hr);
         draw_head(a.head_model, hp, hr, eye, env);
     }
-    if (env) riderdraw_bind_detail_texture(0);
-    else riderdraw_bind_textures(a.number_plate_texture, 0, 0);
+    set_textures(env, a.number_plate_texture, 0, 0);
     draw_rigid(a.front_plate_model, b[RIDER_STEERING], eye, env);
     draw_rigid(a.side_plates_model, b[RIDER_FRAME], eye, env);
     if (pose && (parts & RIDERDRAW_RIDER_PLATE))
@@ -192,6 +215,9 @@ void draw_samples(const rider *r)
     const growable_array &g = r->followed_recording;
     if (!g.items || g.count <= 0 || g.element_size < RIDER_LINE_SAMPLE_SIZE)
         return;
+    if (shaders())
+        shader_use(SHADER_FIXED);
+    glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glBegin(GL_QUADS);
@@ -221,6 +247,52 @@ int riderdraw_parts(int view_mode, int crash_timer, int has_body, int has_fp_bod
     if (view_mode == RIDERDRAW_VIEW_OUTSIDE && has_body)
         parts |= RIDERDRAW_RIDER_PLATE;
     return parts;
+}
+
+int riderdraw_in_view(const rider *r, const float eye[3])
+{
+    float centre[3], radius = 0;
+    for (int i = 0; i < 3; i++)
+        centre[i] = 0.5f * (float)(dBodyGetPosition(r->rider_bodies[RIDER_FRAME])[i] +
+                                   dBodyGetPosition(r->rider_bodies[RIDER_TORSO])[i]);
+    for (int b = 0; b < RIDER_BODY_COUNT; b++) {
+        const dReal *p = dBodyGetPosition(r->rider_bodies[b]);
+        float d[3] = {(float)p[0] - centre[0], (float)p[1] - centre[1], (float)p[2] - centre[2]};
+        radius = fmaxf(radius, sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    }
+    radius += RIDERDRAW_REACH;
+    const float *m = current_camera.rotation;  // columns right, up, backward
+    float v[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
+    float x = v[0] * m[0] + v[1] * m[3] + v[2] * m[6], y = v[0] * m[1] + v[1] * m[4] + v[2] * m[7];
+    float z = -(v[0] * m[2] + v[1] * m[5] + v[2] * m[8]);  // depth along the view
+    if (z < SCENE_NEAR - radius || z > SCENE_FAR + radius)
+        return 0;
+    // a side plane through the eye at slope w: the sphere lies outside when
+    // its centre is more than the radius beyond it
+    float w = current_view.half_width, h = current_view.half_height;
+    float sw = radius * sqrtf(1 + w * w), sh = radius * sqrtf(1 + h * h);
+    return x - w * z <= sw && -x - w * z <= sw && y - h * z <= sh && -y - h * z <= sh;
+}
+
+void riderdraw_body_bones(const rider *r, riderdraw_bones *bones)
+{
+    riderdraw_joints j;
+    riderdraw_arms_ik(r, &j, bones);
+    riderdraw_legs_ik(r, &j, bones);
+    dBodyID torso = r->rider_bodies[RIDER_TORSO];
+    const dReal *q = dBodyGetPosition(torso), *m = dBodyGetRotation(torso);
+    for (int b = 0; b < RIDERDRAW_BONES; b++) {  // world into the torso's frame
+        float d[3], t[3];
+        for (int i = 0; i < 3; i++) d[i] = bones->translation[b][i] - (float)q[i];
+        for (int i = 0; i < 3; i++)
+            t[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
+        for (int i = 0; i < 3; i++) bones->translation[b][i] = t[i];
+        for (int a = 0; a < 3; a++) {
+            float *v = bones->rotation[b] + 3 * a;
+            for (int i = 0; i < 3; i++) d[i] = v[i];
+            for (int i = 0; i < 3; i++) v[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
+        }
+    }
 }
 
 void riderdraw_push_body_matrix(dBodyID body, float position[3], float rotation[9])
@@ -276,6 +348,11 @@ void riderdraw_sample_squares(const float p[3], const float colour[3], float hei
 
 void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
 {
+    if (!riderdraw_in_view(r, eye)) {
+        if (scene_config.debug_level == 2)
+            draw_samples(r);   // the followed line lies along the track
+        return;
+    }
     float white[4] = {1, 1, 1, scene_draw_alpha};
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, white);
     glColor4fv(white);
@@ -288,37 +365,40 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     const rider_assets &a = r->assets;
     int parts = riderdraw_parts(view_mode, r->crash_timer, a.body_model != nullptr, a.body_fp_model != nullptr,
                                 a.head_model != nullptr);
-    body_pose pose;
-    const body_pose *posed = nullptr;
+    riderdraw_bones pose;
+    const riderdraw_bones *posed = nullptr;
     if (parts & (RIDERDRAW_BODY | RIDERDRAW_FP_BODY)) {
-        pose_body(r, &pose);
+        riderdraw_body_bones(r, &pose);
         posed = &pose;
     }
-    draw_pass(r, parts, eye, posed, 0);
-    glDisable(GL_LIGHTING);
-    glBlendFunc(GL_ONE, GL_ONE);
-    if (shaders())
-        unit_texture(2, 0);
-    active_unit(0);
+    draw_pass(r, parts, eye, posed, nullptr);
     // Without an environment image the additive pass would only wash the
     // models out white.
     if (current_lighting.sky_env) {
-        glBindTexture(GL_TEXTURE_2D, current_lighting.sky_env);
-        draw_pass(r, parts, eye, posed, 1);
+        env_run env = {eye, 0, 0, 0};
+        draw_pass(r, parts, eye, posed, &env);
+        if (env.begun)
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    if (shaders()) {
-        unit_texture(1, 0);
-        active_unit(0);
-        shader_use(SHADER_FIXED);
-    }
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_BLEND);
     if (real_torso) {
         dBodyDestroy(r->rider_bodies[RIDER_TORSO]);
         r->rider_bodies[RIDER_TORSO] = real_torso;
     }
     if (scene_config.debug_level == 2)
         draw_samples(r);
+}
+
+void riderdraw_end_riders(void)
+{
+    glDisable(GL_LIGHTING);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    if (shaders()) {
+        unit_texture(2, 0);
+        unit_texture(1, 0);
+        active_unit(0);
+        shader_use(SHADER_FIXED);
+    }
 }
 
 void riderdraw_scene_hook(rider *r, int, int view_mode, const float eye[3])

@@ -76,8 +76,8 @@ struct render_stats {
     int billboards, billboards_max;
     int texture_changes, texture_changes_max;
     int shader_changes, shader_changes_max;
-    int ground_polygons, ground_polygons_max;   // terrain drawing's counts,
-    int decals, decals_max;                     // copied in by the game shell
+    int ground_polygons, ground_polygons_max;   // the terrain record's counts,
+    int decals, decals_max;                     // taken over by each view
 };
 
 // Calls into other parts of the game, installed by scene_set_hooks from the

@@ -42,10 +42,22 @@ void zero_stats(void)
     shader_state.switches = 0;
 }
 
+// The terrain counts its own work of this view: the fan border vertices it
+// drew and the tiles and decals the compositor put into ground textures.
+void count_ground(const terrain *t)
+{
+    scene_stats.ground_polygons = t ? t->border_vertices : 0;
+    scene_stats.decals = t ? t->tiles_composed : 0;
+}
+
 void keep_maxima(void)
 {
     scene_stats.shader_changes = shader_state.switches;
     render_stats &s = scene_stats;
+    if (s.ground_polygons > s.ground_polygons_max)
+        s.ground_polygons_max = s.ground_polygons;
+    if (s.decals > s.decals_max)
+        s.decals_max = s.decals;
     if (s.model_triangles > s.model_triangles_max)
         s.model_triangles_max = s.model_triangles;
     if (s.model_vertices > s.model_vertices_max)
@@ -141,6 +153,7 @@ void scene_render(const float eye[3], const float rot[9], int viewer_slot)
         glEnable(GL_FOG);
     glTranslatef(-eye[0], -eye[1], -eye[2]);
     terrain_draw(current_terrain);
+    count_ground(current_terrain);
     sun();
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_ALPHA_TEST);

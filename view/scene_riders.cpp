@@ -7,6 +7,7 @@
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
+#include "view/riderdraw.h"
 #include "view/scene.h"
 #include "view/scene_private.h"
 
@@ -146,4 +147,6 @@ void scene_draw_riders(const float fade[SCENE_SLOTS], int viewer_slot, const flo
             scene_draw_rider_bodies(r, mode, eye);
         scene_draw_alpha = 1;
     }
+    // the riders hand their GL state on from one to the next
+    riderdraw_end_riders();
 }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/fs.h"
 #include "base/scan.h"
 #include "base/util.h"
 #include "platform/wenk_log.h"
@@ -144,7 +145,8 @@ static int cell_read(stream *f, sound_cell *cell, int row, int column) {
     float period = 0;
     file[0] = 0;
     sample_file *sf = 0;
-    if (fs_scanf(f, "%f %1023s", &period, file) == 2 && period >= 1 && period < 1e9f)
+    if (fs_scanf(f, "%f %1023s", &period, file) == 2 && period >= 1 && period < 1e9f &&
+        fs_data_name_check(file, "sound table"))
         sf = sample_file_get(file);
     if (!sf) {
         char *line = (char *)mem_alloc_or_die(600);
@@ -195,6 +197,7 @@ sound_table *sound_table_get(const char *name) {
     if (t || !name) return t;
     for (t = table_cache; t; t = t->next)
         if (strcmp(t->name, name) == 0) return t;
+    if (!fs_data_name_check(name, "engine sound file")) return 0;
     stream *f = fs_open(name, "rb");
     t = f ? table_read(f, name) : 0;
     if (f) fs_close(f);
@@ -208,4 +211,17 @@ sound_table *sound_table_get(const char *name) {
     t->next = table_cache;
     table_cache = t;
     return t;
+}
+
+void sound_tables_free(void) {
+    while (table_cache) {
+        sound_table *t = table_cache;
+        table_cache = t->next;
+        table_free(t);
+    }
+    while (sample_cache) {
+        sample_file *sf = sample_cache;
+        sample_cache = sf->next;
+        free(sf->samples), free(sf->name), free(sf);
+    }
 }

@@ -1,22 +1,13 @@
 // Frames per second of the whole scene at 640 x 480 on the current GL
 // (Mesa's software renderer under Xvfb), the default track from behind the
-// starting gate with 40 riders in view. Needs a display and the built game
-// data; without them the benchmark reports an error and does nothing.
-#include <GL/gl.h>
-#include <SDL2/SDL.h>
+// starting gate with 40 riders in view, drawing only (nothing moves). Needs
+// a display and the built game data; without them the benchmark reports an
+// error and does nothing.
 #include <math.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-
-#include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "game/shell_run.h"
-#include "base/fs.h"
-#include "base/glx.h"
-#include "base/tex.h"
+#include "bench/view/view_bench.h"
 #include "sim/rider.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
@@ -26,36 +17,17 @@
 
 namespace {
 
-const int W = 640, H = 480, RIDERS = 40;
+const int RIDERS = 40;
 
 struct gl_track {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    view_bench_window gl;
     rider *riders[RIDERS] = {};
     const char *error = nullptr;
 
     int open()
     {
-        std::string data = std::string(TRELVANE_BINARY_DIR) + "/data";
-        struct stat st;
-        if (!getenv("DISPLAY"))
-            return fail("no display");
-        if (stat((data + "/rabbithill/terrain.hf").c_str(), &st) != 0)
-            return fail("game data not built");
-        setenv("QZ_HOME", data.c_str(), 1);
-        setenv("XDG_DATA_HOME", "/tmp", 1);
-        fs_shutdown();
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return fail("no video");
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("bench", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (!context)
-            return fail("no GL context");
-        tex_set_gl_available(1);
-        glx_load_extensions();
-        shell_install_hooks();
+        if (!gl.open())
+            return fail(gl.error);
         char folder[] = "rabbithill";
         char long_name[256];
         if (!track_load(folder, long_name, sizeof long_name) || current_track.start_gate_count < 1)
@@ -110,12 +82,7 @@ struct gl_track {
             track_free();
         if (sim_state.open)
             sim_close();
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
-        tex_set_gl_available(0);
+        gl.close();
     }
 };
 
@@ -130,19 +97,23 @@ void BM_SceneFrame640x480Riders40(benchmark::State &state)
     view_request v = {};
     v.camera_mode = VIEW_CAMERA_TRACKSIDE;
     v.viewed_slot = -1;
-    v.width = W;
-    v.height = H;
-    long frames = 0, billboards = 0, triangles = 0;
+    v.width = VIEW_BENCH_W;
+    v.height = VIEW_BENCH_H;
+    long frames = 0, billboards = 0, triangles = 0, textures = 0, shaders = 0;
     for (auto _ : state) {
         view_render(&v);
         glFinish();
         frames++;
         billboards += scene_stats.billboards;
         triangles += scene_stats.model_triangles;
+        textures += scene_stats.texture_changes;
+        shaders += scene_stats.shader_changes;
     }
     state.counters["fps"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
     state.counters["model_triangles"] = (double)triangles / (double)frames;
     state.counters["billboards"] = (double)billboards / (double)frames;
+    state.counters["texture_changes"] = (double)textures / (double)frames;
+    state.counters["shader_changes"] = (double)shaders / (double)frames;
     g.close();
 }
 BENCHMARK(BM_SceneFrame640x480Riders40)->Unit(benchmark::kMillisecond)->UseRealTime();

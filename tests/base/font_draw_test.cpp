@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/font.h"
+#include "base/glx_state.h"
 #include "glx_fixture.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct FontDraw : GlContext {
     GlContext::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
+    glx_startup_state(0);   // the game's own state: culling on
     char tmpl[] = "/tmp/trelvane_fdraw_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;

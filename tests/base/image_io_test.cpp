@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -104,6 +106,9 @@ TEST_F(ImageIo, PpmRawPlainAndRescaled)
     {BYTES("P3\n2 1\n255\n1 2 3\n# mid\n255 128 0\n"), {1, 2, 3, 255, 128, 0}},
     // short raw data: the rest stays zero
     {BYTES("P6\n2 1\n255\n\x09\x09"), {9, 9, 0, 0, 0, 0}},
+    // plain samples above maxval are full scale, also where v * 255 would
+    // overflow an int
+    {BYTES("P3 2 1 15 16 1073741824 99999999 15 7 3\n"), {255, 255, 255, 255, 119, 51}},
   };
   for (auto &c : cases) {
     std::string path = put("a.ppm", c.bytes);
@@ -223,6 +228,28 @@ TEST_F(ImageIo, RgbWriterTakesRowsBottomFirst)
   // a writer that cannot make its file fails and leaves nothing behind
   put("plain", "x");
   EXPECT_EQ(img_write_png_rgb((dir + "/plain/x.png").c_str(), rows, 2, 2), 0);
+  // A write that fails after the file was made (the disk full: files may
+  // not grow past 100 bytes) removes its temporary file and keeps the old
+  // image.
+  std::string keep = put("keep.png", "old image");
+  std::vector<unsigned char> noise((size_t)3 * 64 * 64);
+  for (size_t i = 0; i < noise.size(); i++)
+    noise[i] = (unsigned char)(i * 7919 >> 3);
+  struct rlimit was, small;
+  getrlimit(RLIMIT_FSIZE, &was);
+  small = {100, was.rlim_max};
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int written = img_write_png_rgb(keep.c_str(), noise.data(), 64, 64);
+  setrlimit(RLIMIT_FSIZE, &was);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(fopen((keep + ".tmp").c_str(), "rb"), nullptr);
+  FILE *f = fopen(keep.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char back[16] = "";
+  EXPECT_EQ(fread(back, 1, sizeof back, f), 9u);
+  fclose(f);
 }
 
 TEST_F(ImageIo, PngColourTypesBecomeRgbOrRgba)

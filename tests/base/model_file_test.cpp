@@ -176,6 +176,26 @@ TEST_F(ModelFile, DetailLevelsByDistance)
   model_set_draw_options(0, 1, 0);
 }
 
+// A model whose near levels shine with an environment mesh and whose far
+// level has none: the environment pass has something to draw only near.
+TEST_F(ModelFile, EnvironmentMeshesByLevel)
+{
+  const std::string chrome = "-1 0.5 0.2 0.4 0.6 3 1\n0 0 0 0 1 0 0 0\n1 0 0 0 1 0 1 0\n0 0 1 0 1 0 0 1\n0 1 2\n";
+  put("fork.rk", std::string("RK1\n") + tri + chrome);
+  put("fork_lod4.rk", std::string("RK1\n") + tri + chrome);
+  put("fork_lod5.rk", std::string("RK1\n") + tri);
+  put("plain.rk", std::string("RK1\n") + tri);
+  model_set_draw_options(0, 1, 0);
+  mesh *fork = model_load("@fork.rk"), *plain = model_load("@plain.rk");
+  ASSERT_NE(fork, nullptr);
+  ASSERT_NE(plain, nullptr);
+  struct { const mesh *m; float d; int env; } cases[] = {
+    {fork, 0, 1}, {fork, 20, 1}, {fork, 31.9f, 1}, {fork, 32, 0}, {fork, 500, 0}, {plain, 0, 0},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(model_env_at(c.m, c.d), c.env) << model_name(c.m) << " at " << c.d;
+}
+
 TEST_F(ModelFile, CacheGenerationsAndPurge)
 {
   std::string path = put("statue.rk", std::string("RK1\n") + tri);

@@ -1,6 +1,8 @@
 // Streams: archive member bounds, gzip members, line reads and write
 // failures.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -125,8 +127,17 @@ TEST_F(Stream, CloseReportsWriteFailures)
     EXPECT_EQ(fs_close(good), 1);
     EXPECT_EQ(fsfix::read_file(data("out.txt")), "3 laps\nxyz!\n");
 
-    stream *full = fs_open("/dev/full", "wb");
+    // A file that may not grow past 2 bytes: the flush at the close fails.
+    struct rlimit was;
+    getrlimit(RLIMIT_FSIZE, &was);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {2, was.rlim_max};
+    stream *full = fs_open(data("full.txt").c_str(), "wb");
     ASSERT_NE(full, nullptr);
+    setrlimit(RLIMIT_FSIZE, &small);
     fs_write(full, "lost", 4);
-    EXPECT_EQ(fs_close(full), 0);
+    int closed = fs_close(full);
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(closed, 0);
 }

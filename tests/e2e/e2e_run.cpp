@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -116,6 +117,7 @@ void e2e_prepare(e2e_run *r, int windowed) {
   r->pid = -1;
   r->status = -1;
   r->stdout_closed = 0;
+  r->wrapper.clear();
   if (windowed)
     e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
 }
@@ -149,6 +151,8 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
   }
   std::vector<char *> argv, envp;
   static const std::string exe = TRELVANE_EXE;
+  for (const std::string &w : r->wrapper)
+    argv.push_back((char *)w.c_str());
   argv.push_back((char *)exe.c_str());
   for (const std::string &a : args)
     argv.push_back((char *)a.c_str());
@@ -174,7 +178,10 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vecto
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execve(exe.c_str(), argv.data(), envp.data());
+    if (r->wrapper.empty())
+      execve(exe.c_str(), argv.data(), envp.data());
+    else
+      execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (r->stdout_closed) {
@@ -229,6 +236,17 @@ int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args, const std:
 std::string e2e_user_file(const e2e_run *r, const char *name) { return r->home + "/Trelvane/" + name; }
 std::string e2e_log(const e2e_run *r) { return e2e_read_file(e2e_user_file(r, "lastlog.txt")); }
 std::string e2e_stderr(const e2e_run *r) { return e2e_read_file(r->err_path); }
+
+int e2e_in_order(const std::string &text, const std::vector<std::string> &parts) {
+  size_t at = 0;
+  for (const std::string &p : parts) {
+    at = text.find(p, at);
+    if (at == std::string::npos)
+      return 0;
+    at += p.size();
+  }
+  return 1;
+}
 
 int e2e_wait_log(e2e_run *r, const char *text, double seconds) {
   double end = monotonic_now() + seconds;
@@ -345,10 +363,12 @@ int e2e_close_window(unsigned long window) {
   return ok;
 }
 
-// Without a window manager the keyboard focus follows the pointer, so
-// another program's window under it would take the keys: focus ours first.
-int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
-  std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window), "key", "--window",
+// xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
+// window; 1 when it ran. Without a window manager the keyboard focus
+// follows the pointer, so another program's window under it would take the
+// keys: ours is focused first.
+static int xdotool_keys(unsigned long window, const char *verb, const std::vector<std::string> &keys) {
+  std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window), verb, "--window",
                                    std::to_string(window)};
   args.insert(args.end(), keys.begin(), keys.end());
   std::vector<char *> argv;
@@ -365,4 +385,89 @@ int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
   int st;
   waitpid(pid, &st, 0);
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
+  return xdotool_keys(window, "key", keys);
+}
+
+int e2e_key_down(unsigned long window, const std::string &key) { return xdotool_keys(window, "keydown", {key}); }
+
+int e2e_key_up(unsigned long window, const std::string &key) { return xdotool_keys(window, "keyup", {key}); }
+
+int e2e_display_open(e2e_display *d, int width, int height) {
+  d->pid = -1;
+  const char *old = getenv("DISPLAY");
+  d->had_saved = old != 0;
+  d->saved = old ? old : "";
+  int fds[2];
+  if (pipe(fds) != 0)
+    return 0;
+  std::string fd = std::to_string(fds[1]);
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return 0;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           (char *)0);
+    _exit(127);
+  }
+  close(fds[1]);
+  d->pid = pid;
+  // The server writes its display number once it takes connections.
+  char number[16] = {0};
+  size_t n = 0;
+  double end = monotonic_now() + 10;
+  while (n < sizeof number - 1 && monotonic_now() < end) {
+    struct pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0)
+      continue;
+    ssize_t got = read(fds[0], number + n, sizeof number - 1 - n);
+    if (got <= 0)
+      break;
+    n += (size_t)got;
+    if (memchr(number, '\n', n))
+      break;
+  }
+  close(fds[0]);
+  if (!n || !memchr(number, '\n', n)) {
+    e2e_display_close(d);
+    return 0;
+  }
+  *strchr(number, '\n') = 0;
+  setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+  return 1;
+}
+
+void e2e_display_close(e2e_display *d) {
+  if (d->pid > 0) {
+    kill(d->pid, SIGTERM);
+    int st;
+    waitpid(d->pid, &st, 0);
+    d->pid = -1;
+  }
+  if (d->had_saved)
+    setenv("DISPLAY", d->saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file) {
+  for (int i = 0; i < 40 && !e2e_file_exists(saved_file); i++) {
+    e2e_send_keys(window, {"Tab"});
+    e2e_wait(r, 0.3);
+    e2e_send_keys(window, {"s"});
+    for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
+      e2e_wait(r, 0.1);
+  }
+  return e2e_file_exists(saved_file);
 }

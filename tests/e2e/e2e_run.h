@@ -16,6 +16,7 @@ struct e2e_run {
   int stdout_closed;     // standard output is a pipe nobody reads (closed)
   pid_t pid;
   int status;            // exit status, or 128 + signal; -1 while running
+  std::vector<std::string> wrapper;  // command run in front of the program (strace), none when empty
 };
 
 // A new temporary folder (mkdtemp); removed by e2e_remove_tree.
@@ -44,8 +45,23 @@ int e2e_stop(e2e_run *r, int sig);
 void e2e_finish(e2e_run *r);
 
 std::string e2e_log(const e2e_run *r);
+// Whether every part occurs in text, each after the one before it: 1 yes.
+int e2e_in_order(const std::string &text, const std::vector<std::string> &parts);
 std::string e2e_stderr(const e2e_run *r);
 std::string e2e_user_file(const e2e_run *r, const char *name);
+
+// A private X server (Xvfb) for one test, so that no other program's window
+// lies over the game's or takes its keys while its pixels are read. Open
+// points DISPLAY at it (the runs and the display helpers below use it);
+// close ends the server and puts the old DISPLAY back.
+struct e2e_display {
+  pid_t pid;
+  std::string saved;     // DISPLAY before open
+  int had_saved;
+};
+// 1 when the server is up (within 10 s) and DISPLAY names it.
+int e2e_display_open(e2e_display *d, int width, int height);
+void e2e_display_close(e2e_display *d);
 
 // X display helpers (the program's window found by its process id).
 int e2e_have_display(void);
@@ -59,3 +75,10 @@ int e2e_screen_size(int *w, int *h);
 int e2e_close_window(unsigned long window);
 // Types key names (xdotool) into the window.
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
+// Presses or releases one key (xdotool name) in the window and leaves it so.
+int e2e_key_down(unsigned long window, const std::string &key);
+int e2e_key_up(unsigned long window, const std::string &key);
+// In a run with --editor: Tab and the save key until the editor camera takes
+// the key and the saved file appears (keys can be lost while the window takes
+// input; the camera cycle passes the editor every fourth Tab). 1 when it did.
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file);

@@ -19,16 +19,7 @@ TEST_F(Editor, SaveKeyInTheEditorCameraWritesTheTrack) {
   ASSERT_NE(w, 0u);
   ASSERT_TRUE(e2e_send_keys(w, {"Escape"}));  // the main menu is open at start
   const std::string edinfo = e2e_user_file(&r, "tinytrack/edinfo");
-  // Keys can be lost while the window takes input; each Tab moves the camera
-  // one mode on, and the cycle passes the editor every fourth press.
-  for (int i = 0; i < 40 && !e2e_file_exists(edinfo); i++) {
-    e2e_send_keys(w, {"Tab"});
-    e2e_wait(&r, 0.3);
-    e2e_send_keys(w, {"s"});
-    for (int k = 0; k < 10 && !e2e_file_exists(edinfo); k++)
-      e2e_wait(&r, 0.1);
-  }
-  EXPECT_TRUE(e2e_file_exists(edinfo)) << e2e_log(&r);
+  EXPECT_TRUE(e2e_editor_save(&r, w, edinfo)) << e2e_log(&r);
   EXPECT_TRUE(e2e_file_exists(e2e_user_file(&r, "tinytrack/terrain.hf")));
   ASSERT_TRUE(e2e_close_window(w));
   ASSERT_TRUE(e2e_wait(&r, limit));

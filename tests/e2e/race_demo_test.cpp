@@ -1,5 +1,6 @@
 // The program given a demo file: a good one plays on its track, a refused
-// one (unknown version, a track outside the data folders) starts no race.
+// one (unknown version, a track outside the data folders) starts no race,
+// and one whose track is not in the track list races the Track choice.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -46,7 +47,6 @@ TEST_F(RaceDemoArgument, RefusedDemoStartsNoRace) {
   struct { const char *header, *reason; } cases[] = {
       {"QZ06 1 0 1 1792\nrabbithill\nkx125||||\n7\n", "Demo refused: unknown version"},
       {"QZ05 0 0 1 1792\n../../rabbithill\n", "Demo refused: track outside the data folders"},
-      {"QZ05 0 0 1 1792\nnotatrack\n", "Demo track 'notatrack' is not in the track list"},
   };
   for (auto c : cases) {
     e2e_finish(&r);
@@ -57,6 +57,13 @@ TEST_F(RaceDemoArgument, RefusedDemoStartsNoRace) {
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     EXPECT_EQ(e2e_log(&r).find("MB texture memory used"), std::string::npos) << c.header;
   }
+}
+
+TEST_F(RaceDemoArgument, UnlistedTrackRacesTheTrackChoice) {
+  start_with("QZ05 0 0 1 1792\nnotatrack\n", 4);
+  ASSERT_TRUE(e2e_wait_log(&r, "Demo track 'notatrack' is not in the track list", limit)) << e2e_log(&r);
+  ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <SDL2/SDL.h>
 #include <stdlib.h>
 
+#include "base/glx_state.h"
 #include "terrain/terrain_lod.h"
+#include "tests/base/glx_fixture.h"
 #include "tests/editor/ed_fixture.h"
 
 struct EditorDraw : EditorTest {
@@ -18,6 +20,7 @@ struct EditorDraw : EditorTest {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        glx_startup_state(0);   // the game's own state: culling on
         EditorTest::SetUp();
         ASSERT_TRUE(terrain_lod_alloc(t));
     }
@@ -40,6 +43,18 @@ struct EditorDraw : EditorTest {
             best = px[i * 4] > best ? px[i * 4] : best;
         return best;
     }
+    int red(int x, int y)
+    {
+        unsigned char px[4];
+        glReadPixels(x, 100 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return px[0];
+    }
+    int blue(int x, int y)
+    {
+        unsigned char px[4];
+        glReadPixels(x, 100 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return px[2];
+    }
 };
 
 TEST_F(EditorDraw, EveryModeDrawsWithoutGlErrors)
@@ -53,4 +68,29 @@ TEST_F(EditorDraw, EveryModeDrawsWithoutGlErrors)
     ed.mode = ED_RAISE;
     ed_draw();
     EXPECT_GE(brightest(75, 50), 200); // brush circle of radius 25 pixels
+}
+
+// The panel column (64 units down the window's 100 pixels) darkens the view
+// behind it, lights the current mode's button and shows the tile's swatch.
+TEST_F(EditorDraw, PanelBackgroundHighlightAndSwatch)
+{
+    GLuint tile = gl_solid_texture(255, 0, 0);
+    unsigned int kept = t->tile_textures[0];
+    t->tile_textures[0] = tile;
+    ed.mode = ED_TILEMAP;
+    ed_draw();
+    int view = blue(80, 95), panel = blue(10, 95);
+    EXPECT_GT(view, 150);
+    EXPECT_NEAR(panel, view / 2, 4) << "half-black panel background";
+    ed.mode = ED_RAISE;
+    ed.hot_widget = -1;
+    ed_draw();
+    EXPECT_GT(red(25, 2), red(25, 4) + 40) << "the current mode's button is lit";
+    ed.mode = ED_TILEMAP;
+    ed_draw();
+    // The swatch: 4 x 4 units from 1 unit in, below the Tile slider's row.
+    EXPECT_GT(red(5, 63), 240);
+    EXPECT_LT(blue(5, 63), 20);
+    t->tile_textures[0] = kept;
+    glDeleteTextures(1, &tile);
 }

@@ -141,3 +141,36 @@ TEST_F(EditorFiles, SaveKeyWritesTheTrackFiles)
     EXPECT_NE(saved("terrain.hf"), "<missing>");
     EXPECT_EQ(saved("edinfo"), "");
 }
+
+// The save lands whole or not at all: one file that cannot be written (a
+// folder stands where its temporary file goes) leaves every file of the
+// folder as it was, and the status says so; files the editor does not
+// write stay through a good save, and no temporary file or staging folder
+// is left behind.
+TEST_F(EditorFiles, SaveIsAllOrNothing)
+{
+    EXPECT_EQ(ed_key('s', 1), 1);
+    ASSERT_STREQ(ed.status, "Saved!");
+    std::string heights = saved("terrain.hf"), gates = saved("timing_gates");
+    ASSERT_NE(heights, "<missing>");
+    FILE *f = fopen(dirs.user_path("tk", "lines_expert").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("learned", f);
+    fclose(f);
+    add_gradient(1, 2, 3, 4);
+    mkdir(dirs.user_path("tk", "statues.tmp").c_str(), 0755);
+    ed_save_all();
+    EXPECT_STREQ(ed.status, "Not saved!");
+    EXPECT_EQ(saved("edinfo"), "");  // not the new gradient
+    EXPECT_EQ(saved("terrain.hf"), heights);
+    EXPECT_EQ(saved("timing_gates"), gates);
+    rmdir(dirs.user_path("tk", "statues.tmp").c_str());
+    ed_save_all();
+    EXPECT_STREQ(ed.status, "Saved!");
+    EXPECT_NE(saved("edinfo"), "");
+    EXPECT_EQ(saved("lines_expert"), "learned");
+    for (const char *f : {"edinfo.tmp", "terrain.hf.tmp", "statues.tmp"})
+        EXPECT_EQ(saved(f), "<missing>") << f;
+    struct stat st;
+    EXPECT_NE(stat((dirs.user + "/Trelvane/.tk.saving").c_str(), &st), 0);
+}

@@ -7,6 +7,7 @@
 
 #include "base/util.h"
 #include "game/console.h"
+#include "view/scene.h"
 #include "game/race.h"
 #include "game/shell_run.h"
 #include "terrain/track.h"
@@ -140,6 +141,19 @@ TEST_F(Console, FpsHistogramPrintedAndCleared) {
     EXPECT_EQ(last_line(), "128=1 64=2 32=3 16=4 8=5 4=6 2=7 1=8 ");
     for (int i = 0; i < LOOP_HISTOGRAM_BUCKETS; i++)
         EXPECT_EQ(shell.loop.time.histogram[i], 0);
+}
+
+// renderstats starts the statistics afresh but the ground's counts, which
+// belong to the terrain's drawing.
+TEST_F(Console, RenderstatsKeepsTheGroundCounts) {
+    scene_stats.model_triangles_max = 900;
+    scene_stats.ground_polygons_max = 700;
+    scene_stats.decals = 12;
+    EXPECT_EQ(console_execute("/renderstats"), 1);
+    EXPECT_EQ(scene_stats.model_triangles_max, 0);
+    EXPECT_EQ(scene_stats.ground_polygons_max, 700);
+    EXPECT_EQ(scene_stats.decals, 12);
+    memset(&scene_stats, 0, sizeof scene_stats);
 }
 
 TEST_F(Console, NamedemoNeedsRecording) {

@@ -74,7 +74,9 @@ TEST_F(RaceDemo, PlaybackRepeatsTheRace)
     EXPECT_GT(fabsf(recorded.back() - recorded[5]) + fabsf(recorded[recorded.size() - 3] - recorded[3]), 1);
 }
 
-TEST_F(RaceDemo, BadHeadersStartNoRace)
+// A refused demo is closed and the race uses the Track choice: the track
+// stays loaded and, with no gate given, one robot starts.
+TEST_F(RaceDemo, BadHeadersRaceTheTrackChoice)
 {
     struct { const char *text; } cases[] = {
         {"QZ06 0 0 1 1792\ntk\n"},                // unknown version
@@ -83,6 +85,9 @@ TEST_F(RaceDemo, BadHeadersStartNoRace)
         {"QZ05 0 0 1 1792\nunlisted\n"},          // not in the track list
         {"QZ05 1 0 1 1792\ntk\nkx125||||\n"},     // number line missing
         {"QZ05 0 0 1 1792\ntk"},                  // unterminated track line
+        {"QZ05 0 0 10001 1792\ntk\n"},           // too many laps
+        {"QZ05 0 99999999999 1 1792\ntk\n"},     // a length past any int
+        {"QZ05 0 0 1 -5\ntk\n"},                 // a negative gate drop
     };
     mkdir((root + "/data/demos").c_str(), 0755);
     mkdir((root + "/data/unlisted").c_str(), 0755);
@@ -93,15 +98,17 @@ TEST_F(RaceDemo, BadHeadersStartNoRace)
         demo_choose("@demos/bad.qzdemo");
         play();
         EXPECT_FALSE(demo_playing()) << c.text;
-        EXPECT_FALSE(race.loaded) << c.text;
-        EXPECT_EQ(riders(), 0) << c.text;
+        EXPECT_TRUE(race.loaded) << c.text;
+        EXPECT_STREQ(race.track_dir, "tk") << c.text;
+        EXPECT_EQ(riders(), 1) << c.text;
+        EXPECT_EQ(race_slot_kind(0), SLOT_PILOT) << c.text;
     }
 }
 
 TEST_F(RaceDemo, OldShortHeaderIsRead)
 {
     mkdir((root + "/data/demos").c_str(), 0755);
-    write("data/demos/old.qzdemo", "QZ4 1 500\ntk\nkx125|a|b|c|d|e\n123456\n" + std::string(26 * 3, '\0'));
+    write("data/demos/old.qzdemo", "QZ4 1 500\ntk\nkx125|@a|@b|@c|@d|e\n123456\n" + std::string(26 * 3, '\0'));
     demo_choose("@demos/old.qzdemo");
     play();
     ASSERT_TRUE(demo_playing());
@@ -111,8 +118,8 @@ TEST_F(RaceDemo, OldShortHeaderIsRead)
     EXPECT_EQ(race.laps, 0);
     EXPECT_EQ(sim_state.gate_drop_tick, 1792);
     EXPECT_STREQ(demo_riders[0].bike, "kx125");
-    EXPECT_STREQ(demo_riders[0].head, "d");
-    EXPECT_STREQ(demo_riders[0].wheels, "c");
+    EXPECT_STREQ(demo_riders[0].head, "@d");
+    EXPECT_STREQ(demo_riders[0].wheels, "@c");
     EXPECT_STREQ(demo_riders[0].number, "123");
     EXPECT_EQ(riders(), 1);
     EXPECT_EQ(race_slots.presence[0], 1.0f);
@@ -284,6 +291,99 @@ TEST_F(RaceDemo, NamedRecordingIsRenamed)
         remove((root + "/" + demos(c.file)).c_str());
     }
     EXPECT_EQ(file_size("Trelvane/escape.qzdemo"), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Skin names that would leave the data folders are dropped from the header:
+// the part stays untextured, the rest of the rider plays.
+TEST_F(RaceDemo, RiderNamesLeavingTheDataFoldersAreRefused)
+{
+    mkdir((root + "/data/demos").c_str(), 0755);
+    write("data/demos/hostile.qzdemo", "QZ05 1 0 1 1792\ntk\nkx125|/etc/passwd|@ok.png|@../../x.png|"
+                                       "plain.png\n7\n");
+    demo_choose("@demos/hostile.qzdemo");
+    play();
+    ASSERT_TRUE(demo_playing());
+    EXPECT_EQ(demo_riders[0].body, nullptr);
+    EXPECT_STREQ(demo_riders[0].bike_gfx, "@ok.png");
+    EXPECT_EQ(demo_riders[0].wheels, nullptr);
+    EXPECT_EQ(demo_riders[0].head, nullptr);
+    EXPECT_EQ(riders(), 1);
+}
+
+// The chosen demo plays once: the next race set-up with playback plays the
+// default demo, not the chosen one again.
+TEST_F(RaceDemo, ChosenDemoIsForgottenOnceOpened)
+{
+    record_race();
+    mkdir((root + "/data/demos").c_str(), 0755);
+    write("data/demos/other.qzdemo", "QZ05 0 0 1 1792\ntk\n");
+    demo_choose("@demos/other.qzdemo");
+    play();
+    ASSERT_TRUE(demo_playing());
+    EXPECT_EQ(demo_playback_header()->riders, 0);
+    play();
+    ASSERT_TRUE(demo_playing());
+    EXPECT_EQ(demo_playback_header()->riders, 2); // the default recording
+}
+
+// The previous complete recording stays "default.qzdemo" until the new one
+// is closed; the new one is written under "unfinished.qzdemo", which an
+// interrupted race leaves behind (moved aside by the next recording).
+TEST_F(RaceDemo, RecordingKeepsTheLastCompleteDemo)
+{
+    record_race();
+    long complete = file_size(demos("default.qzdemo"));
+    ASSERT_GT(complete, 0);
+    race_with({{0, GATE_ROBOT}}, 1);
+    ASSERT_TRUE(demo_recording());
+    world_tick();
+    EXPECT_EQ(file_size(demos("default.qzdemo")), complete);
+    EXPECT_GT(file_size(demos("unfinished.qzdemo")), 0);
+    // A crash now: the recording is never closed. The next one keeps it.
+    fs_close(world_state.demo_record);
+    world_state.demo_record = nullptr;
+    long cut = file_size(demos("unfinished.qzdemo"));
+    race_with({{0, GATE_ROBOT}}, 1);
+    EXPECT_EQ(file_size(demos("unfinished-1.qzdemo")), cut);
+    demo_record_close();
+    EXPECT_EQ(file_size(demos("unfinished.qzdemo")), -1);
+    EXPECT_NE(file_size(demos("default.qzdemo")), complete);
+    // The cut recording plays.
+    demo_choose("@demos/unfinished-1.qzdemo");
+    play();
+    EXPECT_TRUE(demo_playing());
+    EXPECT_EQ(riders(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The most laps a header may give still leave the finishing gate within
+// range (found by fuzzing: a lap count near the int limit overflowed the
+// finish check of the standings).
+TEST_F(RaceDemo, ManyLapsKeepTheStandingsInRange)
+{
+    mkdir((root + "/data/demos").c_str(), 0755);
+    write("data/demos/laps.qzdemo", "QZ05 1 0 10000 1792\ntk\nkx125||||\n7\n" + std::string(39 * 4, '\x40'));
+    demo_choose("@demos/laps.qzdemo");
+    play();
+    ASSERT_TRUE(demo_playing());
+    EXPECT_EQ(race.laps, 10000);
+    rider *r = race_rider(0);
+    ASSERT_NE(r, nullptr);
+    timing_pass_gate(r);
+    race_update_standings();
+    EXPECT_EQ(timing_check_finished(r), 0);
+    // A lap count that wrapped negative (a server's 32-bit laps) neither.
+    for (int lap : {-2147483647 - 1, -1316134812, 999999}) {
+        race.final_lap = lap;
+        EXPECT_EQ(timing_check_finished(r), 0) << lap;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <stdlib.h>
 
+#include "base/glx_state.h"
 #include "game/menu.h"
 #include "game/series.h"
 #include "view/scene.h"
@@ -25,6 +26,7 @@ struct MenuDraw : ::testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        glx_startup_state(0);   // the game's own state: culling on
         current_view = {0.75f * 4 / 3, 0.75f, W, H};
         glViewport(0, 0, W, H);
         glMatrixMode(GL_PROJECTION);
@@ -73,6 +75,23 @@ TEST_F(MenuDraw, MainMenuRowsMatchDrawnBoxes) {
     EXPECT_GT(plain, backdrop);
     EXPECT_EQ(backdrop, outside);
     EXPECT_GT(backdrop, 0);
+}
+
+// What lies behind a page shows through its dimmed backdrop, and through
+// the console's darker page, away from their rows and lines.
+TEST_F(MenuDraw, PagesDarkenWhatLiesBehind) {
+    struct { int page, x, y, red; } cases[] = {
+        {MENU_MAIN, 400, 300, 128}, {MENU_NEW_RACE, 320, 470, 128}, {MENU_EXIT, 320, 100, 128},
+        {MENU_CONSOLE, 400, 300, 51},
+    };
+    for (auto &c : cases) {
+        glClearColor(0.8f, 0.8f, 0.8f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        menu_reset();
+        menu.open = menu.last_seen = c.page;
+        menu_draw();
+        EXPECT_NEAR(red(c.x, c.y), c.red, 3) << c.page;
+    }
 }
 
 TEST_F(MenuDraw, ConsoleFieldSpansTheVirtualWidth) {

@@ -1,8 +1,28 @@
 // Race set-up: who stands on which gate, the line-up, placing, the time
 // trial and a failed track load.
+#include "sim/rider_controls.h"
+#include "tests/game/cfg_test_support.h"
 #include "tests/game/race_fixture.h"
 
 namespace {
+
+// The settings read from "@config" at start ride the first race, though no
+// setup menu was ever opened.
+TEST_F(RaceTrack, SettingsReadAtStartRideTheFirstRace)
+{
+    rider_player_settings = rider_settings{};  // as at program start
+    mkdir((root + "/Trelvane").c_str(), 0755);
+    write("Trelvane/config", "leveling=37\nmax_steering_force=220\nbrake_torque=123\nauto_dab=Yes\n");
+    ASSERT_EQ(cfg_read(), 1);
+    race_with({{0, GATE_HUMAN}});
+    rider *r = race_rider(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->setup.leveling, 37);
+    EXPECT_FLOAT_EQ(r->setup.max_steering_force, 220);
+    EXPECT_FLOAT_EQ(r->setup.brake_torque, 123);
+    EXPECT_TRUE(r->rider_options & RIDER_OPT_AUTO_DAB);
+    cfgtest::restore_defaults();
+}
 
 TEST_F(RaceTrack, FirstHumanStaysLaterOnesEmpty)
 {

@@ -123,6 +123,21 @@ TEST_F(Client, ClockSyncFollowsNewerServerTicks)
     EXPECT_EQ(sim_state.tick, 1000);  // later syncs only move the estimate
 }
 
+// The ping is the local tick minus the echoed one; an echo far from any tick
+// the client sent (a hostile server) gives a held value, never an overflow.
+TEST_F(Client, PingFromAnyEcho)
+{
+    to_racing("hill");
+    ASSERT_EQ(net_conn.state, NET_RACING);
+    struct row { uint32_t echo; int ping; };
+    const row rows[] = {{990, 10}, {0x80000000u, INT32_MAX}, {0x7fffffffu, 1000 - 0x7fffffff}};
+    for (const row &r : rows) {
+        sim_state.tick = 1000;
+        deliver(words(NET_TIME_SYNC, {9, 1000, r.echo}));
+        EXPECT_EQ(net_rider_info[2].ping, r.ping) << r.echo;
+    }
+}
+
 TEST_F(Client, DatagramsFromOtherAddressesAreIgnored)
 {
     to_racing("hill");

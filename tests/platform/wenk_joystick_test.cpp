@@ -1,5 +1,5 @@
 // Controllers from the roll call, using SDL virtual joysticks: names, axis
-// names, axis reads and button events.
+// names, axis reads, button events and their stamps, the roll call's log.
 #include "platform/wenk.h"
 #include "platform/wenk_sdl.h"
 
@@ -7,6 +7,8 @@
 
 #include <stdlib.h>
 #include <string.h>
+
+#include "platform_test_util.h"
 
 namespace {
 
@@ -63,6 +65,74 @@ TEST(WenkJoystick, RollCallNamesAxesAndButtons) {
   SDL_JoystickClose(j);
   SDL_JoystickDetachVirtual(second);
   SDL_JoystickDetachVirtual(first);
+}
+
+TEST(WenkJoystick, ButtonsKeepTheTimeOfTheirEvent) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 2, 0);
+  ASSERT_GE(index, 0);
+  wenk_window *w = (wenk_window *)calloc(1, sizeof *w);
+  wenk_sdl_joystick_roll_call(w);
+  ASSERT_NE(w->devices, nullptr);
+  wenk_device *pad = w->devices;
+  int code = 0;
+  ASSERT_TRUE(wenk_key_lookup(w, &code, (std::string(pad->name) + " button 1").c_str()));
+
+  // A press that the window system saw 200 ms before the poll.
+  SDL_Event e = {};
+  e.type = SDL_JOYBUTTONDOWN;
+  e.jbutton.which = SDL_JoystickGetDeviceInstanceID(index);
+  e.jbutton.button = 1;
+  e.jbutton.state = SDL_PRESSED;
+  e.jbutton.timestamp = SDL_GetTicks() - 200;
+  int s0 = 0, us0 = 0;
+  wenk_time(&s0, &us0);
+  EXPECT_EQ(wenk_sdl_joystick_event(w, &e), 1);
+  wenk_poll_devices(wenk_device_list(w));
+  int got = 0, down = 0;
+  unsigned s = 0, us = 0;
+  ASSERT_TRUE(wenk_event_ring_pop_timed(&w->events, &got, &down, &s, &us));
+  EXPECT_EQ(got, pad->code + 1);
+  EXPECT_EQ(down, 1);
+  long long at = (long long)s * 1000 + us / 1000, then = (long long)s0 * 1000 + us0 / 1000;
+  EXPECT_NEAR(at, then - 200, 2);
+
+  wenk_close_devices(w);
+  free(w->axis_names);
+  free(w);
+  SDL_JoystickDetachVirtual(index);
+}
+
+TEST(WenkJoystick, RollCallNamesEachDeviceOnceWithItsProduct) {
+  std::string log = platform_temp_dir() + "/run.log";
+  int rc = platform_in_child([&] {
+    setenv("WENK_LOGFILE", log.c_str(), 1);
+    unsetenv("WENK_OPTIONS");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+      return 10;
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, 0);
+    if (index < 0)
+      return 11;
+    wenk_window *w = (wenk_window *)calloc(1, sizeof *w);
+    wenk_sdl_joystick_roll_call(w);
+    wenk_close_devices(w);
+    return 0;
+  });
+  ASSERT_EQ(rc, 0);
+  std::string text = platform_read_file(log);
+  size_t call = text.find("DirectInput roll call...\n");
+  ASSERT_NE(call, std::string::npos) << text;
+  size_t start = text.find("] ", call + 1) + 2, end = text.find('\n', start);
+  std::string line = text.substr(start, end - start); // "NAME (PRODUCT)"
+  size_t open = line.rfind(" (");
+  ASSERT_NE(open, std::string::npos) << line;
+  std::string name = line.substr(0, open), product = line.substr(open + 2, line.size() - open - 3);
+  EXPECT_FALSE(name.empty()) << line;
+  EXPECT_FALSE(product.empty()) << line;
+  EXPECT_NE(name, product) << line;
+  EXPECT_EQ(text.find("Mouse ("), std::string::npos); // joysticks only by default
+  for (const char *want : {"2 axes, 2 keys\n", "axis 0 is absolute\n", "End of DirectInput roll call\n"})
+    EXPECT_NE(text.find(want), std::string::npos) << want;
 }
 
 } // namespace

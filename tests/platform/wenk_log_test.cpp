@@ -13,37 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform_test_util.h"
+
 namespace {
 
-// A fresh folder, removed when the test binary ends.
-std::string make_temp_dir() {
-  static std::vector<std::string> made;
-  static pid_t owner = getpid();
-  static int hooked = atexit([] {
-    for (auto &d : made)
-      if (getpid() == owner)
-        std::filesystem::remove_all(d);
-  });
-  (void)hooked;
-  char tmpl[] = "/tmp/wenk_log_XXXXXX";
-  if (!mkdtemp(tmpl))
-    return "";
-  made.push_back(tmpl);
-  return tmpl;
-}
-
-std::string read_file(const std::string &path) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f)
-    return "<missing>";
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    s.append(buf, n);
-  fclose(f);
-  return s;
-}
+std::string read_file(const std::string &path) { return platform_read_file(path, "<missing>"); }
 
 void write_file(const std::string &path, const char *text) {
   FILE *f = fopen(path.c_str(), "wb");
@@ -122,7 +96,7 @@ TEST(WenkLog, FileChoice) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.env ? c.env : "(unset)");
-    std::string dir = make_temp_dir();
+    std::string dir = platform_temp_dir();
     ASSERT_FALSE(dir.empty());
     if (c.existing)
       write_file(dir + "/run.log", c.existing);
@@ -154,7 +128,7 @@ TEST(WenkLog, FileChoice) {
 }
 
 TEST(WenkLog, ErrorKeepsLastText) {
-  std::string dir = make_temp_dir();
+  std::string dir = platform_temp_dir();
   int rc = run_child(dir, [] {
     setenv("WENK_LOGFILE", "run.log", 1);
     if (strcmp(wenk_last_error(), "Unknown") != 0)
@@ -188,7 +162,7 @@ TEST(WenkLog, Options) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(std::string(c.text ? c.text : "(unset)") + " " + c.name);
-    std::string dir = make_temp_dir();
+    std::string dir = platform_temp_dir();
     int rc = run_child(dir, [&] {
       setenv("WENK_LOGFILE", "run.log", 1);
       if (c.text)
@@ -211,7 +185,7 @@ TEST(WenkMessageBox, TextGoesToStandardErrorAndLogWithoutBlocking) {
     bool silenced;        // TRELVANE_NO_MESSAGE_BOX set
   } cases[] = {{nullptr, false}, {":31", true}};
   for (auto &c : cases) {
-    std::string dir = make_temp_dir();
+    std::string dir = platform_temp_dir();
     int rc = run_child(dir, [&] {
       setenv("WENK_LOGFILE", "run.log", 1);
       unsetenv("WAYLAND_DISPLAY");

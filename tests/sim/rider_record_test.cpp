@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/rider_private.h"
 #include "sim/sim.h"
@@ -101,6 +102,17 @@ TEST_F(RiderRecord, MassesAndDefaults) {
         EXPECT_EQ(r->pilot_tick_stamp, -999999);
         rider_free(r);
     }
+}
+
+// The number plate is the rider's own texture: freeing the rider gives its
+// bytes back, so a season of races does not grow the texture memory.
+TEST_F(RiderRecord, NumberPlateGoesWithTheRider) {
+    long before = tex_memory_total();
+    rider *r = rider_create("crf450(2011)", 0, "123456789", nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(r->assets.number_plate_texture, 0u);
+    EXPECT_EQ(tex_memory_total() - before, 87380);  // 128 x 128 RGBA with all its levels
+    rider_free(r);
+    EXPECT_EQ(tex_memory_total(), before);
 }
 
 TEST_F(RiderRecord, ResetAfterACrashRidesAgain) {

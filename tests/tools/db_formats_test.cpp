@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/series.h"
+#include "game/shell.h"
 #include "game/shell_run.h"
 #include "base/font.h"
 #include "base/fs.h"
@@ -108,13 +110,13 @@ TEST_F(GameData, ModelsReadWithOutwardWinding) {
   }
 }
 
-// The main parts carry a lower-detail model that takes over at 64 ft.
+// The main parts carry lower-detail models, the first taking over at 16 ft.
 TEST_F(GameData, MainPartsHaveDetailLevels) {
   for (const char *name : {"@crf450_frame.rk", "@front_wheel.rk", "@rear_wheel.rk", "@rider_body.rk"}) {
     mesh *m = model_load(name);
     ASSERT_NE(m, nullptr) << name;
     ASSERT_NE(m->next_detail, nullptr) << name;
-    EXPECT_FLOAT_EQ(m->next_detail->switch_distance, 64.0f) << name;
+    EXPECT_FLOAT_EQ(m->next_detail->switch_distance, 16.0f) << name;
     EXPECT_LT(m->next_detail->triangle_count, m->triangle_count) << name;
   }
 }
@@ -208,6 +210,23 @@ TEST_F(GameData, TrackDescriptionsStartWithTheLongName) {
     std::string desc = read_all(std::string(kData) + "/" + r.folder + "/desc");
     EXPECT_EQ(desc.substr(0, desc.find('\n')), r.long_name) << r.folder;
   }
+}
+
+// The Points Series screen has a season to race: every shipped series
+// loads through the game's own reader and races the shipped tracks.
+TEST_F(GameData, SeriesRaceTheShippedTracks) {
+  char *dirs[2] = {(char *)kTracks[0].folder, (char *)kTracks[1].folder};
+  track_list tracks = {2, dirs, dirs};
+  ASSERT_EQ(series_load_from(fs_list(), &tracks), 1);
+  ASSERT_GE(series_tab.count, 1);
+  for (int i = 0; i < series_tab.count; i++) {
+    const series &s = series_tab.list[i];
+    EXPECT_GT(s.robots, 0) << s.name;
+    EXPECT_GT(s.event_count, 1) << s.name;
+    for (int e = 0; e < s.event_count; e++)
+      EXPECT_GE(s.events[e].track, 0) << s.name << " event " << e;
+  }
+  series_free_all();
 }
 
 TEST_F(GameData, TerrainsLoad) {

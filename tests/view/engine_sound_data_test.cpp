@@ -12,6 +12,7 @@
 
 #include "tools/databuilder/db_buf.cpp"
 #include "tools/databuilder/db_engine_sound.cpp"
+#include "base/fs.h"
 #include "view/engine_sound.h"
 
 namespace {
@@ -60,11 +61,12 @@ TEST(EngineSoundData, ClassFilesLoadAndRunAtTheirFiringFrequency) {
   char t[] = "/tmp/enginedataXXXXXX";
   ASSERT_TRUE(mkdtemp(t));
   std::string dir = t;
+  // "@" names the data folder: here, the temporary one.
+  setenv("QZ_HOME", dir.c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+  fs_shutdown();
   for (const data_file &f : engine_files()) {
-    std::string bytes = make(f);  // "@" names the data folder: here, the temporary one
-    bool text = f.name.find(".raw") == std::string::npos;
-    for (size_t at; text && (at = bytes.find('@')) != std::string::npos;)
-      bytes.replace(at, 1, dir + "/");
+    std::string bytes = make(f);
     FILE *out = fopen((dir + "/" + f.name).c_str(), "wb");
     ASSERT_TRUE(out);
     fwrite(bytes.data(), 1, bytes.size(), out);
@@ -74,7 +76,7 @@ TEST(EngineSoundData, ClassFilesLoadAndRunAtTheirFiringFrequency) {
       {"50", 3, 1}, {"125", 3, 1}, {"250", 3, 1}, {"250f", 3, 0.5f}, {"450f", 3, 0.5f},
   };
   for (auto &r : rows) {
-    enginesnd_load(&slot, nullptr, (dir + "/default" + r.cls + ".png").c_str());
+    enginesnd_load(&slot, nullptr, (std::string("@default") + r.cls + ".png").c_str());
     slot.profile.cycles_per_rev = enginesnd_class_profile(r.cls)->cycles_per_rev;
     ASSERT_TRUE(slot.profile.table) << r.cls;
     EXPECT_EQ(slot.profile.table->rows, r.rows) << r.cls;

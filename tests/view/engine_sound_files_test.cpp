@@ -4,18 +4,37 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "base/fs.h"
 #include "base/util.h"
 #include "view/engine_sound.h"
 
 namespace {
 
-std::string temp_dir() {
-  char t[] = "/tmp/enginesndXXXXXX";
-  return mkdtemp(t) ? t : "";
+// Sound files name their samples and tables as data names, so the tests'
+// files live in a data folder of their own: a fresh subfolder per call,
+// known by its real path and its "@" name.
+struct data_dir {
+  std::string real, name;
+};
+
+data_dir temp_dir() {
+  static std::string root;
+  static int count;
+  if (root.empty()) {
+    char t[] = "/tmp/enginesndXXXXXX";
+    root = mkdtemp(t) ? t : "/tmp";
+    setenv("QZ_HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/user").c_str(), 1);
+    fs_shutdown();
+  }
+  std::string sub = "d" + std::to_string(++count);
+  mkdir((root + "/" + sub).c_str(), 0755);
+  return {root + "/" + sub, "@" + sub};
 }
 
 void put(const std::string &path, const std::string &text) {
@@ -27,7 +46,7 @@ void put(const std::string &path, const std::string &text) {
 
 // A profile read from the text of a ".braap" file.
 engine_profile read_braap(const std::string &text) {
-  std::string dir = temp_dir();
+  std::string dir = temp_dir().real;
   put(dir + "/t.braap", text);
   engine_profile p = *enginesnd_builtin(ENGINE_FOUR_STROKE);
   stream *s = fs_open((dir + "/t.braap").c_str(), "rb");
@@ -93,9 +112,9 @@ TEST(EngineProfile, NameFallsBackByDashes) {
       {"", "a-b-c.png", nullptr}, {"a", "a", nullptr}, {"a-b", "../a-b.png", nullptr},
   };
   for (auto &r : rows) {
-    std::string dir = temp_dir();
-    if (*r.files) put(dir + "/" + r.files + ".braap", std::string("# ") + r.files + "\n");
-    std::string name = (strncmp(r.name, "..", 2) == 0 ? dir + "/x/" : dir + "/") + r.name;
+    data_dir dir = temp_dir();
+    if (*r.files) put(dir.real + "/" + r.files + ".braap", std::string("# ") + r.files + "\n");
+    std::string name = (strncmp(r.name, "..", 2) == 0 ? dir.name + "/x/" : dir.name + "/") + r.name;
     stream *s = enginesnd_open_braap(name.c_str(), "no-such-class");
     char line[64] = "";
     if (s) {
@@ -110,12 +129,14 @@ TEST(EngineProfile, NameFallsBackByDashes) {
 }
 
 TEST(SoundTable, ReadsCellsAndRefusesMalformedFiles) {
-  std::string dir = temp_dir();
-  put(dir + "/a.raw", std::string("\x00\x40\x00\xc0\x00\x00\xff\x7f", 8));
-  put(dir + "/empty.raw", "");
+  data_dir d = temp_dir();
+  std::string dir = d.name;
+  put(d.real + "/a.raw", std::string("\x00\x40\x00\xc0\x00\x00\xff\x7f", 8));
+  put(d.real + "/empty.raw", "");
   std::string a = dir + "/a.raw";
   std::string good = "SOUNDTABLE 1 2\n1000\n0 1\n-1 1 " + a + "\n5 -3 -1 2 " + a + "\n";
-  sound_table *t = sound_table_get((put(dir + "/good", good), dir + "/good").c_str());
+  sound_table *t = sound_table_get((put(d.real + "/good", good), dir + "/good").c_str());
+  put(d.real + "/good2", good);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->rows, 1);
   EXPECT_EQ(t->columns, 2);
@@ -140,17 +161,19 @@ TEST(SoundTable, ReadsCellsAndRefusesMalformedFiles) {
       {"SOUNDTABLE 1 1\n1000\n0\n-1 1 $EMPTY\n", "(0, 0) Error reading"},
       {"SOUNDTABLE 1 2\n1000\n0 1\n-1 1 $A\n-1 0 $A\n", "(0, 1) Error reading"},
       {"SOUNDTABLE 1 1\n1000\n0\n-1\n", "(0, 0) Error reading"},
+      {"SOUNDTABLE 1 1\n1000\n0\n-1 1 $OUTSIDE\n", "(0, 0) Error reading"},  // a real path
+      {"SOUNDTABLE 1 1\n1000\n0\n-1 1 @../a.raw\n", "(0, 0) Error reading"},
   };
   int i = 0;
   for (auto &b : bad) {
     std::string text = b.text;
     for (auto [key, path] : {std::pair{"$NOFILE", dir + "/none.raw"}, {"$EMPTY", dir + "/empty.raw"},
-                             {"$A", a}}) {
+                             {"$A", a}, {"$OUTSIDE", d.real + "/a.raw"}}) {
       size_t at = text.find(key);
       if (at != std::string::npos) text.replace(at, strlen(key), path);
     }
-    std::string name = dir + "/bad" + std::to_string(i++);
-    put(name, text);
+    std::string name = dir + "/bad" + std::to_string(i);
+    put(d.real + "/bad" + std::to_string(i++), text);
     EXPECT_EQ(sound_table_get(name.c_str()), nullptr) << b.text;
     bool seen = false;  // the cell's message, then the table's
     for (int k = 1; k <= 2; k++)
@@ -163,6 +186,9 @@ TEST(SoundTable, ReadsCellsAndRefusesMalformedFiles) {
   EXPECT_EQ(p.table, sound_table_builtin("default_four_stroke"));
   p = read_braap("soundtable   " + dir + "/good  \n");
   EXPECT_EQ(p.table, t);
+  // A table named by a real path is never opened, even when it exists.
+  p = read_braap("soundtable " + d.real + "/good2\n");
+  EXPECT_EQ(p.table, sound_table_builtin("default_four_stroke"));
 }
 
 }  // namespace

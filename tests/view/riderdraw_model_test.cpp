@@ -22,22 +22,9 @@ namespace {
 // of the rest vertex farthest along dir (the tip of a limb).
 void limb_tip(const rider *r, mesh *m, const float dir[3], float out[3])
 {
-    riderdraw_joints j;
     riderdraw_bones b;
-    riderdraw_arms_ik(r, &j, &b);
-    riderdraw_legs_ik(r, &j, &b);
+    riderdraw_body_bones(r, &b);
     dBodyID t = r->rider_bodies[RIDER_TORSO];
-    const dReal *p = dBodyGetPosition(t), *q = dBodyGetRotation(t);
-    for (int k = 0; k < RIDERDRAW_BONES; k++) {  // into the torso's frame
-        float d[3], v[3];
-        for (int i = 0; i < 3; i++) d[i] = b.translation[k][i] - (float)p[i];
-        for (int i = 0; i < 3; i++) b.translation[k][i] = (float)(q[i] * d[0] + q[4 + i] * d[1] + q[8 + i] * d[2]);
-        for (int a = 0; a < 3; a++) {
-            float *x = b.rotation[k] + 3 * a;
-            for (int i = 0; i < 3; i++) v[i] = x[i];
-            for (int i = 0; i < 3; i++) x[i] = (float)(q[i] * v[0] + q[4 + i] * v[1] + q[8 + i] * v[2]);
-        }
-    }
     model_skin(m, riderdraw_rest_pose, &b.translation[0][0], &b.rotation[0][0], RIDERDRAW_BONES);
     const float *rest = m->positions + 3 * (size_t)m->vertex_count;
     int best = 0;

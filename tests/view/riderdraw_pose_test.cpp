@@ -2,11 +2,13 @@
 // the bike moves, foot targets for dabs and falls, the head and the lean.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "terrain/terrain.h"
 #include "view/riderdraw.h"
+#include "view/scene.h"
 
 namespace {
 
@@ -215,4 +217,33 @@ TEST(RiderParts, ViewModesShowTheirParts)
     };
     for (auto &c : cases)
         EXPECT_EQ(riderdraw_parts(c.mode, c.crash, c.body, c.fp, c.head), c.parts) << c.mode << " " << c.crash;
+}
+
+// A rider is drawn when a sphere about his bodies, grown by the models'
+// reach, meets the view: ahead of the camera, just past the edge of the
+// view and just behind the eye he is; behind it, far to the side or beyond
+// the far plane he is not.
+TEST_F(RiderPose, InViewWhenHisSphereMeetsTheView)
+{
+    const camera_state kept = current_camera;
+    const view_extent view = current_view;
+    current_view.half_width = 1.0f, current_view.half_height = 0.75f;  // 90 degrees across
+    const dReal *f = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    const float bike[3] = {(float)f[0], (float)f[1], (float)f[2]};
+    const float ahead[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, behind[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    struct {
+        float dx, dz;          // eye from the bike's frame body
+        const float *rotation;
+        int in_view;
+    } cases[] = {
+        {0, 30, ahead, 1},     {0, 30, behind, 0},    {36, 30, ahead, 1},  {80, 30, ahead, 0},
+        {0, -2, ahead, 1},     {0, -20, ahead, 0},    {0, 5100, ahead, 0}, {0, 4990, ahead, 1},
+    };
+    for (auto &c : cases) {
+        const float eye[3] = {bike[0] + c.dx, bike[1] + 3, bike[2] + c.dz};
+        memcpy(current_camera.rotation, c.rotation, sizeof current_camera.rotation);
+        EXPECT_EQ(riderdraw_in_view(r, eye), c.in_view) << c.dx << " " << c.dz;
+    }
+    current_camera = kept;
+    current_view = view;
 }

@@ -10,29 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/glx_state.h"
 #include "base/tex.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
+#include "tests/base/glx_fixture.h"
 #include "view/scene.h"
 
 namespace {
 
 const int W = 160, H = 120;
-
-unsigned int solid_texture(uint8_t r, uint8_t g, uint8_t b)
-{
-    uint8_t px[4 * 4 * 4];
-    for (int i = 0; i < 16; i++) {
-        px[i * 4 + 0] = r, px[i * 4 + 1] = g, px[i * 4 + 2] = b, px[i * 4 + 3] = 255;
-    }
-    GLuint id;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return id;
-}
 
 struct SceneGl : testing::Test {
     SDL_Window *window = nullptr;
@@ -48,6 +35,7 @@ struct SceneGl : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        glx_startup_state(0);   // the game's own state: culling on
         tex_set_gl_available(1);
     }
     void TearDown() override
@@ -80,15 +68,15 @@ TEST_F(SceneGl, SkyGroundAndBillboard)
 {
     terrain_init_flat(current_terrain, 6, 2.0f, 0.0f);
     current_terrain->error_scale = 0.02f;
-    current_terrain->tile_textures[0] = solid_texture(0, 200, 0);
-    unsigned int sky = solid_texture(0, 0, 220);
+    current_terrain->tile_textures[0] = gl_solid_texture(0, 200, 0);
+    unsigned int sky = gl_solid_texture(0, 0, 220);
     for (unsigned int &s : current_lighting.sky)
         s = sky;
     current_lighting.sun_vector[1] = 1;
     util_array_init(&current_track.billboards, sizeof(billboard));
     billboard b = {};
     b.x = 64, b.y = 0, b.z = 80, b.size = 8, b.aspect = 1;
-    b.texture = solid_texture(230, 0, 0);
+    b.texture = gl_solid_texture(230, 0, 0);
     b.r = b.g = b.b = b.a = 255;
     util_array_append(&current_track.billboards, &b);
 

@@ -18,11 +18,13 @@
 #include "game/shell_run.h"
 #include "base/fs.h"
 #include "base/glx.h"
+#include "base/glx_state.h"
 #include "base/model.h"
 #include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
+#include "terrain/ground_compose.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "view/view.h"
@@ -57,6 +59,7 @@ struct SceneTrack : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        glx_startup_state(0);   // the game's own state: culling on
         tex_set_gl_available(1);
         glx_load_extensions();
         shell_install_hooks();
@@ -108,6 +111,9 @@ TEST_F(SceneTrack, StartingGateView)
     v.viewed_slot = -1;
     v.width = W;
     v.height = H;
+    // The compositor's work of the frame (the game runs it through the
+    // scene's ground hook): the first one composes a ring texture.
+    ground_update(current_terrain);
     ASSERT_EQ(view_render(&v), 1);
     std::vector<uint8_t> px((size_t)W * H * 3);
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
@@ -129,6 +135,11 @@ TEST_F(SceneTrack, StartingGateView)
         EXPECT_GT(colours.size(), 20u) << (half ? "upper" : "lower") << " half";
     }
     EXPECT_GT(current_terrain->border_vertices, 0);
+    // The statistics take the terrain's own counts of this view.
+    EXPECT_EQ(scene_stats.ground_polygons, current_terrain->border_vertices);
+    EXPECT_EQ(scene_stats.decals, current_terrain->tiles_composed);
+    EXPECT_GT(scene_stats.decals, 0);
+    EXPECT_GE(scene_stats.ground_polygons_max, scene_stats.ground_polygons);
     EXPECT_GT(scene_stats.texture_changes, 0);
     EXPECT_GT(scene_stats.billboards, 0);
     EXPECT_GT(scene_stats.model_triangles, 0);

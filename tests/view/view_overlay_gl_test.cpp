@@ -17,11 +17,13 @@
 #include "base/font.h"
 #include "base/fs.h"
 #include "base/glx.h"
+#include "base/glx_state.h"
 #include "base/tex.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/base/glx_fixture.h"
 #include "tests/view/view_fixture.h"
 #include "view/flare.h"
 #include "view/hud.h"
@@ -32,19 +34,6 @@
 namespace {
 
 const int W = 160, H = 120;
-
-unsigned int solid_texture(uint8_t r, uint8_t g, uint8_t b)
-{
-    uint8_t px[16 * 4];
-    for (int i = 0; i < 16; i++) px[i * 4] = r, px[i * 4 + 1] = g, px[i * 4 + 2] = b, px[i * 4 + 3] = 255;
-    GLuint id;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return id;
-}
 
 void pixel(int x, int y, uint8_t out[3]) { glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, out); }
 
@@ -71,6 +60,7 @@ struct OverlayGl : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
+        glx_startup_state(0);   // the game's own state: culling on
         tex_set_gl_available(1);
         current_view.window_width = W, current_view.window_height = H;
         scene_set_projection(W, H);
@@ -97,7 +87,7 @@ TEST_F(OverlayGl, LoadingScreenShowsTheTitleOverBlack)
 {
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    loading_title_texture = solid_texture(200, 40, 40);
+    loading_title_texture = gl_solid_texture(200, 40, 40);
     scene_draw_loading_screen("");
     uint8_t centre[3], corner[3];
     pixel(W / 2, H / 2, centre);
@@ -117,7 +107,7 @@ TEST_F(OverlayGl, SunFlareShowsInTheSkyNotBehindAHill)
     s.line_pos[0][1] = -1;            // its element mirrored left of centre
     s.size[0] = 0.1f;
     s.color[0][0] = 1;
-    s.texture[0] = solid_texture(255, 255, 255);
+    s.texture[0] = gl_solid_texture(255, 255, 255);
     util_array_init(&current_lighting.flares, sizeof s);
     util_array_append(&current_lighting.flares, &s);
     const float eye[3] = {0, 0, 0}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -148,7 +138,7 @@ TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
     memset(&hud_world, 0, sizeof hud_world);
     rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
     world_state.slot_riders[0] = r;
-    hud_world.tach = solid_texture(30, 200, 30);
+    hud_world.tach = gl_solid_texture(30, 200, 30);
     hud_draw_race(0);
     uint8_t dial[3], left[3];
     pixel(W - 4, 4, dial);
@@ -181,6 +171,8 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
     m[15] = 1;
     glLoadMatrixf(m);
     glTranslatef(-eye[0], -eye[1], -eye[2]);
+    memcpy(current_camera.position, eye, sizeof eye);   // the view the rider is drawn in
+    memcpy(current_camera.rotation, rot, sizeof rot);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHT0);
     riderdraw_bike_and_rider(r, RIDERDRAW_VIEW_OUTSIDE, eye);
@@ -228,6 +220,8 @@ TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
     hud_world.laps = 3;
     hud_world.draw_time = 1;
     r->controls.gear = 2;
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     hud_draw_race(0);
     hud_draw_results(0);
     std::vector<uint8_t> px((size_t)W * H * 3);
@@ -252,6 +246,14 @@ TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
                 lit += p[0] + p[1] + p[2] > 60;
             }
         EXPECT_GT(lit, 20) << a.what;
+    }
+    // The images' transparent parts show what lies behind: the board's
+    // left edge beside its pole and the dial's square corner.
+    struct { int x, y; const char *what; } clear[] = {{2, 25, "pitboard"}, {W - 2, 26, "dial"}};
+    for (auto &c : clear) {
+        const uint8_t *p = &px[((size_t)c.y * W + c.x) * 3];
+        EXPECT_LT(p[0], 40) << c.what;
+        EXPECT_GT(p[2], 200) << c.what;
     }
     memset(&hud_world, 0, sizeof hud_world);
     world_state.slot_riders[0] = nullptr;

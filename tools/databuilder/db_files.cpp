@@ -27,23 +27,38 @@ enum { RABBITHILL = 0, TINYTRACK = 1 };
 // Tile textures by tile type, in the order of db_tile_name.
 #define DB_TILE(name, i) {name, DB_ARCHIVE, db_make_tile_png, i}
 
+// One bike part of prefix index i at its four detail levels.
+#define DB_BIKE_LEVELS(p, name, i, part)                                          \
+  {p name ".rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 0)},      \
+  {p name "_lod4.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 1)}, \
+  {p name "_lod5.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 2)}, \
+  {p name "_lod6.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 3)}
+
 // The models of one bike prefix (i: its index in db_bike_prefix order) and
-// its own texture; the "_lod6" frame takes over from 64 ft.
+// its own texture; the plates have one level.
 #define DB_BIKE(p, i)                                                              \
-  {p "_frame.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FRAME},       \
-  {p "_frame_lod6.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FRAME_LOD}, \
-  {p "_fork_upper.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FORK_UPPER}, \
-  {p "_fork_lower.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FORK_LOWER}, \
-  {p "_swingarm.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_SWINGARM}, \
-  {p "_side_plates.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_SIDE_PLATES}, \
-  {p "_front_plate.rk.gz", DB_ARCHIVE, db_make_bike_part, 16 * i + DB_PART_FRONT_PLATE}, \
+  DB_BIKE_LEVELS(p, "_frame", i, DB_PART_FRAME),                                   \
+  DB_BIKE_LEVELS(p, "_fork_upper", i, DB_PART_FORK_UPPER),                         \
+  DB_BIKE_LEVELS(p, "_fork_lower", i, DB_PART_FORK_LOWER),                         \
+  DB_BIKE_LEVELS(p, "_swingarm", i, DB_PART_SWINGARM),                             \
+  {p "_side_plates.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, DB_PART_SIDE_PLATES, 0)}, \
+  {p "_front_plate.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, DB_PART_FRONT_PLATE, 0)}, \
   {p ".png", DB_ARCHIVE, db_make_bike_png, i}
+
+// A model at its four detail levels; the generator's argument is
+// base + step x level.
+#define DB_LEVELS_OF(name, make, base, step)                  \
+  {name ".rk.gz", DB_ARCHIVE, make, base},                     \
+  {name "_lod4.rk.gz", DB_ARCHIVE, make, (base) + (step)},     \
+  {name "_lod5.rk.gz", DB_ARCHIVE, make, (base) + 2 * (step)}, \
+  {name "_lod6.rk.gz", DB_ARCHIVE, make, (base) + 3 * (step)}
 
 // Alternate bike graphics (variant 1 white, 2 black plastics).
 #define DB_BIKE_ALT(p, i, v) {p "-alt" #v ".png", DB_ARCHIVE, db_make_bike_png, i + 32 * v}
 
 static const db_file db_files[] = {
     {"data-version.txt", DB_ARCHIVE, db_make_data_version, 0},
+    {"springcup.series", DB_ARCHIVE, db_make_series, 0},
     DB_TRACK_FILES("rabbithill", RABBITHILL),
     DB_TRACK_FILES("tinytrack", TINYTRACK),
     DB_TILE("dirt.png", 0),
@@ -123,19 +138,16 @@ static const db_file db_files[] = {
     DB_BIKE_ALT("rm125", 17, 1), DB_BIKE_ALT("crf250", 11, 1), DB_BIKE_ALT("crf250", 11, 2),
     DB_BIKE_ALT("kx250f", 12, 1), DB_BIKE_ALT("kx250f", 12, 2), DB_BIKE_ALT("yz250f", 14, 1),
     DB_BIKE_ALT("yz250f", 14, 2), DB_BIKE_ALT("rmz250", 13, 1), DB_BIKE_ALT("rmz250", 13, 2),
-    // wheels (0 front, 1 rear, + 2 low detail) and their graphics
-    {"front_wheel.rk.gz", DB_ARCHIVE, db_make_wheel, 0},
-    {"front_wheel_lod6.rk.gz", DB_ARCHIVE, db_make_wheel, 2},
-    {"rear_wheel.rk.gz", DB_ARCHIVE, db_make_wheel, 1},
-    {"rear_wheel_lod6.rk.gz", DB_ARCHIVE, db_make_wheel, 3},
+    // wheels (0 front, 1 rear, + 2 x the detail level) and their graphics
+    DB_LEVELS_OF("front_wheel", db_make_wheel, 0, 2),
+    DB_LEVELS_OF("rear_wheel", db_make_wheel, 1, 2),
     {"wheels.png", DB_ARCHIVE, db_make_wheels_png, 0},
     {"wheels-alt1.png", DB_ARCHIVE, db_make_wheels_png, 1},
     {"wheels-alt2.png", DB_ARCHIVE, db_make_wheels_png, 2},
-    // the rider (body 0, first person 1, low detail 2)
-    {"rider_body.rk.gz", DB_ARCHIVE, db_make_rider_body, 0},
+    // the rider (body 2 x the detail level, first person 1), helmet by level
+    DB_LEVELS_OF("rider_body", db_make_rider_body, 0, 2),
     {"rider_body_fp.rk.gz", DB_ARCHIVE, db_make_rider_body, 1},
-    {"rider_body_lod6.rk.gz", DB_ARCHIVE, db_make_rider_body, 2},
-    {"rider_head.rk.gz", DB_ARCHIVE, db_make_rider_head, 0},
+    DB_LEVELS_OF("rider_head", db_make_rider_head, 0, 1),
     {"rider_plate.rk.gz", DB_ARCHIVE, db_make_rider_plate, 0},
     {"rider_body.png", DB_ARCHIVE, db_make_rider_body_png, 0},
     {"rider_body-alt1.png", DB_ARCHIVE, db_make_rider_body_png, 1},

@@ -14,6 +14,7 @@ int db_make_terrain_hf(db_buf *out, int track);
 int db_make_terrain_png(db_buf *out, int track);
 int db_make_map_png(db_buf *out, int track);
 int db_make_data_version(db_buf *out, int arg);
+int db_make_series(db_buf *out, int arg);
 int db_make_tileinfo(db_buf *out, int arg);
 int db_make_tile_png(db_buf *out, int tile);
 int db_make_tilemap(db_buf *out, int track);

@@ -94,8 +94,8 @@ static void db_basis(const float d[3], float u[3], float w[3]) {
   w[0] = d[1] * u[2] - d[2] * u[1], w[1] = d[2] * u[0] - d[0] * u[2], w[2] = d[0] * u[1] - d[1] * u[0];
 }
 
-void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments,
-                      db_uv_rect uv) {
+static void db_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments,
+                        db_uv_rect uv, int caps) {
   float d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   float len = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   if (len <= 0) return;
@@ -119,8 +119,7 @@ void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, 
     db_mesh_triangle(m, i, i + 2, i + 3);
     db_mesh_triangle(m, i, i + 3, i + 1);
   }
-  // caps
-  for (int end = 0; end < 2; end++) {
+  for (int end = 0; end < 2 && caps; end++) {
     const float *c = end ? b : a;
     float rad = end ? rb : ra;
     if (rad <= 0) continue;
@@ -141,6 +140,15 @@ void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, 
         db_mesh_triangle(m, centre, q, p);
     }
   }
+}
+
+void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments,
+                      db_uv_rect uv) {
+  db_cylinder(m, a, b, ra, rb, segments, uv, 1);
+}
+
+void db_prim_tube(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments, db_uv_rect uv) {
+  db_cylinder(m, a, b, ra, rb, segments, uv, 0);
 }
 
 void db_prim_ellipsoid(db_mesh *m, const float c[3], const float r[3], int segments, int rings, db_uv_rect uv) {

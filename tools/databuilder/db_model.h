@@ -11,6 +11,10 @@
 
 enum { DB_MAX_BONES = 9 };
 
+// Detail levels of the bike and rider models: 0 the full model, then the
+// files "_lod4", "_lod5" and "_lod6" that take over from 16, 32 and 64 ft.
+enum { DB_LEVELS = 4 };
+
 struct db_vertex {
   float p[3], n[3], uv[2];
   float w[DB_MAX_BONES];
@@ -48,6 +52,9 @@ void db_prim_box(db_mesh *m, const float lo[3], const float hi[3], db_uv_rect uv
 // A tapered cylinder from a (radius ra) to b (radius rb), with end caps.
 void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments,
                       db_uv_rect uv);
+// The same without end caps (2 x segments triangles), for tubes whose ends
+// are hidden in other parts.
+void db_prim_tube(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments, db_uv_rect uv);
 // An ellipsoid with radii r about c.
 void db_prim_ellipsoid(db_mesh *m, const float c[3], const float r[3], int segments, int rings, db_uv_rect uv);
 // A torus about the x axis through c: ring radius big; its tube an ellipse

@@ -49,47 +49,64 @@ static void db_bone_blend(db_mesh *m, int first, int a, int b, const float q[3],
   }
 }
 
-static void db_arm(db_mesh *m, float s, int lod) {
-  int seg = lod ? 6 : 12, upper = s < 0 ? DB_BONE_UPPER_ARM_1 : DB_BONE_UPPER_ARM_2;
+// Sides of the limbs and of the round parts at each detail level; far levels
+// leave out the pads, the shoulders and the pelvis.
+static const int DB_LIMB_SIDES[DB_LEVELS] = {8, 6, 4, 3};
+static const int DB_TORSO_SIDES[DB_LEVELS] = {10, 8, 6, 4};
+
+// An ellipsoid of three rings (two at the far levels) with seg segments.
+static void db_blob(db_mesh *m, const float c[3], const float r[3], int seg, int level, db_uv_rect uv) {
+  db_prim_ellipsoid(m, c, r, seg, level < 2 ? 3 : 2, uv);
+}
+
+static void db_arm(db_mesh *m, float s, int level) {
+  int seg = DB_LIMB_SIDES[level], upper = s < 0 ? DB_BONE_UPPER_ARM_1 : DB_BONE_UPPER_ARM_2;
   int fore = s < 0 ? DB_BONE_FOREARM_1 : DB_BONE_FOREARM_2;
   const float sh[3] = {s * DB_SHOULDER_X, DB_SHOULDER_Y, DB_BONE_Z}, el[3] = {s * DB_ELBOW_X, DB_SHOULDER_Y, DB_BONE_Z};
   const float wr[3] = {s * (DB_ELBOW_X + DB_FOREARM - 0.12f), DB_SHOULDER_Y, DB_BONE_Z};
   const float out[3] = {s, 0, 0}, in[3] = {-s, 0, 0};
   int first = m->nv;
-  db_prim_cylinder(m, sh, el, 0.2f, 0.16f, seg, DB_SLEEVE);
+  db_prim_tube(m, sh, el, 0.2f, 0.16f, seg, DB_SLEEVE);
   db_bone_blend(m, first, upper, fore, el, out, 0.12f);
+  if (level < 2) {
+    first = m->nv;
+    const float shr[3] = {0.24f, 0.24f, 0.24f};
+    db_blob(m, sh, shr, seg, level, DB_SLEEVE);
+    db_bone_blend(m, first, upper, DB_BONE_TORSO, sh, in, 0.15f);
+  }
   first = m->nv;
-  const float shr[3] = {0.24f, 0.24f, 0.24f};
-  db_prim_ellipsoid(m, sh, shr, seg, seg / 2, DB_SLEEVE);
-  db_bone_blend(m, first, upper, DB_BONE_TORSO, sh, in, 0.15f);
-  first = m->nv;
-  db_prim_cylinder(m, el, wr, 0.16f, 0.12f, seg, DB_SLEEVE);
+  db_prim_tube(m, el, wr, 0.16f, 0.12f, seg, DB_SLEEVE);
   db_bone_blend(m, first, fore, upper, el, in, 0.12f);
-  first = m->nv;
-  const float pad[3] = {0.16f, 0.17f, 0.17f};
-  db_prim_ellipsoid(m, el, pad, seg, seg / 2, DB_PAD);
-  db_bone_blend(m, first, fore, upper, el, in, 0.1f);
+  if (level < 1) {
+    first = m->nv;
+    const float pad[3] = {0.16f, 0.17f, 0.17f};
+    db_blob(m, el, pad, seg, level, DB_PAD);
+    db_bone_blend(m, first, fore, upper, el, in, 0.1f);
+  }
   first = m->nv;
   const float hand[3] = {s * (DB_ELBOW_X + DB_FOREARM), DB_SHOULDER_Y, DB_BONE_Z}, hr[3] = {0.17f, 0.11f, 0.13f};
-  db_prim_ellipsoid(m, hand, hr, seg, seg / 2, DB_GLOVE);
+  db_blob(m, hand, hr, seg, level, DB_GLOVE);
   db_mesh_bone(m, first, fore);
 }
 
-static void db_leg(db_mesh *m, float s, int lod) {
-  int seg = lod ? 6 : 12, thigh = s < 0 ? DB_BONE_THIGH_1 : DB_BONE_THIGH_2, shin = s < 0 ? DB_BONE_SHIN_1 : DB_BONE_SHIN_2;
+static void db_leg(db_mesh *m, float s, int level) {
+  int seg = DB_LIMB_SIDES[level], thigh = s < 0 ? DB_BONE_THIGH_1 : DB_BONE_THIGH_2;
+  int shin = s < 0 ? DB_BONE_SHIN_1 : DB_BONE_SHIN_2;
   const float hip[3] = {s * DB_HIP_X, DB_HIP_Y, DB_BONE_Z}, knee[3] = {s * DB_HIP_X, DB_KNEE_Y, DB_BONE_Z};
   const float foot_y = DB_KNEE_Y - DB_SHIN;
   const float down[3] = {0, -1, 0}, up[3] = {0, 1, 0};
   int first = m->nv;
-  db_prim_cylinder(m, hip, knee, 0.28f, 0.2f, seg, DB_PANTS);
+  db_prim_tube(m, hip, knee, 0.28f, 0.2f, seg, DB_PANTS);
   db_bone_blend(m, first, thigh, shin, knee, down, 0.12f);
-  first = m->nv;
-  const float kp[3] = {0.2f, 0.22f, 0.2f}, kc[3] = {knee[0], knee[1], knee[2] - 0.06f};
-  db_prim_ellipsoid(m, kc, kp, seg, seg / 2, DB_PAD);
-  db_bone_blend(m, first, shin, thigh, knee, up, 0.1f);
+  if (level < 1) {
+    first = m->nv;
+    const float kp[3] = {0.2f, 0.22f, 0.2f}, kc[3] = {knee[0], knee[1], knee[2] - 0.06f};
+    db_blob(m, kc, kp, seg, level, DB_PAD);
+    db_bone_blend(m, first, shin, thigh, knee, up, 0.1f);
+  }
   first = m->nv;
   const float ankle[3] = {knee[0], foot_y + 0.28f, DB_BONE_Z};
-  db_prim_cylinder(m, knee, ankle, 0.2f, 0.19f, seg, DB_BOOT);
+  db_prim_tube(m, knee, ankle, 0.2f, 0.19f, seg, DB_BOOT);
   db_bone_blend(m, first, shin, thigh, knee, up, 0.12f);
   first = m->nv;
   const float lo[3] = {knee[0] - 0.13f, foot_y - 0.1f, -0.45f}, hi[3] = {knee[0] + 0.13f, foot_y + 0.3f, 0.2f};
@@ -97,28 +114,35 @@ static void db_leg(db_mesh *m, float s, int lod) {
   db_mesh_bone(m, first, shin);
 }
 
-static void db_torso(db_mesh *m, int lod) {
-  int seg = lod ? 8 : 16, first = m->nv;
+static void db_torso(db_mesh *m, int level) {
+  int seg = DB_TORSO_SIDES[level], first = m->nv;
   const float chest[3] = {0, 0.05f, DB_BONE_Z}, cr[3] = {0.5f, 0.92f, 0.36f};
-  db_prim_ellipsoid(m, chest, cr, seg, seg / 2, DB_JERSEY);
-  const float yoke[3] = {0, 0.7f, DB_BONE_Z}, yr[3] = {0.62f, 0.26f, 0.34f};
-  db_prim_ellipsoid(m, yoke, yr, seg, seg / 2, DB_JERSEY);
-  const float n0[3] = {0, 0.85f, 0}, n1[3] = {0, 1.15f, -0.02f};
-  db_prim_cylinder(m, n0, n1, 0.15f, 0.13f, seg / 2, DB_COLLAR);
-  const float pelvis[3] = {0, DB_HIP_Y + 0.08f, 0.03f}, pr[3] = {0.48f, 0.32f, 0.36f};
-  db_prim_ellipsoid(m, pelvis, pr, seg, seg / 2, DB_PANTS);
+  db_prim_ellipsoid(m, chest, cr, seg, level < 2 ? 5 : 3, DB_JERSEY);
+  if (level < 2) {
+    const float yoke[3] = {0, 0.7f, DB_BONE_Z}, yr[3] = {0.62f, 0.26f, 0.34f};
+    db_blob(m, yoke, yr, seg, level, DB_JERSEY);
+  }
+  if (level < 1) {
+    const float n0[3] = {0, 0.85f, 0}, n1[3] = {0, 1.15f, -0.02f};
+    db_prim_tube(m, n0, n1, 0.15f, 0.13f, seg / 2, DB_COLLAR);
+  }
+  if (level < 3) {
+    const float pelvis[3] = {0, DB_HIP_Y + 0.08f, 0.03f}, pr[3] = {0.48f, 0.32f, 0.36f};
+    db_blob(m, pelvis, pr, seg, level, DB_PANTS);
+  }
   db_mesh_bone(m, first, DB_BONE_TORSO);
 }
 
-// arg: 0 the body, 1 the first-person body (limbs only), 2 the low-detail body.
+// arg: 1 for the first-person body (limbs only, full detail), else 2 x the
+// detail level of the body.
 int db_make_rider_body(db_buf *out, int arg) {
-  int lod = arg == 2;
+  int fp = arg & 1, level = (arg >> 1) % DB_LEVELS;
   db_mesh m = db_mesh_make(6, 0.2f, 0.2f, 0.2f);
-  if (arg != 1) db_torso(&m, lod);
-  db_arm(&m, -1, lod);
-  db_arm(&m, 1, lod);
-  db_leg(&m, -1, lod);
-  db_leg(&m, 1, lod);
+  if (!fp) db_torso(&m, level);
+  db_arm(&m, -1, level);
+  db_arm(&m, 1, level);
+  db_leg(&m, -1, level);
+  db_leg(&m, 1, level);
   db_model_write(out, &m, 1, DB_BONES);
   db_mesh_free(&m);
   return 1;
@@ -142,19 +166,27 @@ static const db_uv_rect DB_CHIN = {0.02f, 0.52f, 0.48f, 0.73f};
 static const db_uv_rect DB_LENS = {0.52f, 0.52f, 0.98f, 0.73f};
 static const db_uv_rect DB_STRAP = {0.02f, 0.77f, 0.98f, 0.98f};
 
-// The helmet about the head point, facing -z.
-int db_make_rider_head(db_buf *out, int) {
+// The helmet about the head point, facing -z (arg: the detail level).
+int db_make_rider_head(db_buf *out, int level) {
+  static const int shell_seg[DB_LEVELS][2] = {{12, 6}, {8, 4}, {6, 3}, {4, 3}};
+  level %= DB_LEVELS;
   db_mesh m = db_mesh_make(40, 0.5f, 0.5f, 0.5f);
   const float shell[3] = {0, 0.05f, 0.03f}, sr[3] = {0.42f, 0.45f, 0.5f};
-  db_prim_ellipsoid(&m, shell, sr, 20, 12, DB_SHELL);
-  const float chin[3] = {0, -0.22f, -0.3f}, cr[3] = {0.3f, 0.2f, 0.26f};
-  db_prim_ellipsoid(&m, chin, cr, 16, 8, DB_CHIN);
+  db_prim_ellipsoid(&m, shell, sr, shell_seg[level][0], shell_seg[level][1], DB_SHELL);
+  if (level < 2) {
+    const float chin[3] = {0, -0.22f, -0.3f}, cr[3] = {0.3f, 0.2f, 0.26f};
+    db_prim_ellipsoid(&m, chin, cr, level ? 6 : 8, level ? 3 : 4, DB_CHIN);
+  }
   const float p0[3] = {-0.3f, 0.3f, -0.74f}, p1[3] = {0.3f, 0.36f, -0.3f};
   db_prim_box(&m, p0, p1, DB_CHIN);  // peak
-  const float g0[3] = {-0.3f, 0.0f, -0.5f}, g1[3] = {0.3f, 0.2f, -0.37f};
-  db_prim_box(&m, g0, g1, DB_LENS);  // goggles
-  const float s0[3] = {-0.43f, 0.02f, -0.38f}, s1[3] = {0.43f, 0.18f, 0.1f};
-  db_prim_box(&m, s0, s1, DB_STRAP);  // goggle strap round the shell's sides
+  if (level < 2) {
+    const float g0[3] = {-0.3f, 0.0f, -0.5f}, g1[3] = {0.3f, 0.2f, -0.37f};
+    db_prim_box(&m, g0, g1, DB_LENS);  // goggles
+  }
+  if (level < 1) {
+    const float s0[3] = {-0.43f, 0.02f, -0.38f}, s1[3] = {0.43f, 0.18f, 0.1f};
+    db_prim_box(&m, s0, s1, DB_STRAP);  // goggle strap round the shell's sides
+  }
   db_model_write(out, &m, 1, 0);
   db_mesh_free(&m);
   return 1;
