@@ -238,7 +238,7 @@ static inline int rider_reach_overlap(const float frame_a[3], float reach_a,
 // this tick (callers that keep each rider's reach for the whole tick).
 int rider_collide_rider_near(rider *a, rider *b, int online);
 // A robot that has finished and ridden out its line has stopped for good on
-// the track: it no longer touches other riders.
+// the track, past the finish line.
 static inline int rider_parked(const rider *r) {
     return r->finished && r->personality_index > 0 && r->followed_recording.count == 0;
 }

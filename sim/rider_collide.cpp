@@ -195,9 +195,6 @@ int rider_collide_rider(rider *a, rider *b, int online) {
 }
 
 int rider_collide_rider_near(rider *a, rider *b, int online) {
-    // A robot stopped for good past the finish would stand in the racing
-    // line of everyone still racing; it is passed through instead.
-    if (rider_parked(a) || rider_parked(b)) return 0;
     int tick = sim_state.tick;
     int direct = a->last_rider_hit_tick == tick || b->last_rider_hit_tick == tick;
     rider_assets *s = &a->assets;

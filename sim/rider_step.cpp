@@ -166,14 +166,12 @@ void torso_mount_step(rider *r) {
     }
     if (kp + kd > 0) mount_contact(r, t, y, ey, kp * scale, kd * scale);
 
-    // The mount's suspension is a pure damper along its first axis. Its
-    // softness is a tenth of 1 / ((30 d + 5) m k): at the full value ODE's
-    // Dantzig solver fails on the mount's rows ("LCP internal error") and
-    // drops every force of the bike, so it falls through the ground.
+    // The mount's suspension is a pure damper along its first axis, as soft
+    // as 1 / ((30 d + 5) m k).
     dJointID mount = r->rider_joints[RIDER_MOUNT];
     sim_hinge2_param(mount, dParamSuspensionERP, 0);
     sim_hinge2_param(mount, dParamSuspensionCFM,
-                     0.1f / ((s->rider_forward_damping * 30 + 5) * scale));
+                     1.0f / ((s->rider_forward_damping * 30 + 5) * scale));
 }
 
 // A motor that pushes toward extension with the force's size, or only

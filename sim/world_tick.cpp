@@ -173,15 +173,7 @@ void gate_bars(int tick) {
             if (s->contact_tick == tick) continue;
             bar = fmaxf(0, bar - 8 * kDt);
         }
-        float a = bar * 3 * (float)M_PI / 16, c = cosf(a), sn = sinf(a), m[9];
-        const float turn[9] = {1, 0, 0, 0, c, sn, 0, -sn, c};
-        terrain_orient_matrix(m, s->x, s->z, s->yaw);
-        for (int row = 0; row < 3; row++)
-            for (int col = 0; col < 3; col++) {
-                float v = 0;
-                for (int k = 0; k < 3; k++) v += m[3 * row + k] * turn[3 * k + col];
-                s->orientation[3 * row + col] = v;
-            }
+        world_gate_orientation(s, bar, s->orientation);
     }
 }
 
@@ -221,6 +213,18 @@ void play_demo(void) {
 }
 
 }  // namespace
+
+void world_gate_orientation(const statue *s, float bar, float out[9]) {
+    float a = bar * 3 * (float)M_PI / 16, c = cosf(a), sn = sinf(a), m[9];
+    const float turn[9] = {1, 0, 0, 0, c, sn, 0, -sn, c};
+    terrain_orient_matrix(m, s->x, s->z, s->yaw);
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++) {
+            float v = 0;
+            for (int k = 0; k < 3; k++) v += m[3 * row + k] * turn[3 * k + col];
+            out[3 * row + col] = v;
+        }
+}
 
 int world_cmp_rider_speed(const void *a, const void *b) {
     const dReal *va = dBodyGetLinearVel((*(rider *const *)a)->rider_bodies[RIDER_FRAME]);

@@ -22,6 +22,8 @@
 #include "base/stream.h"
 #include "sim/rider.h"
 
+struct statue;
+
 enum {
     WORLD_SLOTS = 160,
     WORLD_KIND_LOCAL = 0,        // the player at this machine
@@ -72,6 +74,10 @@ int world_cmp_rider_speed(const void *a, const void *b);
 // --- pieces of the tick, for the shell's demo seek and for tests ---
 // One rider's ground and nearby statue contacts; 1 when anything touched.
 int statue_collide_rider(rider *r);
+// The rotation (row-major 3 x 3) of a gate statue with its bars at state bar
+// (1 up, 0 down): the ground's orientation at the statue turned about the
+// statue's x axis by bar times 3/16 of a half turn.
+void world_gate_orientation(const statue *s, float bar, float out[9]);
 // The rider's lap time in ticks from the gate ticks of the lap just run; 0
 // when a gate tick is missing.
 int world_lap_ticks(rider *r);

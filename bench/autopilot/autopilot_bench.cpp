@@ -40,21 +40,13 @@ int set_up(std::string *home)
     if (!sim_open())
         return 0;
     shell_install_hooks();
-    char name[] = "rabbithill", long_name[256];
-    if (!track_load(name, long_name, sizeof long_name))
+    robot_line_up("rabbithill", kBike, 0);
+    if (!race.loaded)
         return 0;
     return autopilot_seed_lines(folder.c_str(), kBike, 3, 6) &&
            autopilot_lines_setup("rabbithill", 0);
 }
 
-
-void free_riders(void)
-{
-    for (int s = 0; s < WORLD_SLOTS; s++) {
-        rider_free(world_state.slot_riders[s]);
-        world_state.slot_riders[s] = nullptr;
-    }
-}
 
 void BM_FortyRobotsRacing(benchmark::State &state)
 {
@@ -63,7 +55,7 @@ void BM_FortyRobotsRacing(benchmark::State &state)
         state.SkipWithError("default track not built or lines not seeded");
         return;
     }
-    robot_line_up(kBike, 40);
+    robot_line_up("rabbithill", kBike, 40);
     // From the gate drop on: the pack spread over the first laps.
     while (sim_state.tick < sim_state.gate_drop_tick)
         world_tick();
@@ -71,15 +63,15 @@ void BM_FortyRobotsRacing(benchmark::State &state)
         world_tick();
         if (sim_state.tick > 300 * 128) {
             state.PauseTiming();
-            free_riders();
-            robot_line_up(kBike, 40);
+            race_free_riders();
+            robot_line_up("rabbithill", kBike, 40);
             state.ResumeTiming();
         }
     }
     state.counters["steps/s"] =
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-    free_riders();
-    track_free();
+    race_free_riders();
+    race_track_free();
     sim_close();
     if (system(("rm -rf '" + home + "'").c_str()) != 0)
         state.SkipWithError("temporary folder left behind");
@@ -137,7 +129,7 @@ void BM_RaceReport(benchmark::State &state)
     int f = tr->first_lap_count, gates = f + tr->normal_lap_count;
     int falls[WORLD_SLOTS] = {}, down[WORLD_SLOTS] = {}, lost[WORLD_SLOTS] = {}, after = 0;
     for (auto _ : state) {
-        robot_line_up(kBike, n);
+        robot_line_up("rabbithill", kBike, n);
         int finished = 0;
         for (int t = 0; t < 400 * 128 && finished < n; t++) {
             world_tick();
@@ -191,9 +183,9 @@ void BM_RaceReport(benchmark::State &state)
            "%.1f slowest %.1f learned %.1f\n",
            n, finished, total_falls, after, total_missed, sum / (timed ? timed : 1), worst,
            learned / 128.0);
-    free_riders();
+    race_free_riders();
     shell_install_hooks();
-    track_free();
+    race_track_free();
     sim_close();
     if (system(("rm -rf '" + home + "'").c_str()) != 0)
         state.SkipWithError("temporary folder left behind");

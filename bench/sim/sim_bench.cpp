@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <vector>
 
-#include "bench/sim/bench_shapes.h"
+#include "bench/sim/bench_game_data.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 
@@ -44,7 +44,10 @@ void place(field &f, int count, float spacing) {
 }
 
 void run(benchmark::State &state, float spacing) {
-    bench_write_shapes();
+    if (!bench_use_game_data()) {
+        state.SkipWithError("game data not built");
+        return;
+    }
     sim_open();
     make_hills(current_terrain);
     field f;

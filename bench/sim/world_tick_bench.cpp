@@ -9,9 +9,8 @@
 
 #include <vector>
 
-#include "game/shell_run.h"
 #include "base/mt.h"
-#include "bench/sim/bench_shapes.h"
+#include "bench/sim/bench_game_data.h"
 #include "sim/rider.h"
 #include "sim/rider_private.h"
 #include "sim/roost.h"
@@ -40,12 +39,11 @@ void make_track(void) {
     k->size = 0.5f, k->grow = 1, k->drag = 1, k->vscale = 1, k->randomize = 2;
     util_array_init(&current_track.statues, sizeof(statue));
     statue_grid_init();
-    shell_install_hooks();
     // Hay bales lining the riders' field every 12 ft.
     for (int i = 0; i < 400; i++) {
         statue s;
         memset(&s, 0, sizeof s);
-        s.shp = shape_instance("hay_bale.shp");
+        s.shp = shape_instance("@haybale.shp");
         s.x = 180 + (float)(i % 20) * 12;
         s.z = 1000 + (float)(i / 20) * 40;
         s.y = terrain_height_at(t, s.x, s.z);
@@ -105,7 +103,10 @@ int contact_phase_island(const std::vector<rider *> &riders) {
 }
 
 void BM_WorldTick(benchmark::State &state) {
-    bench_write_shapes();
+    if (!bench_use_game_data()) {
+        state.SkipWithError("game data not built");
+        return;
+    }
     sim_open();
     make_track();
     memset(&world_state, 0, sizeof world_state);

@@ -1,34 +1,48 @@
-// Robots on the loaded track's first start gates for headless races (the
-// ride tests and the race benchmark): each lifted until clear of the ground,
-// personalities in turn, the gate dropping at 13 s.
+// Robots on a track's first start gates for headless races (the ride tests
+// and the race benchmark), set up by race_reset as the game sets up a race:
+// the track loaded by the race set-up, each robot on his start place behind
+// the gate and lifted clear of the ground, the Novice lines read, pruned and
+// planned, the gate dropping 13 to 15 s in, a race of two laps. The field
+// rides one bike with the personalities in turn. Needs the game's wiring
+// (shell_install_hooks); the roster is replaced by the field's.
 #pragma once
 
-#include "autopilot/autopilot.h"
-#include "sim/rider.h"
-#include "sim/sim.h"
+#include <stdio.h>
+#include <string.h>
+
+#include "game/cfg.h"
+#include "game/race.h"
 #include "sim/world_tick.h"
-#include "terrain/terrain.h"
 #include "terrain/track.h"
 
-inline void robot_line_up(const char *bike, int n)
+inline race_roster_row robot_lineup_rows[RACE_LINEUP];
+inline char robot_lineup_numbers[RACE_LINEUP][8];
+inline char robot_lineup_bike[64];
+
+// n robots on bike on the first start gates of track (loaded when it is not
+// the loaded one); n = 0 only loads the track. The riders are race set-up's:
+// race_free_riders frees them, race_track_free the track.
+inline void robot_line_up(const char *track, const char *bike, int n)
 {
     static const char *const styles[3] = {"kesh", "vollan", "pell"};
-    sim_state.tick = 0;
-    sim_state.gate_drop_tick = 13 * 128;
-    for (int s = 0; s < n && s < current_track.start_gate_count; s++) {
-        rider *r = rider_create(bike, s, "1", nullptr, nullptr, nullptr, nullptr);
-        const start_gate *g = &current_track.start_gates[s];
-        float y = terrain_height_at(current_terrain, g->x, g->z);
-        for (int k = 0; k < 400; k++, y += 0.25f) {
-            rider_reset_pose(r);
-            rider_rotate(r, 0, 1, 0, g->angle);
-            rider_translate(r, g->x, y, g->z);
-            if (!rider_collide_terrain(r, current_terrain))
-                break;
-        }
-        autopilot_set_personality(r, styles[s % 3]);
-        world_state.slot_riders[s] = r;
-        world_state.slot_kinds[s] = WORLD_KIND_ROBOT;
+    snprintf(robot_lineup_bike, sizeof robot_lineup_bike, "%s", bike);
+    for (int i = 0; i < RACE_LINEUP; i++) {
+        snprintf(robot_lineup_numbers[i], sizeof robot_lineup_numbers[i], "%d", 20 + i);
+        robot_lineup_rows[i] = {robot_lineup_numbers[i], styles[i % 3], robot_lineup_bike,
+                                nullptr, nullptr, nullptr, nullptr};
     }
-    world_tick_reset();
+    race_hooks h = race_hook;
+    h.roster = robot_lineup_rows;
+    h.roster_count = RACE_LINEUP;
+    race_set_hooks(&h);
+    configured_track_name = track;
+    // Robots by number keep the slot order of the personalities.
+    static int kinds[RACE_SLOTS];
+    memset(kinds, 0, sizeof kinds);
+    for (int s = 0; s < n && s < RACE_LINEUP && s < TRACK_MAX_START_GATES; s++)
+        kinds[s] = GATE_ROBOT_NUMBER + 20 + s;
+    race_reset(kinds, 0, 0, 0, 2, 0);
+    // Without any robot set-up puts one on gate 0.
+    if (n == 0)
+        race_free_riders();
 }

@@ -68,19 +68,16 @@ struct TrackRide : ::testing::Test {
         // Standings of the ridden robots alone, and a two-lap race.
         autopilot_hooks race = {update_standings, standings_count, standings_slot, two_laps, nullptr};
         autopilot_set_hooks(&race);
-        char name[] = "rabbithill", long_name[256];
-        ASSERT_EQ(track_load(name, long_name, sizeof long_name), 1);
+        robot_line_up("rabbithill", kBike, 0);
+        ASSERT_TRUE(::race.loaded);
     }
     void TearDown() override
     {
         if (home.empty())
             return;
-        for (int s = 0; s < WORLD_SLOTS; s++) {
-            rider_free(world_state.slot_riders[s]);
-            world_state.slot_riders[s] = nullptr;
-        }
+        race_free_riders();
         line_library.skill = -1;
-        track_free();
+        race_track_free();
         sim_close();
         shell_install_hooks();
         ASSERT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
@@ -164,7 +161,7 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
     ASSERT_EQ(autopilot_lines_setup("rabbithill", 0), 1);
     const int robots = 8;
-    robot_line_up(kBike, robots);
+    robot_line_up("rabbithill", kBike, robots);
     // The two doubles, as x-z boxes from the foot of the take-off to the
     // foot of the landing.
     const float doubles[2][4] = {{812, 848, 700, 815}, {1088, 1126, 770, 890}};
@@ -251,7 +248,7 @@ TEST_F(TrackRide, WithoutALinesFileRobotsStayOnTheGate)
     setenv("QZ_HOME", bare.c_str(), 1);
     fs_shutdown();
     EXPECT_EQ(autopilot_lines_setup("rabbithill", 2), 0);
-    robot_line_up(kBike, 4);
+    robot_line_up("rabbithill", kBike, 4);
     float start[4][3];
     for (int s = 0; s < 4; s++)
         for (int k = 0; k < 3; k++)

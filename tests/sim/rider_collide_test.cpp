@@ -89,13 +89,15 @@ TEST_F(RiderCollide, SecondContactInATickPushesDirectly) {
     EXPECT_EQ(rider_collide_rider(a, b, 0), 0);
 }
 
-TEST_F(RiderCollide, ARobotStoppedForGoodAfterTheFinishIsPassedThrough) {
-    // B stands across A's path: a robot, finished, with or without line left.
-    struct { int personality, finished, line, touch; } cases[] = {
-        {2, 1, 0, 0},  // parked: ridden out its line after the finish
-        {2, 1, 1, 1},  // still slowing along its line
-        {2, 0, 0, 1},  // racing, between lines
-        {0, 1, 0, 1},  // a finished player
+TEST_F(RiderCollide, EveryPairCollidesAlsoARobotStoppedAfterTheFinish) {
+    // B stands across A's path: a robot, finished or not, with or without
+    // line left. Only finished riders reach a robot stopped past the finish
+    // (everyone else finishes at the line before it), so it stays solid.
+    struct { int personality, finished, line; } cases[] = {
+        {2, 1, 0},  // stopped: ridden out its line after the finish
+        {2, 1, 1},  // still slowing along its line
+        {2, 0, 0},  // racing, between lines
+        {0, 1, 0},  // a finished player
     };
     rider *a = riders[0], *b = riders[1];
     float sample[5] = {0, 0, 0, 10, 0};  // one line sample: x, y, z, speed, roll
@@ -105,8 +107,8 @@ TEST_F(RiderCollide, ARobotStoppedForGoodAfterTheFinishIsPassedThrough) {
         b->followed_recording.count = 0;
         if (c.line) util_array_append(&b->followed_recording, sample);
         a->last_rider_hit_tick = b->last_rider_hit_tick = -1;
-        EXPECT_EQ(rider_collide_rider(a, b, 0) != 0, c.touch) << c.personality << c.finished << c.line;
-        EXPECT_EQ(rider_collide_rider(b, a, 0) != 0, c.touch) << c.personality << c.finished << c.line;
+        EXPECT_NE(rider_collide_rider(a, b, 0), 0) << c.personality << c.finished << c.line;
+        EXPECT_NE(rider_collide_rider(b, a, 0), 0) << c.personality << c.finished << c.line;
         dJointGroupEmpty(sim_state.contact_group);
     }
 }

@@ -5,6 +5,10 @@
 
 #include "tools/databuilder/db.h"
 
+// The starting gate turns about an axis this high above the ground (ft):
+// the start rows' height, which the game takes as the gate's.
+static const float DB_GATE_HINGE_HEIGHT = 1.6f;
+
 int db_make_desc(db_buf *out, int track);
 int db_make_terrain_hf(db_buf *out, int track);
 int db_make_terrain_png(db_buf *out, int track);

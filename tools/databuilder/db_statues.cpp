@@ -1,11 +1,16 @@
 // Track statues every track shares: the hay bale, the tyre stack, the banner
 // and the starting gate, each a model, a texture and a collision shape.
 //
-// The starting gate stands 3 ft ahead of a start position, its origin the
-// hinge on the ground, local x across the gate and +z toward the rider. Its
-// model is the plate lying flat toward the rider (the gate down); the bars up
-// are the same plate turned up about x by 3/16 of a half turn, so it leans
-// toward the front wheel and holds it.
+// The starting gate stands 3 ft ahead of a start position. The world tick
+// turns it about its local x axis (across the gate) by 3/16 of a half turn
+// while the bars are up and lets it turn back as they fall; that turn moves
+// what lies below and on the riders' side of the axis forward and down. So
+// the axis is the gate's origin, DB_GATE_HINGE_HEIGHT above the ground (the
+// start rows' height), and the gate is a board below it: its model, the gate
+// down, lies flat on the ground from a little ahead of the axis back toward
+// the rider (+z). Up, the board leans on its front edge, its rear edge
+// raised toward the rider but short of the waiting front tyre; dropping, it
+// swings forward and down onto the ground in front of the bike.
 #include "tools/databuilder/db_canvas.h"
 #include "tools/databuilder/db_files.h"
 #include "tools/databuilder/db_font.h"
@@ -48,15 +53,26 @@ int db_make_haybale_shp(db_buf *out, int) {
   return 1;
 }
 
-static const float DB_GATE_LENGTH = 4.0f, DB_GATE_HALF_WIDTH = 1.4f;
+static const float DB_GATE_HALF_WIDTH = 1.4f, DB_GATE_THICKNESS = 0.12f;
+// Up, the board's front edge rests on the ground: it lies ahead of the axis
+// by the hinge height times tan(3/32 of a half turn).
+static const float DB_GATE_FRONT = -0.3033f * DB_GATE_HINGE_HEIGHT;
+// The rear edge, toward the rider: with the front tyre 3.6 ft behind the
+// axis, it swings back at most to 2.9 ft.
+static const float DB_GATE_REAR = 2.4f;
 
 int db_make_startgate_rk(db_buf *out, int) {
   db_mesh m = db_mesh_make(24, 0.5f, 0.5f, 0.5f);
-  const float lo[3] = {-DB_GATE_HALF_WIDTH, 0, 0}, hi[3] = {DB_GATE_HALF_WIDTH, 0.1f, DB_GATE_LENGTH};
+  const float ground = -DB_GATE_HINGE_HEIGHT;
+  const float lo[3] = {-DB_GATE_HALF_WIDTH, ground, DB_GATE_FRONT};
+  const float hi[3] = {DB_GATE_HALF_WIDTH, ground + DB_GATE_THICKNESS, DB_GATE_REAR};
   db_prim_box(&m, lo, hi, DB_WHOLE);
-  // the hinge tube along the front edge
-  const float a[3] = {-DB_GATE_HALF_WIDTH - 0.1f, 0.08f, 0}, b[3] = {DB_GATE_HALF_WIDTH + 0.1f, 0.08f, 0};
-  db_prim_cylinder(&m, a, b, 0.1f, 0.1f, 10, db_uv_rect{0, 0.9f, 0.1f, 1});
+  // round rails along the front and the rear edge
+  for (int e = 0; e < 2; e++) {
+    float z = e ? DB_GATE_REAR : DB_GATE_FRONT, y = ground + DB_GATE_THICKNESS / 2;
+    const float a[3] = {-DB_GATE_HALF_WIDTH - 0.05f, y, z}, b[3] = {DB_GATE_HALF_WIDTH + 0.05f, y, z};
+    db_prim_cylinder(&m, a, b, 0.08f, 0.08f, 10, db_uv_rect{0, 0.9f, 0.1f, 1});
+  }
   db_model_write(out, &m, 1, 0);
   db_mesh_free(&m);
   return 1;
@@ -79,16 +95,18 @@ int db_make_startgate_ppm(db_buf *out, int) {
   return ok;
 }
 
-// Stiff spheres along the plate, half sunk into it so a gate lying down is
-// only a small bump to ride over.
+// Stiff spheres along the board, centred on its underside so a gate lying
+// down is only a small bump to ride over.
 int db_make_startgate_shp(db_buf *out, int) {
-  float s[24][7];
+  enum { ROWS = 7, COLS = 3 };
+  const float r = 0.22f, first = DB_GATE_FRONT + 0.2f, last = DB_GATE_REAR - 0.2f;
+  float s[ROWS * COLS][7];
   int n = 0;
-  for (int row = 0; row < 8; row++)
-    for (int col = 0; col < 3; col++) {
+  for (int row = 0; row < ROWS; row++)
+    for (int col = 0; col < COLS; col++) {
       float *p = s[n++];
-      p[0] = (col - 1) * 0.95f, p[1] = 0.05f, p[2] = 0.3f + row * 0.5f;
-      p[3] = 0.22f, p[4] = 0.5f, p[5] = 20000, p[6] = 2000;
+      p[0] = (col - 1) * 0.95f, p[1] = -DB_GATE_HINGE_HEIGHT, p[2] = first + row * (last - first) / (ROWS - 1);
+      p[3] = r, p[4] = 0.5f, p[5] = 20000, p[6] = 2000;
     }
   db_shape_write(out, s, n);
   return 1;

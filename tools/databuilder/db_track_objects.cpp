@@ -70,7 +70,7 @@ int db_make_timing_gates(db_buf *out, int track) {
   db_buf_printf(out, "startinggate:\n");
   for (int i = 0; i < n; i++) {
     float o = (i - (n - 1) * 0.5f) * c->def->gate_spacing;
-    db_buf_printf(out, "[%f %f %f] %f\n", q->x - q->tz * o, 0.0f, q->z + q->tx * o, angle);
+    db_buf_printf(out, "[%f %f %f] %f\n", q->x - q->tz * o, DB_GATE_HINGE_HEIGHT, q->z + q->tx * o, angle);
   }
   db_gates g;
   db_course_gates(c, &g);
