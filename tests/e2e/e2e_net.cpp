@@ -15,10 +15,6 @@
 
 namespace {
 
-// Every sphere of the start gate left out; the same file in every per-user
-// folder keeps the track digests equal.
-const char *const open_start_gate = "0\n";
-
 void nap(double seconds) {
   timespec t = {(time_t)seconds, (long)((seconds - (time_t)seconds) * 1e9)};
   nanosleep(&t, nullptr);
@@ -52,7 +48,6 @@ int e2e_server_start(e2e_server *s, const std::vector<std::string> &args) {
   s->out_path = s->home + "/out";
   s->status = -1;
   s->port = e2e_free_udp_port();
-  e2e_write_file(s->home + "/Trelvane/startgate.shp", open_start_gate);
   std::vector<std::string> all = {TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server", "--port",
                                   std::to_string(s->port), "--bind", "127.0.0.1"};
   all.insert(all.end(), args.begin(), args.end());
@@ -112,7 +107,6 @@ void e2e_server_finish(e2e_server *s) {
 void e2e_net_prepare(e2e_run *r, const std::string &config) {
   e2e_prepare(r, 1);
   e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n" + config);
-  e2e_write_file(r->home + "/Trelvane/startgate.shp", open_start_gate);
 }
 
 std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int laps) {

@@ -2,11 +2,6 @@
 // loopback port with the built data, its log read back, and a player
 // steered round a track by the keys from what his own first-person view
 // prints (--print-orientation), gate by gate of the track's lap list.
-//
-// The server and every player share one start-gate shape without
-// collision spheres in their per-user folders (the track digest covers
-// it, so all of them must): these runs are about the network race, and a
-// rider must leave his place at the drop however the bars fall.
 #pragma once
 
 #include <sys/types.h>
@@ -42,7 +37,7 @@ int e2e_server_stop(e2e_server *s);
 void e2e_server_finish(e2e_server *s);
 
 // A player's per-user folder made ready for a network race: the config
-// lines (a window is always asked for) and the shared start-gate shape.
+// lines (a window is always asked for).
 void e2e_net_prepare(e2e_run *r, const std::string &config);
 
 // One gate of a track's lap list: centre and radius, feet.

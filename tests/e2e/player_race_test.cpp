@@ -24,6 +24,7 @@ const double limit = 300;
 // and the world y of the view's up axis.
 struct view_line {
   double t;
+  float eye[3];
   float up;
 };
 
@@ -33,14 +34,29 @@ int last_view(const std::string &out, view_line *v) {
     return 0;
   size_t start = out.rfind('\n', end - 1);
   start = start == std::string::npos ? 0 : start + 1;
-  float p[3], x[3], z[3];
-  double t;
-  if (sscanf(out.c_str() + start, "t=%lf p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f", &t, &p[0], &p[1],
-             &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]) != 10)
+  float *p = v->eye, x[3], z[3];
+  if (sscanf(out.c_str() + start, "t=%lf p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f", &v->t, &p[0],
+             &p[1], &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]) != 10)
     return 0;
-  v->t = t;
   v->up = z[2] * x[0] - z[0] * x[2];  // y of z x x, the view's up
   return 1;
+}
+
+// The recorded rider the player looked through: the one nearest his eye at
+// the tick of a view line; -1 when the recording does not reach it.
+int seen_rider(const e2e_demo &d, const view_line &v) {
+  size_t tick = (size_t)(v.t * 128 + 0.5);
+  if (tick >= d.ticks.size())
+    return -1;
+  int best = -1;
+  float nearest = 1e9f;
+  for (int i = 0; i < d.riders; i++) {
+    e2e_pose eye = {v.eye[0], v.eye[1], v.eye[2], 1, 0, 0};
+    float ft = e2e_pose_distance(d.ticks[tick][i], eye);
+    if (ft < nearest)
+      nearest = ft, best = i;
+  }
+  return nearest < 5 ? best : -1;
 }
 
 class PlayerRace : public e2e_windowed_test {
@@ -104,23 +120,34 @@ TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate) {
   ASSERT_TRUE(e2e_demo_read(e2e_demo_newest(r.home), r.data, &d));
   int drop_tick = d.gate_drop, after = drop_tick + 30 * 128;
   ASSERT_GT((int)d.ticks.size(), after) << "the recording ends early";
+  int me = seen_rider(d, on_gate);
+  ASSERT_GE(me, 0) << "no recorded rider where the player's eye was";
   const std::vector<e2e_pose> &start = d.ticks[0];
-  // The player (the first recorded rider) upright through the drop.
+  // The player upright through the drop.
   for (int t = 0; t <= drop_tick + 128; t++)
-    ASSERT_GT(d.ticks[t][0].up, 0.9f) << "player tipped at tick " << t;
+    ASSERT_GT(d.ticks[t][me].up, 0.9f) << "player tipped at tick " << t;
   int released = -1;
   for (int t = drop_tick; t < (int)d.ticks.size(); t++)
-    if (d.ticks[t][0].throttle > 0)
+    if (d.ticks[t][me].throttle > 0)
       released = t;
   ASSERT_GT(released, drop_tick) << "the throttle key never reached the rider";
-  const e2e_pose &off = d.ticks[released][0];
-  EXPECT_GT(e2e_pose_distance(off, start[0]), 60) << "ridden on the throttle";
+  const e2e_pose &off = d.ticks[released][me];
+  EXPECT_GT(e2e_pose_distance(off, start[me]), 60) << "ridden on the throttle";
   EXPECT_GT(off.up, 0.8f);
   EXPECT_FALSE(off.crashed);
-  int stayed = 0;
-  for (int i = 1; i < d.riders; i++)
-    stayed += e2e_pose_distance(d.ticks[after][i], start[i]) <= 300;
-  EXPECT_EQ(stayed, 0) << "of " << d.riders - 1 << " robots, 30 s after the drop";
+  // Every robot leaves the gate. One that fell in the crush after the start
+  // may still be picking himself up, but is off his place; the others are
+  // well down the start straight.
+  for (int i = 0; i < d.riders; i++) {
+    if (i == me)
+      continue;
+    int fell = 0;
+    for (int t = drop_tick; t <= after; t++)
+      fell |= d.ticks[t][i].crashed || d.ticks[t][i].up < 0.5f;
+    float ft = e2e_pose_distance(d.ticks[after][i], start[i]);
+    EXPECT_GT(ft, fell ? 60 : 300) << "robot " << i << (fell ? ", who fell," : "")
+                                   << " 30 s after the drop";
+  }
 }
 
 // Time Trial from the menu: the player is placed on the course and is still

@@ -107,11 +107,12 @@ class RaceFinish : public ::testing::Test {
       EXPECT_TRUE(e2e_send_keys(w, {k}));
       e2e_wait(r, 0.3);
     }
+    // The file is put in place whole; under warp the next race soon writes
+    // its own, so the first one is read the moment it appears.
     std::string path = r->home + "/Trelvane/results.txt";
-    for (int i = 0; i < limit * 20 && !e2e_file_exists(path); i++)
-      if (e2e_wait(r, 0.05))
+    for (int i = 0; i < limit * 100 && !e2e_file_exists(path); i++)
+      if (e2e_wait(r, 0.01))
         break;
-    e2e_wait(r, 0.3);  // the file is written whole within one frame
     std::string results = e2e_read_file(path);
     EXPECT_EQ(e2e_stop(r, SIGTERM), 0) << e2e_stderr(r);
     EXPECT_FALSE(results.empty()) << e2e_log(r);
