@@ -8,6 +8,7 @@
 #include "game/cfg.h"
 #include "game/demo.h"
 #include "game/race.h"
+#include "game/shell_run.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -25,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_user_dir();
     if (!ready) {
         ready = fuzz_world_open();
-        race_install_hooks();
-        track_hook.track_long_name = listed;
+        shell_install_hooks();
+        track_hooks h = track_hook;
+        h.track_long_name = listed;
+        track_set_hooks(&h);
         configured_track_name = "tinytrack";
     }
     fuzz_put("demos/fz.qzdemo", std::string((const char *)data, size));
