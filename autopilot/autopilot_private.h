@@ -4,12 +4,14 @@
 #include <math.h>
 
 #include "autopilot/autopilot.h"
+#include "base/mathlib.h"
 #include "sim/rider.h"
 #include "terrain/track.h"
 
 #define AP_DT (1.0f / 128.0f)
 
-static inline float ap_clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+// The line follower's name for m_clampf, until it calls m_clampf itself.
+static inline float ap_clamp(float v, float lo, float hi) { return m_clampf(v, lo, hi); }
 
 // A rider contact this recent (a second) still holds a stuck robot back.
 enum { AP_TOUCH_TICKS = 128 };

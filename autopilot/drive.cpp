@@ -173,7 +173,7 @@ void recover(rider *r)
         dVector3 local;
         dBodyGetPosRelPoint(frame, s->x, s->y, s->z, local);
         float x = (float)local[0], z = (float)local[2];
-        float goal = fabsf(x) <= -z ? ap_clamp(0.5f * x / z, -lim, lim) : (x >= 0 ? -lim : lim);
+        float goal = fabsf(x) <= -z ? m_clampf(0.5f * x / z, -lim, lim) : (x >= 0 ? -lim : lim);
         int j = jump_from(f, count, (int)p);
         if (-z < 4 * fabsf(x) || (j >= 0 && j < (int)p + 8))
             r->pilot_state = 3;
@@ -181,7 +181,7 @@ void recover(rider *r)
         dVector3 wl;
         dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
         rider_set_steer(r,
-                        ap_clamp(2 * ((float)wl[2] - ap_clamp(4 * (goal - roll), -4, 4)), -1, 1));
+                        m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1));
         // Crawling back to the line, it still keeps off the riders in front.
         autopilot_speed_control(r, speed, ap_avoid_ahead(r, ap_recovery_speed(r, speed, roll)));
         return;
@@ -193,7 +193,7 @@ void recover(rider *r)
     dJointID head = r->rider_joints[RIDER_STEERING_HEAD];
     rider_set_steer(
         r,
-        ap_clamp(-((float)dJointGetHingeAngle(head) + (float)dJointGetHingeAngleRate(head)) * 0.25f,
+        m_clampf(-((float)dJointGetHingeAngle(head) + (float)dJointGetHingeAngleRate(head)) * 0.25f,
                  -1, 1));
     rider_set_dab(r, 1);
     rider_set_throttle(r, 0);
@@ -292,7 +292,7 @@ void autopilot_step(rider *r)
 
 void autopilot_start_gate(rider *r, float t)
 {
-    float x = ap_clamp(4 * t, 0, 1);
+    float x = m_clampf(4 * t, 0, 1);
     if (4 * t < 0.75f) {
         rider_set_auto_shift(r, 0);
         first_gear(r);

@@ -41,7 +41,7 @@ void scores(const rider *r, int g, int type, float score[LINE_SLOTS])
     const line_slot *slots = line_segment_slots(g);
     int planned =
         type < LINE_PLAN_TYPES && line_library.plan[type] ? line_library.plan[type][s] : 0;
-    float w = ap_clamp((sim_state.tick * AP_DT - 40) * 0.05f, 0, 1);
+    float w = m_clampf((sim_state.tick * AP_DT - 40) * 0.05f, 0, 1);
     for (int j = 0; j < LINE_SLOTS; j++) {
         score[j] = m[j] <= 0 ? 1 : (float)best / (float)m[j];
         if (planned && slots[j].id == planned)
@@ -73,13 +73,13 @@ void matches(const rider *r, const line_slot *slots, float match[LINE_SLOTS])
             const line_sample *q = &s->samples[0];
             float d = sqrtf((q->x - p[0]) * (q->x - p[0]) + (q->y - p[1]) * (q->y - p[1]) +
                             (q->z - p[2]) * (q->z - p[2]));
-            match[j] = 10 * cube(ap_clamp((100 - d) / 96, 0, 1));
+            match[j] = 10 * cube(m_clampf((100 - d) / 96, 0, 1));
         } else if (count >= 3 && s->count >= 2) {
             float a = hypotf(s->samples[0].x - c[0], s->samples[0].z - c[2]);
             float b = hypotf(s->samples[1].x - c[0], s->samples[1].z - c[2]);
-            match[j] = ap_clamp((15 - (vend - fabsf(s->samples[0].speed))) / 5, 0, 1) *
-                       cube(ap_clamp((5 - fabsf(r0 - a)) / 3.5f, 0, 1) *
-                            ap_clamp((3 - fabsf(b - a)) / 2, 0, 1));
+            match[j] = m_clampf((15 - (vend - fabsf(s->samples[0].speed))) / 5, 0, 1) *
+                       cube(m_clampf((5 - fabsf(r0 - a)) / 3.5f, 0, 1) *
+                            m_clampf((3 - fabsf(b - a)) / 2, 0, 1));
         }
     }
 }
@@ -165,7 +165,7 @@ void ap_pick(rider *r)
     float best = 0;
     for (int j = 0; j < LINE_SLOTS; j++) {
         float t =
-            score[j] * ap_clamp((tick - slots[j].tick_last_picked) * AP_DT / 3, 0, 1) + match[j];
+            score[j] * m_clampf((tick - slots[j].tick_last_picked) * AP_DT / 3, 0, 1) + match[j];
         if (t > best) {
             best = t;
             pick = j;

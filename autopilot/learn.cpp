@@ -208,7 +208,7 @@ void slow_down(rider *r)
     for (int j = (int)p; j >= 0 && j < count; j++) {
         float left = (float)end - p;
         float k = left > 0 ? ((float)(end - j) / left) * 0.75f + 0.25f : 0.25f;
-        f[j].speed *= ap_clamp(k, 0.25f, 1);
+        f[j].speed *= m_clampf(k, 0.25f, 1);
     }
 }
 

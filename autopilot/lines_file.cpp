@@ -10,7 +10,6 @@
 #include "base/scan.h"
 #include "base/util.h"
 #include "platform/wenk.h"
-#include "terrain/terrain.h"
 
 namespace
 {
@@ -52,24 +51,24 @@ int write_slot(stream *s, const line_slot *l)
 {
     int ok = fs_printf(s, "%d %d %d %d %d %d %d %d %d\n", l->count, l->ticks_next, l->ticks_after,
                        l->tests, l->best_next, l->best_after, l->sum_next, l->sum_after,
-                       l->crashes) >= 0;
+                       l->crashes);
     for (int i = 0; ok && i < l->count; i++) {
         const line_sample *p = &l->samples[i];
-        ok = fs_printf(s, "[%f %f %f] %f %f\n", p->x, p->y, p->z, p->speed, p->roll) >= 0;
+        ok = fs_printf(s, "[%f %f %f] %f %f\n", p->x, p->y, p->z, p->speed, p->roll);
     }
     return ok;
 }
 
-int write_library(stream *s)
+int write_library(stream *s, void *)
 {
     int n = line_library_segments();
-    int ok = fs_printf(s, "ct03 %d\n", n) >= 0;
+    int ok = fs_printf(s, "ct03 %d\n", n);
     for (int m = 0; ok && m < n; m++) {
         const line_slot *slots = line_library.slots + (size_t)m * LINE_SLOTS;
         int used = 0;
         for (int j = 0; j < LINE_SLOTS; j++)
             used += slots[j].count >= 1;
-        ok = fs_printf(s, "%d\n", used) >= 0;
+        ok = fs_printf(s, "%d\n", used);
         for (int j = 0; ok && j < LINE_SLOTS; j++)
             if (slots[j].count >= 1)
                 ok = write_slot(s, &slots[j]);
@@ -157,23 +156,9 @@ int lines_load_file(const char *name)
 
 int lines_write_file(const char *name)
 {
-    char path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
-    if (!terrain_real_path(name, path, sizeof path))
-        return 0;
-    int n = snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    if (n <= 0 || n >= (int)sizeof tmp)
-        return 0;
-    stream *s = fs_open(tmp, "wb");
-    if (!s) {
-        wenk_log("auto pilot: can't write '%s'\n", tmp);
-        return 0;
-    }
-    int ok = write_library(s);
-    ok = fs_close(s) && ok;
-    if (ok && fs_replace(tmp, path))
+    if (fs_save(name, write_library, nullptr))
         return 1;
-    remove(tmp);
-    wenk_log("auto pilot: error writing '%s'\n", path);
+    wenk_log("auto pilot: error writing '%s'\n", name);
     return 0;
 }
 

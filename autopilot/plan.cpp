@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "autopilot/autopilot.h"
+#include "base/mathlib.h"
 #include "base/util.h"
 #include "platform/wenk.h"
 
@@ -40,8 +41,6 @@ int bit_length(unsigned v)
         n++;
     return n;
 }
-
-float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 void connection_matrix(const line_slot *s, const line_slot *next,
                        uint8_t conn[LINE_SLOTS][LINE_SLOTS])
@@ -103,11 +102,11 @@ int line_slot_cost(const line_slot *s, int type)
     float share = s->tests + s->crashes > 0 ? c / (t + c) : 0;
     switch (type) {
     case 0:
-        return s->tests < 5 ? 1000000 : (int)(avg + clamp01(share) * kPenalty);
+        return s->tests < 5 ? 1000000 : (int)(avg + m_clampf(share, 0, 1) * kPenalty);
     case 1:
-        return s->tests < 5 ? 1000000 : (int)(avg + clamp01(share * 8 / 7) * kPenalty);
+        return s->tests < 5 ? 1000000 : (int)(avg + m_clampf(share * 8 / 7, 0, 1) * kPenalty);
     case 2:
-        return s->tests < 1 ? 1000000 : (int)(avg + clamp01(share * 4) * kPenalty);
+        return s->tests < 1 ? 1000000 : (int)(avg + m_clampf(share * 4, 0, 1) * kPenalty);
     default: {
         if (s->tests + s->crashes > 5 && 4 * s->tests < s->crashes)
             return 100000;

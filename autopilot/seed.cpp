@@ -98,20 +98,20 @@ void aim_point(const rider *r, const float start[2], float speed, float offset, 
         // The first gate is as wide as the start: each rider keeps to his
         // side of it, so riders from across the gate do not meet at its centre.
         float nx = -b->post_b[2], nz = b->post_b[0];
-        float side = ap_clamp((a[0] - bp[0]) * nx + (a[1] - bp[1]) * nz, -0.5f * b->radius,
+        float side = m_clampf((a[0] - bp[0]) * nx + (a[1] - bp[1]) * nz, -0.5f * b->radius,
                               0.5f * b->radius);
         bp[0] += nx * side, bp[1] += nz * side;
     }
     float p[3];
     ap_frame_pos(r, p);
     float ab[2] = {bp[0] - a[0], bp[1] - a[1]}, l = hypotf(ab[0], ab[1]);
-    float look = ap_clamp(speed * 0.75f, 15, 40);
+    float look = m_clampf(speed * 0.75f, 15, 40);
     if (!(l > 1)) {
         out[0] = bp[0], out[1] = bp[1];
         return;
     }
     ab[0] /= l, ab[1] /= l;
-    float t = ap_clamp((p[0] - a[0]) * ab[0] + (p[2] - a[1]) * ab[1], 0, l);
+    float t = m_clampf((p[0] - a[0]) * ab[0] + (p[2] - a[1]) * ab[1], 0, l);
     if (t + look <= l) {
         out[0] = a[0] + ab[0] * (t + look), out[1] = a[1] + ab[1] * (t + look);
         return;
@@ -169,17 +169,17 @@ void steer_input(rider *r, const float start[2], float cruise, float offset)
     float dist = fmaxf(hypotf(dx, dz), 10);
     float curvature = 2 * sinf(err) / dist;
     float roll = atanf(speed * speed * curvature / 32);
-    rider_set_steer(r, ap_clamp(-roll / ((float)M_PI / 4), -1, 1));
-    float target = cruise * ap_clamp(1.2f - fabsf(err), 0.5f, 1);
+    rider_set_steer(r, m_clampf(-roll / ((float)M_PI / 4), -1, 1));
+    float target = cruise * m_clampf(1.2f - fabsf(err), 0.5f, 1);
     // A line through a turn that a leaning rider can follow, not one that
     // only the arcade roll motor holds up.
     target = fminf(target, sqrtf(kCornerAccel / fmaxf(fabsf(curvature), 1e-3f)));
     if (crests_ahead(p, aim) >= 2)
         target = fminf(target, kRoughSpeed);
     float e = speed - target;
-    rider_set_throttle(r, e < 0 ? ap_clamp(-e / 4, 0, 1) : 0);
-    rider_set_front_brake(r, e > 4 ? ap_clamp((e - 4) / 8, 0, 1) : 0);
-    rider_set_rear_brake(r, e > 2 ? ap_clamp((e - 2) / 8, 0, 1) : 0);
+    rider_set_throttle(r, e < 0 ? m_clampf(-e / 4, 0, 1) : 0);
+    rider_set_front_brake(r, e > 4 ? m_clampf((e - 4) / 8, 0, 1) : 0);
+    rider_set_rear_brake(r, e > 2 ? m_clampf((e - 2) / 8, 0, 1) : 0);
     rider_set_clutch(r, 1);
     rider_set_dab(r, speed < 8 ? 1 : 0);
 }

@@ -65,7 +65,7 @@ void cpu_mmx_span_blend_nearest(uint8_t *span, int count, const uint32_t *texels
                                 int height, int32_t u, int32_t v, int32_t du, int32_t dv)
 {
   for (int i = 0; i < count; i++, span += 3, u += du, v += dv) {
-    int x = span_clamp(u >> 16, 0, width - 1), y = span_clamp(v >> 16, 0, height - 1);
+    int x = m_clampi(u >> 16, 0, width - 1), y = m_clampi(v >> 16, 0, height - 1);
     uint32_t t;
     memcpy(&t, texels + (long)y * width + x, 4);
     blend(span, t);

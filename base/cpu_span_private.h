@@ -4,10 +4,7 @@
 
 #include <stdint.h>
 
-static inline int span_clamp(int v, int lo, int hi)
-{
-  return v < lo ? lo : v > hi ? hi : v;
-}
+#include "base/mathlib.h"
 
 // The four texels t00, t10, t11, t01 around a bilinear sample and its
 // 16-bit fractions.

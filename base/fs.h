@@ -99,9 +99,34 @@ int fs_replace(const char *from, const char *to);
 int fs_sync_close(stream *s);
 // Syncs a folder, so that renames inside it are on the disk; 1 or 0.
 int fs_sync_folder(const char *path);
-// Closes a save written under the temporary name tmp and puts it in place
-// of name (fs_replace), synced first; on any failure tmp is removed and the
-// old file stays. 1 when name now holds the new file.
+
+// --- saving a file whole ---
+// Every save that replaces a file goes through these: the new bytes are
+// written under the temporary "<real path>.tmp" beside the target, synced to
+// the disk, renamed over the target and its folder synced. On any failure
+// the temporary file is removed and the old file stays whole.
+enum { FS_SAVE_MOST = 16 }; // files one fs_save_all may write
+
+struct fs_save_job {
+    const char *name;                          // the file to replace
+    int (*write)(stream *s, void *context);    // 1 when all of it was written
+    void *context;                             // handed to write
+};
+
+// Saves name whole: write fills its temporary file; 1 when name now holds
+// what write wrote, 0 with the old file untouched.
+int fs_save(const char *name, int (*write)(stream *s, void *context), void *context);
+// Saves count (up to FS_SAVE_MOST) files together: none is renamed into place
+// until every one is written and synced. 1 when all are in place; on 0,
+// *failed (may be null) is the index of the job that failed, or -1.
+int fs_save_all(const fs_save_job *jobs, int count, int *failed);
+// Copies file layer name from over to as a save (fs_save); 1, or 0 with to
+// left as it was.
+int fs_copy_file(const char *from, const char *to);
+// The last step of a save written into an open stream under the temporary
+// name tmp: syncs and closes s and puts tmp in place of name (fs_replace),
+// then syncs the folder; on any failure tmp is removed and the old file
+// stays. 1 when name now holds the new file.
 int fs_commit(stream *s, const char *tmp, const char *name);
 // Closes an unfinished save s (may be null) and removes its temporary file
 // tmp; always 0, the result of the failed save.

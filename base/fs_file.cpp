@@ -70,7 +70,7 @@ int fs_sync_close(stream *s)
 {
     if (!s)
         return 0;
-    int ok = fs_flush(s) == 0 && fsync(fileno(s->file)) == 0;
+    int ok = fs_flush(s) && fsync(fileno(s->file)) == 0;
     return fs_close(s) && ok;
 }
 

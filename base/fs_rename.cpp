@@ -35,28 +35,3 @@ int fs_replace(const char *from, const char *to)
         return 0;
     return rename(a, b) == 0;
 }
-
-int fs_discard(stream *s, const char *tmp)
-{
-    fs_close(s);
-    char real[FS_PATH_MAX + 1];
-    if (fs_real_name(tmp, real, sizeof real))
-        unlink(real);
-    return 0;
-}
-
-int fs_commit(stream *s, const char *tmp, const char *name)
-{
-    if (!fs_sync_close(s) || !fs_replace(tmp, name))
-        return fs_discard(nullptr, tmp);
-    char real[FS_PATH_MAX + 1];
-    // The rename itself is on the disk only once its folder is.
-    if (fs_real_name(name, real, sizeof real)) {
-        char *slash = strrchr(real, '/');
-        if (slash && slash > real) {
-            *slash = 0;
-            fs_sync_folder(real);
-        }
-    }
-    return 1;
-}

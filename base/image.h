@@ -74,5 +74,7 @@ int img_load_rgba(const char *name, mip_pyramid **pixels, int *w, int *h);
 // --- writers (files opened "wb" through the file layer) ---
 // 16-bit grey PNG from host-order samples, rows top first. 1 when all written.
 int img_write_png_grey16(const char *name, const uint16_t *samples, int w, int h);
+// The same image into the open stream s (one file of a larger save); 1 or 0.
+int img_write_png_grey16_stream(struct stream *s, const uint16_t *samples, int w, int h);
 // 8-bit RGB PNG from rows given bottom row first (frame-buffer order). 1 or 0.
 int img_write_png_rgb(const char *name, const unsigned char *pixels, int w, int h);

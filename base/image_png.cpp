@@ -53,13 +53,13 @@ void read_fn(png_structp png, png_bytep data, png_size_t n)
 void write_fn(png_structp png, png_bytep data, png_size_t n)
 {
   stream *s = (stream *)png_get_io_ptr(png);
-  if (n > 0x7fffffff || fs_write(s, data, (int)n) != (int)n)
+  if (n > 0x7fffffff || !fs_write(s, data, (int)n))
     png_error(png, "write failed");
 }
 
 void flush_fn(png_structp png)
 {
-  if (fs_flush((stream *)png_get_io_ptr(png)) != 0)
+  if (!fs_flush((stream *)png_get_io_ptr(png)))
     png_error(png, "flush failed");
 }
 
@@ -314,57 +314,77 @@ int img_read_png_grey16(const char *name, uint16_t **samples, int *w, int *h)
   return 1;
 }
 
-// Writes rows (row y at rows[y]) as grey 16-bit or RGB 8-bit into a temporary
-// file beside name, then puts it in place: 1 when every write and the close
-// succeeded; otherwise 0 and an existing file of that name is left alone.
-static int write_png(const char *name, png_bytep *rows, int w, int h, int grey16)
+// The image a PNG writer hands to libpng: row y at rows[y].
+struct png_image_rows {
+  png_bytep *rows;
+  int w, h, grey16; // grey16: 16-bit grey, else 8-bit RGB
+};
+
+// Writes the rows into s as grey 16-bit or RGB 8-bit PNG: 1 when libpng
+// wrote the whole image and every write succeeded.
+static int write_png_stream(stream *s, void *context)
 {
-  size_t n = strlen(name);
-  char *tmp = (char *)mem_alloc_or_die(n + 5);
-  memcpy(tmp, name, n);
-  memcpy(tmp + n, ".tmp", 5);
+  const png_image_rows *image = (const png_image_rows *)context;
   png_job *j = (png_job *)mem_alloc_or_die(sizeof *j);
   memset(j, 0, sizeof *j);
-  j->s = fs_open(tmp, "wb");
-  int ok = 0;
-  if (j->s) {
-    j->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    j->info = j->png ? png_create_info_struct(j->png) : nullptr;
-  }
+  j->s = s;
+  j->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  j->info = j->png ? png_create_info_struct(j->png) : nullptr;
   if (j->info && !setjmp(png_jmpbuf(j->png))) {
     png_set_write_fn(j->png, j->s, write_fn, flush_fn);
-    png_set_IHDR(j->png, j->info, w, h, grey16 ? 16 : 8, grey16 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(j->png, j->info, rows);
+    png_set_IHDR(j->png, j->info, image->w, image->h, image->grey16 ? 16 : 8,
+                 image->grey16 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(j->png, j->info, image->rows);
     int transforms = PNG_TRANSFORM_IDENTITY;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (grey16)
+    if (image->grey16)
       transforms = PNG_TRANSFORM_SWAP_ENDIAN;
 #endif
     png_write_png(j->png, j->info, transforms, nullptr);
     j->done = 1;
   }
-  ok = j->done;
+  int ok = j->done;
   png_destroy_write_struct(&j->png, &j->info);
-  if (j->s) {
-    // A failed write or close removes the temporary file (a real path, also
-    // for "@" names); the old file stays.
-    ok = ok ? fs_commit(j->s, tmp, name) : fs_discard(j->s, tmp);
-  }
   free(j);
-  if (!ok)
-    wenk_log("Can't write image %.900s\n", name);
-  free(tmp);
   return ok;
 }
-int img_write_png_grey16(const char *name, const uint16_t *samples, int w, int h)
+
+// The rows of a 16-bit grey image, top first; null when the size is bad.
+static png_bytep *grey16_rows(const uint16_t *samples, int w, int h)
 {
   if (!img_size_ok(w, h))
-    return 0;
+    return nullptr;
   png_bytep *rows = (png_bytep *)mem_alloc_or_die(sizeof(png_bytep) * h);
   for (int y = 0; y < h; y++)
     rows[y] = (png_bytep)(samples + (size_t)y * w);
-  int ok = write_png(name, rows, w, h, 1);
+  return rows;
+}
+
+// Saves rows as a PNG under name (fs_save): 1 when written whole; otherwise
+// 0, logged, and an existing file of that name is left alone.
+static int save_png(const char *name, png_bytep *rows, int w, int h, int grey16)
+{
+  png_image_rows image = {rows, w, h, grey16};
+  int ok = fs_save(name, write_png_stream, &image);
+  if (!ok)
+    wenk_log("Can't write image %.900s\n", name);
+  return ok;
+}
+
+int img_write_png_grey16(const char *name, const uint16_t *samples, int w, int h)
+{
+  png_bytep *rows = grey16_rows(samples, w, h);
+  int ok = rows && save_png(name, rows, w, h, 1);
+  free(rows);
+  return ok;
+}
+
+int img_write_png_grey16_stream(stream *s, const uint16_t *samples, int w, int h)
+{
+  png_bytep *rows = grey16_rows(samples, w, h);
+  png_image_rows image = {rows, w, h, 1};
+  int ok = rows && write_png_stream(s, &image);
   free(rows);
   return ok;
 }
@@ -376,7 +396,7 @@ int img_write_png_rgb(const char *name, const unsigned char *pixels, int w, int 
   png_bytep *rows = (png_bytep *)mem_alloc_or_die(sizeof(png_bytep) * h);
   for (int y = 0; y < h; y++)
     rows[y] = (png_bytep)(pixels + (size_t)(h - 1 - y) * w * 3);
-  int ok = write_png(name, rows, w, h, 0);
+  int ok = save_png(name, rows, w, h, 0);
   free(rows);
   return ok;
 }

@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "base/glx.h"
+#include "base/mathlib.h"
 #include "base/model.h"
 #include "base/tex.h"
 
@@ -41,13 +42,6 @@ void turn(const float *m, const float *v, float *out)
   out[2] = m[6] * v[0] + m[7] * v[1] + m[8] * v[2];
 }
 
-void normalise(float *v)
-{
-  float l = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (l > 0)
-    v[0] /= l, v[1] /= l, v[2] /= l;
-}
-
 void draw_mesh(const mesh *m)
 {
   if (ds.count)
@@ -60,11 +54,7 @@ void draw_mesh(const mesh *m)
     model_draw_arrays(m);
 }
 
-float distance_to(const float *p)
-{
-  float d[3] = {p[0] - ds.eye[0], p[1] - ds.eye[1], p[2] - ds.eye[2]};
-  return sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-}
+float distance_to(const float *p) { return v3_dist(p, ds.eye); }
 
 void ambient(const float *rgb, GLenum which)
 {
@@ -148,8 +138,8 @@ void model_skin(mesh *m, const float *rest, const float *translation, const floa
       for (int k = 0; k < 3; k++)
         ta[k] += w * o[k];
     }
-    normalise(no);
-    normalise(ta);
+    v3_normalise(no);
+    v3_normalise(ta);
     for (int k = 0; k < 3; k++) {
       m->positions[3 * i + k] = p[k];
       m->normals[3 * i + k] = no[k];
@@ -168,7 +158,7 @@ void model_env_coords(mesh *m, const float eye[3], const float position[3], cons
     float rn = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
     float rr[3] = {r[0] - 2 * rn * n[0], r[1] - 2 * rn * n[1], r[2] - 2 * rn * n[2]}, w[3];
     turn(rotation, rr, w);
-    normalise(w);
+    v3_normalise(w);
     float y = w[1] < -1 ? -1 : w[1] > 1 ? 1 : w[1];
     float a = acosf(y) / (2 * (float)M_PI);
     float h = sqrtf(w[0] * w[0] + w[2] * w[2]);

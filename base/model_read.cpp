@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "base/glx.h"
+#include "base/mathlib.h"
 #include "base/model.h"
 #include "base/scan.h"
 #include "base/tex.h"
@@ -158,23 +159,6 @@ mesh *model_read(const char *name)
   return first;
 }
 
-static void sub3(const float *a, const float *b, float *out)
-{
-  out[0] = a[0] - b[0], out[1] = a[1] - b[1], out[2] = a[2] - b[2];
-}
-
-static void cross3(const float *a, const float *b, float *out)
-{
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-static float dot3(const float *a, const float *b)
-{
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // Tangent of one triangle: along increasing u, on the side that keeps the
 // triangle's winding; a triangle without a usable mapping gets a tiny one
 // along its longer edge so it never outweighs its neighbours.
@@ -184,8 +168,8 @@ static void triangle_tangent(const mesh *m, const int32_t *t, float out[3])
   const float *pa = m->positions + 3 * t[0], *pb = m->positions + 3 * t[1], *pc = m->positions + 3 * t[2];
   const float *ta = m->texcoords + 2 * t[0], *tb = m->texcoords + 2 * t[1], *tc = m->texcoords + 2 * t[2];
   float e1[3], e2[3];
-  sub3(pb, pa, e1);
-  sub3(pc, pa, e2);
+  v3_sub(e1, pb, pa);
+  v3_sub(e2, pc, pa);
   float du1 = tb[0] - ta[0], dv1 = tb[1] - ta[1], du2 = tc[0] - ta[0], dv2 = tc[1] - ta[1];
   float d = du1 * dv2 - du2 * dv1;
   if (fabsf(d) >= tiny) {
@@ -194,14 +178,14 @@ static void triangle_tangent(const mesh *m, const int32_t *t, float out[3])
       out[k] = (e1[k] * dv2 - e2[k] * dv1) / d;
       b[k] = (e2[k] * du1 - e1[k] * du2) / d;
     }
-    cross3(out, b, tb3);
-    cross3(e1, e2, n);
-    if (dot3(tb3, n) <= 0)
+    v3_cross(tb3, out, b);
+    v3_cross(n, e1, e2);
+    if (v3_dot(tb3, n) <= 0)
       for (int k = 0; k < 3; k++)
         out[k] = -out[k];
     return;
   }
-  float l1 = sqrtf(dot3(e1, e1)), l2 = sqrtf(dot3(e2, e2));
+  float l1 = sqrtf(v3_dot(e1, e1)), l2 = sqrtf(v3_dot(e2, e2));
   const float *e = l1 > l2 ? e1 : e2;
   float l = l1 > l2 ? l1 : l2;
   if (l == 0) {
@@ -224,7 +208,7 @@ void model_compute_tangents(mesh *m)
         m->tangents[3 * m->indices[3 * i + c] + k] += t[k];
   }
   for (int i = 0; i < m->vertex_count; i++) {
-    float *t = m->tangents + 3 * i, l = sqrtf(dot3(t, t));
+    float *t = m->tangents + 3 * i, l = sqrtf(v3_dot(t, t));
     if (l > 0)
       for (int k = 0; k < 3; k++)
         t[k] /= l;

@@ -126,20 +126,22 @@ int fs_putc(stream *s, int byte)
 
 int fs_puts(stream *s, const char *text)
 {
-    int r = fputs(text, s->file);
-    if (r == EOF)
+    if (fputs(text, s->file) == EOF) {
         s->write_failed = 1;
-    return r;
+        return 0;
+    }
+    return 1;
 }
 
 int fs_write(stream *s, const void *data, int count)
 {
-    if (count <= 0)
+    if (count < 0)
         return 0;
-    int n = (int)fwrite(data, 1, (size_t)count, s->file);
-    if (n != count)
+    if (fwrite(data, 1, (size_t)count, s->file) != (size_t)count) {
         s->write_failed = 1;
-    return n;
+        return 0;
+    }
+    return 1;
 }
 
 int fs_printf(stream *s, const char *format, ...)
@@ -148,15 +150,18 @@ int fs_printf(stream *s, const char *format, ...)
     va_start(ap, format);
     int r = vfprintf(s->file, format, ap);
     va_end(ap);
-    if (r < 0)
+    if (r < 0) {
         s->write_failed = 1;
-    return r;
+        return 0;
+    }
+    return 1;
 }
 
 int fs_flush(stream *s)
 {
-    int r = fflush(s->file);
-    if (r != 0)
+    if (fflush(s->file) != 0) {
         s->write_failed = 1;
-    return r;
+        return 0;
+    }
+    return 1;
 }

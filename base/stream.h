@@ -61,13 +61,13 @@ int fs_seek(stream *s, int32_t offset);
 // --- writing (plain files opened in a write mode) ---
 // 1 when the byte was written, else 0.
 int fs_putc(stream *s, int byte);
-// Non-negative when text was written, EOF on failure (as fputs).
+// 1 when all of text was written, else 0.
 int fs_puts(stream *s, const char *text);
-// Bytes written (count on success).
+// 1 when all count bytes were written (none asked is no failure), else 0.
 int fs_write(stream *s, const void *data, int count);
-// Characters written, or negative on failure (as fprintf).
+// 1 when the formatted text was written, else 0.
 int fs_printf(stream *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
-// 0 on success, EOF on failure (as fflush).
+// 1 when buffered writes reached the file, else 0.
 int fs_flush(stream *s);
 
 // --- gzip ---

@@ -1,15 +1,14 @@
 // Height brushes, Snap and the coarse sampling of the stroke snapshot.
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "editor/ed.h"
 #include "terrain/terrain_deform.h"
-
-static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 static float snap_at(const terrain *t, int j, int i)
 {
     int m = t->side - 1;
-    return ed.snapshot[clampi(i, 0, m) * t->side + clampi(j, 0, m)];
+    return ed.snapshot[m_clampi(i, 0, m) * t->side + m_clampi(j, 0, m)];
 }
 
 // Triangle of the block grid (d samples per block) under the fractional
@@ -166,11 +165,11 @@ void ed_brush_apply(const float p[2])
         u[1] = az / d;
     }
     int m = t->side - 1;
-    int x0 = clampi((int)floorf((cx - r) / c), 0, m), x1 = clampi((int)ceilf((cx + r) / c), 0, m);
-    int z0 = clampi((int)floorf((cz - r) / c), 0, m), z1 = clampi((int)ceilf((cz + r) / c), 0, m);
+    int x0 = m_clampi((int)floorf((cx - r) / c), 0, m), x1 = m_clampi((int)ceilf((cx + r) / c), 0, m);
+    int z0 = m_clampi((int)floorf((cz - r) / c), 0, m), z1 = m_clampi((int)ceilf((cz + r) / c), 0, m);
     static smooth_sum sm;
     if (mode == ED_SMOOTH) {
-        sm.radius = clampi((int)s, 1, 1024);
+        sm.radius = m_clampi((int)s, 1, 1024);
         for (int l = 0; l < sm.radius; l++)
             sm.half[l] = (int)sqrt((double)sm.radius * sm.radius - (double)l * l);
         sm.last_i = sm.last_j = -1000000;

@@ -69,11 +69,11 @@ static int write_edinfo(stream *s)
     for (int i = 0; i < ed.gradients.count; i++) {
         const ed_gradient *g = (const ed_gradient *)util_array_at(&ed.gradients, i);
         ok &= fs_printf(s, "add_gradient %f %f %f %f\n", g->start[0], g->start[1],
-                        g->end[0], g->end[1]) > 0;
+                        g->end[0], g->end[1]);
         for (int k = 0; k < g->points.count; k++) {
             const float *p = (const float *)util_array_at(&g->points, k);
             const uint8_t *type = (const uint8_t *)util_array_at(&g->segment_types, k);
-            ok &= fs_printf(s, "add_point %d %f %f\n", type && *type == 1 ? 1 : 0, p[0], p[1]) > 0;
+            ok &= fs_printf(s, "add_point %d %f %f\n", type && *type == 1 ? 1 : 0, p[0], p[1]);
         }
     }
     return ok;
@@ -184,9 +184,9 @@ static int write_statue_models(stream *s)
             if (other && strcmp(other, name) == 0)
                 done[k] = 1;
         }
-        ok &= fs_puts(s, "#declare ") >= 0;
+        ok &= fs_puts(s, "#declare ");
         pov_ident(s, name);
-        ok &= fs_puts(s, " = ") >= 0;
+        ok &= fs_puts(s, " = ");
         ok &= model_write_pov(st->mdl, s);
     }
     free(done);
@@ -196,28 +196,28 @@ static int write_statue_models(stream *s)
 static int write_statues(stream *s)
 {
     const growable_array *a = &current_track.statues;
-    int ok = fs_puts(s, "#declare statues = union {\n") >= 0;
+    int ok = fs_puts(s, "#declare statues = union {\n");
     for (int j = 0; j < a->count; j++) {
         const statue *st = (const statue *)util_array_at(a, j);
         const char *name = statue_model(st);
         if (!name)
             continue;
-        ok &= fs_puts(s, "\tobject {\n\t\t") >= 0;
+        ok &= fs_puts(s, "\tobject {\n\t\t");
         pov_ident(s, name);
-        ok &= fs_puts(s, "\n") >= 0;
+        ok &= fs_puts(s, "\n");
         const char *tex = texture_label(st->texture, st->texture_name);
         if (tex) {
             size_t n = strlen(tex);
             const char *type = n >= 5 && strcmp(tex + n - 4, ".ppm") == 0 ? "ppm" : "png";
             ok &= fs_printf(s, "\t\ttexture { uv_mapping pigment { image_map { %s \"%s\"} } "
-                            "scale <1,-1,1> }\n", type, tex[0] == '@' ? tex + 1 : tex) > 0;
+                            "scale <1,-1,1> }\n", type, tex[0] == '@' ? tex + 1 : tex);
         }
         const float *m = st->orientation;
         ok &= fs_printf(s, "\t\tmatrix <%f,%f,%f,%f,%f,%f,%f,%f,%f,0,0,0>\n",
-                        m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]) > 0;
-        ok &= fs_printf(s, "\t\ttranslate <%f,%f,%f>\n\t}\n", st->x, st->y, st->z) > 0;
+                        m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]);
+        ok &= fs_printf(s, "\t\ttranslate <%f,%f,%f>\n\t}\n", st->x, st->y, st->z);
     }
-    return ok & (fs_puts(s, "}\n") >= 0);
+    return ok & fs_puts(s, "}\n");
 }
 
 static int write_pov(stream *s)
@@ -225,24 +225,24 @@ static int write_pov(stream *s)
     int ok = 1;
     if (current_track.statues.count > 0)
         ok &= write_statue_models(s) & write_statues(s);
-    ok &= fs_puts(s, "#declare billboards = union {\n") >= 0;
+    ok &= fs_puts(s, "#declare billboards = union {\n");
     const growable_array *a = &current_track.billboards;
     for (int i = 0; i < a->count; i++) {
         const billboard *b = (const billboard *)util_array_at(a, i);
         const char *tex = texture_label(b->texture, b->texture_name);
         if (!tex)
             continue;
-        ok &= fs_puts(s, "object {\n\t") >= 0;
+        ok &= fs_puts(s, "object {\n\t");
         pov_ident(s, tex);
-        ok &= fs_printf(s, "()\n\ttranslate <%f,%f,%f>\n}\n", b->x, b->y, b->z) > 0;
+        ok &= fs_printf(s, "()\n\ttranslate <%f,%f,%f>\n}\n", b->x, b->y, b->z);
     }
-    ok &= fs_puts(s, "}\n") >= 0;
+    ok &= fs_puts(s, "}\n");
     const terrain *t = ed.ter;
     float size = t ? t->world_size : 0.0f, lo = t ? t->min_height : 0.0f;
     float hi = t ? t->max_height : 0.0f;
     ok &= fs_printf(s, "#declare ground = height_field {\n\tpng \"terrain.png\"\n"
                     "\tscale <1, 1, -1>\n\ttranslate <0, 0, 1>\n\tscale <%f,%f,%f>\n"
-                    "\ttranslate <0,%f,0>\n}\n", size, hi - lo, size, lo) > 0;
+                    "\ttranslate <0,%f,0>\n}\n", size, hi - lo, size, lo);
     return ok;
 }
 

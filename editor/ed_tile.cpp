@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include "base/mathlib.h"
 #include "editor/ed.h"
 #include "terrain/terrain_deform.h"
 
@@ -14,12 +15,10 @@ static void corners(tile_code c, int out[4])
         out[k] = (c & (8u >> k)) ? b : a;
 }
 
-static inline int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 void ed_tile_fit_cell(terrain *t, int cx, int cz, int type, int mask)
 {
     int s = terrain_tiles_per_side(t);
-    int cur = t->tile_map[clampi(cz, 0, s - 1) * s + clampi(cx, 0, s - 1)];
+    int cur = t->tile_map[m_clampi(cz, 0, s - 1) * s + m_clampi(cx, 0, s - 1)];
     int want[4], have[4];
     corners(t->tile_codes[cur < t->tile_count ? cur : 0], want);
     int needed = 0;
@@ -64,10 +63,10 @@ void ed_tile_paint(const float p[2], float r)
         return;
     float c = t->cell_size;
     int m = t->side - 2;
-    int x0 = clampi((int)floorf((p[0] - r) / c), 0, m), x1 = clampi((int)ceilf((p[0] + r) / c), 0, m);
-    int z0 = clampi((int)floorf((p[1] - r) / c), 0, m), z1 = clampi((int)ceilf((p[1] + r) / c), 0, m);
+    int x0 = m_clampi((int)floorf((p[0] - r) / c), 0, m), x1 = m_clampi((int)ceilf((p[0] + r) / c), 0, m);
+    int z0 = m_clampi((int)floorf((p[1] - r) / c), 0, m), z1 = m_clampi((int)ceilf((p[1] + r) / c), 0, m);
     terrain_reshade_rect(t, x0, z0, x1, z1);
-    int type = clampi((int)ed_widgets[ED_W_TILE].value, 0, t->tile_count - 1);
+    int type = m_clampi((int)ed_widgets[ED_W_TILE].value, 0, t->tile_count - 1);
     int s = terrain_tiles_per_side(t);
     for (int z = z0 | 1; z < z1; z += 2) {
         for (int x = x0 | 1; x < x1; x += 2) {

@@ -198,12 +198,6 @@ int cfg_write_stream(stream *s);
 // Writes "@config" through a temporary file and a rename; 1 saved, 0 failed
 // (logged; the previous file, if any, stays).
 int cfg_write(void);
-// Saves the per-user file name (relative, without "@") with write: into a
-// temporary file beside it, every write and the close checked, then renamed
-// over it. 1 saved; 0 failed (logged, temporary removed, old file kept).
+// Saves the per-user file name (relative, without "@") with write through
+// the file layer's saver (fs_save). 1 saved; 0 failed (logged, old file kept).
 int cfg_save_user_file(const char *name, int (*write)(stream *s));
-// Writes tmp with write(s, ctx), flushed and synced to disk, then renames it
-// over path, so a crash leaves the old file or the whole new one. 1 saved;
-// 0 failed (nothing logged; tmp removed, the old file kept).
-int cfg_save_durably(const char *tmp, const char *path, int (*write)(stream *s, const void *ctx),
-                     const void *ctx);

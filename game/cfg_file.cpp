@@ -96,10 +96,10 @@ static int write_bindings(stream *s) {
     for (int i = 0; i < CFG_BINDINGS; i++) {
         const control_binding *b = &cfg_bindings[i];
         if (b->key_name)
-            ok &= fs_printf(s, "%s=(k)%s\n", cfg_binding_key(i), b->key_name) >= 0;
+            ok &= fs_printf(s, "%s=(k)%s\n", cfg_binding_key(i), b->key_name);
         else if (b->axis_name)
             ok &= fs_printf(s, "%s=(%f,%f)%s\n", cfg_binding_key(i), (double)b->axis_low,
-                            (double)b->axis_high, b->axis_name) >= 0;
+                            (double)b->axis_high, b->axis_name);
     }
     return ok;
 }
@@ -109,24 +109,24 @@ static int write_key(stream *s, const cfg_key *k) {
     switch (k->kind) {
     case K_INT:
     case K_WINDOW:
-        return fs_printf(s, "%s=%d\n", k->key, *(int *)k->target) >= 0;
+        return fs_printf(s, "%s=%d\n", k->key, *(int *)k->target);
     case K_TRACK:
-        return fs_printf(s, "track=%s\n", cfg_track_dir()) >= 0;
+        return fs_printf(s, "track=%s\n", cfg_track_dir());
     case K_CHOICE:
-        return fs_printf(s, "%s=%s\n", k->key, cfg_choice_name((setting_choice *)k->target)) >= 0;
+        return fs_printf(s, "%s=%s\n", k->key, cfg_choice_name((setting_choice *)k->target));
     case K_SLIDER:
-        return fs_printf(s, "%s=%f\n", k->key, ((setting_slider *)k->target)->value) >= 0;
+        return fs_printf(s, "%s=%f\n", k->key, ((setting_slider *)k->target)->value);
     case K_TEXT:
-        return fs_printf(s, "%s=%s\n", k->key, cfg_text((setting_text *)k->target)) >= 0;
+        return fs_printf(s, "%s=%s\n", k->key, cfg_text((setting_text *)k->target));
     case K_SLOTS:
         for (int i = 0; i < CFG_GATE_SLOTS; i++)
-            ok &= fs_printf(s, "slot%02d=%s\n", i, cfg_choice_name(&cfg_slot[i])) >= 0;
+            ok &= fs_printf(s, "slot%02d=%s\n", i, cfg_choice_name(&cfg_slot[i]));
         return ok;
     case K_SETUP:
         return setup_write(s);
     case K_HISTORY:
         for (int i = 0; i < CFG_HISTORY_SLOTS; i++)
-            ok &= fs_printf(s, "server_name_hist%02d=%s\n", i, cfg_server_history.slots[i]) >= 0;
+            ok &= fs_printf(s, "server_name_hist%02d=%s\n", i, cfg_server_history.slots[i]);
         return ok;
     case K_BINDINGS:
         return write_bindings(s);
@@ -141,37 +141,16 @@ int cfg_write_stream(stream *s) {
     return ok;
 }
 
-int cfg_save_durably(const char *tmp, const char *path, int (*write)(stream *s, const void *ctx),
-                     const void *ctx) {
-    stream *s = fs_open(tmp, "wb");
-    if (!s)
-        return 0;
-    int written = write(s, ctx) && fs_flush(s) == 0 && fsync(fileno(s->file)) == 0;
-    int closed = fs_close(s);
-    int ok = written && closed && fs_replace(tmp, path);
-    if (!ok)
-        remove(tmp);
-    return ok;
-}
-
-static int write_plain(stream *s, const void *ctx) {
-    return (*(int (*const *)(stream *))ctx)(s);
+static int write_plain(stream *s, void *ctx) {
+    return (*(int (**)(stream *))ctx)(s);
 }
 
 int cfg_save_user_file(const char *name, int (*write)(stream *s)) {
-    const char *home = fs_search_dir(0);
-    char tmp_name[FS_PATH_MAX + 1];
-    if (!home || snprintf(tmp_name, sizeof tmp_name, "%s.tmp", name) >= (int)sizeof tmp_name) {
-        wenk_log("Can't save %s\n", name);
-        return 0;
-    }
-    char *path = fs_path_join(home, name);
-    char *tmp = fs_path_join(home, tmp_name);
-    int ok = path && tmp && cfg_save_durably(tmp, path, write_plain, &write);
+    char at[FS_PATH_MAX + 1];
+    int n = snprintf(at, sizeof at, "@%s", name);
+    int ok = n > 0 && n < (int)sizeof at && fs_save(at, write_plain, &write);
     if (!ok)
-        wenk_log("Can't save %s\n", path ? path : name);
-    free(path);
-    free(tmp);
+        wenk_log("Can't save %s\n", name);
     return ok;
 }
 

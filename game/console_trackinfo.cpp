@@ -13,15 +13,15 @@
 static int write_trackinfo(stream *s) {
     int i = track_list_find(&shell.tracks, race.track_dir);
     const char *long_name = i >= 0 ? shell.tracks.long_names[i] : race.track_dir;
-    int ok = fs_printf(s, "dir=%s\n", race.track_dir) > 0;
-    ok = ok && fs_printf(s, "longname=%s\n", long_name) > 0;
-    ok = ok && fs_printf(s, "firstlap=%d\n", current_track.first_lap_count) > 0;
-    ok = ok && fs_printf(s, "normallap=%d\n", current_track.normal_lap_count) > 0;
-    ok = ok && fs_printf(s, "gatecount=%d\n", current_track.checkpoint_count) > 0;
-    ok = ok && fs_printf(s, "hash=") > 0;
+    int ok = fs_printf(s, "dir=%s\n", race.track_dir);
+    ok = ok && fs_printf(s, "longname=%s\n", long_name);
+    ok = ok && fs_printf(s, "firstlap=%d\n", current_track.first_lap_count);
+    ok = ok && fs_printf(s, "normallap=%d\n", current_track.normal_lap_count);
+    ok = ok && fs_printf(s, "gatecount=%d\n", current_track.checkpoint_count);
+    ok = ok && fs_printf(s, "hash=");
     for (int k = 0; ok && k < TRACK_DIGEST_SIZE; k++)
-        ok = fs_printf(s, "%02x", track_digest[k]) > 0;
-    return ok && fs_printf(s, "\n") > 0;
+        ok = fs_printf(s, "%02x", track_digest[k]);
+    return ok && fs_printf(s, "\n");
 }
 
 int console_save_trackinfo(void) {

@@ -113,8 +113,8 @@ int write_header(stream *s)
     for (int i = 0; i < RACE_SLOTS; i++)
         riders += demo_recorded_slot(i);
     int ok = fs_printf(s, "QZ05 %d %d %d %d\n", riders, race.length, race.laps,
-                       sim_state.gate_drop_tick) >= 0 &&
-             fs_printf(s, "%s\n", race.track_dir) >= 0;
+                       sim_state.gate_drop_tick) &&
+             fs_printf(s, "%s\n", race.track_dir);
     for (int i = 0; i < RACE_SLOTS && ok; i++) {
         if (!demo_recorded_slot(i))
             continue;
@@ -122,7 +122,7 @@ int write_header(stream *s)
         rider *r = race_rider(i);
         ok = fs_printf(s, "%s|%s|%s|%s|%s\n%s\n", rider_bike_name(r), n->body ? n->body : "",
                        n->bike_gfx ? n->bike_gfx : "", n->wheels ? n->wheels : "",
-                       n->head ? n->head : "", rider_number(r)) >= 0;
+                       n->head ? n->head : "", rider_number(r));
     }
     return ok;
 }

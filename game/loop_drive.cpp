@@ -1,10 +1,9 @@
 // The local rider's controls from the control channels.
 #include "game/loop_drive.h"
 
+#include "base/mathlib.h"
 #include "game/loop.h"
 #include "sim/rider_controls.h"
-
-static float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 void loop_drive_rider(rider *r, const control_channel *ch, loop_drive *d, int reverse_steering, int sticky_dab) {
   const float *c = ch->value;
@@ -23,7 +22,7 @@ void loop_drive_rider(rider *r, const control_channel *ch, loop_drive *d, int re
   d->last_dab = dab;
   rider_set_back_up(r, c[CHANNEL_BACK_UP]);
   rider_set_lean(r, c[CHANNEL_LEAN]);
-  float target = clamp01(1 - c[CHANNEL_CLUTCH] * 8 / 7);
+  float target = m_clampf(1 - c[CHANNEL_CLUTCH] * 8 / 7, 0, 1);
   float current = rider_clutch(r);
   rider_set_clutch(r, target > current ? current + 4 * (float)LOOP_STEP : target);
   float shift = c[CHANNEL_SHIFT];

@@ -1,5 +1,6 @@
 // Frame time keeping: the frame step, the fixed-step accumulator, the
 // frame-time histogram and the network clock-sync factor.
+#include "base/mathlib.h"
 #include "game/loop.h"
 
 #include <math.h>
@@ -67,12 +68,10 @@ int loop_time_step_due(loop_time *t) {
 
 double loop_time_step_moment(const loop_time *t) { return t->last_frame - (t->real_time - t->sim_time); }
 
-static double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-
 double clock_sync_factor(double x, int gate_dropped) {
   if (x < 0)
-    return 0.5 + 0.5 * clamp01(x + 1);
-  return gate_dropped ? 1 + clamp01(8 * x) / 8 : 1 + 3 * clamp01(x);
+    return 0.5 + 0.5 * m_clampd(x + 1, 0, 1);
+  return gate_dropped ? 1 + m_clampd(8 * x, 0, 1) / 8 : 1 + 3 * m_clampd(x, 0, 1);
 }
 
 int loop_take_events(double moment, double now, loop_event_source source, void *ctx,

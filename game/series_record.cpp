@@ -101,36 +101,26 @@ int series_write_standings(stream *out, const series *s)
 {
     for (int k = 0; k < s->completed; k++) {
         for (int m = 0; m <= s->robots; m++)
-            if (fs_printf(out, "%d ", s->events[k].places[m] + 1) < 0)
+            if (!fs_printf(out, "%d ", s->events[k].places[m] + 1))
                 return 0;
-        if (fs_puts(out, "\n") < 0)
+        if (!fs_puts(out, "\n"))
             return 0;
     }
     return 1;
 }
 
-static int write_standings(stream *out, const void *s)
+static int write_standings(stream *out, void *s)
 {
     return series_write_standings(out, (const series *)s);
 }
 
 int series_save_standings(const series *s)
 {
-    const char *home = fs_search_dir(0);
-    const char *rel = s->standings_path && s->standings_path[0] == '@' ? s->standings_path + 1 : nullptr;
-    char *path = home && rel ? fs_path_join(home, rel) : nullptr;
-    size_t n = path ? strlen(path) + sizeof ".tmp" : 0;
-    char *tmp = path ? (char *)mem_alloc_or_die(n) : nullptr;
-    int ok = 0;
-    if (tmp) {
-        snprintf(tmp, n, "%s.tmp", path);
-        ok = cfg_save_durably(tmp, path, write_standings, s);
-    }
+    // Standings live in the per-user folder only.
+    const char *name = s->standings_path;
+    int ok = name && name[0] == '@' && fs_save(name, write_standings, (void *)s);
     if (!ok)
-        wenk_log("Can't save %s; the series places stay in memory\n",
-                 s->standings_path ? s->standings_path : s->name);
-    free(path);
-    free(tmp);
+        wenk_log("Can't save %s; the series places stay in memory\n", name ? name : s->name);
     return ok;
 }
 

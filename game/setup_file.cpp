@@ -80,11 +80,11 @@ int setup_write(stream *s) {
     for (int i = 0; i < SETUP_KEYS; i++) {
         const setup_key *k = &setup_keys[i];
         if (k->kind == S_SLIDER || k->kind == S_STABILITY)
-            ok &= fs_printf(s, "%s=%f\n", k->key, ((setting_slider *)k->target)->value) >= 0;
+            ok &= fs_printf(s, "%s=%f\n", k->key, ((setting_slider *)k->target)->value);
         else if (k->kind == S_TEXT)
-            ok &= fs_printf(s, "%s=%s\n", k->key, cfg_text((setting_text *)k->target)) >= 0;
+            ok &= fs_printf(s, "%s=%s\n", k->key, cfg_text((setting_text *)k->target));
         else
-            ok &= fs_printf(s, "%s=%s\n", k->key, cfg_choice_name((setting_choice *)k->target)) >= 0;
+            ok &= fs_printf(s, "%s=%s\n", k->key, cfg_choice_name((setting_choice *)k->target));
     }
     return ok;
 }

@@ -1,5 +1,6 @@
 // The command-line option table, the built-in option values and the values
 // derived from the settings.
+#include "base/mathlib.h"
 #include "game/shell.h"
 
 #include <math.h>
@@ -24,21 +25,18 @@ void shell_options_defaults(shell_options *o) {
   o->draw_ping = 1;
 }
 
-static double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
-static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 void shell_options_from_settings(shell_options *o, double ground_detail, double ground_texture_detail,
                                  int ground_texture_dim_index, double model_detail,
                                  double model_texture_detail, double roost_density) {
   o->terrain_error_scale = (float)(0.125 / ground_detail);
-  o->ground_ring_level = (int)clampd(10 - ground_texture_detail, 0, 10);
+  o->ground_ring_level = (int)m_clampd(10 - ground_texture_detail, 0, 10);
   o->ground_texture_size = 32 << ground_texture_dim_index;
-  double s = clampd(100 - model_detail, 0, 100) * 0.02;
+  double s = m_clampd(100 - model_detail, 0, 100) * 0.02;
   if (s > 1)
     s = s * s * s;
   o->lod_scale = (float)s;
-  o->lod_bias = (float)(50 - 50 * clampd((model_detail - 10) * 0.05, 0, 1));
-  o->texture_level = (int)clampd(10 - model_texture_detail, 0, 10);
+  o->lod_bias = (float)(50 - 50 * m_clampd((model_detail - 10) * 0.05, 0, 1));
+  o->texture_level = (int)m_clampd(10 - model_texture_detail, 0, 10);
   o->roost_percentage = (int)roost_density;
 }
 
@@ -92,7 +90,7 @@ static int opt_texture_detail(shell_options *o, loop_state *, const char *v) {
   int n;
   if (!scan_int(v, &n))
     return 0;
-  o->texture_level = o->ground_ring_level = clampi(n, 0, 4);
+  o->texture_level = o->ground_ring_level = m_clampi(n, 0, 4);
   return 1;
 }
 
@@ -100,7 +98,7 @@ static int opt_ground_texture_detail(shell_options *o, loop_state *, const char 
   int n;
   if (!scan_int(v, &n))
     return 0;
-  o->ground_ring_level = clampi(n, 0, 4);
+  o->ground_ring_level = m_clampi(n, 0, 4);
   return 1;
 }
 
@@ -108,7 +106,7 @@ static int opt_roostfrequency(shell_options *o, loop_state *, const char *v) {
   int n;
   if (!scan_int(v, &n))
     return 0;
-  o->roost_percentage = clampi(n, 0, 1000);
+  o->roost_percentage = m_clampi(n, 0, 1000);
   return 1;
 }
 
@@ -116,7 +114,7 @@ static int opt_erode(shell_options *o, loop_state *, const char *v) {
   float f;
   if (!scan_float(v, &f))
     return 0;
-  o->erosion = (float)clampd(f, 0, 1);
+  o->erosion = (float)m_clampd(f, 0, 1);
   return 1;
 }
 
@@ -135,7 +133,7 @@ static int opt_lod_scale(shell_options *o, loop_state *, const char *v) {
   float f;
   if (!scan_float(v, &f))
     return 0;
-  o->lod_scale = (float)clampd(f, 1e-6, 1e6);
+  o->lod_scale = (float)m_clampd(f, 1e-6, 1e6);
   return 1;
 }
 
@@ -146,7 +144,7 @@ static int opt_fake_lag(shell_options *o, loop_state *, const char *v) {
   float f;
   if (!scan_float(v, &f))
     return 0;
-  o->fake_lag = clampd(f * 0.001, 0, 1);
+  o->fake_lag = m_clampd(f * 0.001, 0, 1);
   return 1;
 }
 
@@ -154,7 +152,7 @@ static int opt_fake_loss(shell_options *o, loop_state *, const char *v) {
   int n;
   if (!scan_int(v, &n))
     return 0;
-  o->fake_loss = clampi(n, 0, 100);
+  o->fake_loss = m_clampi(n, 0, 100);
   return 1;
 }
 

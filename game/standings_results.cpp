@@ -85,7 +85,7 @@ int write_time(stream *s, int ms, const char *tail)
 {
     int a, b, c;
     split_ms(ms, &a, &b, &c);
-    return fs_printf(s, "%3d:%02d.%03d%s", a, b, c, tail) >= 0;
+    return fs_printf(s, "%3d:%02d.%03d%s", a, b, c, tail);
 }
 
 int write_row(stream *s, const standings_entry *e)
@@ -95,22 +95,22 @@ int write_row(stream *s, const standings_entry *e)
     int b = best_lap(r);
     int best = (int)(timing_lap_time(r, b) * 1000);
     return fs_printf(s, "%4s | %12s | %4d | ", rider_number(r), rider_bike_name(r),
-                     laps_of_gates(e->gates)) >= 0 &&
-           write_time(s, total, " | ") && fs_printf(s, "%4d | ", b) >= 0 &&
+                     laps_of_gates(e->gates)) &&
+           write_time(s, total, " | ") && fs_printf(s, "%4d | ", b) &&
            write_time(s, best, "\r\n");
 }
 
 int write_gates(stream *s, const rider *r)
 {
-    int ok = fs_printf(s, "\r\n%d\r\n", r->gates_passed) >= 0;
+    int ok = fs_printf(s, "\r\n%d\r\n", r->gates_passed);
     for (int i = 0; i < r->gates_passed && ok; i++) {
         int t = timing_gate_tick(r, i);
         if (t == -1)
-            ok = fs_printf(s, "%8d", -1) >= 0;
+            ok = fs_printf(s, "%8d", -1);
         else
-            ok = fs_printf(s, "%8.3f", (double)((t - sim_state.gate_drop_tick) * RACE_STEP)) >= 0;
+            ok = fs_printf(s, "%8.3f", (double)((t - sim_state.gate_drop_tick) * RACE_STEP));
         int same_lap = i + 1 < r->gates_passed && laps_of_gates(i + 1) == laps_of_gates(i);
-        ok = ok && fs_puts(s, same_lap ? " " : "\r\n") >= 0;
+        ok = ok && fs_puts(s, same_lap ? " " : "\r\n");
     }
     return ok;
 }
@@ -143,9 +143,9 @@ int race_write_results(stream *s)
 {
     int ok = fs_printf(s, "Time=%.2f|Laps=%d|Track=%s|Date=%ld\r\n",
                        (double)(race.length * RACE_STEP), race.laps, race.track_dir,
-                       (long)time(nullptr)) >= 0 &&
+                       (long)time(nullptr)) &&
              fs_printf(s, "%4s | %12s | %4s | %10s | %4s | %10s\r\n", "No.", "Bike", "Laps",
-                       "Total Time", "BLap", "Best Time") >= 0;
+                       "Total Time", "BLap", "Best Time");
     for (int i = 0; i < race_results_count && ok; i++) {
         const rider *r = entry_rider(&race_results[i]);
         if (r && r->finished)

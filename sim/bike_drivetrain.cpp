@@ -72,7 +72,7 @@ float bike_engine_rpm(const rider *r) { return r->engine_speed * RPM_PER_RAD_S; 
 float bike_engine_torque(const rider *r) {
     const bike_info *b = &r->bike;
     float x = bike_engine_rpm(r) * 0.002f;
-    x = isfinite(x) ? clampf(x, 0, BIKE_TORQUE_ENTRIES - 1) : 0;
+    x = isfinite(x) ? m_clampf(x, 0, BIKE_TORQUE_ENTRIES - 1) : 0;
     int i = (int)floorf(x);
     float f = x - (float)i;
     int j = i + 1 < BIKE_TORQUE_ENTRIES ? i + 1 : BIKE_TORQUE_ENTRIES - 1;
@@ -102,13 +102,13 @@ void bike_drivetrain_step(rider *r) {
 
     float rpm = bike_engine_rpm(r), clutch = r->controls.clutch;
     float ac = r->setup.auto_clutch_rpms;
-    float c = rpm <= ac + 2000 ? fminf(clutch, clampf((rpm - ac) / 2000, 0, 1)) : clutch;
+    float c = rpm <= ac + 2000 ? fminf(clutch, m_clampf((rpm - ac) / 2000, 0, 1)) : clutch;
     float g = overall_ratio(r);
     if (!(g > 0)) g = 1;  // a bike always sits in a real gear; never divide by zero
     float slip = r->engine_speed - g * rate;
-    float f = b->clutch_stiffness * wind + clampf(slip * b->clutch_factor, -500, 500);
+    float f = b->clutch_stiffness * wind + m_clampf(slip * b->clutch_factor, -500, 500);
     if (f < 0) c = clutch;  // engine braking is not released automatically
-    f = clampf(f, -1e6f, 1e6f);
+    f = m_clampf(f, -1e6f, 1e6f);
     float limit = c * (float)M_PI / 4;
     if (wind > limit) r->drive_angle = theta + limit;
     else if (wind < -limit) r->drive_angle = theta - limit;

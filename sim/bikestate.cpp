@@ -16,7 +16,7 @@ const float kPi = (float)M_PI;
 // floor(fraction of [lo, hi] x top); a value that is not a number counts as lo.
 uint32_t quantise(float v, float lo, float hi, uint32_t top) {
     if (!(hi > lo)) return 0;
-    double f = ((double)clampf(isnan(v) ? lo : v, lo, hi) - lo) / ((double)hi - lo);
+    double f = ((double)m_clampf(isnan(v) ? lo : v, lo, hi) - lo) / ((double)hi - lo);
     double q = floor(f * top);
     return q < 0 ? 0 : q > top ? top : (uint32_t)q;
 }
@@ -60,7 +60,7 @@ uint8_t control_byte(const rider *r) {
         return (uint8_t)(7 | (progress < 15 ? progress : 15) << 4);
     }
     int gear = r->controls.gear < 0 ? 0 : r->controls.gear > 6 ? 6 : r->controls.gear;
-    float t = clampf(isnan(r->controls.throttle) ? 0 : r->controls.throttle, 0, 1);
+    float t = m_clampf(isnan(r->controls.throttle) ? 0 : r->controls.throttle, 0, 1);
     int level = (int)(t * 15);
     return (uint8_t)(gear | (r->controls.dab_blend > 0 ? 8 : 0) | level << 4);
 }
@@ -213,7 +213,7 @@ void decode_riding(rider *r, int c) {
     int g = (c & 7) < BIKE_GEARS - 1 ? (c & 7) : BIKE_GEARS - 1;
     while (g > 0 && r->bike.gear_ratios[g] <= 0) g--;
     r->controls.gear = g;
-    r->controls.throttle = clampf((float)(c >> 4) / 15, 0, 1);
+    r->controls.throttle = m_clampf((float)(c >> 4) / 15, 0, 1);
 }
 
 }  // namespace

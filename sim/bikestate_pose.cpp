@@ -66,7 +66,7 @@ void pose_angular_velocity(const float q0[4], const float q1[4], float out[3]) {
     if (v3_dot(t, d[axis]) < 0) v3_scale(kh, kh, -1);
     v3_add(w, v, d[axis]);
     if (!unit(vh, v) || !unit(wh, w)) return;
-    float angle = acosf(clampf(v3_dot(vh, wh), -1, 1));
+    float angle = acosf(m_clampf(v3_dot(vh, wh), -1, 1));
     v3_scale(out, kh, angle / RIDER_STEP);
     if (!sim_finite3(out)) v3_set(out, 0, 0, 0);
 }

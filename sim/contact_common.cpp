@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "base/mathlib.h"
 #include "sim/contact_private.h"
 #include "sim/sim.h"
 
@@ -40,7 +41,7 @@ int contact_ground_below(const terrain *t, float x, float z, float rho, float y)
     return 1;
 }
 
-static inline int clamp_index(int i, int side) { return i < 0 ? 0 : i >= side ? side - 1 : i; }
+static inline int clamp_index(int i, int side) { return m_clampi(i, 0, side - 1); }
 
 static void sample(const terrain *t, int i, int j, float *o) {
     int side = t->side;

@@ -168,7 +168,7 @@ int contact_sphere_sphere(const shape_sphere *a, dBodyID body_a, const shape_sph
     point_vel(body_a, point, va);
     point_vel(body_b, point, vb);
     v3_sub(dv, va, vb);
-    float f = clampf(v3_dot(dv, n) * kd + depth * kp, -1000, 1000);
+    float f = m_clampf(v3_dot(dv, n) * kd + depth * kp, -1000, 1000);
     float fb[3], fa[3];
     v3_scale(fb, n, f);
     v3_scale(fa, n, -f);

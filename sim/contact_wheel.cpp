@@ -54,7 +54,7 @@ float newton(const quartic &q, float t) {
 // Distance from the edge point at parameter t to the ring, with both points.
 float edge_candidate(const float c[3], const float a[3], float R, const float *ti,
                      const float e[3], float t, float ep[3], float cp[3]) {
-    t = clampf(t, 0, 1);
+    t = m_clampf(t, 0, 1);
     v3_mad(ep, ti, e, t);
     contact_circle_point_toward(c, a, R, ep, cp);
     float d[3];
@@ -70,7 +70,7 @@ namespace {
 float segment_distance(const float c[3], const float p[3], const float e[3], float ea) {
     float q[3], d[3];
     v3_sub(q, c, p);
-    float t = clampf(v3_dot(q, e) / ea, 0, 1);
+    float t = m_clampf(v3_dot(q, e) / ea, 0, 1);
     v3_mad(d, q, e, -t);
     return v3_len(d);
 }
@@ -353,7 +353,7 @@ float contact_tile_friction(const terrain *t, int tile, float s2) {
     if (i == TERRAIN_CURVE_POINTS || k[i] == 0) return v[i - 1];
     float lo = k[i - 1] * k[i - 1], span = k[i] * k[i] - lo;
     if (!(span > 0)) return v[i];  // repeated keys
-    return v[i - 1] + (v[i] - v[i - 1]) * clampf((s2 - lo) / span, 0, 1);
+    return v[i - 1] + (v[i] - v[i - 1]) * m_clampf((s2 - lo) / span, 0, 1);
 }
 
 // Rolling resistance pair (light touch, full depth), linear in speed.
@@ -369,7 +369,7 @@ void contact_tile_rolling(const terrain *t, int tile, float s, float out[2]) {
         return;
     }
     float span = k[i] - k[i - 1];
-    float f = span > 0 ? clampf((s - k[i - 1]) / span, 0, 1) : 1;
+    float f = span > 0 ? m_clampf((s - k[i - 1]) / span, 0, 1) : 1;
     out[0] = v[i - 1][0] + (v[i][0] - v[i - 1][0]) * f;
     out[1] = v[i - 1][1] + (v[i][1] - v[i - 1][1]) * f;
 }
@@ -380,8 +380,8 @@ int tile_at(const terrain *t, const float p[3]) {
     if (!t->tile_map) return 0;
     int S = terrain_tiles_per_side(t);
     float inv = 1.0f / t->cell_size;
-    int ix = (int)clampf(p[0] * inv * 0.5f, 0, (float)(S - 1));
-    int iz = (int)clampf(p[2] * inv * 0.5f, 0, (float)(S - 1));
+    int ix = (int)m_clampf(p[0] * inv * 0.5f, 0, (float)(S - 1));
+    int iz = (int)m_clampf(p[2] * inv * 0.5f, 0, (float)(S - 1));
     int tile = t->tile_map[iz * S + ix];
     return tile < TERRAIN_MAX_TILES ? tile : 0;
 }

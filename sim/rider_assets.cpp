@@ -65,7 +65,7 @@ void plate_colour(const char *options, const char *key, uint8_t out[3]) {
     const char *at = options ? strstr(options, key) : nullptr;
     float c[3];
     if (!at || sscanf(at + strlen(key), "%f,%f,%f", &c[0], &c[1], &c[2]) != 3) return;
-    for (int i = 0; i < 3; i++) out[i] = (uint8_t)(clampf(c[i], 0, 1) * 255);
+    for (int i = 0; i < 3; i++) out[i] = (uint8_t)(m_clampf(c[i], 0, 1) * 255);
 }
 
 struct skin_set {

@@ -3,32 +3,27 @@
 
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "base/tex.h"
 
 namespace {
-
-// A value that is not a number ends at the upper bound.
-float clamp_input(float v, float lo, float hi) {
-    if (isnan(v)) return hi;
-    return v < lo ? lo : v > hi ? hi : v;
-}
 
 int crashed(const rider *r) { return r->crash_timer > 0; }
 
 }  // namespace
 
 void rider_set_throttle(rider *r, float v) {
-    r->controls.throttle = crashed(r) ? 0 : clamp_input(v, 0, 1);
+    r->controls.throttle = crashed(r) ? 0 : m_clampf_nan_hi(v, 0, 1);
 }
-void rider_set_clutch(rider *r, float v) { r->controls.clutch = clamp_input(v, 0, 1); }
-void rider_set_front_brake(rider *r, float v) { r->controls.front_brake = clamp_input(v, 0, 1); }
-void rider_set_rear_brake(rider *r, float v) { r->controls.rear_brake = clamp_input(v, 0, 1); }
-void rider_set_steer(rider *r, float v) { r->controls.steer = clamp_input(v, -1, 1); }
-void rider_set_dab(rider *r, float v) { r->controls.dab = crashed(r) ? 0 : clamp_input(v, 0, 1); }
+void rider_set_clutch(rider *r, float v) { r->controls.clutch = m_clampf_nan_hi(v, 0, 1); }
+void rider_set_front_brake(rider *r, float v) { r->controls.front_brake = m_clampf_nan_hi(v, 0, 1); }
+void rider_set_rear_brake(rider *r, float v) { r->controls.rear_brake = m_clampf_nan_hi(v, 0, 1); }
+void rider_set_steer(rider *r, float v) { r->controls.steer = m_clampf_nan_hi(v, -1, 1); }
+void rider_set_dab(rider *r, float v) { r->controls.dab = crashed(r) ? 0 : m_clampf_nan_hi(v, 0, 1); }
 void rider_set_back_up(rider *r, float v) {
-    r->controls.back_up = crashed(r) ? 0 : clamp_input(v, 0, 1);
+    r->controls.back_up = crashed(r) ? 0 : m_clampf_nan_hi(v, 0, 1);
 }
-void rider_set_lean(rider *r, float v) { r->controls.lean = crashed(r) ? 0 : clamp_input(v, -1, 1); }
+void rider_set_lean(rider *r, float v) { r->controls.lean = crashed(r) ? 0 : m_clampf_nan_hi(v, -1, 1); }
 
 int rider_shift(rider *r, int input) {
     if (crashed(r) || input == r->last_shift_input || input < -1 || input > 1) return 0;

@@ -23,10 +23,10 @@ float lean_allowance(const rider *r, float s2) {
     if (s2 <= 0) a = 0;
     else if (s2 > m * m) a = 2 * kPi;
     else if (s2 <= slow) {
-        float x = clampf(s2 / (m * m), 0, 1);
+        float x = m_clampf(s2 / (m * m), 0, 1);
         a = (1 - powf(1 - x, 32)) * limit;
     } else {
-        a = limit + clampf((s2 - slow) / (m * m - slow), 0, 1) * (2 * kPi - limit);
+        a = limit + m_clampf((s2 - slow) / (m * m - slow), 0, 1) * (2 * kPi - limit);
     }
     return a * 1.25f;
 }
@@ -70,8 +70,8 @@ void upright_push(rider *r, float roll, float s2) {
     float g = rate > 0 && wz < rate ? -400.0f : rate < 0 && wz > rate ? 400.0f : 0.0f;
     if (a < kPi / 32) g *= a * 32 / kPi;
     float sigma = rate >= 0 ? -1.0f : 1.0f;
-    float j = clampf(2 * (sigma * r->controls.steer - 0.5f), 0, 1);
-    float k = clampf(4 * (a - lean_allowance(r, s2)), 0, 1);
+    float j = m_clampf(2 * (sigma * r->controls.steer - 0.5f), 0, 1);
+    float k = m_clampf(4 * (a - lean_allowance(r, s2)), 0, 1);
     g *= k + j * (1 - k);
     if (g == 0) return;
     float up[3], at[3];

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <ode/ode.h>
 
+#include "base/mathlib.h"
 #include "sim/rider.h"
 
 // Sets the mass on the body after moving its centre to the body origin.
@@ -36,36 +37,10 @@ void sim_hinge2_param(dJointID j, int param, float value);
 // Count of non-finite values dropped so far (for tests and the log).
 extern int sim_dropped_values;
 
-// Small float vector helpers.
-static inline void v3_set(float o[3], float x, float y, float z) { o[0] = x; o[1] = y; o[2] = z; }
+// Small float vector helpers (the rest are in base/mathlib.h).
 static inline void v3_from(float o[3], const dReal *d) {
     o[0] = (float)d[0]; o[1] = (float)d[1]; o[2] = (float)d[2];
 }
-static inline float v3_dot(const float a[3], const float b[3]) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-static inline void v3_cross(float o[3], const float a[3], const float b[3]) {
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    o[0] = x; o[1] = y; o[2] = z;
-}
-static inline void v3_sub(float o[3], const float a[3], const float b[3]) {
-    o[0] = a[0] - b[0]; o[1] = a[1] - b[1]; o[2] = a[2] - b[2];
-}
-static inline void v3_add(float o[3], const float a[3], const float b[3]) {
-    o[0] = a[0] + b[0]; o[1] = a[1] + b[1]; o[2] = a[2] + b[2];
-}
-static inline void v3_scale(float o[3], const float a[3], float s) {
-    o[0] = a[0] * s; o[1] = a[1] * s; o[2] = a[2] * s;
-}
-static inline void v3_mad(float o[3], const float a[3], const float b[3], float s) {
-    o[0] = a[0] + b[0] * s; o[1] = a[1] + b[1] * s; o[2] = a[2] + b[2] * s;
-}
-static inline float v3_len2(const float a[3]) { return v3_dot(a, a); }
-static inline float v3_len(const float a[3]) { return sqrtf(v3_dot(a, a)); }
-static inline float clampf(float x, float lo, float hi) { return x < lo ? lo : x > hi ? hi : x; }
-static inline float signf(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 
 // Body queries in single precision.
 static inline void body_pos(dBodyID b, float o[3]) { v3_from(o, dBodyGetPosition(b)); }

@@ -8,7 +8,7 @@
 void rider_crash_recovery(rider *r) {
     const bike_info *b = &r->bike;
     dBodyID frame = r->rider_bodies[RIDER_FRAME], torso = r->rider_bodies[RIDER_TORSO];
-    float length = 5 * clampf((float)(r->crash_timer - 128) / 384, 0, 1);
+    float length = 5 * m_clampf((float)(r->crash_timer - 128) / 384, 0, 1);
     float seat[3];
     v3_sub(seat, b->torso_rest, b->frame_pos);
     static const float offsets[3][3] = {{0, 0, 0}, {-5, 10, 0}, {5, 10, 0}};

@@ -2,6 +2,7 @@
 // into a rider.
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "sim/rider_controls.h"
 
 rider_settings rider_player_settings;
@@ -9,22 +10,17 @@ int rider_arcade_forbidden;
 
 namespace {
 
-float clamp_setting(float v, float lo, float hi) {
-    if (isnan(v)) return hi;
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
 void set_option(rider *r, int bit, int on) {
     if (on & 1) r->rider_options |= (uint8_t)bit;
     else r->rider_options &= (uint8_t)~bit;
 }
 
-float in_range(float lo, float hi, float s) { return lo + clamp_setting(s, 0, 1) * (hi - lo); }
+float in_range(float lo, float hi, float s) { return lo + m_clampf_nan_hi(s, 0, 1) * (hi - lo); }
 
 }  // namespace
 
 #define SETUP_SETTER(name, field, lo, hi) \
-    void name(rider *r, float v) { r->setup.field = clamp_setting(v, lo, hi); }
+    void name(rider *r, float v) { r->setup.field = m_clampf_nan_hi(v, lo, hi); }
 
 SETUP_SETTER(rider_set_roll_damping, roll_damping, 0, 200)
 SETUP_SETTER(rider_set_leveling, leveling, 0, 200)
@@ -62,8 +58,8 @@ void rider_set_fork(rider *r, float compression, float rebound, float spring, fl
                     float oil_level) {
     const bike_info *b = &r->bike;
     rider_suspension *s = &r->suspension;
-    s->fork_compression = b->fork_compression * clamp_setting(compression, 0, 2);
-    s->fork_rebound = b->fork_rebound * clamp_setting(rebound, 0, 2);
+    s->fork_compression = b->fork_compression * m_clampf_nan_hi(compression, 0, 2);
+    s->fork_rebound = b->fork_rebound * m_clampf_nan_hi(rebound, 0, 2);
     s->fork_spring = in_range(b->fork_spring_min, b->fork_spring_max, spring);
     s->fork_preload = in_range(b->fork_preload_min, b->fork_preload_max, preload);
     s->fork_oil_level = in_range(b->fork_oil_min, b->fork_oil_max, oil_level);
@@ -72,20 +68,20 @@ void rider_set_fork(rider *r, float compression, float rebound, float spring, fl
 void rider_set_shock(rider *r, float compression, float rebound, float spring, float preload) {
     const bike_info *b = &r->bike;
     rider_suspension *s = &r->suspension;
-    s->shock_compression = b->shock_compression * clamp_setting(compression, 0, 2);
-    s->shock_rebound = b->shock_rebound * clamp_setting(rebound, 0, 2);
+    s->shock_compression = b->shock_compression * m_clampf_nan_hi(compression, 0, 2);
+    s->shock_rebound = b->shock_rebound * m_clampf_nan_hi(rebound, 0, 2);
     s->shock_spring = in_range(b->shock_spring_min, b->shock_spring_max, spring);
     s->shock_preload = in_range(b->shock_preload_min, b->shock_preload_max, preload);
 }
 
 void rider_set_rider_springs(rider *r, float vertical, float forward) {
-    r->suspension.rider_vertical_spring = clamp_setting(vertical, 0, 1);
-    r->suspension.rider_forward_spring = clamp_setting(forward, 0, 1);
+    r->suspension.rider_vertical_spring = m_clampf_nan_hi(vertical, 0, 1);
+    r->suspension.rider_forward_spring = m_clampf_nan_hi(forward, 0, 1);
 }
 
 void rider_set_rider_damping(rider *r, float vertical, float forward) {
-    r->suspension.rider_vertical_damping = clamp_setting(vertical, 0, 1);
-    r->suspension.rider_forward_damping = clamp_setting(forward, 0, 1);
+    r->suspension.rider_vertical_damping = m_clampf_nan_hi(vertical, 0, 1);
+    r->suspension.rider_forward_damping = m_clampf_nan_hi(forward, 0, 1);
 }
 
 void rider_set_mass_distribution(rider *r, float x) {

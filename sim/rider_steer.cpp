@@ -13,7 +13,7 @@ float bike_roll_angle(dBodyID body) {
     float h = sqrtf(fwd[0] * fwd[0] + fwd[2] * fwd[2]);
     if (!(h > 1e-6f)) return 0;  // pointing straight up or down: no roll to speak of
     float s[3] = {-fwd[2] / h, 0, fwd[0] / h};
-    return acosf(clampf(v3_dot(up, s), -1, 1)) - (float)M_PI / 2;
+    return acosf(m_clampf(v3_dot(up, s), -1, 1)) - (float)M_PI / 2;
 }
 
 void bike_pull_velocity(dBodyID body, float k, const float target[3]) {
@@ -23,7 +23,7 @@ void bike_pull_velocity(dBodyID body, float k, const float target[3]) {
     float e2 = v3_len2(e);
     if (e2 < 0.0625f) return;
     float len = sqrtf(e2);
-    float f = clampf((len - 0.25f) * 0.8f, 0, 1) * -k / len;
+    float f = m_clampf((len - 0.25f) * 0.8f, 0, 1) * -k / len;
     sim_add_force(body, e[0] * f, 0, e[2] * f);
 }
 
@@ -59,11 +59,11 @@ float bike_slip_angle(const rider *r) {
 float bike_steer_command(const rider *r, float target) {
     dJointID head = r->rider_joints[RIDER_STEERING_HEAD];
     float theta = (float)dJointGetHingeAngle(head), omega = (float)dJointGetHingeAngleRate(head);
-    float e = clampf(target - theta, -0.25f, 0.25f);
-    e = signf(e) * fmaxf(fabsf(e) - 1.0f / 32, 0);
+    float e = m_clampf(target - theta, -0.25f, 0.25f);
+    e = m_signf(e) * fmaxf(fabsf(e) - 1.0f / 32, 0);
     float u = 8 * e - omega;
-    u = signf(u) * fmaxf(fabsf(u) - 1.0f / 2400, 0);
-    return clampf(0.5f * u, -0.6666667f, 0.6666667f);
+    u = m_signf(u) * fmaxf(fabsf(u) - 1.0f / 2400, 0);
+    return m_clampf(0.5f * u, -0.6666667f, 0.6666667f);
 }
 
 namespace {
@@ -75,11 +75,11 @@ float lean_allowance(const rider_setup *s, float s2) {
     if (s2 <= 0) return 0;
     if (s2 >= dab2) return 2 * (float)M_PI;
     if (s2 <= slow2) {
-        float x = 1 - clampf(s2 / dab2, 0, 1);
+        float x = 1 - m_clampf(s2 / dab2, 0, 1);
         return (1 - x * x * x * x) * limit;
     }
     float span = dab2 - slow2;
-    float y = span > 0 ? clampf((s2 - slow2) / span, 0, 1) : 1;
+    float y = span > 0 ? m_clampf((s2 - slow2) / span, 0, 1) : 1;
     return limit + y * (2 * (float)M_PI - limit);
 }
 
@@ -88,7 +88,7 @@ void arcade_steering(rider *r) {
     const rider_setup *s = &r->setup;
     float steer = r->controls.steer;
     float roll = bike_roll_angle(frame), target = -(float)M_PI / 4 * steer;
-    float l = clampf((s->roll_damping - 40) * 0.025f, 0, 1);
+    float l = m_clampf((s->roll_damping - 40) * 0.025f, 0, 1);
     float rate = (1.5f - 0.5f * l) * 16 * fminf(fabsf(roll - target), 1.0f / 16);
     if (roll >= target) rate = -rate;
     float z[3];
@@ -129,7 +129,7 @@ void lean_steering(rider *r) {
         g = s->leveling * roll;
         if (speed < s->slow_damping_speed) {
             float k = s->slow_damping_factor +
-                      (1 - s->slow_damping_factor) * clampf(speed / s->slow_damping_speed, 0, 1);
+                      (1 - s->slow_damping_factor) * m_clampf(speed / s->slow_damping_speed, 0, 1);
             d *= k;
             g *= k;
         }
@@ -140,9 +140,9 @@ void lean_steering(rider *r) {
             float a = lean_allowance(s, speed * speed);
             float q = (-steer * a - roll) * 2.5f;
             float lim = (q < 0 && roll >= 0) || (q >= 0 && roll < 0) ? 9.817477f : 3.926991f;
-            q = clampf(q, -lim, lim);
+            q = m_clampf(q, -lim, lim);
             float e = q - wz;
-            float u = clampf(-4 * signf(e) * fmaxf(fabsf(e) - 0.125f, 0), -1, 1);
+            float u = m_clampf(-4 * m_signf(e) * fmaxf(fabsf(e) - 0.125f, 0), -1, 1);
             float i = s->steering_strength * u;
             t = i + (t - i) * s->direct_steering;
         }
@@ -152,12 +152,12 @@ void lean_steering(rider *r) {
         if (!(r->rider_options & RIDER_OPT_KEEP_STEERING)) t = 0;
     }
     float ct = r->rider_contact_timer;
-    if (ct > 192) g = -g * clampf((ct - 192) / 64, 0, 1);
+    if (ct > 192) g = -g * m_clampf((ct - 192) / 64, 0, 1);
     else if (ct > 0) {
-        float lim = 200 * clampf((192 - ct) / 192, 0, 1);
-        g = clampf(g, -lim, lim);
+        float lim = 200 * m_clampf((192 - ct) / 192, 0, 1);
+        g = m_clampf(g, -lim, lim);
     }
-    bike_apply_steer_torque(r, clampf(1.5f * (g + t), -s->max_steering_force,
+    bike_apply_steer_torque(r, m_clampf(1.5f * (g + t), -s->max_steering_force,
                                       s->max_steering_force));
 }
 

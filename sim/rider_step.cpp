@@ -111,7 +111,7 @@ void auto_dab_step(rider *r) {
     if (c->throttle != 0 && c->clutch != 0 && speed >= RIDER_SLOW_SPEED &&
         fabsf(bike_roll_angle(r->rider_bodies[RIDER_FRAME])) <= (float)M_PI / 16)
         return;
-    c->dab = r->crash_timer > 0 ? 0 : clampf(fmaxf(1 - speed / limit, c->dab), 0, 1);
+    c->dab = r->crash_timer > 0 ? 0 : m_clampf(fmaxf(1 - speed / limit, c->dab), 0, 1);
     if (speed < RIDER_SLOW_SPEED && (c->throttle == 0 || c->clutch == 0) &&
         r->front_contact.depth > 0 && r->rear_contact.depth > 0) {
         c->front_brake = c->rear_brake = 1;
@@ -150,7 +150,7 @@ void torso_mount_step(rider *r) {
     float oz = v3_dot(o, z), oy = v3_dot(o, y), dab = r->controls.dab;
     float scale = b->rider_mass * TORSO_MOUNT_SCALE;
 
-    float ez = oz - clampf((0.5f * dab + 0.5f) * oy - r->controls.lean, -0.75f, 0.75f);
+    float ez = oz - m_clampf((0.5f * dab + 0.5f) * oy - r->controls.lean, -0.75f, 0.75f);
     float kp = 2500, kd = 2500;
     if (oz >= -0.75f && oz <= 0.75f) {
         kp = 100 * fabsf(ez) + 600 * s->rider_forward_spring;
@@ -187,11 +187,11 @@ void fork_step(rider *r) {
     dJointID j = r->rider_joints[RIDER_FORK_SLIDER];
     float x = (float)dJointGetSliderPosition(j), v = (float)dJointGetSliderPositionRate(j);
     float d = v >= 0 ? s->fork_rebound : s->fork_compression;
-    float c = clampf(-x, 0, travel);
+    float c = m_clampf(-x, 0, travel);
     float l = travel + s->fork_oil_level;
     float air = l - c > 1e-3f ? l / (l - c) * AIR_SPRING - AIR_SPRING : 0;
     float force = (s->fork_preload - x) * s->fork_spring - v * d + air;
-    force *= clampf(-32 * x / travel, 0, 1);
+    force *= m_clampf(-32 * x / travel, 0, 1);
     suspension_motor(sim_slider_param, j, force);
 }
 
@@ -206,7 +206,7 @@ void shock_step(rider *r) {
     float st = r1 * x + (r2 - r1) * x * x / (2 * travel);
     float q = -w * (w >= 0 ? s->shock_rebound : s->shock_compression);
     float torque = (ratio * (st + s->shock_preload) * s->shock_spring + ratio * ratio * q) *
-                   clampf(-32 * th / travel, 0, 1);
+                   m_clampf(-32 * th / travel, 0, 1);
     suspension_motor(sim_hinge_param, j, torque);
 }
 

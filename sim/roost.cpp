@@ -26,8 +26,8 @@ int tile_under(const terrain *t, const float p[3]) {
     int S = terrain_tiles_per_side(t);
     float top = (float)(S - 1);
     float fx = p[0] / (2 * t->cell_size), fz = p[2] / (2 * t->cell_size);
-    int ix = isnan(fx) ? 0 : (int)clampf(fx, 0, top);
-    int iz = isnan(fz) ? 0 : (int)clampf(fz, 0, top);
+    int ix = isnan(fx) ? 0 : (int)m_clampf(fx, 0, top);
+    int iz = isnan(fz) ? 0 : (int)m_clampf(fz, 0, top);
     int tile = t->tile_map[iz * S + ix];
     return tile < TERRAIN_MAX_TILES ? tile : -1;
 }
@@ -71,7 +71,7 @@ void dirt(const wheel_contact *w, const roost_type *type, int m, float amount, f
         body_avel(body, w_ang);
         float o2 = v3_len2(w_ang), lo = type->slow_speed * type->slow_speed;
         float span = type->fast_speed * type->fast_speed - lo;
-        float x = span != 0 ? clampf((o2 - lo) / span, 0, 1) : (o2 >= lo ? 1.0f : 0.0f);
+        float x = span != 0 ? m_clampf((o2 - lo) / span, 0, 1) : (o2 >= lo ? 1.0f : 0.0f);
         theta_max = fminf(type->slow_angle + (type->fast_angle - type->slow_angle) * x, limit);
     }
     body_pos(body, c);
@@ -123,7 +123,7 @@ int roost_spawn(const float position[3], const float velocity[3], float amount,
     free_list = p->next;
     memcpy(p->position, position, sizeof p->position);
     memcpy(p->velocity, velocity, sizeof p->velocity);
-    float a = clampf(isnan(amount) ? 0 : amount, 0, 0.25f);
+    float a = m_clampf(isnan(amount) ? 0 : amount, 0, 0.25f);
     int byte = (int)(a * 1020);
     p->amount = (uint8_t)(byte < 0 ? 0 : byte > 255 ? 255 : byte);
     p->type = type;

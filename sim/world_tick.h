@@ -81,6 +81,3 @@ void world_gate_orientation(const statue *s, float bar, float out[9]);
 // The rider's lap time in ticks from the gate ticks of the lap just run; 0
 // when a gate tick is missing.
 int world_lap_ticks(rider *r);
-// Copies file layer name from over to through a temporary file renamed into
-// place; 1, or 0 with to left as it was.
-int world_copy_file(const char *from, const char *to);

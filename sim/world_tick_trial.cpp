@@ -6,7 +6,6 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "sim/world_tick_private.h"
-#include "terrain/terrain.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ void player_lap(void) {
         world_state.trial_last_lap = t;
         // The player's lap becomes the ghost when there was none or when he
         // reached the lap line ahead of it.
-        if (!have_fast || (g < p && t > 0)) world_copy_file(last, fast);
+        if (!have_fast || (g < p && t > 0)) fs_copy_file(last, fast);
     }
     if (sim_hook.trial_reopen) sim_hook.trial_reopen();
 }
@@ -57,29 +56,6 @@ int world_lap_ticks(rider *r) {
     for (int gate = first - 1; gate <= first + normal - 1; gate++)
         if (gate < 0 || sim_hook.gate_tick(r, gate) == -1) return 0;
     return sim_hook.gate_tick(r, first + normal - 1) - sim_hook.gate_tick(r, first - 1);
-}
-
-int world_copy_file(const char *from, const char *to) {
-    char real[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
-    if (!terrain_real_path(to, real, sizeof real)) return 0;
-    int n = snprintf(tmp, sizeof tmp, "%s.tmp", real);
-    if (n <= 0 || n >= (int)sizeof tmp) return 0;
-    stream *in = fs_open(from, "rb");
-    if (!in) return 0;
-    stream *out = fs_open(tmp, "wb");
-    if (!out) {
-        fs_close(in);
-        return 0;
-    }
-    char buffer[4096];
-    int ok = 1, got;
-    while (ok && (got = fs_read(in, buffer, sizeof buffer)) > 0) ok = fs_write(out, buffer, got) == got;
-    fs_close(in);
-    ok = fs_close(out) && ok;
-    // The old file is only replaced by a complete copy.
-    if (ok) ok = fs_replace(tmp, real);
-    if (!ok) remove(tmp);
-    return ok;
 }
 
 void world_trial_note(int laps[2]) {

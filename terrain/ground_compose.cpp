@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/image.h"
+#include "base/mathlib.h"
 #include "platform/wenk_log.h"
 #include "terrain/ground_compose.h"
 #include "terrain/terrain_deform.h"
@@ -20,8 +21,6 @@ int ground_render_block_gl(terrain *t, unsigned int target, int x0, int z0, int 
 namespace {
 
 int workaround_decided = 0;
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int camera_cell_of(float v, float c)
 {
@@ -182,5 +181,5 @@ unsigned int ground_block_texture(const terrain *t, int tx, int tz)
     if (!t->blocks_composed || !t->block_textures || b == 0 || tx < 0 || tz < 0 || tx >= tiles ||
         tz >= tiles)
         return 0;
-    return t->block_textures[clampi(tz >> 6, 0, b - 1) * b + clampi(tx >> 6, 0, b - 1)];
+    return t->block_textures[m_clampi(tz >> 6, 0, b - 1) * b + m_clampi(tx >> 6, 0, b - 1)];
 }

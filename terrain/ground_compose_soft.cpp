@@ -6,12 +6,11 @@
 
 #include "base/cpu.h"
 #include "base/image.h"
+#include "base/mathlib.h"
 #include "terrain/decal_index.h"
 #include "terrain/ground_compose.h"
 
 namespace {
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // 16.16 fixed point of a texel coordinate, kept inside int range.
 int32_t fixed(float v)
@@ -23,8 +22,8 @@ int32_t fixed(float v)
 // First and last pixel whose centre lies in [a, b), clamped to 0..n-1.
 void covered(float a, float b, int n, int *first, int *last)
 {
-    *first = clampi((int)floorf(a - 0.5f) + 1, 0, n);
-    *last = clampi((int)floorf(b - 0.5f), -1, n - 1);
+    *first = m_clampi((int)floorf(a - 0.5f) + 1, 0, n);
+    *last = m_clampi((int)floorf(b - 0.5f), -1, n - 1);
 }
 
 typedef void (*blend_fn)(uint8_t *, int, const uint32_t *, int, int, int32_t, int32_t, int32_t,
@@ -61,12 +60,12 @@ void compose_tiles(const terrain *t, uint8_t *out, int side, int x0, int z0, int
             covered(fz0, fz1, side, &b0, &b1);
             int32_t du = fixed(su);
             for (int pz = b0; pz <= b1; pz++) {
-                int v = clampi((int)(((pz + 0.5f) - fz0) * sv + 0.0625f * mh), 0, mh - 1);
+                int v = m_clampi((int)(((pz + 0.5f) - fz0) * sv + 0.0625f * mh), 0, mh - 1);
                 const uint8_t *row = px + (size_t)v * mw * 4;
                 int32_t u = fixed(((a0 + 0.5f) - fx0) * su + 0.0625f * mw);
                 uint8_t *d = out + ((size_t)pz * side + a0) * 3;
                 for (int pxi = a0; pxi <= a1; pxi++, u += du, d += 3)
-                    memcpy(d, row + (size_t)clampi(u >> 16, 0, mw - 1) * 4, 3);
+                    memcpy(d, row + (size_t)m_clampi(u >> 16, 0, mw - 1) * 4, 3);
             }
         }
 }
@@ -139,7 +138,7 @@ void compose_shading(const terrain *t, uint8_t *out, int side, int x0, int z0, i
     while (inside < side && u0 + (int64_t)inside * step <= limit && u0 + inside * step >= 0)
         inside++;
     for (int l = 0; l < side; l++) {
-        int32_t v = clampi(v0 + l * step, 0, limit) << 8;
+        int32_t v = m_clampi(v0 + l * step, 0, limit) << 8;
         uint8_t *row = out + (size_t)l * side * 3;
         if (u0 < 0) {
             modulate(row, side, t->shading, t->side, 0, v, 0);

@@ -2,12 +2,11 @@
 // the samples around keep their paint and the ground darkens toward dirt.
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_deform.h"
 
 namespace {
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Smooth falloff 1 - 3t^2 + 2t^3 over distance 0..2 cells, 0 beyond.
 float falloff(float d)
@@ -23,7 +22,7 @@ void record_paint(const terrain *t, int x, int z, int paint[9][3])
 {
     int m = t->side - 1;
     for (int k = 0; k < 9; k++) {
-        int sx = clampi(x + k % 3 - 1, 0, m), sz = clampi(z + k / 3 - 1, 0, m);
+        int sx = m_clampi(x + k % 3 - 1, 0, m), sz = m_clampi(z + k / 3 - 1, 0, m);
         uint8_t lit[3];
         terrain_shade_vertex(t, sx, sz, lit);
         const uint8_t *s = t->shading + ((size_t)sz * t->side + sx) * 3;
@@ -73,7 +72,7 @@ void terrain_deform(terrain *t, float x, float z, float amount)
         record_paint(t, sx, sz, paint);
         move_height(t, sx, sz, amount * share);
         for (int n = 0; n < 9; n++)
-            terrain_shade_paint(t, clampi(sx + n % 3 - 1, 0, m), clampi(sz + n / 3 - 1, 0, m),
+            terrain_shade_paint(t, m_clampi(sx + n % 3 - 1, 0, m), m_clampi(sz + n / 3 - 1, 0, m),
                                 1.0f, paint[n]);
         terrain_shade_paint(t, sx, sz, share * 0.0625f, terrain_dirt_tint);
     }

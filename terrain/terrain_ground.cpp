@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/image.h"
+#include "base/mathlib.h"
 #include "base/tex.h"
 #include "platform/wenk_log.h"
 #include "terrain/terrain.h"
@@ -25,8 +26,6 @@ int pow2_at_least(int v, int cap)
         p <<= 1;
     return p;
 }
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 uint8_t *bits_alloc(int count, int value)
 {
@@ -49,9 +48,9 @@ void terrain_low_detail_image(terrain *t, int tx, int tz, int w, int h)
     int s2 = t->side - 1;
     uint8_t *out = t->scratch;
     for (int j = 0; j < h; j++) {
-        int sz = clampi(tz * 448 - 32 + j, 0, s2);
+        int sz = m_clampi(tz * 448 - 32 + j, 0, s2);
         for (int i = 0; i < w; i++) {
-            int sx = clampi(tx * 448 - 32 + i, 0, s2);
+            int sx = m_clampi(tx * 448 - 32 + i, 0, s2);
             memcpy(out + ((size_t)j * w + i) * 3, t->shading + ((size_t)sz * t->side + sx) * 3, 3);
         }
     }

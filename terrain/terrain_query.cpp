@@ -2,6 +2,7 @@
 // chessboard-diagonal triangulation of the height grid.
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -51,12 +52,10 @@ inline void tri_lookup(const terrain *t, float x, float z, tri *r)
     r->v = v;
 }
 
-inline int clampi(int i, int hi) { return i < 0 ? 0 : i > hi ? hi : i; }
-
 inline float sample(const terrain *t, int ix, int iz)
 {
     int m = t->side - 1;
-    return t->heights[clampi(iz, m) * t->side + clampi(ix, m)];
+    return t->heights[m_clampi(iz, 0, m) * t->side + m_clampi(ix, 0, m)];
 }
 
 } // namespace
@@ -94,21 +93,6 @@ void terrain_normal_at(const terrain *t, float x, float z, float n[3])
     }
 }
 
-static void normalise3(float v[3])
-{
-    float l = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (l > 0.0f) {
-        v[0] /= l; v[1] /= l; v[2] /= l;
-    }
-}
-
-static void cross3(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
 void terrain_orient_matrix(float m[9], float x, float z, float yaw)
 {
     if (yaw >= 3.25f) {
@@ -127,12 +111,12 @@ void terrain_orient_matrix(float m[9], float x, float z, float yaw)
         up[0] = -(h1 - h0) * dz;
         up[1] = dx * dz;
         up[2] = -(h2 - h0) * dx;
-        normalise3(up);
+        v3_normalise(up);
     }
     float b[3];
-    cross3(a, up, b);
-    normalise3(b);
-    cross3(up, b, a);
+    v3_cross(b, a, up);
+    v3_normalise(b);
+    v3_cross(a, up, b);
     for (int row = 0; row < 3; row++) {
         m[row * 3 + 0] = a[row];
         m[row * 3 + 1] = up[row];

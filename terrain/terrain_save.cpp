@@ -1,9 +1,9 @@
 // Saving a terrain into a track folder.
 //
 // The header "terrain.hf" carries no ':' so the samples always come from the
-// 16-bit "terrain.png", quantised over the current height range. Every file
-// is first written whole under a temporary name ("<name>.tmp"), each write
-// and the close checked, and synced to the disk; only when all of them
+// 16-bit "terrain.png", quantised over the current height range. The files
+// are saved together through the file layer's saver (fs_save_all): each is
+// written whole under a temporary name and synced, and only when all of them
 // succeeded are they renamed into place, so a failed save leaves the
 // previous files untouched. (A save that must land whole across files, the
 // editor's, writes into a staging folder: base/fs_stage.cpp.)
@@ -23,7 +23,7 @@ enum { SAVED_FILES = 6 };
 
 struct save_job {
     const char *name;
-    int (*write)(const terrain *t, const char *path);
+    int (*write)(stream *s, void *t); // t: the terrain being saved
 };
 
 void print_cant_open(const char *name)
@@ -33,17 +33,16 @@ void print_cant_open(const char *name)
     util_console_print(msg);
 }
 
-int write_hf(const terrain *t, const char *path)
+int write_hf(stream *s, void *context)
 {
-    stream *s = fs_open(path, "wb");
-    if (!s)
-        return 0;
+    const terrain *t = (const terrain *)context;
     fs_printf(s, "%d %f %f %f\n", t->levels, t->cell_size, t->min_height, t->max_height);
-    return fs_sync_close(s);
+    return 1;
 }
 
-int write_png(const terrain *t, const char *path)
+int write_png(stream *s, void *context)
 {
+    const terrain *t = (const terrain *)context;
     size_t total = (size_t)t->side * t->side;
     uint16_t *px = (uint16_t *)mem_alloc_or_die(total * sizeof(uint16_t));
     float range = t->max_height - t->min_height;
@@ -54,16 +53,13 @@ int write_png(const terrain *t, const char *path)
         float v = (t->heights[i] - t->min_height) * scale * 65535.0f + 0.5f;
         px[i] = (uint16_t)(v <= 0.0f ? 0 : v >= 65535.0f ? 65535 : (int)v);
     }
-    int ok = img_write_png_grey16(path, px, t->side, t->side);
+    int ok = img_write_png_grey16_stream(s, px, t->side, t->side);
     free(px);
     return ok;
 }
 
-int write_ppm(const terrain *t, const char *path, int doubled)
+int write_ppm(stream *s, const terrain *t, int doubled)
 {
-    stream *s = fs_open(path, "wb");
-    if (!s)
-        return 0;
     fs_printf(s, "P6\n%d %d\n255\n", t->side, t->side);
     size_t bytes = (size_t)t->side * t->side * 3;
     uint8_t buf[4096];
@@ -76,34 +72,30 @@ int write_ppm(const terrain *t, const char *path, int doubled)
         fs_write(s, buf, (int)n);
         done += n;
     }
-    return fs_sync_close(s);
+    return 1;
 }
 
-int write_shading(const terrain *t, const char *path) { return write_ppm(t, path, 1); }
-int write_shading_x2(const terrain *t, const char *path) { return write_ppm(t, path, 0); }
+int write_shading(stream *s, void *t) { return write_ppm(s, (const terrain *)t, 1); }
+int write_shading_x2(stream *s, void *t) { return write_ppm(s, (const terrain *)t, 0); }
 
-int write_tilemap(const terrain *t, const char *path)
+int write_tilemap(stream *s, void *context)
 {
-    stream *s = fs_open(path, "wb");
-    if (!s)
-        return 0;
+    const terrain *t = (const terrain *)context;
     int tiles = terrain_tiles_per_side(t);
     fs_write(s, t->tile_map, tiles * tiles);
-    return fs_sync_close(s);
+    return 1;
 }
 
-int write_decals(const terrain *t, const char *path)
+int write_decals(stream *s, void *context)
 {
-    stream *s = fs_open(path, "wb");
-    if (!s)
-        return 0;
+    const terrain *t = (const terrain *)context;
     for (int i = 0; i < t->decals.count; i++) {
         const decal *d = (const decal *)util_array_at(&t->decals, i);
         const char *name = t->render_mode == 1 ? tex_image_name(d->pixels) : tex_name(d->texture);
         if (name)
             fs_printf(s, "[%f %f] %f %f %f %s\n", d->x, d->z, d->angle, d->size, d->aspect, name);
     }
-    return fs_sync_close(s);
+    return 1;
 }
 
 const save_job jobs[SAVED_FILES] = {
@@ -125,29 +117,24 @@ int terrain_save(terrain *t, const char *folder)
         print_cant_open(jobs[0].name);
         return 0;
     }
-    char tmp[SAVED_FILES][FS_PATH_MAX + 1], final_name[SAVED_FILES][FS_PATH_MAX + 1];
-    int written = 0, ok = 1;
-    for (int i = 0; i < SAVED_FILES && ok; i++) {
+    char names[SAVED_FILES][FS_PATH_MAX + 1];
+    fs_save_job save[SAVED_FILES];
+    const char *shown[SAVED_FILES];
+    int count = 0;
+    for (int i = 0; i < SAVED_FILES; i++) {
         if (jobs[i].write == write_decals && !t->decals.items)
             continue;
-        int n1 = snprintf(final_name[written], sizeof final_name[0], "%s/%s", dir, jobs[i].name);
-        int n2 = snprintf(tmp[written], sizeof tmp[0], "%s/%s.tmp", dir, jobs[i].name);
-        int fits = n1 > 0 && n1 < (int)sizeof final_name[0] && n2 > 0 && n2 < (int)sizeof tmp[0];
-        if (!fits || !jobs[i].write(t, tmp[written])) {
+        int n = snprintf(names[count], sizeof names[0], "%s/%s", dir, jobs[i].name);
+        if (n <= 0 || n >= (int)sizeof names[0]) {
             print_cant_open(jobs[i].name);
-            ok = 0;
+            return 0;
         }
-        written++;
+        save[count] = {names[count], jobs[i].write, t};
+        shown[count++] = jobs[i].name;
     }
-    for (int i = 0; i < written; i++) {
-        if (ok && !fs_replace(tmp[i], final_name[i])) {
-            print_cant_open(final_name[i]);
-            ok = 0;
-        }
-        if (!ok)
-            remove(tmp[i]);
-    }
-    if (ok)
-        fs_sync_folder(dir);
-    return ok;
+    int failed;
+    if (fs_save_all(save, count, &failed))
+        return 1;
+    print_cant_open(failed >= 0 ? shown[failed] : jobs[0].name);
+    return 0;
 }

@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 
 #include "base/image.h"
+#include "base/mathlib.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_deform.h"
 #include "terrain/terrain_gl.h"
@@ -10,14 +11,12 @@
 
 namespace {
 
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 void set_bit(uint8_t *bits, int i) { bits[i >> 3] |= (uint8_t)(1 << (i & 7)); }
 
 int window_start(int cell, int r, int units)
 {
     int hi = units - 4 < 0 ? 0 : units - 4;
-    return clampi(((cell - (1 << r)) >> (r + 1)) - 1, 0, hi);
+    return m_clampi(((cell - (1 << r)) >> (r + 1)) - 1, 0, hi);
 }
 
 } // namespace
@@ -33,8 +32,8 @@ void ground_flag_cells(terrain *t, int x0, int z0, int x1, int z1)
 {
     int b = terrain_block_count(t);
     if (t->block_dirty && b > 0)
-        for (int z = clampi(z0 >> 7, 0, b - 1); z <= clampi(z1 >> 7, 0, b - 1); z++)
-            for (int x = clampi(x0 >> 7, 0, b - 1); x <= clampi(x1 >> 7, 0, b - 1); x++)
+        for (int z = m_clampi(z0 >> 7, 0, b - 1); z <= m_clampi(z1 >> 7, 0, b - 1); z++)
+            for (int x = m_clampi(x0 >> 7, 0, b - 1); x <= m_clampi(x1 >> 7, 0, b - 1); x++)
                 set_bit(t->block_dirty, z * b + x);
     int r0 = terrain_first_ring_level < 0 ? 0 : terrain_first_ring_level;
     for (int r = r0; r < TERRAIN_RING_LEVELS; r++) {
@@ -60,8 +59,8 @@ void ground_set_dirty_rect(terrain *t, int x0, int z0, int x1, int z1)
     int l = t->low_detail_count;
     if (!t->low_detail_dirty || l <= 0)
         return;
-    for (int z = clampi(z0 / 448, 0, l - 1); z <= clampi(z1 / 448, 0, l - 1); z++)
-        for (int x = clampi(x0 / 448, 0, l - 1); x <= clampi(x1 / 448, 0, l - 1); x++)
+    for (int z = m_clampi(z0 / 448, 0, l - 1); z <= m_clampi(z1 / 448, 0, l - 1); z++)
+        for (int x = m_clampi(x0 / 448, 0, l - 1); x <= m_clampi(x1 / 448, 0, l - 1); x++)
             set_bit(t->low_detail_dirty, z * l + x);
 }
 

@@ -1,6 +1,7 @@
 // Relighting of sample rectangles and paint moves of single samples.
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_deform.h"
 #include "terrain/track.h"
@@ -8,8 +9,6 @@
 const int terrain_dirt_tint[3] = {-32, -64, -64};
 
 namespace {
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Dither threshold in 0..1 from the tick and the sample position.
 float dither(int x, int z)
@@ -26,8 +25,8 @@ void terrain_reshade_rect(terrain *t, int x0, int z0, int x1, int z1)
     if (!t->heights || !t->shading || !t->shadows)
         return;
     int m = t->side - 1;
-    x0 = clampi(x0, 0, m); x1 = clampi(x1, 0, m);
-    z0 = clampi(z0, 0, m); z1 = clampi(z1, 0, m);
+    x0 = m_clampi(x0, 0, m); x1 = m_clampi(x1, 0, m);
+    z0 = m_clampi(z0, 0, m); z1 = m_clampi(z1, 0, m);
     for (int z = z0; z <= z1; z++)
         for (int x = x0; x <= x1; x++)
             terrain_shade_vertex(t, x, z, t->shading + ((size_t)z * t->side + x) * 3);
@@ -39,8 +38,8 @@ void terrain_shade_paint(terrain *t, int x, int z, float amount, const int targe
     if (!t->heights || !t->shading || !t->shadows)
         return;
     int m = t->side - 1;
-    x = clampi(x, 0, m);
-    z = clampi(z, 0, m);
+    x = m_clampi(x, 0, m);
+    z = m_clampi(z, 0, m);
     uint8_t lit[3];
     terrain_shade_vertex(t, x, z, lit);
     uint8_t *s = t->shading + ((size_t)z * t->side + x) * 3;
@@ -50,6 +49,6 @@ void terrain_shade_paint(terrain *t, int x, int z, float amount, const int targe
         float v = (float)(target[i] - offset) * amount;
         float f = floorf(v);
         int step = (int)f + (v - f > threshold ? 1 : 0);
-        s[i] = (uint8_t)clampi((int)s[i] + step, 0, 255);
+        s[i] = (uint8_t)m_clampi((int)s[i] + step, 0, 255);
     }
 }

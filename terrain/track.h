@@ -218,8 +218,8 @@ unsigned int statue_load_map_variant(const char *name, const char *suffix, const
 int billboard_save_all(const char *folder);
 int statue_save_all(const char *folder);
 int gate_file_save(const char *folder);
-// Writes folder + "/" + name through "<name>.tmp" with write (1 = all
-// written), renaming it into place only when write and the close succeeded.
+// Saves folder + "/" + name with write (1 = all written) through the file
+// layer's saver (fs_save), so the old file stays until the new one is whole.
 // 1 on success; 0 on failure, with a write error printed, and with
 // "Can't open '<name>'" printed when report_open is 1 (null folder: 0).
 int track_save_file(const char *folder, const char *name, int (*write)(stream *s), int report_open);

@@ -1,8 +1,8 @@
 // Saving the track's object files (editor): "billboards", "statues" and,
-// through track_gates.cpp, "timing_gates". Each file is written whole under
-// "<name>.tmp", every write and the close checked, synced to the disk and
-// only then renamed over the old file, so a failed save or a crash leaves
-// the old file as it was.
+// through track_gates.cpp, "timing_gates". Each file is saved through the
+// file layer's saver (fs_save): written whole under a temporary name, synced
+// and only then renamed over the old file, so a failed save or a crash
+// leaves the old file as it was.
 #include <stdio.h>
 #include <string.h>
 
@@ -11,29 +11,39 @@
 #include "terrain/track.h"
 #include "terrain/track_private.h"
 
+// A file's writer, and whether the saver got as far as calling it (its
+// temporary file opened).
+struct track_writer {
+    int (*write)(stream *s);
+    int opened;
+};
+
+static int write_file(stream *s, void *context)
+{
+    track_writer *w = (track_writer *)context;
+    w->opened = 1;
+    return w->write(s);
+}
+
 int track_save_file(const char *folder, const char *name, int (*write)(stream *s), int report_open)
 {
     // Real paths, so the temporary file lands beside the file it replaces.
-    char dir[FS_PATH_MAX + 1], path[FS_PATH_MAX + 1], tmp[FS_PATH_MAX + 1];
-    stream *s = nullptr;
+    char dir[FS_PATH_MAX + 1], path[FS_PATH_MAX + 1];
+    track_writer w = {write, 0};
+    int saved = 0;
     if (folder && terrain_real_path(folder, dir, sizeof dir)) {
-        int n1 = snprintf(path, sizeof path, "%s/%s", dir, name);
-        int n2 = snprintf(tmp, sizeof tmp, "%s/%s.tmp", dir, name);
-        if (n1 > 0 && n1 < (int)sizeof path && n2 > 0 && n2 < (int)sizeof tmp)
-            s = fs_open(tmp, "wb");
+        int n = snprintf(path, sizeof path, "%s/%s", dir, name);
+        saved = n > 0 && n < (int)sizeof path && fs_save(path, write_file, &w);
     }
-    if (!s) {
-        if (!report_open)
-            return 0;
-        char msg[300];
-        snprintf(msg, sizeof msg, "Can't open '%s'\n", name);
-        util_console_print(msg);
-        return 0;
-    }
-    if (write(s) ? fs_commit(s, tmp, path) : fs_discard(s, tmp))
+    if (saved)
         return 1;
     char msg[1100];
-    snprintf(msg, sizeof msg, "Error writing '%.950s'\n", path);
+    if (w.opened)
+        snprintf(msg, sizeof msg, "Error writing '%.950s'\n", path);
+    else if (report_open)
+        snprintf(msg, sizeof msg, "Can't open '%.950s'\n", name);
+    else
+        return 0;
     util_console_print(msg);
     return 0;
 }

@@ -6,11 +6,10 @@
 
 #include <ode/ode.h>
 
+#include "base/mathlib.h"
 #include "platform/wenk_audio.h"
 #include "sim/rider.h"
 #include "view/engine_sound.h"
-
-static float clampf01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
 
 // Cycle increment per sample; the rate stays below the output rate so one
 // sample never spans a whole cycle.
@@ -46,8 +45,8 @@ static void cycle_start(engine_sound *s, float r, float load) {
     if (!(s->cycle_rate < ENGINE_RATE_HZ / 2)) s->cycle_rate = ENGINE_RATE_HZ / 2;
     float rf = t->cells[F * C].rpm, rg = t->cells[G * C].rpm;
     float lf = t->cells[I].load, lg = t->cells[J].load;
-    float u = F == G ? 1 : clampf01((r - rf) / (rg - rf));
-    float v = I == J ? 1 : clampf01((load - lf) / (lg - lf));
+    float u = F == G ? 1 : m_clampf((r - rf) / (rg - rf), 0, 1);
+    float v = I == J ? 1 : m_clampf((load - lf) / (lg - lf), 0, 1);
     int c = s->cycle_counter;
     player_start(&s->players[0], &t->cells[F * C + I], (1 - u) * (1 - v), c, s->cycle_rate);
     player_start(&s->players[1], &t->cells[G * C + I], u * (1 - v), c, s->cycle_rate);
@@ -63,7 +62,7 @@ int enginesnd_make(engine_sound *s, const engine_input *in, int play_position) {
     if (count > ENGINE_SOUND_MAX_BATCH) count = ENGINE_SOUND_MAX_BATCH;
     float rpm = isfinite(in->rpm) ? in->rpm : 0;
     float span = p->high_torque - p->low_torque;
-    float load = clampf01((in->torque - p->low_torque) / span);
+    float load = m_clampf((in->torque - p->low_torque) / span, 0, 1);
     if (!isfinite(load)) load = 0;
     int A = cycle_increment(s->cycle_rate);
     float *h = s->history;
@@ -87,7 +86,7 @@ int enginesnd_make(engine_sound *s, const engine_input *in, int play_position) {
                 p->scale[(unsigned)c % (unsigned)p->scale_count];
             r = fmaxf(r, p->min_rpm);
             cycle_start(s, r, load);
-            float th = clampf01(in->throttle);
+            float th = m_clampf(in->throttle, 0, 1);
             s->throttle_gain = p->gain_closed + (p->gain_full - p->gain_closed) * th;
             A = cycle_increment(s->cycle_rate);
         }

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "base/glx_state.h"
+#include "base/mathlib.h"
 #include "terrain/track.h"
 #include "view/flare.h"
 #include "view/scene.h"
@@ -11,15 +12,13 @@ int flare_enabled = 1;
 
 namespace {
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 // Edge fade along one axis with margin k.
 float edge_fade(float s, float t, float k)
 {
     if (s < k - t)
-        return clampf((s + t) / k, 0, 1);
+        return m_clampf((s + t) / k, 0, 1);
     if (s > t - k)
-        return clampf((t - s) / k, 0, 1);
+        return m_clampf((t - s) / k, 0, 1);
     return 1;
 }
 
@@ -76,8 +75,8 @@ int flare_pixel(float sx, float sy, float tx, float ty, int width, int height, i
 {
     if (!(tx > 0) || !(ty > 0))
         return 0;
-    *px = (int)(clampf((sx + tx) / (2 * tx), 0, 1) * (float)width);
-    *py = (int)(clampf((sy + ty) / (2 * ty), 0, 1) * (float)height);
+    *px = (int)(m_clampf((sx + tx) / (2 * tx), 0, 1) * (float)width);
+    *py = (int)(m_clampf((sy + ty) / (2 * ty), 0, 1) * (float)height);
     return *px >= 0 && *px < width && *py >= 0 && *py < height;
 }
 
@@ -94,7 +93,7 @@ int flare_unhidden(int kind, float z, const unsigned char rgb[3], float depth)
     float d = flare_linear_depth(depth);
     if (kind != 0)
         return d >= FLARE_SKY_DEPTH;
-    return d >= clampf((-z - 0.25f) * 0.00020001f, 0, 1);
+    return d >= m_clampf((-z - 0.25f) * 0.00020001f, 0, 1);
 }
 
 float flare_edge_intensity(float sx, float sy, float tx, float ty)

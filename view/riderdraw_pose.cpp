@@ -2,6 +2,7 @@
 // the head's turn and the lean back from the bars.
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "sim/rider.h"
 #include "terrain/terrain.h"
 #include "view/riderdraw.h"
@@ -18,25 +19,13 @@ namespace {
 
 const float PI = 3.14159265358979f;
 
-float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-float length(const float a[3]) { return sqrtf(dot(a, a)); }
-void sub(float o[3], const float a[3], const float b[3]) { for (int i = 0; i < 3; i++) o[i] = a[i] - b[i]; }
-void add_scaled(float o[3], const float a[3], const float b[3], float k) { for (int i = 0; i < 3; i++) o[i] = a[i] + b[i] * k; }
-void copy(float o[3], const float a[3]) { for (int i = 0; i < 3; i++) o[i] = a[i]; }
-void cross(float o[3], const float a[3], const float b[3])
-{
-    float t[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    copy(o, t);
-}
-
 // Normalises v in place; a vector too short to have a direction becomes
 // fallback, so a degenerate pose bends somewhere instead of turning NaN.
 void normalise_or(float v[3], const float fallback[3])
 {
-    float l = length(v);
+    float l = v3_len(v);
     if (!(l > 1e-6f)) {
-        copy(v, fallback);
+        v3_copy(v, fallback);
         return;
     }
     for (int i = 0; i < 3; i++) v[i] /= l;
@@ -74,10 +63,10 @@ dBodyID body(const rider *r, int i) { return r->rider_bodies[i]; }
 // Three axes into one bone rotation.
 void set_bone(riderdraw_bones *b, int bone, const float t[3], const float x[3], const float y[3], const float z[3])
 {
-    copy(b->translation[bone], t);
-    copy(b->rotation[bone], x);
-    copy(b->rotation[bone] + 3, y);
-    copy(b->rotation[bone] + 6, z);
+    v3_copy(b->translation[bone], t);
+    v3_copy(b->rotation[bone], x);
+    v3_copy(b->rotation[bone] + 3, y);
+    v3_copy(b->rotation[bone] + 6, z);
 }
 
 float ground_height(float x, float z)
@@ -98,23 +87,23 @@ void dab_targets(const rider *r, float f1[3], float *w1, float f2[3], float *w2)
     float h1[3], h2[3], z[3], v[3], across[3];
     to_world(body(r, RIDER_TORSO), point(r, BIKE_POINT_HIP, 0), h1);
     to_world(body(r, RIDER_TORSO), point(r, BIKE_POINT_HIP, 1), h2);
-    sub(across, h2, h1);
+    v3_sub(across, h2, h1);
     body_axis(body(r, RIDER_FRAME), 2, z);
     const dReal *lv = dBodyGetLinearVel(body(r, RIDER_FRAME));
     for (int i = 0; i < 3; i++) v[i] = (float)lv[i];
     float roll = bike_roll_angle(body(r, RIDER_FRAME));
-    float s = clampf(-dot(z, v) / RIDER_DAB_SPEED, 0, 1);
-    float e = clampf(fabsf(roll) * 4 / PI, 0, 1);
+    float s = m_clampf(-v3_dot(z, v) / RIDER_DAB_SPEED, 0, 1);
+    float e = m_clampf(fabsf(roll) * 4 / PI, 0, 1);
     float l = (1.25f * s - 0.25f) * e * 2.5f;
     float offset[3] = {-l * z[0], 0, -l * z[2]};
     float still = 1 - r->controls.dab_blend;
     *w1 = *w2 = 0;
     if (roll > -0.1f) {
-        *w1 = 1 - clampf((roll + 0.5f) * 2.5f, 0, 1) * still;
+        *w1 = 1 - m_clampf((roll + 0.5f) * 2.5f, 0, 1) * still;
         dab_foot(f1, h1, across, 0.5f * e - 0.5f, offset, *w1);
     }
     if (roll < 0.1f) {
-        *w2 = 1 - clampf((0.5f - roll) * 2.5f, 0, 1) * still;
+        *w2 = 1 - m_clampf((0.5f - roll) * 2.5f, 0, 1) * still;
         dab_foot(f2, h2, across, 0.5f - 0.5f * e, offset, *w2);
     }
 }
@@ -125,28 +114,28 @@ void lower_leg_bone(riderdraw_bones *b, int bone, const float hip[3], const floa
                     const float across[3], float w)
 {
     float y[3], z[3], x[3], r[3], hk[3], fk[3], n[3];
-    sub(y, knee, foot);
+    v3_sub(y, knee, foot);
     normalise(y);
-    copy(r, across);
-    sub(hk, hip, knee);
-    sub(fk, foot, knee);
-    cross(n, hk, fk);
-    if (dot(n, n) >= 0.001f)
+    v3_copy(r, across);
+    v3_sub(hk, hip, knee);
+    v3_sub(fk, foot, knee);
+    v3_cross(n, hk, fk);
+    if (v3_dot(n, n) >= 0.001f)
         for (int i = 0; i < 3; i++) r[i] = across[i] + w * (n[i] - across[i]);
-    cross(z, r, y);
+    v3_cross(z, r, y);
     normalise_or(z, across);
-    cross(x, y, z);
+    v3_cross(x, y, z);
     set_bone(b, bone, knee, x, y, z);
 }
 
 void upper_leg_bone(riderdraw_bones *b, int bone, const float hip[3], const float knee[3], const float across[3])
 {
     float y[3], z[3], x[3];
-    sub(y, hip, knee);
+    v3_sub(y, hip, knee);
     normalise(y);
-    cross(z, across, y);
+    v3_cross(z, across, y);
     normalise_or(z, across);
-    cross(x, y, z);
+    v3_cross(x, y, z);
     set_bone(b, bone, hip, x, y, z);
 }
 
@@ -157,8 +146,8 @@ void riderdraw_ik_two_bone(float middle[3], const float s[3], float a, const flo
 {
     static const float down[3] = {0, -1, 0}, ahead[3] = {0, 0, -1};
     float u[3], t[3];
-    sub(u, e, s);
-    float d = length(u);
+    v3_sub(u, e, s);
+    float d = v3_len(u);
     normalise_or(u, down);
     float reach = 0.95f * (a + b);
     d = d < reach ? d : reach;
@@ -166,15 +155,15 @@ void riderdraw_ik_two_bone(float middle[3], const float s[3], float a, const flo
         d = 1e-4f;
     // A target closer than the lengths allow puts the joint's foot beyond
     // the first bone: it then lies along the line, the limb folded.
-    float g = clampf((a * a + d * d - b * b) / (2 * d), -a, a);
+    float g = m_clampf((a * a + d * d - b * b) / (2 * d), -a, a);
     float h2 = a * a - g * g;
     float h = h2 > 0 ? sqrtf(h2) : 0;
-    sub(t, hint, s);
-    add_scaled(t, t, u, -dot(t, u));
-    if (!(length(t) > 1e-6f)) {
+    v3_sub(t, hint, s);
+    v3_mad(t, t, u, -v3_dot(t, u));
+    if (!(v3_len(t) > 1e-6f)) {
         // Hint on the line: any direction across it.
         const float *f = fabsf(u[2]) < 0.9f ? ahead : down;
-        add_scaled(t, f, u, -dot(f, u));
+        v3_mad(t, f, u, -v3_dot(f, u));
     }
     normalise(t);
     for (int i = 0; i < 3; i++) middle[i] = s[i] + u[i] * g + t[i] * h;
@@ -185,11 +174,11 @@ void riderdraw_foot_targets(const rider *r, float first[3], float *first_weight,
 {
     int c = r->crash_timer;
     float p1[3], p2[3], w1 = 0, w2 = 0;
-    copy(p1, point(r, BIKE_POINT_PEG, 0));
-    copy(p2, point(r, BIKE_POINT_PEG, 1));
+    v3_copy(p1, point(r, BIKE_POINT_PEG, 0));
+    v3_copy(p2, point(r, BIKE_POINT_PEG, 1));
     if (c >= 1) {
         float w = (float)(c < 128 ? c : 128) / 128;
-        float a = clampf((w - 0.5f) * 2, 0, 1) * 0.5f, b = clampf(2 * w, 0, 1), cz = clampf(w * 4 / 3, 0, 1);
+        float a = m_clampf((w - 0.5f) * 2, 0, 1) * 0.5f, b = m_clampf(2 * w, 0, 1), cz = m_clampf(w * 4 / 3, 0, 1);
         p1[0] -= a, p1[1] += 1.75f * b, p1[2] += cz;
         p2[0] += a, p2[1] += 1.75f * b, p2[2] += cz;
     }
@@ -198,7 +187,7 @@ void riderdraw_foot_targets(const rider *r, float first[3], float *first_weight,
     if (r->controls.dab_blend != 0 && c < 128)
         dab_targets(r, first, &w1, second, &w2);
     if (c > 0) {
-        float k = clampf((float)(2 * c - 128), 1, 128) / 128;
+        float k = m_clampf((float)(2 * c - 128), 1, 128) / 128;
         for (int i = 0; i < 3; i++) {
             first[i] += (r->free_feet[0].pos[i] - first[i]) * k;
             second[i] += (r->free_feet[1].pos[i] - second[i]) * k;
@@ -226,14 +215,14 @@ void riderdraw_arms_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
         to_world(torso, point(r, BIKE_POINT_SHOULDER, k), j->root[k]);
         to_world(steer, point(r, BIKE_POINT_GRIP, k), j->end[k]);
     }
-    sub(d, j->root[1], j->root[0]);
-    sub(gd, j->end[1], j->end[0]);
+    v3_sub(d, j->root[1], j->root[0]);
+    v3_sub(gd, j->end[1], j->end[0]);
     float l1[3] = {s1[0] - 0.5f, s1[1] - 1.5f * fmaxf(d[1], 0) - 1, s1[2] + 2};
     float l2[3] = {s2[0] + 0.5f, s2[1] - (1.5f * fmaxf(-d[1], 0) + 0.125f * r->controls.throttle + 0.9f), s2[2] + 2};
     to_world(torso, l1, hint[0]);
     to_world(torso, l2, hint[1]);
-    add_scaled(hint[0], hint[0], gd, -1);
-    add_scaled(hint[1], hint[1], gd, 1);
+    v3_mad(hint[0], hint[0], gd, -1);
+    v3_mad(hint[1], hint[1], gd, 1);
     float upper = r->bike.rider_points[BIKE_POINT_UPPER_ARM], fore = r->bike.rider_points[BIKE_POINT_FOREARM];
     for (int k = 0; k < 2; k++)
         riderdraw_ik_two_bone(j->middle[k], j->root[k], upper, j->end[k], fore, hint[k]);
@@ -244,22 +233,22 @@ void riderdraw_arms_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
     static const float across[3] = {1, 0, 0};
     // Forearms: x from the grip to the elbow (first) or out to the grip (second).
     for (int k = 0; k < 2; k++) {
-        if (k == 0) sub(x, e1, g1), sub(t, g1, g2);
-        else sub(x, g2, e2), sub(t, g2, g1);
+        if (k == 0) v3_sub(x, e1, g1), v3_sub(t, g1, g2);
+        else v3_sub(x, g2, e2), v3_sub(t, g2, g1);
         normalise(x);
-        cross(y, t, x);
+        v3_cross(y, t, x);
         normalise_or(y, across);
-        cross(z, x, y);
+        v3_cross(z, x, y);
         set_bone(b, k, j->middle[k], x, y, z);
     }
     // Upper arms: x from the elbow towards the shoulder side, z across the spine.
     for (int k = 0; k < 2; k++) {
-        if (k == 0) sub(x, j->root[0], e1);
-        else sub(x, e2, j->root[1]);
+        if (k == 0) v3_sub(x, j->root[0], e1);
+        else v3_sub(x, e2, j->root[1]);
         normalise(x);
-        cross(z, x, spine);
+        v3_cross(z, x, spine);
         normalise_or(z, across);
-        cross(y, z, x);
+        v3_cross(y, z, x);
         set_bone(b, 2 + k, j->root[k], x, y, z);
     }
 }
@@ -279,7 +268,7 @@ void riderdraw_legs_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
     float thigh = r->bike.rider_points[BIKE_POINT_THIGH], shin = r->bike.rider_points[BIKE_POINT_SHIN];
     for (int k = 0; k < 2; k++)
         riderdraw_ik_two_bone(j->middle[k], j->root[k], thigh, j->end[k], shin, hint[k]);
-    sub(l, j->root[1], j->root[0]);
+    v3_sub(l, j->root[1], j->root[0]);
     for (int k = 0; k < 2; k++) {
         upper_leg_bone(b, 6 + k, j->root[k], j->middle[k], l);
         lower_leg_bone(b, 4 + k, j->root[k], j->middle[k], j->end[k], l, w[k]);
@@ -289,9 +278,9 @@ void riderdraw_legs_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
     to_world(torso, hl, hc);
     to_world(torso, sl, sc);
     body_axis(torso, 0, x);
-    sub(y, sc, hc);
+    v3_sub(y, sc, hc);
     normalise(y);
-    cross(z, x, y);
+    v3_cross(z, x, y);
     set_bone(b, 8, hc, x, y, z);
 }
 
@@ -304,35 +293,35 @@ void riderdraw_head_pose(const rider *r, float position[3], float rotation[9])
     body_axis(torso, 2, z);
     const dReal *lv = dBodyGetLinearVel(torso);
     for (int i = 0; i < 3; i++) v[i] = (float)lv[i];
-    float vz = dot(v, z);
+    float vz = v3_dot(v, z);
     if (vz >= 0)
-        add_scaled(v, v, z, -vz);  // moving backwards: look along the bike
-    sub(d, z, v);
-    float dl = length(d);
+        v3_mad(v, v, z, -vz);  // moving backwards: look along the bike
+    v3_sub(d, z, v);
+    float dl = v3_len(d);
     if (dl < 32)
-        add_scaled(d, z, v, -dl / 32);
+        v3_mad(d, z, v, -dl / 32);
     float rh = sqrtf(d[0] * d[0] + d[2] * d[2]);
     d[1] = fmaxf(rh * (60 - rh) * 7 / 1200, 0) + rh / 4;
     normalise_or(d, z);
     const float k = 0.5547002f;
     float y1[3], z1[3], u[3] = {0, 1, 0}, t[3];
     for (int i = 0; i < 3; i++) y1[i] = (1.5f * y[i] - z[i]) * k, z1[i] = (1.5f * y[i] + z[i]) * k;
-    sub(t, u, y1);
-    float tl = length(t);
+    v3_sub(t, u, y1);
+    float tl = v3_len(t);
     if (tl > 0.5f)
-        add_scaled(u, y1, t, 0.5f / tl);
+        v3_mad(u, y1, t, 0.5f / tl);
     float d2[3];
-    add_scaled(d2, d, y1, 2 * dot(d, y1));
-    sub(t, d2, z1);
-    tl = length(t);
+    v3_mad(d2, d, y1, 2 * v3_dot(d, y1));
+    v3_sub(t, d2, z1);
+    tl = v3_len(t);
     if (tl > 0.75f)
-        add_scaled(d2, z1, t, 0.75f / tl);
+        v3_mad(d2, z1, t, 0.75f / tl);
     float d3[3], hx[3], hy[3];
-    add_scaled(d3, d2, y1, -(2.0f / 3) * dot(d2, y1));
+    v3_mad(d3, d2, y1, -(2.0f / 3) * v3_dot(d2, y1));
     normalise_or(d3, z);
-    cross(hx, u, d3);
+    v3_cross(hx, u, d3);
     normalise_or(hx, x);
-    cross(hy, d3, hx);
+    v3_cross(hy, d3, hx);
     normalise_or(hy, y);
     for (int i = 0; i < 3; i++) {
         rotation[i * 3 + 0] = hx[i];
@@ -349,8 +338,8 @@ float riderdraw_bar_nearness(const rider *r)
     float sl[3] = {0, s1[1], s1[2]}, gl[3] = {0, g1[1], g1[2]};
     to_world(body(r, RIDER_TORSO), sl, a);
     to_world(body(r, RIDER_STEERING), gl, b);
-    sub(d, a, b);
-    float dist = length(d);
+    v3_sub(d, a, b);
+    float dist = v3_len(d);
     if (dist > 1.25f)
         return 0;
     return fminf(1.25f - dist, 1);

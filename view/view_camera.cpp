@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 
+#include "base/mathlib.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "terrain/terrain.h"
@@ -14,8 +15,6 @@ namespace {
 
 const float EYE_LOW[3] = {0.0f, 0.5f, -0.4f};
 const float EYE_HIGH[3] = {0.0f, 1.058383f, -1.1933695f};
-
-float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void body_rotation(dBodyID b, float rot[9])
 {
@@ -31,8 +30,6 @@ void body_velocity(dBodyID b, float v[3])
     for (int i = 0; i < 3; i++)
         v[i] = (float)lv[i];
 }
-
-float length3(const float v[3]) { return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // Wraps to (-pi, pi].
 float wrap_pi(float a)
@@ -59,7 +56,7 @@ void look_rotation(const float eye[3], const float target[3], float rot[9])
     float d[3] = {eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]};
     float z[3] = {d[0], d[1], d[2]}, x[3] = {d[2], 0, -d[0]};
     float y[3] = {-d[0] * d[1], d[0] * d[0] + d[2] * d[2], -d[1] * d[2]};
-    float lz = length3(z), lx = length3(x), ly = length3(y);
+    float lz = v3_len(z), lx = v3_len(x), ly = v3_len(y);
     if (!(lx > 1e-12f) || !(ly > 1e-12f) || !(lz > 1e-12f)) {
         x[0] = 1, x[1] = 0, x[2] = 0;
         y[0] = 0, y[1] = 0, y[2] = -1;
@@ -137,13 +134,13 @@ void camera_orbit_place(const rider *r, int local, float yaw, float distance, fl
             for (int i = 0; i < 3; i++)
                 d[i] = -h[i];
         } else {
-            float k = clampf((sqrtf(h2) - 10.0f) * 0.05f, 0, 1);
+            float k = m_clampf((sqrtf(h2) - 10.0f) * 0.05f, 0, 1);
             float fl[3] = {f[0], 0, f[2]};
             for (int i = 0; i < 3; i++)
                 d[i] = -(fl[i] + k * (h[i] - fl[i]));
         }
     }
-    float ld = length3(d);
+    float ld = v3_len(d);
     if (!(ld > 1e-12f)) {
         d[0] = 0, d[1] = 0, d[2] = 1;  // a bike pointing straight up: look from behind
         ld = 1;
@@ -209,14 +206,14 @@ void aim_rates(const trackside_camera *c, const rider *r, int paused, float *yaw
         d1[i] = d[i] + v[i] * step;
     }
     float yaw0 = atan2f(d[0], d[2]), yaw1 = atan2f(d1[0], d1[2]);
-    float t = paused ? 0 : clampf(wrap_pi(yaw1 - yaw0) / step, -two_pi, two_pi);
+    float t = paused ? 0 : m_clampf(wrap_pi(yaw1 - yaw0) / step, -two_pi, two_pi);
     float e = wrap_pi(yaw0 - c->yaw);
     if ((t > 0 && e < 0) || (t < 0 && e > 0))
         t = 0;
-    *yaw_t = t + clampf(e, -(float)M_PI / 2, (float)M_PI / 2);
+    *yaw_t = t + m_clampf(e, -(float)M_PI / 2, (float)M_PI / 2);
     float p0 = atan2f(d[1], sqrtf(d[0] * d[0] + d[2] * d[2]));
     float p1 = atan2f(d1[1], sqrtf(d1[0] * d1[0] + d1[2] * d1[2]));
-    t = paused ? 0 : clampf((p1 - p0) / step, -two_pi, two_pi);
+    t = paused ? 0 : m_clampf((p1 - p0) / step, -two_pi, two_pi);
     e = p0 - c->pitch;
     if ((t > 0 && e < 0) || (t < 0 && e > 0))
         t = 0;
@@ -242,7 +239,7 @@ void camera_trackside_keys(trackside_camera *c, const view_controls *k, const ri
         c->yaw -= 2 * pi;
     if (c->yaw < -pi)
         c->yaw += 2 * pi;
-    c->pitch = clampf(c->pitch + c->pitch_rate * step, -pi / 2, pi / 2);
+    c->pitch = m_clampf(c->pitch + c->pitch_rate * step, -pi / 2, pi / 2);
     if (k->throttle > 0.5f)
         c->speed = fminf(c->speed + 80 * step, 100);
     if (k->front_brake > 0.5f)

@@ -2,12 +2,11 @@
 // camera skimming a bumpy track does not jitter with every sample.
 #include <math.h>
 
+#include "base/mathlib.h"
 #include "terrain/terrain.h"
 #include "view/view.h"
 
 namespace {
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // A grid index from a coordinate in cells, kept inside int range.
 int cell_index(float v)
@@ -19,8 +18,8 @@ int cell_index(float v)
 
 float sample(const terrain *t, int i, int j)
 {
-    i = clampi(i, 0, t->side - 1);
-    j = clampi(j, 0, t->side - 1);
+    i = m_clampi(i, 0, t->side - 1);
+    j = m_clampi(j, 0, t->side - 1);
     return t->heights[(size_t)j * t->side + i];
 }
 

@@ -1,6 +1,7 @@
 // What a shared file cannot make the file layer do: open a name outside the
 // data folders, block on a FIFO or read a device; and what a save promises:
-// a staged folder lands whole, a failed save leaves no temporary file.
+// a saved file or a staged folder lands whole, a failed save leaves no
+// temporary file.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -94,6 +95,48 @@ TEST_F(FsSafety, FailedSavesLeaveNoTemporaryFile)
     EXPECT_EQ(fs_commit(s, "@keep.tmp", "@keep"), 1);
     EXPECT_EQ(read_file(dirs.user + "keep"), "new");
     EXPECT_EQ(read_file(dirs.user + "keep.tmp"), "<missing>");
+}
+
+int write_text(stream *s, void *text) { return fs_puts(s, (const char *)text); }
+int write_half_then_fail(stream *s, void *)
+{
+    fs_puts(s, "half");
+    return 0;
+}
+
+// The saver: a save puts the whole new file in place; a writer that fails, a
+// temporary name that cannot be opened or a second file that fails leaves
+// every old file as it was and no temporary file behind.
+TEST_F(FsSafety, SaverReplacesWholeOrNotAtAll)
+{
+    put(dirs.user + "a", "old a");
+    put(dirs.user + "b", "old b");
+    EXPECT_EQ(fs_save("@a", write_text, (void *)"new a"), 1);
+    EXPECT_EQ(read_file(dirs.user + "a"), "new a");
+    EXPECT_EQ(fs_save("@a", write_half_then_fail, nullptr), 0);
+    EXPECT_EQ(read_file(dirs.user + "a"), "new a");
+    mkdir((dirs.user + "b.tmp").c_str(), 0755); // in the way of the temporary file
+    EXPECT_EQ(fs_save("@b", write_text, (void *)"new b"), 0);
+    EXPECT_EQ(read_file(dirs.user + "b"), "old b");
+    rmdir((dirs.user + "b.tmp").c_str());
+
+    fs_save_job both[2] = {{"@a", write_text, (void *)"newer a"}, {"@b", write_half_then_fail, nullptr}};
+    int failed = -2;
+    EXPECT_EQ(fs_save_all(both, 2, &failed), 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(read_file(dirs.user + "a"), "new a");
+    EXPECT_EQ(read_file(dirs.user + "b"), "old b");
+    both[1] = {"@b", write_text, (void *)"newer b"};
+    EXPECT_EQ(fs_save_all(both, 2, &failed), 1);
+    EXPECT_EQ(read_file(dirs.user + "a"), "newer a");
+    EXPECT_EQ(read_file(dirs.user + "b"), "newer b");
+
+    EXPECT_EQ(fs_copy_file("@missing", "@a"), 0);
+    EXPECT_EQ(read_file(dirs.user + "a"), "newer a");
+    EXPECT_EQ(fs_copy_file("@b", "@a"), 1);
+    EXPECT_EQ(read_file(dirs.user + "a"), "newer b");
+    for (const char *tmp : {"a.tmp", "b.tmp"})
+        EXPECT_EQ(read_file(dirs.user + tmp), "<missing>") << tmp;
 }
 
 // A staged save: files the save does not write come along, the swap

@@ -120,10 +120,11 @@ TEST_F(Stream, CloseReportsWriteFailures)
 {
     stream *good = fs_open(data("out.txt").c_str(), "wb");
     ASSERT_NE(good, nullptr);
-    EXPECT_EQ(fs_printf(good, "%d laps\n", 3), 7);
+    EXPECT_EQ(fs_printf(good, "%d laps\n", 3), 1);
     EXPECT_EQ(fs_putc(good, 'x'), 1);
-    EXPECT_EQ(fs_write(good, "yz", 2), 2);
-    EXPECT_GE(fs_puts(good, "!\n"), 0);
+    EXPECT_EQ(fs_write(good, "yz", 2), 1);
+    EXPECT_EQ(fs_puts(good, "!\n"), 1);
+    EXPECT_EQ(fs_flush(good), 1);
     EXPECT_EQ(fs_close(good), 1);
     EXPECT_EQ(fsfix::read_file(data("out.txt")), "3 laps\nxyz!\n");
 
@@ -136,8 +137,10 @@ TEST_F(Stream, CloseReportsWriteFailures)
     ASSERT_NE(full, nullptr);
     setrlimit(RLIMIT_FSIZE, &small);
     fs_write(full, "lost", 4);
+    int flushed = fs_flush(full);
     int closed = fs_close(full);
     setrlimit(RLIMIT_FSIZE, &was);
     signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(flushed, 0);
     EXPECT_EQ(closed, 0);
 }

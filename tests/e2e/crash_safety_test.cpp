@@ -149,11 +149,12 @@ const char *const saved_files[] = {"billboards", "timing_gates", "terrain.hf", "
 // every saved file with a marker appended (a line or trailing bytes that the
 // load ignores), plus a file the editor does not write. Afterwards every
 // file is of one set, the other file is kept, no temporary file is left in
-// the folder, and the track loads.
+// the folder, and the track loads. The nine saved files take one rename each,
+// so the tenth is the swap itself.
 TEST_F(CrashSafety, EditorSave) {
   struct { const char *calls; int when; int old_set; } points[] = {
       {"link", 2, 1}, {"rename,renameat,renameat2", 1, 1}, {"rename,renameat,renameat2", 6, 1},
-      {"fsync", 4, 1}, {"rename,renameat,renameat2", 11, 1}, {"unlink", 1, 0},
+      {"fsync", 4, 1}, {"rename,renameat,renameat2", 10, 1}, {"unlink", 1, 0},
   };
   const std::string marker = "\n# older set\n";
   for (auto p : points) {

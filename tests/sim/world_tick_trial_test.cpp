@@ -147,12 +147,12 @@ TEST_F(TimeTrial, GhostLapSetsTheBestTime) {
 
 TEST_F(TimeTrial, CopyFailuresLeaveTheOldFileWhole) {
     put(track + "/fastlap.qzdemo", "OLD");
-    EXPECT_EQ(world_copy_file("@trk/missing.qzdemo", "@trk/fastlap.qzdemo"), 0);
+    EXPECT_EQ(fs_copy_file("@trk/missing.qzdemo", "@trk/fastlap.qzdemo"), 0);
     EXPECT_EQ(slurp(track + "/fastlap.qzdemo"), "OLD");
     // A destination whose folder is a file: the temporary copy cannot exist.
-    EXPECT_EQ(world_copy_file("@trk/lastlap.qzdemo", "@trk/lastlap.qzdemo/fastlap"), 0);
+    EXPECT_EQ(fs_copy_file("@trk/lastlap.qzdemo", "@trk/lastlap.qzdemo/fastlap"), 0);
     EXPECT_EQ(slurp(track + "/lastlap.qzdemo"), "NEW");
-    EXPECT_EQ(world_copy_file("@trk/lastlap.qzdemo", "@trk/fastlap.qzdemo"), 1);
+    EXPECT_EQ(fs_copy_file("@trk/lastlap.qzdemo", "@trk/fastlap.qzdemo"), 1);
     EXPECT_EQ(slurp(track + "/fastlap.qzdemo"), "NEW");
     EXPECT_EQ(slurp(track + "/fastlap.qzdemo.tmp"), "<none>");
 }

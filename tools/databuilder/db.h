@@ -44,8 +44,8 @@ void db_buf_f32le(db_buf *b, float v);
 void db_buf_free(db_buf *b);
 
 // --- output ---
-// Writes bytes to path through a temporary file and a rename, creating the
-// parent folders; 1 on success, 0 (with a message on stderr) on failure.
+// Saves bytes to path whole (fs_save), creating the parent folders; 1 on
+// success, 0 (with a message on stderr) on failure.
 int db_write_file(const char *path, const void *bytes, size_t len);
 // Creates every parent folder of path; 1 on success, 0 on failure.
 int db_make_parents(const char *path);

@@ -1,6 +1,9 @@
-// Writing output files: parent folders first, then a temporary file that a
-// rename puts in place, so a failed build never leaves a half-written file.
+// Writing output files: parent folders first, then the file layer's saver
+// (a temporary file, synced, that a rename puts in place), so a failed build
+// never leaves a half-written file.
 #include "tools/databuilder/db.h"
+
+#include "base/fs.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -24,21 +27,26 @@ int db_make_parents(const char *path) {
   return 1;
 }
 
-int db_write_file(const char *path, const void *bytes, size_t len) {
-  char tmp[1100];
-  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return 0;
-  if (!db_make_parents(path)) return 0;
-  FILE *f = fopen(tmp, "wb");
-  if (!f) {
-    fprintf(stderr, "databuilder: can't write '%s': %s\n", tmp, strerror(errno));
-    return 0;
-  }
-  int ok = fwrite(bytes, 1, len, f) == len;
-  ok = (fclose(f) == 0) && ok;
-  if (ok && rename(tmp, path) != 0) ok = 0;
-  if (!ok) {
-    fprintf(stderr, "databuilder: writing '%s' failed\n", path);
-    remove(tmp);
+struct db_bytes {
+  const char *bytes;
+  size_t len;
+};
+
+static int write_bytes(stream *s, void *context) {
+  const db_bytes *b = (const db_bytes *)context;
+  const size_t CHUNK = (size_t)1 << 30;  // fs_write counts in int
+  int ok = 1;
+  for (size_t done = 0; ok && done < b->len; done += CHUNK) {
+    size_t n = b->len - done < CHUNK ? b->len - done : CHUNK;
+    ok = fs_write(s, b->bytes + done, (int)n);
   }
   return ok;
+}
+
+int db_write_file(const char *path, const void *bytes, size_t len) {
+  if (!db_make_parents(path)) return 0;
+  db_bytes b = {(const char *)bytes, len};
+  if (fs_save(path, write_bytes, &b)) return 1;
+  fprintf(stderr, "databuilder: writing '%s' failed\n", path);
+  return 0;
 }
