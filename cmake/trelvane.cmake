@@ -26,7 +26,7 @@ function(trelvane_tests name)
     return()
   endif()
   add_executable(test_${name} ${srcs})
-  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE ${ARGN} trelvane_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
     TRELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TRELVANE_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -4,11 +4,12 @@
 TRELVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TRELVANE_BUILD=${TRELVANE_BUILD:-$TRELVANE_ROOT/build}
 # clang and libclang-rt-14-dev: the libFuzzer targets (scripts/fuzz) and their
-# sanitizer runtimes; strace: the crash-safety and file-access tests stop and
-# watch the real game at its system calls.
+# sanitizer runtimes; clang-format: the format check (scripts/check_format);
+# strace: the crash-safety and file-access tests stop and watch the real game
+# at its system calls.
 TRELVANE_PACKAGES="cmake g++ pkg-config libode-dev libpng-dev zlib1g-dev libsdl2-dev libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri \
-clang libclang-rt-14-dev strace"
+clang clang-format libclang-rt-14-dev strace"
 TRELVANE_JOBS=${TRELVANE_JOBS:-$(nproc)}
 
 trelvane_install_deps() {

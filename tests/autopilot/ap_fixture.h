@@ -54,9 +54,3 @@ inline line_slot *ap_put(int segment, int slot, const std::vector<line_sample> &
     line_slot_store(l, s.data(), (int)s.size(), t1, t2);
     return l;
 }
-
-inline std::string ap_tempdir(void)
-{
-    char tmpl[] = "/tmp/trelvane-ap-XXXXXX";
-    return mkdtemp(tmpl) ? std::string(tmpl) : std::string();
-}

@@ -5,6 +5,7 @@
 
 #include "base/fs.h"
 #include "tests/autopilot/ap_fixture.h"
+#include "tests/support/ts_temp.h"
 
 namespace
 {
@@ -13,7 +14,7 @@ struct LinesFile : ::testing::Test {
     std::string dir;
     void SetUp() override
     {
-        dir = ap_tempdir();
+        dir = ts_temp_dir("ap");
         ASSERT_FALSE(dir.empty());
         ap_gates(2, 2);
         ASSERT_EQ(line_library_alloc(4), 1);
@@ -21,7 +22,6 @@ struct LinesFile : ::testing::Test {
     void TearDown() override
     {
         ap_no_gates();
-        ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
     std::string write(const std::string &text)
     {

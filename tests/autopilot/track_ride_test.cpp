@@ -18,13 +18,12 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/autopilot/robot_lineup.h"
+#include "tests/support/ts_data.h"
 
 namespace
 {
 
 const char kBike[] = "crf250(2009)";
-
-std::string data_dir() { return std::string(TRELVANE_SOURCE_DIR) + "/build/data"; }
 
 int standings_order[WORLD_SLOTS], standings_n;
 
@@ -52,16 +51,12 @@ struct TrackRide : ::testing::Test {
     std::string home, folder;
     void SetUp() override
     {
-        struct stat st;
-        if (stat((data_dir() + "/rabbithill/timing_gates").c_str(), &st) != 0)
+        ts_folders folders;
+        if (!ts_folders_open_game(&folders, "ap"))
             GTEST_SKIP() << "default track not built";
-        char tmpl[] = "/tmp/trelvane-ap-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home = tmpl;
-        folder = home + "/Trelvane/rabbithill";
+        home = folders.home;
+        folder = folders.user + "/rabbithill";
         ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
-        setenv("QZ_HOME", data_dir().c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
         fs_shutdown();
         ASSERT_EQ(sim_open(), 1);
         shell_install_hooks();
@@ -80,7 +75,6 @@ struct TrackRide : ::testing::Test {
         race_track_free();
         sim_close();
         shell_install_hooks();
-        ASSERT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
         fs_shutdown();
     }
     static int used(int m)

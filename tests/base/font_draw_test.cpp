@@ -11,6 +11,7 @@
 #include "base/font.h"
 #include "base/glx_state.h"
 #include "glx_fixture.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ struct FontDraw : GlContext {
     if (IsSkipped() || HasFatalFailure())
       return;
     glx_startup_state(0);   // the game's own state: culling on
-    char tmpl[] = "/tmp/trelvane_fdraw_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ts_temp_dir("fdraw");
     // 16 x 8: one square cell "A" of opaque white, the rest transparent
     std::vector<unsigned char> px(16 * 8 * 4, 0);
     for (int y = 0; y < 8; y++)
@@ -65,8 +64,6 @@ struct FontDraw : GlContext {
     free(font_main.pixels);
     font_main.pixels = nullptr;
     font_main.texture = 0;
-    if (!dir.empty())
-      system(("rm -rf " + dir).c_str());
     GlContext::TearDown();
   }
   int red_at(int x, int y)

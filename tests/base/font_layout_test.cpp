@@ -10,6 +10,7 @@
 
 #include "base/font.h"
 #include "base/tex.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
@@ -32,11 +33,8 @@ struct FontLayout : ::testing::Test {
   std::string dir;
   void SetUp() override
   {
-    char tmpl[] = "/tmp/trelvane_font_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ts_temp_dir("font");
   }
-  void TearDown() override { system(("rm -rf " + dir).c_str()); }
   std::string save(const char *name, const picture &p)
   {
     std::string path = dir + "/" + name;

@@ -2,7 +2,6 @@
 // ".vok" archives and gzip data made with zlib's deflate.
 #pragma once
 
-#include <ftw.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "base/fs.h"
+#include "tests/support/ts_data.h"
+#include "tests/support/ts_temp.h"
 
 namespace fsfix {
 
@@ -127,34 +128,28 @@ inline std::string noise(size_t n, unsigned seed = 1)
     return out;
 }
 
-inline int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
-
-// Temporary per-user and data folders, set in the environment before the
-// file layer first looks; the file layer is reset on both ends.
+// Temporary per-user and data folders (the kit's, with the per-user folder
+// made), set in the environment before the file layer first looks; the
+// file layer is reset on both ends. The folders go when the test ends.
 struct folders {
-    std::string root, user, data;
+    std::string root, user, data;  // user and data end in '/'
 
     void create()
     {
-        char tmpl[] = "/tmp/trelvane-fs-XXXXXX";
-        root = mkdtemp(tmpl);
-        user = root + "/xdg/Trelvane/";
-        data = root + "/data/";
-        mkdir((root + "/xdg").c_str(), 0777);
+        ts_folders f;
+        if (!ts_folders_open(&f, "fs", nullptr))
+            abort();
+        root = f.home;
+        user = f.user + "/";
+        data = f.data + "/";
         mkdir(user.c_str(), 0777);
-        mkdir(data.c_str(), 0777);
-        setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-        setenv("QZ_HOME", (root + "/data").c_str(), 1);
         fs_shutdown();
     }
 
     void destroy()
     {
         fs_shutdown();
-        nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        ts_remove_tree(root.c_str());
     }
 };
 

@@ -74,31 +74,35 @@ TEST(FsPathJoin, NormalisesSeparators)
     }
 }
 
-// Each row places "x" in some of: per-user folder, data folder, an archive.
-TEST_F(FsIndex, LookupOrderHidesLaterPlaces)
+// Each case places "x" in some of: per-user folder, data folder, an archive.
+struct lookup_places {
+    const char *name;
+    bool user, data, archive;
+    const char *expect;
+};
+
+class FsLookupOrder : public FsIndex, public testing::WithParamInterface<lookup_places> {
+};
+
+TEST_P(FsLookupOrder, HidesLaterPlaces)
 {
-    struct {
-        bool user, data, archive;
-        const char *expect;
-    } rows[] = {
-        {true, true, true, "user"},
-        {false, true, true, "data"},
-        {false, false, true, "archive"},
-        {true, false, true, "user"},
-        {false, false, false, "<null>"},
-    };
-    for (auto &r : rows) {
-        dirs.destroy();
-        dirs.create();
-        if (r.user)
-            put(dirs.user + "x", "user");
-        if (r.data)
-            put(dirs.data + "x", "data");
-        if (r.archive)
-            put(dirs.data + "pack.vok", vok({{"x", "archive"}}));
-        EXPECT_EQ(fsfix::slurp("@x"), r.expect) << r.user << r.data << r.archive;
-    }
+    const lookup_places &r = GetParam();
+    if (r.user)
+        put(dirs.user + "x", "user");
+    if (r.data)
+        put(dirs.data + "x", "data");
+    if (r.archive)
+        put(dirs.data + "pack.vok", vok({{"x", "archive"}}));
+    EXPECT_EQ(fsfix::slurp("@x"), r.expect);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, FsLookupOrder,
+                         testing::Values(lookup_places{"UserDataArchive", true, true, true, "user"},
+                                         lookup_places{"DataArchive", false, true, true, "data"},
+                                         lookup_places{"Archive", false, false, true, "archive"},
+                                         lookup_places{"UserArchive", true, false, true, "user"},
+                                         lookup_places{"Nowhere", false, false, false, "<null>"}),
+                         [](const testing::TestParamInfo<lookup_places> &p) { return std::string(p.param.name); });
 
 TEST_F(FsIndex, ArchiveOrderCaseAndGzipVariants)
 {

@@ -114,38 +114,66 @@ static std::string first_mib_digest(const std::string &bytes)
     return hex;
 }
 
-TEST_F(FsOpen, GameDataCheck)
+// The archives of the game data check: a small one, one past the digested
+// first MiB, that one changed beyond it, and bytes that are no archive.
+enum archive_bytes { NO_ARCHIVE, GOOD_ARCHIVE, BIG_ARCHIVE, BIG_TAIL_CHANGED, WRONG_ARCHIVE };
+
+static std::string archive(archive_bytes which)
 {
-    const std::string good = fsfix::noise(5000, 9);
-    const std::string big = fsfix::noise(1048576 + 700, 4);
-    const std::string wrong = "not the archive";
-    std::string big_tail = big;
-    big_tail[1048576 + 10] ^= 1; // beyond the digested part
-    struct {
-        const std::string *user, *data;
-        std::string digest;
-        int expect;
-    } rows[] = {
-        {nullptr, &good, first_mib_digest(good), 1},
-        {&wrong, &good, first_mib_digest(good), 1},
-        {&good, nullptr, first_mib_digest(good), 1},
-        {nullptr, &wrong, first_mib_digest(good), 0},
-        {nullptr, nullptr, first_mib_digest(good), 0},
-        {nullptr, &good, "", 0},
-        {nullptr, &big_tail, first_mib_digest(big), 1},
-    };
-    for (auto &r : rows) {
-        dirs.destroy();
-        dirs.create();
-        if (r.user)
-            put(dirs.user + "zzzz.vok", *r.user);
-        if (r.data)
-            put(dirs.data + "zzzz.vok", *r.data);
-        fs_set_game_data_digest(r.digest.c_str());
-        EXPECT_EQ(fs_check_game_data(), r.expect) << (r.user != nullptr) << (r.data != nullptr) << r.digest;
+    std::string big = fsfix::noise(1048576 + 700, 4);
+    switch (which) {
+    case GOOD_ARCHIVE:
+        return fsfix::noise(5000, 9);
+    case BIG_ARCHIVE:
+        return big;
+    case BIG_TAIL_CHANGED:
+        big[1048576 + 10] ^= 1; // beyond the digested part
+        return big;
+    case WRONG_ARCHIVE:
+        return "not the archive";
+    default:
+        return "";
     }
-    fs_set_game_data_digest(NULL);
 }
+
+// The archives in the per-user and data folders, the archive whose digest
+// the build expects (none: no digest set), and the check's verdict.
+struct game_data_case {
+    const char *name;
+    archive_bytes user, data, digest_of;
+    int expect;
+};
+
+class FsGameData : public FsOpen, public testing::WithParamInterface<game_data_case> {
+protected:
+    void TearDown() override
+    {
+        fs_set_game_data_digest(NULL);
+        FsOpen::TearDown();
+    }
+};
+
+TEST_P(FsGameData, Check)
+{
+    const game_data_case &c = GetParam();
+    if (c.user != NO_ARCHIVE)
+        put(dirs.user + "zzzz.vok", archive(c.user));
+    if (c.data != NO_ARCHIVE)
+        put(dirs.data + "zzzz.vok", archive(c.data));
+    fs_set_game_data_digest(c.digest_of == NO_ARCHIVE ? "" : first_mib_digest(archive(c.digest_of)).c_str());
+    EXPECT_EQ(fs_check_game_data(), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, FsGameData,
+    testing::Values(game_data_case{"InTheDataFolder", NO_ARCHIVE, GOOD_ARCHIVE, GOOD_ARCHIVE, 1},
+                    game_data_case{"WrongUserCopyBesideGoodData", WRONG_ARCHIVE, GOOD_ARCHIVE, GOOD_ARCHIVE, 1},
+                    game_data_case{"InTheUserFolder", GOOD_ARCHIVE, NO_ARCHIVE, GOOD_ARCHIVE, 1},
+                    game_data_case{"Wrong", NO_ARCHIVE, WRONG_ARCHIVE, GOOD_ARCHIVE, 0},
+                    game_data_case{"Missing", NO_ARCHIVE, NO_ARCHIVE, GOOD_ARCHIVE, 0},
+                    game_data_case{"NoDigestSet", NO_ARCHIVE, GOOD_ARCHIVE, NO_ARCHIVE, 0},
+                    game_data_case{"ChangedAfterTheFirstMebibyte", NO_ARCHIVE, BIG_TAIL_CHANGED, BIG_ARCHIVE, 1}),
+    [](const testing::TestParamInfo<game_data_case> &p) { return std::string(p.param.name); });
 
 // In a fresh process, so the check's request is the log's first message.
 TEST_F(FsOpen, GameDataCheckStartsTheLogInTheUserFolder)

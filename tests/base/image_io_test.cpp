@@ -14,6 +14,7 @@
 #include "base/scan.h"
 #include "base/stream.h"
 #include "base/util.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
@@ -21,11 +22,8 @@ struct ImageIo : ::testing::Test {
   std::string dir;
   void SetUp() override
   {
-    char tmpl[] = "/tmp/trelvane_img_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ts_temp_dir("img");
   }
-  void TearDown() override { system(("rm -rf " + dir).c_str()); }
   std::string put(const char *name, const std::string &bytes)
   {
     std::string path = dir + "/" + name;

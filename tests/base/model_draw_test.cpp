@@ -8,6 +8,7 @@
 
 #include "base/model.h"
 #include "glx_fixture.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ using ModelDraw = GlContext;
 
 TEST_F(ModelDraw, PassesPickTheirMeshes)
 {
-  char dir[] = "/tmp/trelvane_draw_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dir = ts_temp_dir("draw");
   // triangle counts tell the meshes apart: lit 1, self-lit 2, env 4 and 8
   struct { std::string file; int lit, env; } cases[] = {
     {mesh_text(32, 1) + mesh_text(-2, 2) + mesh_text(-1, 4) + mesh_text(-1, 8), 3, 12},
@@ -41,7 +41,7 @@ TEST_F(ModelDraw, PassesPickTheirMeshes)
   model_set_camera(eye);
   int n = 0;
   for (auto &c : cases) {
-    std::string path = std::string(dir) + "/m" + std::to_string(n++) + ".rk";
+    std::string path = dir + "/m" + std::to_string(n++) + ".rk";
     FILE *f = fopen(path.c_str(), "wb");
     fprintf(f, "RK1\n%s", c.file.c_str());
     fclose(f);
@@ -57,5 +57,4 @@ TEST_F(ModelDraw, PassesPickTheirMeshes)
     model_free_meshes(m);
   }
   model_set_stats_hook(nullptr);
-  system((std::string("rm -rf ") + dir).c_str());
 }

@@ -13,28 +13,21 @@
 #include "base/model.h"
 #include "base/stream.h"
 #include "base/util.h"
+#include "tests/support/ts_data.h"
 
 namespace {
 
 struct ModelFile : ::testing::Test {
-  std::string dir;
+  std::string dir;  // holds the data folder "data"
   void SetUp() override
   {
-    char tmpl[] = "/tmp/trelvane_rk_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    mkdir((dir + "/data").c_str(), 0755);
-    mkdir((dir + "/user").c_str(), 0755);
-    setenv("QZ_HOME", (dir + "/data").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+    ts_folders folders;
+    ASSERT_TRUE(ts_folders_open(&folders, "rk", nullptr));
+    dir = folders.home;
     fs_shutdown();
     util_console_clear();
   }
-  void TearDown() override
-  {
-    fs_shutdown();
-    system(("rm -rf " + dir).c_str());
-  }
+  void TearDown() override { fs_shutdown(); }
   std::string put(const std::string &name, const std::string &text)
   {
     std::string path = dir + "/data/" + name;

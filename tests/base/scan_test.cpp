@@ -3,33 +3,25 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "base/scan.h"
 #include "fs_fixture.h"
+#include "tests/support/ts_temp.h"
 
-// A stream over text, read from a temporary file.
+// A stream over text, read from a file in a temporary folder.
 struct text_stream {
     std::string path;
     stream *s = nullptr;
 
     explicit text_stream(const std::string &text)
     {
-        char tmpl[] = "/tmp/trelvane-scan-XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd < 0 || write(fd, text.data(), text.size()) != (ssize_t)text.size())
-            abort();
-        close(fd);
-        path = tmpl;
+        path = ts_temp_dir("scan") + "/text";
+        fsfix::write_file(path, text);
         s = fs_open(path.c_str(), "rb");
     }
-    ~text_stream()
-    {
-        fs_close(s);
-        unlink(path.c_str());
-    }
+    ~text_stream() { fs_close(s); }
 };
 
 TEST(Scan, Integers)

@@ -12,6 +12,7 @@
 #include "base/shader.h"
 #include "base/stream.h"
 #include "glx_fixture.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
@@ -90,9 +91,8 @@ TEST_F(ShaderPrograms, EnvironmentShaderMatchesProcessorPath)
       snprintf(line, sizeof line, "%d %d %d\n%d %d %d\n", a, a + 1, a + N + 2, a, a + N + 2, a + N + 1);
       rk += line;
     }
-  char dir[] = "/tmp/trelvane_env_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string path = std::string(dir) + "/dome.rk";
+  std::string dir = ts_temp_dir("env");
+  std::string path = dir + "/dome.rk";
   FILE *f = fopen(path.c_str(), "wb");
   fwrite(rk.data(), 1, rk.size(), f);
   fclose(f);
@@ -159,5 +159,4 @@ TEST_F(ShaderPrograms, EnvironmentShaderMatchesProcessorPath)
   EXPECT_GT(lit, SIZE * SIZE / 2);
   EXPECT_LT((double)diff / (SIZE * SIZE * 3), 4.0);
   model_free_meshes(dome);
-  system((std::string("rm -rf ") + dir).c_str());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glx_fixture.h"
+#include "tests/support/ts_temp.h"
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
@@ -36,8 +37,7 @@ TEST_F(TexGl, UploadsEveryLevelOfThePyramid)
 
 TEST_F(TexGl, WrapModesFromTheName)
 {
-  char dir[] = "/tmp/trelvane_texgl_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string dir = ts_temp_dir("texgl");
   struct { const char *name; GLint s, t; } cases[] = {
     {"rail-hrepeat.ppm", GL_REPEAT, GL_CLAMP_TO_EDGE},
     {"pole-vrepeat.ppm", GL_CLAMP_TO_EDGE, GL_REPEAT},
@@ -45,7 +45,7 @@ TEST_F(TexGl, WrapModesFromTheName)
     {"sign.ppm", GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE},
   };
   for (auto &c : cases) {
-    std::string path = std::string(dir) + "/" + c.name;
+    std::string path = dir + "/" + c.name;
     FILE *f = fopen(path.c_str(), "wb");
     fprintf(f, "P6\n2 2\n255\n");
     fwrite("abcdefghijkl", 1, 12, f);
@@ -59,5 +59,4 @@ TEST_F(TexGl, WrapModesFromTheName)
     EXPECT_EQ(s, c.s) << c.name;
     EXPECT_EQ(t, c.t) << c.name;
   }
-  system((std::string("rm -rf ") + dir).c_str());
 }

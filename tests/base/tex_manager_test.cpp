@@ -10,6 +10,7 @@
 
 #include "base/tex.h"
 #include "base/util.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
@@ -17,14 +18,11 @@ struct TexManager : ::testing::Test {
   std::string dir;
   void SetUp() override
   {
-    char tmpl[] = "/tmp/trelvane_tex_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = ts_temp_dir("tex");
     tex_set_gl_available(0);
     tex_set_detail(0);
     util_console_clear();
   }
-  void TearDown() override { system(("rm -rf " + dir).c_str()); }
   std::string put(const std::string &name, const std::string &bytes)
   {
     std::string path = dir + "/" + name;

@@ -192,11 +192,10 @@ TEST_F(CrashSafety, EditorSave) {
   }
   // The folder the last kill left behind loads.
   std::string kept_home = r.home;
-  r.home = e2e_temp_dir("home");
+  r.home = ts_temp_dir("e2e_home");
   e2e_write_file(user("config"), "video_mode=Windowed\n");
   for (const std::string &f : e2e_list_tree(kept_home + "/Trelvane/tinytrack"))
     e2e_write_file(user("tinytrack/" + f), e2e_read_file(kept_home + "/Trelvane/tinytrack/" + f));
-  e2e_remove_tree(kept_home);
   ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", "--track", "tinytrack"}));
   ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
   EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);

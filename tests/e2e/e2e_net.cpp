@@ -44,7 +44,7 @@ int e2e_free_udp_port(void) {
 }
 
 int e2e_server_start(e2e_server *s, const std::vector<std::string> &args) {
-  s->home = e2e_temp_dir("server");
+  s->home = ts_temp_dir("e2e_server");
   s->out_path = s->home + "/out";
   s->status = -1;
   s->port = e2e_free_udp_port();
@@ -101,7 +101,6 @@ int e2e_server_stop(e2e_server *s) {
 
 void e2e_server_finish(e2e_server *s) {
   e2e_server_stop(s);
-  e2e_remove_tree(s->home);
 }
 
 void e2e_net_prepare(e2e_run *r, const std::string &config) {

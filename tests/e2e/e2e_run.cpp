@@ -31,31 +31,6 @@ static double monotonic_now(void) {
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-std::string e2e_temp_dir(const char *tag) {
-  std::string pattern = std::string("/tmp/trelvane-e2e-") + tag + "-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-}
-
-void e2e_remove_tree(const std::string &path) {
-  DIR *d = opendir(path.c_str());
-  if (d) {
-    while (struct dirent *e = readdir(d)) {
-      if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-        continue;
-      std::string p = path + "/" + e->d_name;
-      struct stat st;
-      if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        e2e_remove_tree(p);
-      else
-        unlink(p.c_str());
-    }
-    closedir(d);
-  }
-  rmdir(path.c_str());
-}
-
 static void collect_tree(const std::string &root, const std::string &rel, std::vector<std::string> *out) {
   DIR *d = opendir((root + rel).c_str());
   if (!d)
@@ -110,10 +85,12 @@ int e2e_file_exists(const std::string &path) {
 }
 
 void e2e_prepare(e2e_run *r, int windowed) {
-  r->home = e2e_temp_dir("home");
+  std::string run = ts_temp_dir("e2e_run");
+  r->home = run + "/home";
+  mkdir(r->home.c_str(), 0700);
   r->data = TRELVANE_DATA_DIR;
-  r->out_path = r->home + ".out";
-  r->err_path = r->home + ".err";
+  r->out_path = run + "/out";
+  r->err_path = run + "/err";
   r->pid = -1;
   r->status = -1;
   r->stdout_closed = 0;
@@ -263,9 +240,6 @@ int e2e_wait_log(e2e_run *r, const char *text, double seconds) {
 void e2e_finish(e2e_run *r) {
   if (r->pid > 0)
     e2e_stop(r, SIGKILL);
-  e2e_remove_tree(r->home);
-  unlink(r->out_path.c_str());
-  unlink(r->err_path.c_str());
 }
 
 int e2e_have_display(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }

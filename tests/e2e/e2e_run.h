@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ts_temp.h"
+
+// The run's files lie in one temporary folder, removed when the test ends:
+// the per-user folder "home" beside the captured output, so that files a
+// test keeps next to the home (home + ".trace") go with it.
 struct e2e_run {
   std::string home;      // temporary XDG_DATA_HOME
   std::string data;      // QZ_HOME
@@ -19,9 +24,6 @@ struct e2e_run {
   std::vector<std::string> wrapper;  // command run in front of the program (strace), none when empty
 };
 
-// A new temporary folder (mkdtemp); removed by e2e_remove_tree.
-std::string e2e_temp_dir(const char *tag);
-void e2e_remove_tree(const std::string &path);
 void e2e_write_file(const std::string &path, const std::string &text);
 std::string e2e_read_file(const std::string &path);
 int e2e_file_exists(const std::string &path);
@@ -29,7 +31,8 @@ int e2e_file_exists(const std::string &path);
 std::vector<std::string> e2e_list_tree(const std::string &path);
 
 // Sets up a run with a fresh per-user folder; windowed: its "@config" asks
-// for a window instead of full screen.
+// for a window instead of full screen. Temporary folders of tests come from
+// ts_temp_dir.
 void e2e_prepare(e2e_run *r, int windowed);
 // Starts the program with args; env_extra adds or (with an empty value
 // after "=") clears variables. 1 when started.

@@ -24,12 +24,7 @@ class FileAccess : public e2e_windowed_test {
       return;
     if (!e2e_trace_available())
       GTEST_SKIP() << "strace cannot trace here";
-    outside = e2e_temp_dir("outside");
-  }
-  void TearDown() override {
-    e2e_windowed_test::TearDown();
-    if (!outside.empty())
-      e2e_remove_tree(outside);
+    outside = ts_temp_dir("e2e_outside");
   }
   std::string outside;  // files the game must never open, all named "hostile-target*"
 };

@@ -18,12 +18,7 @@ class RaceDemoArgument : public e2e_windowed_test {
   void SetUp() override {
     e2e_windowed_test::SetUp();
     if (!IsSkipped())
-      dir = e2e_temp_dir("demo");
-  }
-  void TearDown() override {
-    e2e_windowed_test::TearDown();
-    if (!dir.empty())
-      e2e_remove_tree(dir);
+      dir = ts_temp_dir("e2e_demo");
   }
   // Starts the game with a demo file of that header and frames x 39 bytes.
   void start_with(const std::string &header, int frames) {

@@ -54,13 +54,12 @@ TEST(Cmdline, OpenHomeShowsTheUserFolderAndEnds) {
 TEST(Cmdline, MissingGameDataIsAFailure) {
   e2e_run r;
   e2e_prepare(&r, 0);
-  std::string empty = e2e_temp_dir("nodata");
+  std::string empty = ts_temp_dir("e2e_nodata");
   r.data = empty;
   EXPECT_EQ(e2e_run_to_exit(&r, {}), 1);
   EXPECT_NE(e2e_stderr(&r).find("Can't find game data"), std::string::npos);
   EXPECT_EQ(e2e_log(&r).find("Creating window"), std::string::npos);
   e2e_finish(&r);
-  e2e_remove_tree(empty);
 }
 
 TEST(Cmdline, RecordAudioFileThatCannotBeOpenedIsAnError) {

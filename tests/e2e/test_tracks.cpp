@@ -9,7 +9,7 @@ namespace {
 
 // A data folder with the real game archive and the given files.
 std::string fixture(const std::vector<std::pair<std::string, std::string>> &files) {
-  std::string dir = e2e_temp_dir("data");
+  std::string dir = ts_temp_dir("e2e_data");
   e2e_write_file(dir + "/zzzz.vok", e2e_read_file(std::string(TRELVANE_DATA_DIR) + "/zzzz.vok"));
   for (const auto &f : files)
     e2e_write_file(dir + "/" + f.first, f.second);
@@ -53,7 +53,6 @@ TEST(Tracks, SortedByLongNameIgnoringCase) {
                                    "charlie -> charlie", "demos/Fast Lap.qzdemo -> Fast Lap"};
   EXPECT_EQ(track_lines(e2e_log(&r)), want);
   e2e_finish(&r);
-  e2e_remove_tree(data);
 }
 
 TEST(Tracks, NoneFound) {
@@ -64,7 +63,6 @@ TEST(Tracks, NoneFound) {
   EXPECT_EQ(e2e_run_to_exit(&r, {}, no_window), 1);
   EXPECT_EQ(e2e_stderr(&r), "No tracks found\n");
   e2e_finish(&r);
-  e2e_remove_tree(data);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "game/demo.h"
 #include "game/setup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/ts_data.h"
 
 namespace {
 
@@ -289,9 +290,9 @@ int main(int argc, char **argv)
     }
     out_root = argv[2];
     mkdir(out_root.c_str(), 0777);
-    char tmpl[] = "/tmp/trelvane-seeds-XXXXXX";
-    setenv("XDG_DATA_HOME", mkdtemp(tmpl) ? tmpl : "/tmp", 1);
-    setenv("QZ_HOME", argv[1], 1);
+    ts_folders folders;
+    if (!ts_folders_open(&folders, "seeds", argv[1]))
+        return 1;
     setenv("WENK_LOGFILE", "/dev/null", 1);
     fs_shutdown();
     if (named(".shp", 1).empty()) {

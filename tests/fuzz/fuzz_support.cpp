@@ -9,20 +9,21 @@
 
 #include "base/fs.h"
 #include "base/util.h"
+#include "tests/support/ts_data.h"
 
 const std::string &fuzz_user_dir(void)
 {
     static std::string user;
     if (!user.empty())
         return user;
-    char tmpl[] = "/tmp/trelvane-fuzz-XXXXXX";
-    std::string root = mkdtemp(tmpl) ? tmpl : "/tmp";
     const char *data = getenv("TRELVANE_FUZZ_DATA");
-    setenv("QZ_HOME", data && *data ? data : TRELVANE_BINARY_DIR "/../build/data", 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("WENK_LOGFILE", (root + "/log.txt").c_str(), 1);
+    std::string built = ts_game_data();
+    ts_folders f;
+    if (!ts_folders_open(&f, "fuzz", data && *data ? data : built.empty() ? nullptr : built.c_str()))
+        abort();
+    setenv("WENK_LOGFILE", (f.home + "/log.txt").c_str(), 1);
     fs_shutdown();
-    user = root + "/Trelvane/";
+    user = f.user + "/";
     mkdir(user.c_str(), 0777);
     return user;
 }

@@ -17,8 +17,8 @@
 
 inline const char FUZZ_SPLIT[] = "\n#~fuzz~#\n";
 
-// Sets up the folders once (QZ_HOME from TRELVANE_FUZZ_DATA, else the
-// builder's folder in the build tree) and the log; the per-user folder.
+// Sets up the folders once (QZ_HOME from TRELVANE_FUZZ_DATA, else the built
+// game data) and the log; the per-user folder, removed at exit.
 const std::string &fuzz_user_dir(void);
 // The input's parts, split at FUZZ_SPLIT.
 std::vector<std::string> fuzz_split(const uint8_t *data, size_t size);

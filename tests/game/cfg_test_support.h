@@ -7,10 +7,10 @@
 #include "base/stream.h"
 #include "game/cfg.h"
 #include "game/setup.h"
+#include "tests/support/ts_temp.h"
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,28 +18,14 @@
 
 namespace cfgtest {
 
-// The temporary root; XDG_DATA_HOME is root/user, QZ_HOME root/data. When
-// the environment points elsewhere (first use, or another test moved it) it
-// is set again and the file layer rebuilds its folders and index.
-inline int remove_entry(const char *path, const struct stat *, int, struct FTW *) {
-    return remove(path);
-}
-
-inline std::string &root_path() {
-    static std::string r;
-    return r;
-}
-
-inline void remove_root() {
-    nftw(root_path().c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
+// The temporary root, shared by every test of the binary and removed when it
+// exits; XDG_DATA_HOME is root/user, QZ_HOME root/data. When the
+// environment points elsewhere (first use, or another test moved it) it is
+// set again and the file layer rebuilds its folders and index.
 inline const std::string &root() {
-    std::string &r = root_path();
+    static std::string r;
     if (r.empty()) {
-        char tmpl[] = "/tmp/trelvane_cfg_XXXXXX";
-        r = mkdtemp(tmpl);
-        atexit(remove_root);
+        r = ts_temp_dir_kept("cfg");
         mkdir((r + "/user").c_str(), 0755);
         mkdir((r + "/data").c_str(), 0755);
     }

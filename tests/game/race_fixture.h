@@ -20,6 +20,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/support/ts_data.h"
 
 // Four start gates at z = 200 facing -z; three timing gates per lap.
 inline const char *race_test_gates =
@@ -50,13 +51,10 @@ struct RaceTrack : ::testing::Test {
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/trelvane-race-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        mkdir((root + "/data").c_str(), 0755);
+        ts_folders folders;
+        ASSERT_TRUE(ts_folders_open(&folders, "race", nullptr));
+        root = folders.home;
         mkdir((root + "/data/tk").c_str(), 0755);
-        setenv("QZ_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_DATA_HOME", root.c_str(), 1);
         fs_shutdown();
         write("data/tk/terrain.hf", flat_heights());
         write("data/tk/timing_gates", race_test_gates);
@@ -77,7 +75,6 @@ struct RaceTrack : ::testing::Test {
         if (race.loaded)
             race_track_free();
         sim_close();
-        ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
         fs_shutdown();
     }
     // The game's own wiring, with a track list that holds the fixture's

@@ -13,6 +13,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/support/ts_data.h"
 
 namespace {
 
@@ -38,12 +39,9 @@ struct RaceStandings : ::testing::Test {
     std::string root;
     void SetUp() override
     {
-        char tmpl[] = "/tmp/trelvane-standings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        mkdir((root + "/data").c_str(), 0755);
-        setenv("QZ_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_DATA_HOME", root.c_str(), 1);
+        ts_folders folders;
+        ASSERT_TRUE(ts_folders_open(&folders, "standings", nullptr));
+        root = folders.home;
         fs_shutdown();
         memset(&world_state, 0, sizeof world_state);
         race.results_final = 0;
@@ -64,7 +62,6 @@ struct RaceStandings : ::testing::Test {
                 free(world_state.slot_riders[i]);
                 world_state.slot_riders[i] = nullptr;
             }
-        ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
         fs_shutdown();
     }
     // A rider on slot with the given gate ticks (-1 = skipped).

@@ -92,19 +92,22 @@ TEST_F(Client, HandshakeToRacing)
     EXPECT_TRUE(console_has("3 laps"));
 }
 
-TEST_F(Client, TrackNamesFromTheServerAreChecked)
+// A track the server names that is not listed, or that climbs out of the
+// data folders, ends the connection.
+struct ClientTrackName : Client, ::testing::WithParamInterface<const char *> {
+};
+
+TEST_P(ClientTrackName, IsCheckedAgainstTheTrackList)
 {
-    const char *names[] = {"nowhere", "../hill"};
-    for (const char *name : names) {
-        if (name != names[0]) {
-            TearDown();
-            SetUp();
-        }
-        to_racing(name);
-        EXPECT_EQ(net_conn.state, NET_DISCONNECTING) << name;
-        EXPECT_TRUE(console_has("Can't find track")) << name;
-    }
+    to_racing(GetParam());
+    EXPECT_EQ(net_conn.state, NET_DISCONNECTING);
+    EXPECT_TRUE(console_has("Can't find track"));
 }
+
+INSTANTIATE_TEST_SUITE_P(FromTheServer, ClientTrackName, ::testing::Values("nowhere", "../hill"),
+                         [](const ::testing::TestParamInfo<const char *> &p) {
+                             return std::string(p.param[0] == '.' ? "Climbing" : "Unlisted");
+                         });
 
 TEST_F(Client, ClockSyncFollowsNewerServerTicks)
 {
@@ -213,7 +216,7 @@ TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
 
 // Datagrams shorter than their fixed part are read as far as they go: the
 // missing fields count as 0.
-TEST_F(Client, ShortDatagramsReadAsFarAsTheyGo)
+TEST_F(Client, ShortAcceptReadsAsFarAsItGoes)
 {
     // An accept without nonce and protocol: protocol 0 is not the server's.
     std::vector<uint8_t> accept = words(NET_ACCEPT, {2});
@@ -221,8 +224,10 @@ TEST_F(Client, ShortDatagramsReadAsFarAsTheyGo)
     EXPECT_EQ(net_conn.own_slot, 2);
     EXPECT_EQ(net_conn.state, NET_DISCONNECTING);
     EXPECT_TRUE(console_has("Server version does not match client version"));
-    TearDown();
-    SetUp();
+}
+
+TEST_F(Client, ShortTimeSyncReadsAsFarAsItGoes)
+{
     to_racing("hill");
     ASSERT_EQ(net_conn.state, NET_RACING);
     // A time sync without its echo still moves the clock.

@@ -28,6 +28,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/terrain.h"
+#include "tests/support/ts_temp.h"
 
 namespace netload {
 
@@ -173,11 +174,8 @@ inline int run(int n, double seconds, result *out)
     int probe = udp_open_bound("127.0.0.1", 0);  // a port free a moment ago
     int port = udp_local_port(probe);
     udp_close(probe);
-    char log_path[] = "/tmp/trelvane_load_XXXXXX";
-    int fd = mkstemp(log_path);
-    if (fd >= 0)
-        close(fd);
-    pid_t server = start_server(port, log_path);
+    std::string log_path = ts_temp_dir("load") + "/server.log";
+    pid_t server = start_server(port, log_path.c_str());
     usleep(300 * 1000);
     std::vector<client> cs((size_t)n);
     char target[64];
@@ -224,13 +222,12 @@ inline int run(int n, double seconds, result *out)
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
     }
-    FILE *f = fopen(log_path, "r");
+    FILE *f = fopen(log_path.c_str(), "r");
     char line[512];
     while (f && fgets(line, sizeof line, f))
         out->dropped_by_server += strstr(line, "dropped: Connection timed out") != nullptr;
     if (f)
         fclose(f);
-    unlink(log_path);
     for (int s = 0; s < n; s++)
         rider_free(world_state.slot_riders[s]);
     memset(&world_state, 0, sizeof world_state);

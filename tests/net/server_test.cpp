@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "sim/world_tick.h"
 #include "tests/net/net_test_util.h"
+#include "tests/support/ts_temp.h"
 
 using namespace nettest;
 
@@ -40,11 +41,8 @@ struct Server : ::testing::Test {
         net_set_hooks(&hooks);
         clock_now = 10.0;
         memset(&world_state, 0, sizeof world_state);
-        char tmpl[] = "/tmp/trelvane-server-test-XXXXXX";
-        int fd = mkstemp(tmpl);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        log_path = tmpl;
+        std::string dir = ts_temp_dir("server");
+        log_path = dir + "/server.log";
         const char *names[3] = {"11", "22", "33"};
         for (int i = 0; i < 3; i++)
             peers[i].name = names[i];
@@ -57,7 +55,6 @@ struct Server : ::testing::Test {
         }
         if (server > 0)
             stop_server(server);
-        unlink(log_path.c_str());
         memset(&world_state, 0, sizeof world_state);
         net_set_hooks(nullptr);
     }

@@ -1,15 +1,16 @@
-// What the platform tests share: temporary folders and files, runs in a
-// child process, and the window's X11 handles for talking to the X server
-// as a window manager or another program would.
+// What the platform tests share: reading files, runs in a child process,
+// and the window's X11 handles for talking to the X server as a window
+// manager or another program would. Temporary folders come from the test
+// support kit.
 #pragma once
 
 #include "platform/wenk.h"
+#include "tests/support/ts_temp.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,23 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-// A fresh folder, removed when the test binary ends.
-inline std::string platform_temp_dir() {
-  static std::vector<std::string> made;
-  static pid_t owner = getpid();
-  static int hooked = atexit([] {
-    for (auto &d : made)
-      if (getpid() == owner)
-        std::filesystem::remove_all(d);
-  });
-  (void)hooked;
-  char tmpl[] = "/tmp/wenk_test_XXXXXX";
-  if (!mkdtemp(tmpl))
-    return "";
-  made.push_back(tmpl);
-  return tmpl;
-}
 
 // The file's bytes; missing when there is no such file.
 inline std::string platform_read_file(const std::string &path, const char *missing = "") {

@@ -142,7 +142,7 @@ segment play_once(const std::string &file, wenk_sound *s, size_t n) {
 }
 
 TEST(WenkAudioBufferDevice, RatesAndOneShotEnds) {
-  std::string file = platform_temp_dir() + "/mixed.raw";
+  std::string file = ts_temp_dir("platform") + "/mixed.raw";
   std::string why;
   int rc = with_disk_device(file, &why, [&](wenk_audio *a) {
     std::vector<unsigned char> data = ramp(300);
@@ -184,7 +184,7 @@ TEST(WenkAudioBufferDevice, RatesAndOneShotEnds) {
 }
 
 TEST(WenkAudioBufferDevice, VolumeAndPanGains) {
-  std::string file = platform_temp_dir() + "/mixed.raw";
+  std::string file = ts_temp_dir("platform") + "/mixed.raw";
   std::string why;
   int rc = with_disk_device(file, &why, [&](wenk_audio *a) {
     std::vector<unsigned char> data(400, 192); // a constant half-scale signal
@@ -224,7 +224,7 @@ TEST(WenkAudioBufferDevice, VolumeAndPanGains) {
 }
 
 TEST(WenkAudioBufferDevice, LoopsAndWritesIntoAPlayingSound) {
-  std::string file = platform_temp_dir() + "/mixed.raw";
+  std::string file = ts_temp_dir("platform") + "/mixed.raw";
   std::string why;
   int rc = with_disk_device(file, &why, [&](wenk_audio *a) {
     float gl, gr;
@@ -310,7 +310,7 @@ TEST(WenkAudioQueue, TheThreadKeepsTheInFlightLimitAndResetsAStalledDevice) {
       {"[dsnd:no][sound-mixahead:16]", 1},
   };
   for (auto &c : cases) {
-    std::string log = platform_temp_dir() + "/run.log";
+    std::string log = ts_temp_dir("platform") + "/run.log";
     int rc = platform_in_child([&] {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("WENK_OPTIONS", c.options, 1);

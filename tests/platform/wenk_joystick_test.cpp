@@ -104,7 +104,7 @@ TEST(WenkJoystick, ButtonsKeepTheTimeOfTheirEvent) {
 }
 
 TEST(WenkJoystick, RollCallNamesEachDeviceOnceWithItsProduct) {
-  std::string log = platform_temp_dir() + "/run.log";
+  std::string log = ts_temp_dir("platform") + "/run.log";
   int rc = platform_in_child([&] {
     setenv("WENK_LOGFILE", log.c_str(), 1);
     unsetenv("WENK_OPTIONS");

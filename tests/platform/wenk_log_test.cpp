@@ -96,7 +96,7 @@ TEST(WenkLog, FileChoice) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.env ? c.env : "(unset)");
-    std::string dir = platform_temp_dir();
+    std::string dir = ts_temp_dir("platform");
     ASSERT_FALSE(dir.empty());
     if (c.existing)
       write_file(dir + "/run.log", c.existing);
@@ -128,7 +128,7 @@ TEST(WenkLog, FileChoice) {
 }
 
 TEST(WenkLog, ErrorKeepsLastText) {
-  std::string dir = platform_temp_dir();
+  std::string dir = ts_temp_dir("platform");
   int rc = run_child(dir, [] {
     setenv("WENK_LOGFILE", "run.log", 1);
     if (strcmp(wenk_last_error(), "Unknown") != 0)
@@ -162,7 +162,7 @@ TEST(WenkLog, Options) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(std::string(c.text ? c.text : "(unset)") + " " + c.name);
-    std::string dir = platform_temp_dir();
+    std::string dir = ts_temp_dir("platform");
     int rc = run_child(dir, [&] {
       setenv("WENK_LOGFILE", "run.log", 1);
       if (c.text)
@@ -185,7 +185,7 @@ TEST(WenkMessageBox, TextGoesToStandardErrorAndLogWithoutBlocking) {
     bool silenced;        // TRELVANE_NO_MESSAGE_BOX set
   } cases[] = {{nullptr, false}, {":31", true}};
   for (auto &c : cases) {
-    std::string dir = platform_temp_dir();
+    std::string dir = ts_temp_dir("platform");
     int rc = run_child(dir, [&] {
       setenv("WENK_LOGFILE", "run.log", 1);
       unsetenv("WAYLAND_DISPLAY");

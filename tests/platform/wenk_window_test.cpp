@@ -246,7 +246,7 @@ TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere) {
 TEST(WenkWindow, MessageThreadLogsItsLife) {
   if (!platform_have_display())
     GTEST_SKIP() << "no display";
-  std::string log = platform_temp_dir() + "/run.log";
+  std::string log = ts_temp_dir("platform") + "/run.log";
   wenk_window *w = platform_open_window("[threaded:yes]", 200, 150, 24, log);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(platform_frame_comes(w, true));

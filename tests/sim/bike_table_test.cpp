@@ -1,28 +1,95 @@
 // Bike table: order, lookup, class rules, curve shapes and display values.
 #include <gtest/gtest.h>
+#include <ctype.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <set>
+#include <string>
 
 #include "sim/bike.h"
 
-static const char *const keys[BIKE_INFO_COUNT] = {
-    "crf450(2011)", "kx450f(2011)", "rmz450(2011)", "yz450f(2011)",
-    "450sxf(2011)", "350sxf(2011)", "250sx(2012)", "cr250(2007)",
-    "kx250(2006)", "rm250(2008)", "yz250(2012)", "crf250(2009)",
-    "kx250f(2009)", "rmz250(2009)", "yz250f(2009)", "crf250(2008)",
-    "kx250f(2008)", "rmz250(2008)", "yz250f(2008)", "cr125", "kx125",
-    "rm125", "yz125", "125sx", "crf250(2007)", "kx250f(2007)",
-    "rmz250(2007)", "yz250f(2007)", "yz250f_se(2006)", "rs50cr", "rs50kx",
-    "rs50rm", "rs50yz"};
+namespace {
 
-TEST(BikeTable, RowsInOrderAndLookupIsExact) {
+// A key is a model name of lower-case letters, digits and '_', then the
+// model year in parentheses unless the model had only one. Settings,
+// setups, demo headers ("bike|body|...") and the menus store keys as text,
+// so nothing else may appear in one, and it fits the menus' 64-byte field.
+bool key_parses(const std::string &key, int *year) {
+    size_t open = key.find('(');
+    std::string model = key.substr(0, open);
+    if (model.empty() || model.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+        return false;
+    *year = 0;
+    if (open == std::string::npos) return true;
+    std::string rest = key.substr(open);
+    if (rest.size() != 6 || rest[5] != ')' || rest.find_first_not_of("0123456789", 1) != 5) return false;
+    *year = atoi(rest.c_str() + 1);
+    return true;
+}
+
+}  // namespace
+
+TEST(BikeTable, EveryKeyParsesAndIsUnique) {
+    std::set<std::string> seen;
     for (int i = 0; i < BIKE_INFO_COUNT; i++) {
-        ASSERT_STREQ(bike_info_table[i]->name, keys[i]);
-        EXPECT_EQ(bike_info_lookup(keys[i]), bike_info_table[i]);
+        ASSERT_NE(bike_info_table[i], nullptr) << i;
+        std::string key = bike_info_table[i]->name;
+        SCOPED_TRACE(key);
+        int year = -1;
+        EXPECT_TRUE(key_parses(key, &year));
+        EXPECT_LT(key.size(), 64u);
+        if (year) {
+            EXPECT_GE(year, 2006) << "the oldest model year of the line-up";
+            EXPECT_LE(year, 2012) << "the newest model year of the line-up";
+        }
+        EXPECT_TRUE(seen.insert(key).second) << "duplicate key";
     }
-    EXPECT_EQ(bike_info_table[BIKE_INFO_COUNT], nullptr);
-    EXPECT_EQ(bike_info_lookup("CRF450(2011)"), nullptr);
-    EXPECT_EQ(bike_info_lookup("crf450"), nullptr);
+    EXPECT_EQ(bike_info_table[BIKE_INFO_COUNT], nullptr) << "the table ends after its rows";
+}
+
+TEST(BikeTable, LookupFindsEveryKeyExactly) {
+    for (int i = 0; i < BIKE_INFO_COUNT; i++) {
+        const bike_info *row = bike_info_table[i];
+        std::string key = row->name;
+        SCOPED_TRACE(key);
+        EXPECT_EQ(bike_info_lookup(key.c_str()), row);
+        std::string upper = key;
+        for (char &c : upper) c = (char)toupper((unsigned char)c);
+        EXPECT_EQ(bike_info_lookup(upper.c_str()), nullptr) << "case matters";
+        EXPECT_EQ(bike_info_lookup((key + "x").c_str()), nullptr) << "no prefix match";
+        // A shorter name finds only a row whose key it is.
+        const bike_info *shorter = bike_info_lookup(key.substr(0, key.size() - 1).c_str());
+        if (shorter) {
+            EXPECT_EQ(std::string(shorter->name), key.substr(0, key.size() - 1));
+        }
+    }
+    EXPECT_EQ(bike_info_lookup("crf450"), nullptr) << "a model without its year";
+    EXPECT_EQ(bike_info_lookup(""), nullptr);
     EXPECT_EQ(bike_info_lookup(nullptr), nullptr);
+}
+
+// Row order carries meaning: row 0 is the last-resort fallback, and the
+// first row holding "125" or "250f" serves names that hold them. The keys,
+// in order, are what saved settings, setups and demos name: renaming or
+// moving a row is a deliberate change that updates the digest below (and
+// the settings' table of old names).
+TEST(BikeTable, KeysAndOrderAreFixed) {
+    EXPECT_STREQ(bike_info_table[0]->name, "crf450(2011)");
+    const bike_info *first125 = nullptr, *first250f = nullptr;
+    for (int i = BIKE_INFO_COUNT - 1; i >= 0; i--) {
+        if (strstr(bike_info_table[i]->name, "125")) first125 = bike_info_table[i];
+        if (strstr(bike_info_table[i]->name, "250f")) first250f = bike_info_table[i];
+    }
+    ASSERT_NE(first125, nullptr);
+    ASSERT_NE(first250f, nullptr);
+    EXPECT_STREQ(first125->name, "cr125");
+    EXPECT_STREQ(first250f->name, "kx250f(2009)");
+    uint64_t digest = 14695981039346656037u;  // FNV-1a over the keys, each ended by '\n'
+    for (int i = 0; i < BIKE_INFO_COUNT; i++)
+        for (char c : std::string(bike_info_table[i]->name) + "\n") digest = (digest ^ (uint8_t)c) * 1099511628211u;
+    EXPECT_EQ(digest, 0x236d4e2b83a801a1u) << "the keys or their order changed";
 }
 
 struct class_rule {

@@ -6,13 +6,12 @@
 
 #include "sim/rider.h"
 #include "sim/sim.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
 std::string shape_file(const char *text) {
-    char tmpl[] = "/tmp/trelvane_collide_XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    std::string path = std::string(dir ? dir : "/tmp") + "/part.shp";
+    std::string path = ts_temp_dir("collide") + "/part.shp";
     FILE *f = fopen(path.c_str(), "wb");
     fputs(text, f);
     fclose(f);

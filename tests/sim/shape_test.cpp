@@ -5,15 +5,11 @@
 #include <string>
 
 #include "sim/shape.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
-std::string temp_dir() {
-    char tmpl[] = "/tmp/trelvane_shape_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    EXPECT_NE(d, nullptr);
-    return d ? d : "/tmp";
-}
+std::string temp_dir() { return ts_temp_dir("shape"); }
 
 std::string write(const std::string &dir, const char *name, const char *text) {
     std::string path = dir + "/" + name;

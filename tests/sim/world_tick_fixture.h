@@ -20,12 +20,7 @@
 #include "terrain/statue_grid.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
-
-inline std::string world_temp_dir() {
-    char tmpl[] = "/tmp/trelvane_world_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
+#include "tests/support/ts_temp.h"
 
 // A one-sphere shape file of that radius at the body's origin.
 inline std::string world_sphere_file(const std::string &dir, const char *name, float radius) {
@@ -57,7 +52,7 @@ protected:
         roost_config = roost_settings{0, 0};
         roost_reset();
         mt_seed(7);
-        dir = world_temp_dir();
+        dir = ts_temp_dir("world");
         torso_file = world_sphere_file(dir, "torso.shp", 1.0f);
         frame_file = world_sphere_file(dir, "frame.shp", 1.0f);
     }

@@ -74,27 +74,35 @@ TEST_F(World, UpsideDownDropCrashesAndRecovers) {
     EXPECT_TRUE(mounted(r));
 }
 
-TEST_F(World, StatueCrashesFastRidersOnly) {
-    struct { float speed; int crashes; } cases[] = {{40, 1}, {3, 0}};
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.speed);
-        TearDown();
-        SetUp();
-        rider *r = add(0, WORLD_KIND_ROBOT, 500, 500);
-        float t[3];
-        body_pos(r->rider_bodies[RIDER_TORSO], t);
-        int s = add_statue(t[0], t[1], t[2] - 3, 1.5f);
-        set_velocity(r, 0, 0, -c.speed);
-        int hit = 0, crash = 0;
-        for (int i = 0; i < 128; i++) {
-            world_tick();
-            hit |= ((statue *)util_array_at(&current_track.statues, s))->contact_tick >= 0;
-            crash |= r->crash_timer > 0;
-        }
-        EXPECT_TRUE(hit);
-        EXPECT_EQ(crash, c.crashes);
+// A rider driven into a statue: whether the hit crashes him.
+struct statue_ride {
+    const char *name;
+    float speed;
+    int crashes;
+};
+
+class WorldStatue : public World, public ::testing::WithParamInterface<statue_ride> {};
+
+TEST_P(WorldStatue, CrashesFastRidersOnly) {
+    const statue_ride &c = GetParam();
+    rider *r = add(0, WORLD_KIND_ROBOT, 500, 500);
+    float t[3];
+    body_pos(r->rider_bodies[RIDER_TORSO], t);
+    int s = add_statue(t[0], t[1], t[2] - 3, 1.5f);
+    set_velocity(r, 0, 0, -c.speed);
+    int hit = 0, crash = 0;
+    for (int i = 0; i < 128; i++) {
+        world_tick();
+        hit |= ((statue *)util_array_at(&current_track.statues, s))->contact_tick >= 0;
+        crash |= r->crash_timer > 0;
     }
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(crash, c.crashes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Speeds, WorldStatue,
+                         ::testing::Values(statue_ride{"Fast", 40, 1}, statue_ride{"Slow", 3, 0}),
+                         [](const ::testing::TestParamInfo<statue_ride> &p) { return p.param.name; });
 
 TEST_F(World, ReplayedRidersGetNoContacts) {
     rider *a = add(0, WORLD_KIND_REPLAY, 500, 500);
@@ -169,11 +177,14 @@ TEST_F(World, GateBarsFallAfterTheDropUnlessLeanedOn) {
     current_track.start_gate_count = 0;
 }
 
-TEST_F(World, SameScriptTwiceGivesTheSamePackedStates) {
-    std::vector<uint8_t> runs[2];
-    for (auto &run : runs) {
-        TearDown();
-        SetUp();
+// Repeatability compares two runs of one script, each in a world set up
+// afresh.
+class WorldScript : public World {
+protected:
+    // A local rider and a robot under scripted controls with roost on: both
+    // riders' packed states after every tick.
+    std::vector<uint8_t> run_script() {
+        std::vector<uint8_t> run;
         roost_config.percentage = 1000;
         rider *a = add(0, WORLD_KIND_LOCAL, 500, 500);
         rider *b = add(2, WORLD_KIND_ROBOT, 502, 520);
@@ -189,9 +200,17 @@ TEST_F(World, SameScriptTwiceGivesTheSamePackedStates) {
                 run.insert(run.end(), s, s + BIKESTATE_SIZE);
             }
         }
+        return run;
     }
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    EXPECT_TRUE(runs[0] == runs[1]);
+};
+
+TEST_F(WorldScript, SameScriptTwiceGivesTheSamePackedStates) {
+    std::vector<uint8_t> first = run_script();
+    TearDown();
+    SetUp();
+    std::vector<uint8_t> second = run_script();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second);
 }
 
 TEST_F(World, DemoFramesRecordAndPlayBack) {

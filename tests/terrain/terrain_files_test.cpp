@@ -1,7 +1,6 @@
 // Terrain files: loading fixture folders, refusing bad input, and save /
 // load round trips through the project's own writers.
 #include <math.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -9,6 +8,7 @@
 
 #include "terrain/terrain.h"
 #include "terrain/track.h"
+#include "tests/support/ts_data.h"
 #include "track_fixture.h"
 
 namespace {
@@ -269,49 +269,37 @@ TEST(BuiltTracks, LoadWhenPresent)
         const char *name;
         int n;
     } tracks[] = {{"rabbithill", 8}, {"tinytrack", 6}};
-    std::string roots[] = {std::string(TRELVANE_BINARY_DIR) + "/data",
-                           std::string(TRELVANE_SOURCE_DIR) + "/build/data"};
-    int found = 0;
-    for (const std::string &root : roots) {
-        for (const auto &tr : tracks) {
-            struct stat st;
-            if (stat((root + "/" + tr.name + "/terrain.hf").c_str(), &st) != 0)
-                continue;
-            found++;
-            setenv("QZ_HOME", root.c_str(), 1);
-            setenv("XDG_DATA_HOME", "/nonexistent-trelvane", 1);
-            fs_shutdown();
-            terrain *t = current_terrain;
-            ASSERT_TRUE(terrain_load(t, (std::string("@") + tr.name).c_str(), 1)) << root << " " << tr.name;
-            EXPECT_EQ(t->levels, tr.n);
-            EXPECT_GT(t->tile_count, 0);
-            // The whole track: gates, laps and objects, and a digest that a
-            // second load repeats.
-            char folder[64], long_name[256];
-            uint8_t first[TRACK_DIGEST_SIZE];
-            for (int pass = 0; pass < 2; pass++) {
-                snprintf(folder, sizeof folder, "%s", tr.name);
-                ASSERT_TRUE(track_load(folder, long_name, sizeof long_name)) << tr.name;
-                const track_state &ts = current_track;
-                EXPECT_GT(ts.start_gate_count, 0) << tr.name;
-                EXPECT_GT(ts.checkpoint_count, 0) << tr.name;
-                EXPECT_GT(ts.first_lap_counted + ts.normal_lap_counted, 0) << tr.name;
-                EXPECT_GT(ts.statues.count, ts.start_gate_count) << tr.name;
-                EXPECT_GT(ts.billboards.count, ts.first_file_billboard) << tr.name;
-                EXPECT_GE(ts.start_flag.billboard, 0) << tr.name;
-                if (pass == 0)
-                    memcpy(first, track_digest, sizeof first);
-                else
-                    EXPECT_EQ(memcmp(first, track_digest, sizeof first), 0) << tr.name;
-            }
-            track_free();
+    ts_folders folders;
+    if (!ts_folders_open_game(&folders, "terrain"))
+        GTEST_SKIP() << "no built game data";
+    fs_shutdown();
+    for (const auto &tr : tracks) {
+        terrain *t = current_terrain;
+        ASSERT_TRUE(terrain_load(t, (std::string("@") + tr.name).c_str(), 1)) << tr.name;
+        EXPECT_EQ(t->levels, tr.n);
+        EXPECT_GT(t->tile_count, 0);
+        // The whole track: gates, laps and objects, and a digest that a
+        // second load repeats.
+        char folder[64], long_name[256];
+        uint8_t first[TRACK_DIGEST_SIZE];
+        for (int pass = 0; pass < 2; pass++) {
+            snprintf(folder, sizeof folder, "%s", tr.name);
+            ASSERT_TRUE(track_load(folder, long_name, sizeof long_name)) << tr.name;
+            const track_state &ts = current_track;
+            EXPECT_GT(ts.start_gate_count, 0) << tr.name;
+            EXPECT_GT(ts.checkpoint_count, 0) << tr.name;
+            EXPECT_GT(ts.first_lap_counted + ts.normal_lap_counted, 0) << tr.name;
+            EXPECT_GT(ts.statues.count, ts.start_gate_count) << tr.name;
+            EXPECT_GT(ts.billboards.count, ts.first_file_billboard) << tr.name;
+            EXPECT_GE(ts.start_flag.billboard, 0) << tr.name;
+            if (pass == 0)
+                memcpy(first, track_digest, sizeof first);
+            else
+                EXPECT_EQ(memcmp(first, track_digest, sizeof first), 0) << tr.name;
         }
-        if (found)
-            break;
+        track_free();
     }
     fs_shutdown();
-    if (!found)
-        GTEST_SKIP() << "no built game data";
 }
 
 } // namespace

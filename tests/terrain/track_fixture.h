@@ -14,29 +14,20 @@
 
 #include "base/fs.h"
 #include "base/rmd160.h"
+#include "tests/support/ts_data.h"
 
 struct temp_folders {
-    std::string root, data, user;
+    std::string data, user;  // user: $XDG_DATA_HOME
 
     void create()
     {
-        char tmpl[] = "/tmp/trelvane-terrain-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        data = root + "/data";
-        user = root + "/user";
-        mkdir(data.c_str(), 0755);
-        mkdir(user.c_str(), 0755);
-        setenv("QZ_HOME", data.c_str(), 1);
-        setenv("XDG_DATA_HOME", user.c_str(), 1);
+        ts_folders f;
+        ASSERT_TRUE(ts_folders_open(&f, "terrain", nullptr));
+        data = f.data;
+        user = f.home;
         fs_shutdown();
     }
-    void destroy()
-    {
-        std::string cmd = "rm -rf '" + root + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-        fs_shutdown();
-    }
+    void destroy() { fs_shutdown(); }
     // Real path of a track file in the data folder.
     std::string path(const std::string &track, const std::string &file) const
     {

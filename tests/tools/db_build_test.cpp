@@ -13,6 +13,8 @@
 #include "base/fs.h"
 #include "base/rmd160.h"
 #include "base/stream.h"
+#include "tests/support/ts_data.h"
+#include "tests/support/ts_temp.h"
 
 namespace {
 
@@ -46,11 +48,6 @@ void list_tree(const std::string &root, const std::string &rel, std::map<std::st
       (*out)[r] = read_file(root + "/" + r);
   }
   closedir(d);
-}
-
-std::string make_temp_dir() {
-  char tmpl[] = "/tmp/trelvane-tools-test-XXXXXX";
-  return mkdtemp(tmpl) ? tmpl : "";
 }
 
 int run_builder(const std::string &out) {
@@ -99,7 +96,7 @@ bool parse_vok(const std::string &vok, std::map<std::string, std::string> *membe
 }
 
 TEST(DataBuilder, TwoRunsGiveIdenticalFiles) {
-  std::string a = make_temp_dir(), b = make_temp_dir();
+  std::string a = ts_temp_dir("tools"), b = ts_temp_dir("tools");
   ASSERT_EQ(run_builder(a), 0);
   ASSERT_EQ(run_builder(b), 0);
   std::map<std::string, std::string> ta, tb;
@@ -119,7 +116,6 @@ TEST(DataBuilder, TwoRunsGiveIdenticalFiles) {
     EXPECT_TRUE(f.second == tb[f.first]) << f.first << " differs between two builds";
   }
   EXPECT_EQ(header_digest(a + "/digest.h"), header_digest(b + "/digest.h"));
-  system(("rm -rf " + a + " " + b).c_str());
 }
 
 TEST(DataBuilder, HeaderHoldsDigestOfFirstMebibyte) {
@@ -131,25 +127,19 @@ TEST(DataBuilder, HeaderHoldsDigestOfFirstMebibyte) {
 }
 
 TEST(DataBuilder, RefusesBadDigestSetting) {
-  std::string a = make_temp_dir();
+  std::string a = ts_temp_dir("tools");
   std::string cmd = std::string(kBuilder) + " --out " + a + "/data --digest 12345 2>/dev/null";
   EXPECT_NE(system(cmd.c_str()), 0);
-  system(("rm -rf " + a).c_str());
 }
 
 class DataFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = make_temp_dir();
-    setenv("XDG_DATA_HOME", home_.c_str(), 1);
-    setenv("QZ_HOME", kData, 1);
+    ts_folders folders;
+    ASSERT_TRUE(ts_folders_open(&folders, "tools", kData));
     fs_shutdown();
   }
-  void TearDown() override {
-    fs_shutdown();
-    system(("rm -rf " + home_).c_str());
-  }
-  std::string home_;
+  void TearDown() override { fs_shutdown(); }
 };
 
 TEST_F(DataFolder, GameDataCheckPassesOnlyWithTheBuiltDigest) {

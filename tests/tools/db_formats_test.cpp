@@ -22,6 +22,7 @@
 #include "sim/shape.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
+#include "tests/support/ts_data.h"
 
 namespace {
 
@@ -46,19 +47,14 @@ std::string read_all(const std::string &path) {
 class GameData : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/trelvane-formats-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
+    ts_folders folders;
+    ASSERT_TRUE(ts_folders_open(&folders, "formats", kData));
+    home_ = folders.home;
     log_ = home_ + "/log.txt";
-    setenv("XDG_DATA_HOME", home_.c_str(), 1);
-    setenv("QZ_HOME", kData, 1);
     setenv("WENK_LOGFILE", log_.c_str(), 1);
     fs_shutdown();
   }
-  void TearDown() override {
-    fs_shutdown();
-    system(("rm -rf " + home_).c_str());
-  }
+  void TearDown() override { fs_shutdown(); }
   // Names (without a final ".gz") of the data files ending in suffix.
   std::vector<std::string> data_files(const char *suffix) {
     std::vector<std::string> out;

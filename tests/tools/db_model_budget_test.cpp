@@ -14,6 +14,7 @@
 #include "game/shell_run.h"
 #include "sim/bike.h"
 #include "terrain/track.h"
+#include "tests/support/ts_data.h"
 
 namespace {
 
@@ -41,19 +42,12 @@ const int kBudget[4] = {3600, 1800, 800, 500};
 class ModelBudget : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/trelvane-budget-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    setenv("XDG_DATA_HOME", home_.c_str(), 1);
-    setenv("QZ_HOME", kData, 1);
+    ts_folders folders;
+    ASSERT_TRUE(ts_folders_open(&folders, "budget", kData));
     fs_shutdown();
     model_set_draw_options(0, 1, 0);
   }
-  void TearDown() override {
-    fs_shutdown();
-    system(("rm -rf " + home_).c_str());
-  }
-  std::string home_;
+  void TearDown() override { fs_shutdown(); }
 };
 
 // Triangles of every mesh of one detail level (both drawing passes).

@@ -19,6 +19,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/support/ts_data.h"
 
 namespace {
 
@@ -30,11 +31,9 @@ const int kPoses = 64;
 struct StartGate : ::testing::Test {
   std::string home;
   void SetUp() override {
-    char tmpl[] = "/tmp/trelvane-gate-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home = tmpl;
-    setenv("QZ_HOME", TRELVANE_BINARY_DIR "/data", 1);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    ts_folders folders;
+    ASSERT_TRUE(ts_folders_open(&folders, "gate", TRELVANE_BINARY_DIR "/data"));
+    home = folders.home;
     setenv("WENK_LOGFILE", (home + "/log.txt").c_str(), 1);
     fs_shutdown();
     ASSERT_EQ(sim_open(), 1);
@@ -49,7 +48,6 @@ struct StartGate : ::testing::Test {
     shell_install_hooks();
     configured_track_name = "rabbithill";
     fs_shutdown();
-    ASSERT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
   }
   // A race on track with the given gate kind on every start gate.
   void race_on(const char *track, int (*kind)(int gate)) {

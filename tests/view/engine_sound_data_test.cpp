@@ -13,6 +13,7 @@
 #include "tools/databuilder/db_buf.cpp"
 #include "tools/databuilder/db_engine_sound.cpp"
 #include "base/fs.h"
+#include "tests/support/ts_data.h"
 #include "view/engine_sound.h"
 
 namespace {
@@ -58,13 +59,11 @@ TEST(EngineSoundData, SameBytesEveryTime) {
 engine_sound slot;
 
 TEST(EngineSoundData, ClassFilesLoadAndRunAtTheirFiringFrequency) {
-  char t[] = "/tmp/enginedataXXXXXX";
-  ASSERT_TRUE(mkdtemp(t));
-  std::string dir = t;
-  // "@" names the data folder: here, the temporary one.
-  setenv("QZ_HOME", dir.c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir + "/user").c_str(), 1);
+  // "@" names the data folder: here, a temporary one.
+  ts_folders folders;
+  ASSERT_TRUE(ts_folders_open(&folders, "enginedata", nullptr));
   fs_shutdown();
+  const std::string &dir = folders.data;
   for (const data_file &f : engine_files()) {
     std::string bytes = make(f);
     FILE *out = fopen((dir + "/" + f.name).c_str(), "wb");

@@ -11,6 +11,7 @@
 
 #include "base/fs.h"
 #include "base/util.h"
+#include "tests/support/ts_temp.h"
 #include "view/engine_sound.h"
 
 namespace {
@@ -26,8 +27,7 @@ data_dir temp_dir() {
   static std::string root;
   static int count;
   if (root.empty()) {
-    char t[] = "/tmp/enginesndXXXXXX";
-    root = mkdtemp(t) ? t : "/tmp";
+    root = ts_temp_dir_kept("enginesnd");
     setenv("QZ_HOME", root.c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/user").c_str(), 1);
     fs_shutdown();

@@ -52,10 +52,9 @@ float distance_to(dBodyID body, const float *local, const float w[3])
 
 TEST(RiderModel, BuiltBodyReachesGripsAndPegs)
 {
-    std::string data = view_data_folder();
-    if (data.empty())
+    ts_folders folders;
+    if (!ts_folders_open_game(&folders, "view"))
         GTEST_SKIP() << "game data not built";
-    setenv("QZ_HOME", data.c_str(), 1);
     fs_shutdown();
     ASSERT_EQ(sim_open(), 1);
     ASSERT_EQ(terrain_init_flat(current_terrain, 6, 4.0f, 0.0f), 1);

@@ -37,20 +37,13 @@ const int W = 320, H = 240;
 struct SceneTrack : testing::Test {
     SDL_Window *window = nullptr;
     SDL_GLContext context = nullptr;
-    std::string user;
     void SetUp() override
     {
-        std::string data = std::string(TRELVANE_BINARY_DIR) + "/data";
-        struct stat st;
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        if (stat((data + "/rabbithill/terrain.hf").c_str(), &st) != 0)
+        ts_folders folders;
+        if (!ts_folders_open_game(&folders, "view"))
             GTEST_SKIP() << "game data not built";
-        char tmpl[] = "/tmp/trelvane-view-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        user = tmpl;
-        setenv("QZ_HOME", data.c_str(), 1);
-        setenv("XDG_DATA_HOME", user.c_str(), 1);
         fs_shutdown();
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
@@ -74,8 +67,6 @@ struct SceneTrack : testing::Test {
         SDL_DestroyWindow(window);
         SDL_Quit();
         fs_shutdown();
-        std::string cmd = "rm -rf '" + user + "'";
-        (void)system(cmd.c_str());
     }
 };
 

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 
 #include "sim/sim.h"
 #include "sim/world_tick.h"
+#include "tests/support/ts_data.h"
 #include "view/scene.h"
 
 // No riders, offline, tick 0, no standings.
@@ -20,15 +20,4 @@ inline void clear_world(void)
     world_state.online = 0;
     world_state.own_slot = -1;
     sim_state.tick = 0;
-}
-
-// The built game data folder (the build's "data", else the source tree's
-// "build/data"), or "" when the game data is not built.
-inline std::string view_data_folder(void)
-{
-    struct stat st;
-    for (std::string d : {std::string(TRELVANE_BINARY_DIR) + "/data", std::string(TRELVANE_SOURCE_DIR) + "/build/data"})
-        if (stat((d + "/zzzz.vok").c_str(), &st) == 0)
-            return d;
-    return "";
 }

@@ -154,10 +154,9 @@ TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
 
 TEST_F(OverlayGl, PosedRiderFromTheSide)
 {
-    std::string data = view_data_folder();
-    if (data.empty())
+    ts_folders folders;
+    if (!ts_folders_open_game(&folders, "view"))
         GTEST_SKIP() << "game data not built";
-    setenv("QZ_HOME", data.c_str(), 1);
     fs_shutdown();
     glx_load_extensions();
     ASSERT_EQ(sim_open(), 1);
@@ -202,10 +201,9 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
 
 TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
 {
-    std::string data = view_data_folder();
-    if (data.empty())
+    ts_folders folders;
+    if (!ts_folders_open_game(&folders, "view"))
         GTEST_SKIP() << "game data not built";
-    setenv("QZ_HOME", data.c_str(), 1);
     fs_shutdown();
     ASSERT_EQ(font_load_all(), 1);
     ASSERT_EQ(hud_load_images(), 1);
