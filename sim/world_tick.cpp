@@ -4,6 +4,7 @@
 
 #include <math.h>
 #include <string.h>
+#include <time.h>
 
 #include "base/util.h"
 #include "sim/bikestate.h"
@@ -16,8 +17,23 @@
 #include "terrain/track.h"
 
 world_state_record world_state = {};
+world_phase_clock world_phases = {};
 
 namespace {
+
+double phase_now(void) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Adds the time since *mark to phase p and moves the mark on (measuring only).
+void phase_lap(int p, double *mark) {
+    if (!world_phases.on) return;
+    double t = phase_now();
+    world_phases.seconds[p] += t - *mark;
+    *mark = t;
+}
 
 const float kDt = RIDER_STEP;
 
@@ -144,7 +160,7 @@ void false_start_rule(rider *r, int tick) {
     }
 }
 
-void step_slots(int tick) {
+void step_slots(int tick, double *mark) {
     int online = world_state.online;
     for (int i = 0; i < WORLD_SLOTS; i++) {
         rider *r = slot_rider(i);
@@ -153,10 +169,13 @@ void step_slots(int tick) {
         if (kind == WORLD_KIND_ROBOT && sim_hook.autopilot_step) sim_hook.autopilot_step(r);
         if (online && kind == WORLD_KIND_REPLAY) rider_disable_bodies(r);
         if (online && kind == WORLD_KIND_LOCAL) false_start_rule(r, tick);
+        phase_lap(WORLD_PHASE_PILOT, mark);
         rider_step(r, kind != WORLD_KIND_REPLAY);
+        phase_lap(WORLD_PHASE_RIDERS, mark);
         if ((!online || kind == WORLD_KIND_LOCAL) && sim_hook.autopilot_learn)
             sim_hook.autopilot_learn(r);
     }
+    phase_lap(WORLD_PHASE_PILOT, mark);
 }
 
 // The bars fall in 1/8 s after the drop, except in a tick in which a rider
@@ -248,13 +267,21 @@ void world_tick(void) {
     int tick = sim_state.tick, laps[2] = {-1, -1};
     if (world_state.online) pose_remote_riders(tick);
     if (world_state.time_trial) world_trial_note(laps);
+    double mark = world_phases.on ? phase_now() : 0;
     if (world_state.online) online_contacts(tick);
     else offline_contacts();
+    phase_lap(WORLD_PHASE_CONTACTS, &mark);
     emit_roost(tick);
     remote_velocities(1);
+    phase_lap(WORLD_PHASE_ROOST, &mark);
+    if (world_phases.before_step) {
+        world_phases.before_step();
+        if (world_phases.on) mark = phase_now();
+    }
     sim_world_step();
     remote_velocities(0);
-    step_slots(tick);
+    phase_lap(WORLD_PHASE_STEP, &mark);
+    step_slots(tick, &mark);
     roost_update();
     gate_bars(tick);
     sim_state.tick = tick + 1;
