@@ -73,6 +73,16 @@ float curvature_offset(float v, float roll, float G)
     return fabsf(tr) > 1e-6f ? -v * v / (tr * G * 32) : (tr < 0 ? 1e6f : -1e6f);
 }
 
+// A footprint 2 ft to each side, 4 ft behind and 4 + v ahead lies within
+// 6 + v of its centre in x-z; two whose centres are farther apart than
+// both such reaches cannot overlap (the margin covers the rounding; values
+// that are not finite go to the full test).
+int footprints_may_meet(const float *p, float v, const float *q, float w)
+{
+    float dx = q[0] - p[0], dz = q[2] - p[2], reach = (12 + v + w) * 1.001f + 0.01f;
+    return !(dx * dx + dz * dz >= reach * reach);
+}
+
 const rider *rider_ahead(const rider *r, const float basis[9], float v)
 {
     float p[3], own[4][3];
@@ -88,9 +98,12 @@ const rider *rider_ahead(const rider *r, const float basis[9], float v)
         float q[3], w[3], ob[9], fp[4][3];
         ap_frame_pos(o, q);
         ap_frame_vel(o, w);
+        float speed = sqrtf(dot3(w, w));
+        if (!footprints_may_meet(p, v, q, speed))
+            continue;
         velocity_basis(w, ob);
         float oc[3] = {q[0], 0, q[2]};
-        autopilot_footprint(fp, oc, ob, -2, -(4 + sqrtf(dot3(w, w))), 2, 4);
+        autopilot_footprint(fp, oc, ob, -2, -(4 + speed), 2, 4);
         int hit = autopilot_footprints_overlap(own, fp);
         if (!hit)
             continue;

@@ -234,6 +234,17 @@ static inline int rider_reach_overlap(const float frame_a[3], float reach_a,
     float reach = reach_a + reach_b;
     return dx * dx + dy * dy + dz * dz < reach * reach;
 }
+// Whether a shape of bound radius bound at pos may touch anything of a
+// rider of that frame position and reach: every part test measures its own
+// bound, and the reach holds them all; the margin covers their rounding, so
+// a shape this rejects is one every part test would reject (values that
+// are not finite are left to the part tests).
+static inline int rider_reach_may_touch(const float frame[3], float reach, const float pos[3],
+                                        float bound) {
+    float dx = pos[0] - frame[0], dy = pos[1] - frame[1], dz = pos[2] - frame[2];
+    float limit = (reach + bound) * 1.001f + 0.01f;
+    return !(dx * dx + dy * dy + dz * dz >= limit * limit);
+}
 // rider_collide_rider for a pair that already passed rider_reach_overlap
 // this tick (callers that keep each rider's reach for the whole tick).
 int rider_collide_rider_near(rider *a, rider *b, int online);

@@ -209,9 +209,10 @@ int rider_collide_rider_near(rider *a, rider *b, int online) {
     part_frames fa, fb;
     read_part_frames(a, &fa);
     read_part_frames(b, &fb);
+    float frame_b[3], reach_b = rider_reach(b, frame_b);
     int hits = 0, front = 0;
     for (auto &p : parts) {
-        if (!p.s) continue;
+        if (!p.s || !rider_reach_may_touch(frame_b, reach_b, fa.pos[p.body], p.s->bound_radius)) continue;
         dBodyID body = a->rider_bodies[p.body];
         int bits = parts_vs_shape(b, &fb, p.s, body, fa.pos[p.body], fa.rot[p.body], direct,
                                   p.skip_online && online);
