@@ -288,4 +288,5 @@ void world_tick(void) {
     record_demo();
     play_demo();
     if (world_state.time_trial) world_trial_after(laps);
+    phase_lap(WORLD_PHASE_REST, &mark);
 }

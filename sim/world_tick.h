@@ -69,6 +69,7 @@ enum {
     WORLD_PHASE_STEP,      // the physics world step
     WORLD_PHASE_RIDERS,    // the riders' physics steps
     WORLD_PHASE_PILOT,     // the auto pilot's driving and learning
+    WORLD_PHASE_REST,      // roost flight, the gate bars, demos, the time trial
     WORLD_PHASES,
 };
 // While on, every tick adds the seconds each phase took; before_step, when

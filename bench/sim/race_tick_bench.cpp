@@ -129,8 +129,9 @@ void BM_RobotsRacing(benchmark::State &state) {
     c["max_island_rows"] = (double)race_census.largest;
     c["bare_rows/island"] = bare_census.per_island(bare_census.rows);
     c["bare_contacts/island"] = bare_census.per_island(bare_census.contacts);
-    static const char *const names[WORLD_PHASES] = {"us_contacts", "us_roost", "us_world_step",
-                                                    "us_rider_steps", "us_auto_pilot"};
+    static const char *const names[WORLD_PHASES] = {"us_contacts",    "us_roost",
+                                                    "us_world_step",  "us_rider_steps",
+                                                    "us_auto_pilot",  "us_rest"};
     for (int p = 0; p < WORLD_PHASES; p++)
         c[names[p]] = phase_ticks ? world_phases.seconds[p] * 1e6 / (double)phase_ticks : 0;
     c["ft/s"] = phase_ticks ? speed / (double)phase_ticks : 0;
