@@ -134,7 +134,7 @@ struct rider {
     int next_segment;
     int horizon_index;
     int tick_of_last_progress;
-    int pilot_state;                     // 0 normal, 3 stuck
+    int pilot_state;                     // AP_PILOT_FOLLOWING 0, AP_PILOT_STUCK 3 counting down
     int personality_index;               // 0 = not a robot
     float start_reaction;                // s; 0 = not drawn yet
     float pilot_timer;
