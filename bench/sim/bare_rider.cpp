@@ -39,6 +39,12 @@ void attach_like(bare_rider *br, dJointID j, const rider *model, dJointID src) {
     dJointAttach(j, a >= 0 ? br->bodies[a] : nullptr, b >= 0 ? br->bodies[b] : nullptr);
 }
 
+void copy_stops(void (*set)(dJointID, int, dReal), dReal (*get)(dJointID, int), dJointID j,
+                dJointID src) {
+    set(j, dParamLoStop, get(src, dParamLoStop));
+    set(j, dParamHiStop, get(src, dParamHiStop));
+}
+
 dJointID copy_joint(bare_rider *br, dWorldID w, const rider *model, dJointID src,
                     const double at[3]) {
     dVector3 p, a1, a2;
@@ -51,16 +57,14 @@ dJointID copy_joint(bare_rider *br, dWorldID w, const rider *model, dJointID src
         dJointGetHingeAxis(src, a1);
         dJointSetHingeAnchor(j, p[0] + at[0], p[1] + at[1], p[2] + at[2]);
         dJointSetHingeAxis(j, a1[0], a1[1], a1[2]);
-        dJointSetHingeParam(j, dParamLoStop, dJointGetHingeParam(src, dParamLoStop));
-        dJointSetHingeParam(j, dParamHiStop, dJointGetHingeParam(src, dParamHiStop));
+        copy_stops(dJointSetHingeParam, dJointGetHingeParam, j, src);
         break;
     case dJointTypeSlider:
         j = dJointCreateSlider(w, nullptr);
         attach_like(br, j, model, src);
         dJointGetSliderAxis(src, a1);
         dJointSetSliderAxis(j, a1[0], a1[1], a1[2]);
-        dJointSetSliderParam(j, dParamLoStop, dJointGetSliderParam(src, dParamLoStop));
-        dJointSetSliderParam(j, dParamHiStop, dJointGetSliderParam(src, dParamHiStop));
+        copy_stops(dJointSetSliderParam, dJointGetSliderParam, j, src);
         break;
     case dJointTypeHinge2:
         j = dJointCreateHinge2(w, nullptr);
@@ -70,8 +74,7 @@ dJointID copy_joint(bare_rider *br, dWorldID w, const rider *model, dJointID src
         dJointGetHinge2Axis2(src, a2);
         dJointSetHinge2Anchor(j, p[0] + at[0], p[1] + at[1], p[2] + at[2]);
         dJointSetHinge2Axes(j, a1, a2);
-        dJointSetHinge2Param(j, dParamLoStop, dJointGetHinge2Param(src, dParamLoStop));
-        dJointSetHinge2Param(j, dParamHiStop, dJointGetHinge2Param(src, dParamHiStop));
+        copy_stops(dJointSetHinge2Param, dJointGetHinge2Param, j, src);
         // A plain stiff suspension and a held second axis keep the torso
         // where it sits (the game rider's soft mount contacts do that).
         dJointSetHinge2Param(j, dParamSuspensionERP, 0.2);
