@@ -245,6 +245,18 @@ static inline int rider_reach_may_touch(const float frame[3], float reach, const
     float limit = (reach + bound) * 1.001f + 0.01f;
     return !(dx * dx + dy * dy + dz * dz >= limit * limit);
 }
+// A rider's collision pose for one contact phase: frame position, reach and
+// every body's position and rotation, read once (contacts move no body, so
+// they hold through the whole phase).
+struct rider_contact_pose {
+    float frame[3], reach;
+    float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
+};
+void rider_read_contact_pose(const rider *r, rider_contact_pose *p);
+// rider_collide_rider for two riders whose poses were read in this contact
+// phase and whose reaches overlap.
+int rider_collide_rider_posed(rider *a, const rider_contact_pose *pa, rider *b,
+                              const rider_contact_pose *pb, int online);
 // rider_collide_rider for a pair that already passed rider_reach_overlap
 // this tick (callers that keep each rider's reach for the whole tick).
 int rider_collide_rider_near(rider *a, rider *b, int online);

@@ -63,20 +63,18 @@ void sort_fastest_first(rider **list, int n) {
     util_heap_sort(list, n, sizeof(rider *), world_cmp_rider_speed);
 }
 
-// Each rider's frame position and reach, worked out once per tick: contacts
-// move no body, so they hold through the whole pair phase.
-struct reach_entry {
-    float frame[3], reach;
-};
+// Each rider's collision pose, read once per tick: contacts move no body,
+// so it holds through the whole pair phase.
+rider_contact_pose poses[WORLD_SLOTS];
 
-void list_reaches(rider *const *list, int n, reach_entry *out) {
-    for (int i = 0; i < n; i++) out[i].reach = rider_reach(list[i], out[i].frame);
+void read_poses(rider *const *list, int n, rider_contact_pose *out) {
+    for (int i = 0; i < n; i++) rider_read_contact_pose(list[i], &out[i]);
 }
 
-void collide_if_near(rider *a, const reach_entry &ea, rider *b, const reach_entry &eb,
-                     int online) {
+void collide_if_near(rider *a, const rider_contact_pose &ea, rider *b,
+                     const rider_contact_pose &eb, int online) {
     if (rider_reach_overlap(ea.frame, ea.reach, eb.frame, eb.reach))
-        rider_collide_rider_near(a, b, online);
+        rider_collide_rider_posed(a, &ea, b, &eb, online);
 }
 
 void offline_contacts(void) {
@@ -89,10 +87,9 @@ void offline_contacts(void) {
         list[n++] = r;
     }
     sort_fastest_first(list, n);
-    reach_entry reach[WORLD_SLOTS];
-    list_reaches(list, n, reach);
+    read_poses(list, n, poses);
     for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) collide_if_near(list[i], reach[i], list[j], reach[j], 0);
+        for (int j = i + 1; j < n; j++) collide_if_near(list[i], poses[i], list[j], poses[j], 0);
 }
 
 void online_contacts(int tick) {
@@ -111,11 +108,11 @@ void online_contacts(int tick) {
     statue_collide_rider(me);
     if (world_state.own_start_gate == WORLD_WARM_UP_GATE) return;
     sort_fastest_first(list, n);
-    reach_entry mine, reach[WORLD_SLOTS];
-    mine.reach = rider_reach(me, mine.frame);
-    list_reaches(list, n, reach);
+    static rider_contact_pose mine;
+    rider_read_contact_pose(me, &mine);
+    read_poses(list, n, poses);
     for (int i = 0; i < n; i++)
-        if (list[i] != me) collide_if_near(me, mine, list[i], reach[i], 1);
+        if (list[i] != me) collide_if_near(me, mine, list[i], poses[i], 1);
 }
 
 // Emission rotates which rider is served first with the tick.
