@@ -37,6 +37,13 @@ enum {
     AUTOPILOT_SKILLS = 3,
 };
 
+// The rider's pilot state: following the line, or stuck and recovering;
+// while stuck, each sample reached counts it one back down toward following.
+enum {
+    AP_PILOT_FOLLOWING = 0,
+    AP_PILOT_STUCK = 3,
+};
+
 // One sample of a recorded ride.
 struct line_sample {
     float x, y, z; // frame position, ft

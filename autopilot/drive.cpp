@@ -43,7 +43,7 @@ void advance_horizon(rider *r)
     float p[3], fwd[3];
     ap_frame_pos(r, p);
     ap_frame_axis(r, 0, 0, -1, fwd);
-    float radius = r->pilot_state ? 30.0f : 60.0f;
+    float radius = r->pilot_state != AP_PILOT_FOLLOWING ? 30.0f : 60.0f;
     float dx = f[h].x - p[0], dz = f[h].z - p[2], d = hypotf(dx, dz);
     if (d >= radius)
         return;
@@ -56,9 +56,9 @@ void advance_horizon(rider *r)
     // While stuck and pressed against another rider, creeping past samples
     // is no progress: two riders leaning on each other would otherwise crawl
     // on together for minutes and never be towed apart.
-    if (!(r->pilot_state && ap_touched_lately(r, sim_state.tick)))
+    if (!(r->pilot_state != AP_PILOT_FOLLOWING && ap_touched_lately(r, sim_state.tick)))
         r->tick_of_last_progress = sim_state.tick;
-    if (r->pilot_state > 0)
+    if (r->pilot_state > AP_PILOT_FOLLOWING)
         r->pilot_state--;
     if (r->horizon_index >= count)
         ap_followed_clear(r);
@@ -148,7 +148,7 @@ void recover(rider *r)
     if (count <= 0)
         return;
     if (tick - r->tick_of_last_progress > 40 * 128) {
-        r->pilot_state = 3;
+        r->pilot_state = AP_PILOT_STUCK;
         r->horizon_index = tick % count;
         r->tick_of_last_progress = tick;
     }
@@ -176,7 +176,7 @@ void recover(rider *r)
         float goal = fabsf(x) <= -z ? m_clampf(0.5f * x / z, -lim, lim) : (x >= 0 ? -lim : lim);
         int j = jump_from(f, count, (int)p);
         if (-z < 4 * fabsf(x) || (j >= 0 && j < (int)p + 8))
-            r->pilot_state = 3;
+            r->pilot_state = AP_PILOT_STUCK;
         const dReal *w = dBodyGetAngularVel(frame);
         dVector3 wl;
         dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
@@ -284,7 +284,7 @@ void autopilot_step(rider *r)
     }
     if (start(r))
         return;
-    if (r->pilot_state == 0)
+    if (r->pilot_state == AP_PILOT_FOLLOWING)
         autopilot_follow(r);
     else
         recover(r);

@@ -73,6 +73,16 @@ float curvature_offset(float v, float roll, float G)
     return fabsf(tr) > 1e-6f ? -v * v / (tr * G * 32) : (tr < 0 ? 1e6f : -1e6f);
 }
 
+// A footprint 2 ft to each side, 4 ft behind and 4 + v ahead lies within
+// 6 + v of its centre in x-z; two whose centres are farther apart than
+// both such reaches cannot overlap (the margin covers the rounding; values
+// that are not finite go to the full test).
+int footprints_may_meet(const float *p, float v, const float *q, float w)
+{
+    float dx = q[0] - p[0], dz = q[2] - p[2], reach = (12 + v + w) * 1.001f + 0.01f;
+    return !(dx * dx + dz * dz >= reach * reach);
+}
+
 const rider *rider_ahead(const rider *r, const float basis[9], float v)
 {
     float p[3], own[4][3];
@@ -88,9 +98,12 @@ const rider *rider_ahead(const rider *r, const float basis[9], float v)
         float q[3], w[3], ob[9], fp[4][3];
         ap_frame_pos(o, q);
         ap_frame_vel(o, w);
+        float speed = sqrtf(dot3(w, w));
+        if (!footprints_may_meet(p, v, q, speed))
+            continue;
         velocity_basis(w, ob);
         float oc[3] = {q[0], 0, q[2]};
-        autopilot_footprint(fp, oc, ob, -2, -(4 + sqrtf(dot3(w, w))), 2, 4);
+        autopilot_footprint(fp, oc, ob, -2, -(4 + speed), 2, 4);
         int hit = autopilot_footprints_overlap(own, fp);
         if (!hit)
             continue;
@@ -297,120 +310,223 @@ float ap_avoid_ahead(rider *r, float target)
     float v = sqrtf(dot3(vel, vel));
     const rider *o = rider_ahead(r, basis, v);
     // Two stuck robots pressed together would each wait for the other.
-    if (!o || (o->pilot_state != 0 && ap_touched_lately(r, sim_state.tick)))
+    if (!o || (o->pilot_state != AP_PILOT_FOLLOWING && ap_touched_lately(r, sim_state.tick)))
         return target;
     float c = curvature_offset(v, bike_roll_angle(r->rider_bodies[RIDER_FRAME]), 1);
     return autopilot_avoid_rider(r, c, basis, v, target, o);
 }
 
-void autopilot_follow(rider *r)
+namespace
 {
-    int tick = sim_state.tick, count;
-    if (tick - r->tick_of_last_progress > 3 * 128) {
-        r->pilot_state = 3;
+
+// What one tick of line following works out, step by step.
+struct follow_tick {
+    const line_sample *line; // the followed recording
+    int count;
+    float pos[3], vel[3], speed, roll;
+    float progress; // along the recording, in samples
+    int at, next;   // the sample at the progress and the one after it
+    float target_speed;
+    int jump;        // first airborne sample ahead, -1 none
+    float jump_time; // s until it, 1000000 without one
+    float basis[9];  // of the direction of travel
+    float load;      // load factor on the wheels, at least 1
+    float roll_rate_limit;
+    float curve;     // the radius the present lean rides at
+    const rider *ahead;
+    float aim[3]; // the point to turn toward
+    float lean_gain;
+    float turn_radius;
+    float lean;           // the lean target
+    float skid_speed;     // of the front wheel's contact point
+    float throttle_scale; // for a skidding front wheel
+};
+
+// No progress for more than 3 s: the robot is stuck.
+int follow_stalled(rider *r)
+{
+    if (sim_state.tick - r->tick_of_last_progress <= 3 * 128)
+        return 0;
+    r->pilot_state = AP_PILOT_STUCK;
+    return 1;
+}
+
+// Where the robot is on its recording and how it moves. Below walking pace
+// the bike rides upright (no lean target) with a foot down; a robot slowed
+// to a stop behind another rider would topple over with both feet up.
+void follow_place(rider *r, follow_tick *f)
+{
+    f->line = ap_followed(r, &f->count);
+    ap_frame_pos(r, f->pos);
+    ap_frame_vel(r, f->vel);
+    f->speed = sqrtf(dot3(f->vel, f->vel));
+    f->roll = bike_roll_angle(r->rider_bodies[RIDER_FRAME]);
+    rider_set_dab(r, f->speed < kUprightSpeed ? 1 : 0);
+    f->progress = autopilot_progress(r);
+    f->at = clampi((int)f->progress, 0, f->count - 1);
+    f->next = clampi(f->at + 1, 0, f->count - 1);
+}
+
+// The recorded speed at the progress.
+void follow_recorded_speed(follow_tick *f)
+{
+    const line_sample *l = f->line;
+    float a = fabsf(l[f->at].speed);
+    f->target_speed = a + (fabsf(l[f->next].speed) - a) * (f->progress - (int)f->progress);
+}
+
+// The next jump on the recording and the time until its take-off.
+void follow_jump_ahead(follow_tick *f)
+{
+    f->jump = ap_jump_from(f->line, f->count, f->at);
+    f->jump_time = 1000000;
+    if (f->jump < 0)
         return;
-    }
-    const line_sample *f = ap_followed(r, &count);
-    dBodyID frame = r->rider_bodies[RIDER_FRAME];
-    float pos[3], vel[3];
-    ap_frame_pos(r, pos);
-    ap_frame_vel(r, vel);
-    float v = sqrtf(dot3(vel, vel)), roll = bike_roll_angle(frame);
-    // Below walking pace the bike rides upright (no lean target) with a foot
-    // down; a robot slowed to a stop behind another rider would topple over
-    // with both feet up.
-    rider_set_dab(r, v < kUprightSpeed ? 1 : 0);
-    float p = autopilot_progress(r);
-    int i = clampi((int)p, 0, count - 1), i1 = clampi(i + 1, 0, count - 1);
-    float T = fabsf(f[i].speed) + (fabsf(f[i1].speed) - fabsf(f[i].speed)) * (p - (int)p);
-    // Jump ahead.
-    int J = ap_jump_from(f, count, i);
-    float tj = 1000000;
-    if (J >= 0) {
-        float d[3] = {f[i].x - pos[0], f[i].y - pos[1], f[i].z - pos[2]};
-        tj = (J - i) * 0.25f + (v > 0 ? sqrtf(dot3(d, d)) / v : 0);
-    }
-    // Basis and load.
-    float basis[9];
-    velocity_basis(vel, basis);
-    float G = fmaxf(1, (ground_force(&r->front_contact) + ground_force(&r->rear_contact)) /
+    const line_sample *l = &f->line[f->at];
+    float d[3] = {l->x - f->pos[0], l->y - f->pos[1], l->z - f->pos[2]};
+    f->jump_time = (f->jump - f->at) * 0.25f + (f->speed > 0 ? sqrtf(dot3(d, d)) / f->speed : 0);
+}
+
+// The direction of travel, the load on the wheels and what the lean rides.
+void follow_load(const rider *r, follow_tick *f)
+{
+    velocity_basis(f->vel, f->basis);
+    f->load = fmaxf(1, (ground_force(&r->front_contact) + ground_force(&r->rear_contact)) /
                                (32 * r->total_mass) -
                            1);
-    float U = (float)M_PI / G, c = curvature_offset(v, roll, G);
-    const rider *o = rider_ahead(r, basis, v);
-    // Target point.
-    float Q[3], K = 4;
-    if (r->gates_passed < 1) {
-        line_point(f, count, p + 4, Q);
-    } else {
-        int n = 0;
-        for (int k = i + 1; k <= i + 6 && k < count; k++) {
-            float d[3] = {f[k].x - pos[0], f[k].y - pos[1], f[k].z - pos[2]};
-            float fz = dot3(d, basis + 6), fx = dot3(d, basis);
-            if (!(fz < 0 && fabsf(fx) <= -fz / 8))
-                break;
-            n++;
-        }
-        float fr = fminf(1, (20 - n) / 17.0f);
-        K = 4 * fr;
-        U *= fr;
-        if (tj >= 2) {
-            line_point(f, count, p + (n > 4 && fabsf(roll) < (float)M_PI / 8 ? 3 : 2), Q);
-        } else {
-            float w = ap_clamp(2 * (2 - tj), 0, 1);
-            int a = clampi(i + 3, 0, count - 1), j0 = clampi(J, 0, count - 1);
-            int j3 = clampi(J + 3, 0, count - 1);
-            Q[0] = f[a].x + w * (pos[0] + f[j3].x - f[j0].x - f[a].x);
-            Q[1] = f[a].y + w * (pos[1] + f[j3].y - f[j0].y - f[a].y);
-            Q[2] = f[a].z + w * (pos[2] + f[j3].z - f[j0].z - f[a].z);
-        }
+    f->roll_rate_limit = (float)M_PI / f->load;
+    f->curve = curvature_offset(f->speed, f->roll, f->load);
+}
+
+// Samples i + 1 .. i + 6 lying in a narrow cone ahead, up to the first
+// that does not.
+int samples_straight_ahead(const follow_tick *f)
+{
+    int n = 0;
+    for (int k = f->at + 1; k <= f->at + 6 && k < f->count; k++) {
+        const line_sample *l = &f->line[k];
+        float d[3] = {l->x - f->pos[0], l->y - f->pos[1], l->z - f->pos[2]};
+        float fz = dot3(d, f->basis + 6), fx = dot3(d, f->basis);
+        if (!(fz < 0 && fabsf(fx) <= -fz / 8))
+            break;
+        n++;
     }
-    float R = autopilot_turn_radius(r, Q, c, basis);
-    float lean = -atanf(v * v / (R * 32 * G));
-    // Traction along the next samples and under the front wheel ahead.
-    float before = lean;
-    for (int k = clampi(i + 4, 0, count - 1); k >= i; k--)
-        lean = traction_clamp(r, lean, roll, f[k].x, f[k].z);
+    return n;
+}
+
+// The point to turn toward: further ahead on straights, lined up with the
+// jump face when a take-off is near; the lean gain drops on straights.
+void follow_aim(const rider *r, follow_tick *f)
+{
+    f->lean_gain = 4;
+    if (r->gates_passed < 1) {
+        line_point(f->line, f->count, f->progress + 4, f->aim);
+        return;
+    }
+    int n = samples_straight_ahead(f);
+    float fr = fminf(1, (20 - n) / 17.0f);
+    f->lean_gain = 4 * fr;
+    f->roll_rate_limit *= fr;
+    if (f->jump_time >= 2) {
+        float ahead = n > 4 && fabsf(f->roll) < (float)M_PI / 8 ? 3 : 2;
+        line_point(f->line, f->count, f->progress + ahead, f->aim);
+        return;
+    }
+    const line_sample *l = f->line;
+    float w = ap_clamp(2 * (2 - f->jump_time), 0, 1);
+    int a = clampi(f->at + 3, 0, f->count - 1), j0 = clampi(f->jump, 0, f->count - 1);
+    int j3 = clampi(f->jump + 3, 0, f->count - 1);
+    f->aim[0] = l[a].x + w * (f->pos[0] + l[j3].x - l[j0].x - l[a].x);
+    f->aim[1] = l[a].y + w * (f->pos[1] + l[j3].y - l[j0].y - l[a].y);
+    f->aim[2] = l[a].z + w * (f->pos[2] + l[j3].z - l[j0].z - l[a].z);
+}
+
+// The lean that rides the turn toward the aim.
+void follow_turn(const rider *r, follow_tick *f)
+{
+    f->turn_radius = autopilot_turn_radius(r, f->aim, f->curve, f->basis);
+    f->lean = -atanf(f->speed * f->speed / (f->turn_radius * 32 * f->load));
+}
+
+// The lean within the grip and slope along the next samples and under the
+// front wheel ahead; a lean cut also cuts the speed.
+void follow_traction(rider *r, follow_tick *f)
+{
+    float before = f->lean;
+    for (int k = clampi(f->at + 4, 0, f->count - 1); k >= f->at; k--)
+        f->lean = traction_clamp(r, f->lean, f->roll, f->line[k].x, f->line[k].z);
     const dReal *fw = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
     const dReal *fv = dBodyGetLinearVel(r->rider_bodies[RIDER_FRONT_WHEEL]);
-    lean =
-        traction_clamp(r, lean, roll, (float)(fw[0] + 0.25 * fv[0]), (float)(fw[2] + 0.25 * fv[2]));
-    if (lean != before) {
-        T = fminf(T, sqrtf(tanf(fabsf(lean)) * G * fabsf(R) * 32));
-        r->pilot_tick_stamp = tick;
-    }
-    // Front skid.
-    float phi = 1, s = 0;
+    f->lean = traction_clamp(r, f->lean, f->roll, (float)(fw[0] + 0.25 * fv[0]),
+                             (float)(fw[2] + 0.25 * fv[2]));
+    if (f->lean == before)
+        return;
+    f->target_speed = fminf(f->target_speed, sqrtf(tanf(fabsf(f->lean)) * f->load *
+                                                   fabsf(f->turn_radius) * 32));
+    r->pilot_tick_stamp = sim_state.tick;
+}
+
+// Less throttle while the front wheel skids.
+void follow_front_skid(const rider *r, follow_tick *f)
+{
+    f->throttle_scale = 1;
+    f->skid_speed = 0;
     if (r->front_contact.depth >= 0) {
-        s = sqrtf(dot3(r->front_contact.point_velocity, r->front_contact.point_velocity));
-        phi = ap_clamp((16 - s) / 16, 0, 1);
+        const float *pv = r->front_contact.point_velocity;
+        f->skid_speed = sqrtf(dot3(pv, pv));
+        f->throttle_scale = ap_clamp((16 - f->skid_speed) / 16, 0, 1);
     }
-    if (v < kUprightSpeed) {
-        lean = 0;
-        phi = 1;
-    } else if (v < 10) {
-        float h = (v - kUprightSpeed) * 0.4f;
-        lean *= h;
-        phi = 1 - (1 - phi) * h;
+}
+
+// Upright at walking pace, the lean fading in up to 10 ft/s.
+void follow_low_speed(follow_tick *f)
+{
+    if (f->speed < kUprightSpeed) {
+        f->lean = 0;
+        f->throttle_scale = 1;
+    } else if (f->speed < 10) {
+        float h = (f->speed - kUprightSpeed) * 0.4f;
+        f->lean *= h;
+        f->throttle_scale = 1 - (1 - f->throttle_scale) * h;
     }
-    if (tj < 3) {
-        float h = ap_clamp((3 - tj) / 2, 0, 1);
-        phi += (1 - phi) * h;
-        T += (fmaxf(v, fabsf(f[i].speed) + 2) - T) * h;
-        float lim = (float)M_PI / 2 - h * 7 * (float)M_PI / 16;
-        lean = ap_clamp(lean, -lim, lim);
-        U += ((float)M_PI / 8 - U) * ap_clamp((3 - tj) / 3, 0, 1);
-    }
-    // Riders ahead, after the jump's speed: one who must hold his speed for
-    // a jump would otherwise ride on into a rider slowing on its face or
-    // through a rhythm section.
-    if (o)
-        T = autopilot_avoid_rider(r, c, basis, v, T, o);
-    // Roll rate and steering.
-    float rate = (lean - roll) * K;
-    if ((roll < 0) != (rate < 0))
-        U *= 2;
-    rate = ap_clamp(rate, -U, U);
+}
+
+// Near a take-off: full throttle, the speed held, the lean and roll rate
+// eased.
+void follow_near_jump(follow_tick *f)
+{
+    float tj = f->jump_time;
+    if (!(tj < 3))
+        return;
+    float h = ap_clamp((3 - tj) / 2, 0, 1);
+    f->throttle_scale += (1 - f->throttle_scale) * h;
+    f->target_speed +=
+        (fmaxf(f->speed, fabsf(f->line[f->at].speed) + 2) - f->target_speed) * h;
+    float lim = (float)M_PI / 2 - h * 7 * (float)M_PI / 16;
+    f->lean = ap_clamp(f->lean, -lim, lim);
+    f->roll_rate_limit += ((float)M_PI / 8 - f->roll_rate_limit) * ap_clamp((3 - tj) / 3, 0, 1);
+}
+
+// Riders ahead, after the jump's speed: one who must hold his speed for a
+// jump would otherwise ride on into a rider slowing on its face or through
+// a rhythm section.
+void follow_riders_ahead(rider *r, follow_tick *f)
+{
+    if (f->ahead)
+        f->target_speed = autopilot_avoid_rider(r, f->curve, f->basis, f->speed, f->target_speed,
+                                                f->ahead);
+}
+
+// The steering that leans the bike toward the lean target at a limited
+// roll rate, blended into plain steering along the travel as the front
+// wheel rolls faster.
+void follow_steer(rider *r, const follow_tick *f)
+{
+    float rate = (f->lean - f->roll) * f->lean_gain, limit = f->roll_rate_limit;
+    if ((f->roll < 0) != (rate < 0))
+        limit *= 2;
+    rate = ap_clamp(rate, -limit, limit);
+    dBodyID frame = r->rider_bodies[RIDER_FRAME];
     const dReal *w = dBodyGetAngularVel(frame);
     dVector3 wl;
     dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
@@ -421,15 +537,43 @@ void autopilot_follow(rider *r)
         q = -4 * (e + 1.0f / 8);
     float a = bike_steer_command(r, bike_slip_angle(r)), steer = a;
     if (r->front_contact.depth > 0)
-        steer = a + (q - a) * ap_clamp((4 - s) / 4, 0, 1);
+        steer = a + (q - a) * ap_clamp((4 - f->skid_speed) / 4, 0, 1);
     rider_set_steer(r, ap_clamp(steer, -1, 1));
-    autopilot_speed_control(r, v, T);
-    // Throttle smoothing.
-    float y = phi * r->controls.throttle;
-    if (tick - r->pilot_tick_stamp < 16)
+}
+
+// The throttle scaled for a skid and smoothed: right after a lean cut it
+// may only rise by 1/32 a tick, otherwise only fall by that much.
+void follow_smooth_throttle(rider *r, const follow_tick *f)
+{
+    float y = f->throttle_scale * r->controls.throttle;
+    if (sim_state.tick - r->pilot_tick_stamp < 16)
         y = ap_clamp(y, 0, r->pilot_timer + 1.0f / 32);
     else
         y = ap_clamp(y, r->pilot_timer - 1.0f / 32, 1);
     r->pilot_timer = y;
     rider_set_throttle(r, r->crash_timer > 0 ? 0 : ap_clamp(y, 0, 1));
+}
+
+} // namespace
+
+void autopilot_follow(rider *r)
+{
+    if (follow_stalled(r))
+        return;
+    follow_tick f;
+    follow_place(r, &f);
+    follow_recorded_speed(&f);
+    follow_jump_ahead(&f);
+    follow_load(r, &f);
+    f.ahead = rider_ahead(r, f.basis, f.speed);
+    follow_aim(r, &f);
+    follow_turn(r, &f);
+    follow_traction(r, &f);
+    follow_front_skid(r, &f);
+    follow_low_speed(&f);
+    follow_near_jump(&f);
+    follow_riders_ahead(r, &f);
+    follow_steer(r, &f);
+    autopilot_speed_control(r, f.speed, f.target_speed);
+    follow_smooth_throttle(r, &f);
 }

@@ -1,6 +1,7 @@
 // Shared pieces of contact generation: the terrain's cell window and
 // triangles, the normal repair, soft parameters and the guarded joint.
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "base/mathlib.h"
@@ -92,6 +93,9 @@ dJointID contact_make(int mode, float mu, float kp, float kd, const float pos[3]
     c.geom.depth = depth;
     dJointID j = dJointCreateContact(sim_state.world, sim_state.contact_group, &c);
     sim_state.contact_joints++;
+    // Its constraint rows (friction adds two), for the benchmarks' count of
+    // what each island asks of the solver.
+    dJointSetData(j, (void *)(intptr_t)(mu > 0 ? 3 : 1));
     dJointAttach(j, b1, b2);
     return j;
 }

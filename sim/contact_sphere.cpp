@@ -1,6 +1,7 @@
 // Spheres against the ground and against each other: collision shapes on
 // the terrain, shape pairs and a shape against a wheel's tyre.
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "sim/contact_private.h"
@@ -140,6 +141,23 @@ void point_vel(dBodyID b, const float p[3], float out[3]) {
 
 }  // namespace
 
+namespace {
+
+enum { SHAPE_NEAR_MAX = 64 };  // spheres a shape pair filters on the stack
+
+// Whether sphere p can overlap any sphere of a shape of bound radius bound
+// placed at pos: every such sphere lies within the bound, and the margin
+// covers the rounding of the placed centres (values that are not finite
+// are left to the pair test).
+int sphere_may_reach(const shape_sphere *p, const float pos[3], float bound) {
+    float d[3];
+    v3_sub(d, p->centre, pos);
+    float limit = (p->radius + bound) * 1.001f + 0.001f;
+    return !(v3_len2(d) >= limit * limit);
+}
+
+}  // namespace
+
 int contact_sphere_sphere(const shape_sphere *a, dBodyID body_a, const shape_sphere *b,
                           dBodyID body_b, int direct_spring, contact_record *out) {
     float d[3];
@@ -186,11 +204,21 @@ int contact_shape_shape(shape *a, dBodyID body_a, const float pos_a[3], const fl
     if (!(v3_len(d) < a->bound_radius + b->bound_radius)) return 0;
     shape_place(a, pos_a, rot_a);
     shape_place(b, pos_b, rot_b);
+    // Only spheres that reach into the other shape's bound can meet one of
+    // its spheres; pairs are still tried in order, A's spheres outermost.
+    uint8_t near_a[SHAPE_NEAR_MAX];
+    int filtered = b->count <= SHAPE_NEAR_MAX;
+    for (int k = 0; filtered && k < b->count; k++)
+        near_a[k] = sphere_may_reach(&b->spheres[k], pos_a, a->bound_radius);
     int hit = 0;
-    for (int i = 0; i < a->count; i++)
+    for (int i = 0; i < a->count; i++) {
+        const shape_sphere *sa = &a->spheres[i];
+        if (!sphere_may_reach(sa, pos_b, b->bound_radius)) continue;
         for (int k = 0; k < b->count; k++)
-            hit |= contact_sphere_sphere(&a->spheres[i], body_a, &b->spheres[k], body_b,
-                                         direct_spring, nullptr);
+            if (!filtered || near_a[k])
+                hit |= contact_sphere_sphere(sa, body_a, &b->spheres[k], body_b, direct_spring,
+                                             nullptr);
+    }
     return hit;
 }
 
@@ -206,6 +234,8 @@ int contact_shape_wheel(shape *s, dBodyID body, const float pos[3], const float 
     contact_record best{}, rec;
     int hit = 0;
     for (int i = 0; i < s->count; i++) {
+        // The tyre tube lies within R + r of the wheel's centre.
+        if (!sphere_may_reach(&s->spheres[i], c, w->ring_radius + w->tyre_radius)) continue;
         shape_sphere tyre{};
         contact_circle_point_toward(c, a, w->ring_radius, s->spheres[i].centre, tyre.centre);
         tyre.radius = w->tyre_radius;

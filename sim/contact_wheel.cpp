@@ -173,8 +173,10 @@ float contact_torus_triangle_edge(const float c[3], const float a[3], float R, f
 namespace {
 
 // Shared body of the torus test; with probe the edge cases give no contact.
+// The edge test searches only edges that may come nearer to the ring than
+// edge_cutoff (r finds every positive depth).
 float torus_triangle(float point[3], float normal[3], const float c[3], const float a[3],
-                     float R, float r, const float tri[9], int probe) {
+                     float R, float r, const float tri[9], int probe, float edge_cutoff) {
     const float *t0 = tri, *t1 = tri + 3, *t2 = tri + 6;
     float e0[3], e1[3], e2[3], n[3], m[3][3];
     v3_sub(e0, t1, t0);
@@ -288,10 +290,14 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
         }
     }
     if (probe) return 0;
-    // Only a candidate nearer than r can give a positive depth.
-    float dist = torus_edge(c, a, R, r, tri, n, point, normal, r);
+    float dist = torus_edge(c, a, R, r, tri, n, point, normal, edge_cutoff);
     return r - dist;
 }
+
+// Only an edge nearer to the ring than r - best can beat the deepest
+// contact so far (strictly deeper wins); the margin keeps the edges whose
+// searched distance could round below that.
+float edge_cutoff(float r, float best) { return fminf(r, r - best + 1e-4f); }
 
 // Deepest (or, probing, first centre-out) contact of the wheel's window.
 int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float normal[3],
@@ -325,7 +331,8 @@ int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float
                 const float *q = tris[k];
                 if (fmaxf(q[1], fmaxf(q[4], q[7])) < c[1] - R - r) continue;
                 float p[3], n[3];
-                float d = torus_triangle(p, n, c, a, R, r, tris[k], probe);
+                float d = torus_triangle(p, n, c, a, R, r, tris[k], probe,
+                                         edge_cutoff(r, best));
                 if (d > best && isfinite(d)) {
                     best = d;
                     memcpy(point, p, sizeof p);
@@ -390,12 +397,12 @@ int tile_at(const terrain *t, const float p[3]) {
 
 float contact_torus_triangle_depth(float point[3], float normal[3], const float c[3],
                                    const float a[3], float R, float r, const float tri[9]) {
-    return torus_triangle(point, normal, c, a, R, r, tri, 0);
+    return torus_triangle(point, normal, c, a, R, r, tri, 0, r);
 }
 
 float contact_torus_triangle_probe(float point[3], float normal[3], const float c[3],
                                    const float a[3], float R, float r, const float tri[9]) {
-    return torus_triangle(point, normal, c, a, R, r, tri, 1);
+    return torus_triangle(point, normal, c, a, R, r, tri, 1, r);
 }
 
 int contact_wheel_terrain_depth(const terrain *t, const wheel_contact *w, float point[3],

@@ -134,7 +134,7 @@ struct rider {
     int next_segment;
     int horizon_index;
     int tick_of_last_progress;
-    int pilot_state;                     // 0 normal, 3 stuck
+    int pilot_state;                     // AP_PILOT_FOLLOWING 0, AP_PILOT_STUCK 3 counting down
     int personality_index;               // 0 = not a robot
     float start_reaction;                // s; 0 = not drawn yet
     float pilot_timer;
@@ -234,6 +234,29 @@ static inline int rider_reach_overlap(const float frame_a[3], float reach_a,
     float reach = reach_a + reach_b;
     return dx * dx + dy * dy + dz * dz < reach * reach;
 }
+// Whether a shape of bound radius bound at pos may touch anything of a
+// rider of that frame position and reach: every part test measures its own
+// bound, and the reach holds them all; the margin covers their rounding, so
+// a shape this rejects is one every part test would reject (values that
+// are not finite are left to the part tests).
+static inline int rider_reach_may_touch(const float frame[3], float reach, const float pos[3],
+                                        float bound) {
+    float dx = pos[0] - frame[0], dy = pos[1] - frame[1], dz = pos[2] - frame[2];
+    float limit = (reach + bound) * 1.001f + 0.01f;
+    return !(dx * dx + dy * dy + dz * dz >= limit * limit);
+}
+// A rider's collision pose for one contact phase: frame position, reach and
+// every body's position and rotation, read once (contacts move no body, so
+// they hold through the whole phase).
+struct rider_contact_pose {
+    float frame[3], reach;
+    float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
+};
+void rider_read_contact_pose(const rider *r, rider_contact_pose *p);
+// rider_collide_rider for two riders whose poses were read in this contact
+// phase and whose reaches overlap.
+int rider_collide_rider_posed(rider *a, const rider_contact_pose *pa, rider *b,
+                              const rider_contact_pose *pb, int online);
 // rider_collide_rider for a pair that already passed rider_reach_overlap
 // this tick (callers that keep each rider's reach for the whole tick).
 int rider_collide_rider_near(rider *a, rider *b, int online);

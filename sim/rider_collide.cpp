@@ -79,17 +79,12 @@ struct part {
 
 namespace {
 
-// The rider's part frames, read once for a whole pair test.
-struct part_frames {
-    float pos[RIDER_BODY_COUNT][3], rot[RIDER_BODY_COUNT][9];
-};
-
-void read_part_frames(const rider *r, part_frames *f) {
+void read_part_frames(const rider *r, rider_contact_pose *f) {
     for (int i = 0; i < RIDER_BODY_COUNT; i++)
         contact_body_frame(r->rider_bodies[i], f->pos[i], f->rot[i]);
 }
 
-int parts_vs_shape(rider *r, const part_frames *f, shape *s, dBodyID body, const float pos[3],
+int parts_vs_shape(rider *r, const rider_contact_pose *f, shape *s, dBodyID body, const float pos[3],
                    const float rot[9], int direct_spring, int skip_front) {
     if (!s) return 0;
     rider_assets *a = &r->assets;
@@ -119,7 +114,7 @@ int parts_vs_shape(rider *r, const part_frames *f, shape *s, dBodyID body, const
 int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3],
                          const float rot[9], int direct_spring, int skip_front) {
     if (!s) return 0;
-    part_frames f;
+    rider_contact_pose f;
     read_part_frames(r, &f);
     return parts_vs_shape(r, &f, s, body, pos, rot, direct_spring, skip_front);
 }
@@ -194,7 +189,20 @@ int rider_collide_rider(rider *a, rider *b, int online) {
     return rider_collide_rider_near(a, b, online);
 }
 
+void rider_read_contact_pose(const rider *r, rider_contact_pose *p) {
+    p->reach = rider_reach(r, p->frame);
+    read_part_frames(r, p);
+}
+
 int rider_collide_rider_near(rider *a, rider *b, int online) {
+    rider_contact_pose pa, pb;
+    rider_read_contact_pose(a, &pa);
+    rider_read_contact_pose(b, &pb);
+    return rider_collide_rider_posed(a, &pa, b, &pb, online);
+}
+
+int rider_collide_rider_posed(rider *a, const rider_contact_pose *pa, rider *b,
+                              const rider_contact_pose *pb, int online) {
     int tick = sim_state.tick;
     int direct = a->last_rider_hit_tick == tick || b->last_rider_hit_tick == tick;
     rider_assets *s = &a->assets;
@@ -204,16 +212,12 @@ int rider_collide_rider_near(rider *a, rider *b, int online) {
         {s->fork_lower_shape, RIDER_FORK_LOWER, 0},   {s->swingarm_shape, RIDER_SWINGARM, 1},
         {s->rider_shape, RIDER_TORSO, 1},
     };
-    // Contacts only add joints and forces, so both riders' frames hold for
-    // the whole pair.
-    part_frames fa, fb;
-    read_part_frames(a, &fa);
-    read_part_frames(b, &fb);
     int hits = 0, front = 0;
     for (auto &p : parts) {
-        if (!p.s) continue;
+        if (!p.s || !rider_reach_may_touch(pb->frame, pb->reach, pa->pos[p.body], p.s->bound_radius))
+            continue;
         dBodyID body = a->rider_bodies[p.body];
-        int bits = parts_vs_shape(b, &fb, p.s, body, fa.pos[p.body], fa.rot[p.body], direct,
+        int bits = parts_vs_shape(b, pb, p.s, body, pa->pos[p.body], pa->rot[p.body], direct,
                                   p.skip_online && online);
         if (bits && p.body == RIDER_FRONT_WHEEL) front = 2;
         if (bits && p.body == RIDER_FORK_LOWER) front |= 0x10;

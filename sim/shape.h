@@ -26,6 +26,10 @@ struct shape {
     shape_sphere *spheres;   // count entries
     const shape *templ;      // null in a cached shape; the cached source in an instance
     float bound_radius;      // max(|centre| + radius), 0 when empty
+    // The pose the instance's centres were last placed at: placing it again
+    // there (every contact test of a tick does) is skipped.
+    int placed;
+    float placed_pos[3], placed_rot[9];
 };
 
 // The cached shape of that name, loaded on first request; null when the file
@@ -46,5 +50,5 @@ const char *shape_name(const shape *s);
 float shape_bound_radius(const shape *s);
 
 // Writes each sphere's world centre = rot * template centre + pos into the
-// instance (rot row-major 3 x 3).
+// instance (rot row-major 3 x 3); nothing to do when it already stands there.
 void shape_place(shape *s, const float pos[3], const float rot[9]);

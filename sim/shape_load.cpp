@@ -75,6 +75,7 @@ const shape *shape_load(const char *name) {
     shape_link(s, count, block);
     s->count = count;
     s->templ = nullptr;
+    s->placed = 0;
     strcpy(s->name, name);
     int ok = shape_read_spheres(f, s);
     fs_close(f);
@@ -94,6 +95,7 @@ shape *shape_instance(const char *name) {
     memcpy(s, c, block);
     shape_link(s, c->count, block);
     s->templ = c;
+    s->placed = 0;
     return s;
 }
 
@@ -104,6 +106,9 @@ const char *shape_name(const shape *s) { return s->name; }
 float shape_bound_radius(const shape *s) { return s->bound_radius; }
 
 void shape_place(shape *s, const float pos[3], const float rot[9]) {
+    if (s->placed && !memcmp(s->placed_pos, pos, sizeof s->placed_pos) &&
+        !memcmp(s->placed_rot, rot, sizeof s->placed_rot))
+        return;
     const shape_sphere *src = s->templ ? s->templ->spheres : s->spheres;
     for (int i = 0; i < s->count; i++) {
         const float *c = src[i].centre;
@@ -113,6 +118,10 @@ void shape_place(shape *s, const float pos[3], const float rot[9]) {
         w[1] = rot[3] * x + rot[4] * y + rot[5] * z + pos[1];
         w[2] = rot[6] * x + rot[7] * y + rot[8] * z + pos[2];
     }
+    // A cached shape is its own template: placing it moves the template.
+    s->placed = s->templ != nullptr;
+    memcpy(s->placed_pos, pos, sizeof s->placed_pos);
+    memcpy(s->placed_rot, rot, sizeof s->placed_rot);
 }
 
 void shape_cache_free(void) {

@@ -4,6 +4,7 @@
 
 #include <math.h>
 #include <string.h>
+#include <time.h>
 
 #include "base/util.h"
 #include "sim/bikestate.h"
@@ -16,8 +17,23 @@
 #include "terrain/track.h"
 
 world_state_record world_state = {};
+world_phase_clock world_phases = {};
 
 namespace {
+
+double phase_now(void) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Adds the time since *mark to phase p and moves the mark on (measuring only).
+void phase_lap(int p, double *mark) {
+    if (!world_phases.on) return;
+    double t = phase_now();
+    world_phases.seconds[p] += t - *mark;
+    *mark = t;
+}
 
 const float kDt = RIDER_STEP;
 
@@ -47,20 +63,18 @@ void sort_fastest_first(rider **list, int n) {
     util_heap_sort(list, n, sizeof(rider *), world_cmp_rider_speed);
 }
 
-// Each rider's frame position and reach, worked out once per tick: contacts
-// move no body, so they hold through the whole pair phase.
-struct reach_entry {
-    float frame[3], reach;
-};
+// Each rider's collision pose, read once per tick: contacts move no body,
+// so it holds through the whole pair phase.
+rider_contact_pose poses[WORLD_SLOTS];
 
-void list_reaches(rider *const *list, int n, reach_entry *out) {
-    for (int i = 0; i < n; i++) out[i].reach = rider_reach(list[i], out[i].frame);
+void read_poses(rider *const *list, int n, rider_contact_pose *out) {
+    for (int i = 0; i < n; i++) rider_read_contact_pose(list[i], &out[i]);
 }
 
-void collide_if_near(rider *a, const reach_entry &ea, rider *b, const reach_entry &eb,
-                     int online) {
+void collide_if_near(rider *a, const rider_contact_pose &ea, rider *b,
+                     const rider_contact_pose &eb, int online) {
     if (rider_reach_overlap(ea.frame, ea.reach, eb.frame, eb.reach))
-        rider_collide_rider_near(a, b, online);
+        rider_collide_rider_posed(a, &ea, b, &eb, online);
 }
 
 void offline_contacts(void) {
@@ -73,10 +87,9 @@ void offline_contacts(void) {
         list[n++] = r;
     }
     sort_fastest_first(list, n);
-    reach_entry reach[WORLD_SLOTS];
-    list_reaches(list, n, reach);
+    read_poses(list, n, poses);
     for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) collide_if_near(list[i], reach[i], list[j], reach[j], 0);
+        for (int j = i + 1; j < n; j++) collide_if_near(list[i], poses[i], list[j], poses[j], 0);
 }
 
 void online_contacts(int tick) {
@@ -95,11 +108,11 @@ void online_contacts(int tick) {
     statue_collide_rider(me);
     if (world_state.own_start_gate == WORLD_WARM_UP_GATE) return;
     sort_fastest_first(list, n);
-    reach_entry mine, reach[WORLD_SLOTS];
-    mine.reach = rider_reach(me, mine.frame);
-    list_reaches(list, n, reach);
+    static rider_contact_pose mine;
+    rider_read_contact_pose(me, &mine);
+    read_poses(list, n, poses);
     for (int i = 0; i < n; i++)
-        if (list[i] != me) collide_if_near(me, mine, list[i], reach[i], 1);
+        if (list[i] != me) collide_if_near(me, mine, list[i], poses[i], 1);
 }
 
 // Emission rotates which rider is served first with the tick.
@@ -144,7 +157,7 @@ void false_start_rule(rider *r, int tick) {
     }
 }
 
-void step_slots(int tick) {
+void step_slots(int tick, double *mark) {
     int online = world_state.online;
     for (int i = 0; i < WORLD_SLOTS; i++) {
         rider *r = slot_rider(i);
@@ -153,10 +166,13 @@ void step_slots(int tick) {
         if (kind == WORLD_KIND_ROBOT && sim_hook.autopilot_step) sim_hook.autopilot_step(r);
         if (online && kind == WORLD_KIND_REPLAY) rider_disable_bodies(r);
         if (online && kind == WORLD_KIND_LOCAL) false_start_rule(r, tick);
+        phase_lap(WORLD_PHASE_PILOT, mark);
         rider_step(r, kind != WORLD_KIND_REPLAY);
+        phase_lap(WORLD_PHASE_RIDERS, mark);
         if ((!online || kind == WORLD_KIND_LOCAL) && sim_hook.autopilot_learn)
             sim_hook.autopilot_learn(r);
     }
+    phase_lap(WORLD_PHASE_PILOT, mark);
 }
 
 // The bars fall in 1/8 s after the drop, except in a tick in which a rider
@@ -248,17 +264,26 @@ void world_tick(void) {
     int tick = sim_state.tick, laps[2] = {-1, -1};
     if (world_state.online) pose_remote_riders(tick);
     if (world_state.time_trial) world_trial_note(laps);
+    double mark = world_phases.on ? phase_now() : 0;
     if (world_state.online) online_contacts(tick);
     else offline_contacts();
+    phase_lap(WORLD_PHASE_CONTACTS, &mark);
     emit_roost(tick);
     remote_velocities(1);
+    phase_lap(WORLD_PHASE_ROOST, &mark);
+    if (world_phases.before_step) {
+        world_phases.before_step();
+        if (world_phases.on) mark = phase_now();
+    }
     sim_world_step();
     remote_velocities(0);
-    step_slots(tick);
+    phase_lap(WORLD_PHASE_STEP, &mark);
+    step_slots(tick, &mark);
     roost_update();
     gate_bars(tick);
     sim_state.tick = tick + 1;
     record_demo();
     play_demo();
     if (world_state.time_trial) world_trial_after(laps);
+    phase_lap(WORLD_PHASE_REST, &mark);
 }

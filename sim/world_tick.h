@@ -62,6 +62,26 @@ struct world_state_record {
 };
 extern world_state_record world_state;
 
+// --- measuring (benchmarks) ---
+enum {
+    WORLD_PHASE_CONTACTS,  // ground, statues and rider pairs
+    WORLD_PHASE_ROOST,     // roost emission
+    WORLD_PHASE_STEP,      // the physics world step
+    WORLD_PHASE_RIDERS,    // the riders' physics steps
+    WORLD_PHASE_PILOT,     // the auto pilot's driving and learning
+    WORLD_PHASE_REST,      // roost flight, the gate bars, demos, the time trial
+    WORLD_PHASES,
+};
+// While on, every tick adds the seconds each phase took; before_step, when
+// set, runs between the contacts and the world step, when every joint the
+// step will solve exists. Off (the game) costs one test per phase.
+struct world_phase_clock {
+    int on;
+    double seconds[WORLD_PHASES];
+    void (*before_step)(void);
+};
+extern world_phase_clock world_phases;
+
 // Clears the false-start hold and the trial lap times, and puts every
 // starting gate's bar up over its gate statue of the loaded track (race
 // set-up).

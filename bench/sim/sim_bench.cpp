@@ -1,5 +1,10 @@
-// World steps per second for riders on a hilly in-memory terrain, spread
-// over the ground or packed together, with contact joints per step.
+// Fallen riders: world steps per second for riders left to themselves on a
+// hilly in-memory terrain at part throttle, spread over the ground or
+// packed together, with contact joints per step. Nothing steers them, so
+// most have crashed within two seconds: their part spheres and tethers
+// make bigger islands than riding riders' (bench/sim/race_tick_bench.cpp
+// has the race). Fallen counts the riders who crashed during the run; the
+// mean speed at its end says how few still ride.
 #include <benchmark/benchmark.h>
 #include <math.h>
 #include <stdio.h>
@@ -53,23 +58,35 @@ void run(benchmark::State &state, float spacing) {
     field f;
     place(f, (int)state.range(0), spacing);
     long contacts = 0, steps = 0;
+    std::vector<char> crashed(f.riders.size(), 0);
     for (auto _ : state) {
         sim_tick_riders(f.riders.data(), (int)f.riders.size(), current_terrain);
         contacts += sim_state.step_contacts;
         steps++;
+        for (size_t i = 0; i < f.riders.size(); i++) crashed[i] |= f.riders[i]->crash_timer > 0;
+    }
+    int fallen = 0;
+    double speed = 0;
+    for (size_t i = 0; i < f.riders.size(); i++) {
+        rider *r = f.riders[i];
+        fallen += crashed[i];
+        const dReal *v = dBodyGetLinearVel(r->rider_bodies[RIDER_FRAME]);
+        speed += sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     }
     state.counters["steps_per_s"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
     state.counters["contacts_per_step"] = steps ? (double)contacts / (double)steps : 0;
+    state.counters["fallen"] = fallen;
+    state.counters["ft/s"] = f.riders.empty() ? 0 : speed / (double)f.riders.size();
     for (rider *r : f.riders) rider_free(r);
     sim_close();
 }
 
-void BM_RidersSpread(benchmark::State &state) { run(state, 100); }
-void BM_RidersPacked(benchmark::State &state) { run(state, 4); }
+void BM_FallenRidersSpread(benchmark::State &state) { run(state, 100); }
+void BM_FallenRidersPacked(benchmark::State &state) { run(state, 4); }
 
 }  // namespace
 
-BENCHMARK(BM_RidersSpread)->Arg(1)->Arg(16)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RidersPacked)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FallenRidersSpread)->Arg(1)->Arg(16)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FallenRidersPacked)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
