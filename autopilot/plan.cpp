@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "autopilot/autopilot.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 #include "platform/wenk.h"
 
 namespace

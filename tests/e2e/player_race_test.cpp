@@ -80,7 +80,7 @@ class PlayerRace : public e2e_windowed_test {
   }
   // Waits until the race time seen by the player reaches t; the last view.
   view_line wait_for(double t) {
-    view_line v = {-1, 0};
+    view_line v = {-1, {0, 0, 0}, 0};
     for (int i = 0; i < limit * 10; i++) {
       if (last_view(e2e_read_file(r.out_path), &v) && v.t >= t)
         break;

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "base/fs.h"
-#include "game/cfg.h"
-#include "game/demo.h"
-#include "game/race.h"
+#include "game/rules/cfg.h"
+#include "game/rules/demo.h"
+#include "game/rules/race.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ready = fuzz_world_open();
         race_install_hooks();
         track_hook.track_long_name = listed;
-        configured_track_name = "tinytrack";
+        cfg_configured_track_name = "tinytrack";
     }
     fuzz_put("demos/fz.qzdemo", std::string((const char *)data, size));
     demo_choose("@demos/fz.qzdemo");
-    int kinds[RACE_SLOTS] = {};
+    int kinds[TRACK_SLOTS] = {};
     race_reset(kinds, 1, 0, 0, 1, 0);
     for (int t = 0; demo_playing() && t < 6; t++)
         world_tick();

@@ -125,10 +125,15 @@ TEST_F(Roost, ParticlesFlyUntilTheyFallBelowTheGroundAndDigOnlyWithErosion) {
         }
         EXPECT_GT(ticks, 100) << "kept flying while rising";
         EXPECT_LT(ticks, 1000);
-        if (c.erosion != 0 && !c.locked) EXPECT_GT(largest_change(current_terrain, heights), 0.01f);
+        if (c.erosion != 0 && !c.locked) {
+            EXPECT_GT(largest_change(current_terrain, heights), 0.01f);
+        }
         double changed = fabs(height_sum(current_terrain) - before);
-        if (c.erosion == 0 || c.locked) EXPECT_EQ(changed, 0);
-        else EXPECT_NEAR(changed, 0, 1e-4) << "what is dug is dropped";
+        if (c.erosion == 0 || c.locked) {
+            EXPECT_EQ(changed, 0);
+        } else {
+            EXPECT_NEAR(changed, 0, 1e-4) << "what is dug is dropped";
+        }
     }
     current_terrain->deformation_locked = 0;
 }
