@@ -39,19 +39,9 @@ int console_ring_line(int i) {
 }
 
 void console_draw(void) {
-    float tx = current_view.half_width, ty = current_view.half_height;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(0, 0, 0, 0.75f);
-    glBegin(GL_QUADS);
-    glVertex3f(-tx, ty, -1.0f);
-    glVertex3f(tx, ty, -1.0f);
-    glVertex3f(tx, -ty, -1.0f);
-    glVertex3f(-tx, -ty, -1.0f);
-    glEnd();
+    widget_shade_view(0, 0, 0, 0.75f);
 
     widget_cursor c;
     widget_scale s;

@@ -38,16 +38,7 @@ void menu_draw_backdrop(void) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(0.2f, 0.2f, 0.2f, 0.5f);
-    glBegin(GL_QUADS);
-    glVertex3f(-tx, ty, -1.0f);
-    glVertex3f(tx, ty, -1.0f);
-    glVertex3f(tx, -ty, -1.0f);
-    glVertex3f(-tx, -ty, -1.0f);
-    glEnd();
+    widget_shade_view(0.2f, 0.2f, 0.2f, 0.5f);
     glLoadIdentity();
     glTranslatef(tx, -ty, -1.0f);
     glScalef(ty / 16.0f, ty / 16.0f, ty / 16.0f);

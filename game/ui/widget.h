@@ -98,6 +98,10 @@ void widget_rect_clear(widget_rect *r);
 // --- drawing primitives (GL) ---
 // An untextured, blended rectangle at z = 0; leaves blending and texturing off.
 void widget_fill_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1);
+// Shades the whole view with a blended colour at z = -1, for a page drawn
+// over the race; the model-view matrix must be the identity. Leaves blending
+// on and texturing off.
+void widget_shade_view(float r, float g, float b, float a);
 // A bordered box at the origin, at least min_width wide, and the text in it
 // placed by alignment (0 left, 0.5 centred, 1 right).
 void widget_label_box(const char *text, const float *text_colour, const float *box_colour, float min_width,

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/font.h"
+#include "view/scene.h"
 
 const widget_colour_pair widget_colours[WIDGET_COLOUR_USES] = {
     {{0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.25f}},   // label
@@ -33,6 +34,20 @@ void widget_fill_rect(float r, float g, float b, float a, float x0, float y0, fl
     glVertex3f(x0, y1, 0.0f);
     glEnd();
     glDisable(GL_BLEND);
+}
+
+void widget_shade_view(float r, float g, float b, float a) {
+    float tx = current_view.half_width, ty = current_view.half_height;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(r, g, b, a);
+    glBegin(GL_QUADS);
+    glVertex3f(-tx, ty, -1.0f);
+    glVertex3f(tx, ty, -1.0f);
+    glVertex3f(tx, -ty, -1.0f);
+    glVertex3f(-tx, -ty, -1.0f);
+    glEnd();
 }
 
 // Borders, then the whole box over them: the band shows denser.
