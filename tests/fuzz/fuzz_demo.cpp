@@ -8,6 +8,7 @@
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
 #include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_user_dir();
     if (!ready) {
         ready = fuzz_world_open();
-        race_install_hooks();
+        shell_install_hooks();  // the game's wiring
         track_hook.track_long_name = listed;
         cfg_configured_track_name = "tinytrack";
     }
