@@ -124,7 +124,7 @@ int away_from_nearest(const rider *r, float radius, float away[2])
     float me[3], best = radius * radius;
     ap_frame_pos(r, me);
     int found = 0;
-    for (int k = 0; k < WORLD_SLOTS; k++) {
+    for (int k = 0; k < TRACK_SLOTS; k++) {
         const rider *o = world_state.slot_riders[k];
         if (!o || o == r || rider_parked(o))
             continue;

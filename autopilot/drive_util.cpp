@@ -74,7 +74,7 @@ rider *ap_standings_rider(int place)
     if (!autopilot_hook.standings_slot)
         return nullptr;
     int slot = autopilot_hook.standings_slot(place);
-    return slot >= 0 && slot < WORLD_SLOTS ? world_state.slot_riders[slot] : nullptr;
+    return slot >= 0 && slot < TRACK_SLOTS ? world_state.slot_riders[slot] : nullptr;
 }
 
 void ap_charge_crash(rider *r, int m)

@@ -91,7 +91,7 @@ const rider *rider_ahead(const rider *r, const float basis[9], float v)
     autopilot_footprint(own, c, basis, -2, -(4 + v), 2, 4);
     const rider *best = nullptr;
     float best_d = 0;
-    for (int s = 0; s < WORLD_SLOTS; s++) {
+    for (int s = 0; s < TRACK_SLOTS; s++) {
         const rider *o = world_state.slot_riders[s];
         if (!o || o == r || rider_parked(o))
             continue;

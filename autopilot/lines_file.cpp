@@ -8,7 +8,7 @@
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
 #include "base/scan.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 #include "platform/wenk.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "autopilot/autopilot.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 #include "terrain/track.h"
 
 line_library_state line_library = {nullptr, 0, 0, 0, -1, 0, "", {nullptr, nullptr, nullptr}};

@@ -7,7 +7,7 @@
 
 #include "autopilot/autopilot.h"
 #include "base/mathlib.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 #include "platform/wenk.h"
 
 namespace

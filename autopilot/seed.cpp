@@ -270,7 +270,7 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     // Two gates past the last lap line: a segment is judged two gates on.
     int goal = tr->first_lap_count + (laps - 1) * tr->normal_lap_count + 2;
     int done = 0;
-    unsigned char seeded[TRACK_MAX_START_GATES] = {};
+    unsigned char seeded[TRACK_SLOTS] = {};
     // A fall or a put-back spoils the segment in hand, so riders go on past
     // the asked number until every segment has a line.
     for (int k = 0; k < riders || (k < 4 * riders && !all_segments_learned()); k++) {

@@ -4,7 +4,7 @@
 
 #include "base/font.h"
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 
 font font_main;
 font font_numbers;

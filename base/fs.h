@@ -34,7 +34,7 @@
 #include <stdio.h>
 
 #include "base/stream.h"
-#include "base/util.h"
+#include "base/util_array.h"
 
 enum {
     FS_MAX_SEARCH_DIRS = 2,

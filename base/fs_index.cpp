@@ -19,7 +19,10 @@
 #include <sys/stat.h>
 
 #include "base/fs_internal.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
+#include "base/util_array.h"
+#include "base/util_sort.h"
+#include "base/util_string.h"
 #include "platform/wenk.h"
 
 enum { INDEX_MAX_DEPTH = 64, VOK_LINE_MAX = 1023 };

@@ -1,7 +1,7 @@
 // Mip pyramid layout and the halving filters (integer arithmetic only).
 #include "base/image.h"
 
-#include "base/util.h"
+#include "base/util_alloc.h"
 
 #include <stdlib.h>
 #include <string.h>

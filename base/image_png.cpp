@@ -18,7 +18,8 @@
 
 #include "base/fs.h"
 #include "base/stream.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "platform/wenk.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "base/scan.h"
 #include "base/stream.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 
 // Reads one header number. With keep_next the byte after the digits stays
 // for the next read (pushed back); without it that byte is the separator and

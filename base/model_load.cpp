@@ -9,7 +9,8 @@
 #include "base/fs.h"
 #include "base/model.h"
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
 #include "platform/wenk.h"
 
 // The model table and the current load generation.

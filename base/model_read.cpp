@@ -9,7 +9,7 @@
 #include "base/model.h"
 #include "base/scan.h"
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 
 // One heap block: the record, then its arrays, then the name.
 static mesh *mesh_alloc(const char *name, int v, int t, int b)

@@ -4,7 +4,7 @@
 
 #include "base/glx.h"
 #include "base/shader.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
 #include "platform/wenk.h"
 
 shader_slots shader_state = {{0}, {0}, {0}, 0, 0, -1, -1};

@@ -14,6 +14,8 @@
 #include "base/fs.h"
 #include "base/scan.h"
 #include "base/tex_private.h"
+#include "base/util_alloc.h"
+#include "base/util_console.h"
 
 static void say(const char *format, const char *arg, int n)
 {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "base/tex_private.h"
+#include "base/util_alloc.h"
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F

@@ -4,6 +4,7 @@
 
 #include "base/scan.h"
 #include "base/tex_private.h"
+#include "base/util_alloc.h"
 
 static const char *image_name(const void *m) { return ((const tex_image *)m)->name; }
 

@@ -8,6 +8,8 @@
 
 #include "base/scan.h"
 #include "base/tex_private.h"
+#include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "platform/wenk.h"
 
 tex_state tex_st;

@@ -4,7 +4,7 @@
 
 #include "base/stream.h"
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_array.h"
 
 struct tex_state {
   int ready;                  // tables set up

@@ -5,6 +5,7 @@
 
 #include "base/font.h"
 #include "base/tex_private.h"
+#include "base/util_alloc.h"
 
 // Transparent white on the outermost rows and columns of every level, so the
 // clamped plate fades out at its edge.

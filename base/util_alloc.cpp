@@ -1,6 +1,6 @@
 // Allocation that ends the program when memory runs out: the game shell's
 // hook closes audio and the window, then the player is told and we exit.
-#include "base/util.h"
+#include "base/util_alloc.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,5 +1,5 @@
 // Growable tables: heap storage that starts at 16 elements and doubles.
-#include "base/util.h"
+#include "base/util_array.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 // The console ring: every message line goes to the log and to the ring of
 // the last 1000 lines; the newest few show on screen for at least 2 s.
-#include "base/util.h"
+#include "base/util_console.h"
 
 #include <string.h>
 

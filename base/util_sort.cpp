@@ -1,6 +1,8 @@
 // In-place heap sort with byte-wise swaps, so records of any size sort
 // without extra memory. The sift order fixes where equal elements end up.
-#include "base/util.h"
+#include "base/util_sort.h"
+
+#include <stddef.h>
 
 static void swap_bytes(char *a, char *b, int size)
 {

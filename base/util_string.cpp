@@ -1,6 +1,8 @@
 // The string pool (one shared copy of each distinct text, kept for the
 // run), suffix tests and suffix replacement for variant file names.
-#include "base/util.h"
+#include "base/util_string.h"
+#include "base/util_alloc.h"
+#include "base/util_array.h"
 
 #include <string.h>
 

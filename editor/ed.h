@@ -14,7 +14,7 @@
 // (plain value records; the shell's widget kit may present them).
 #pragma once
 
-#include "base/util.h"
+#include "base/util_array.h"
 #include "terrain/terrain.h"
 
 enum {

@@ -8,6 +8,7 @@
 #include "base/model.h"
 #include "base/stream.h"
 #include "base/tex.h"
+#include "base/util_console.h"
 #include "editor/ed.h"
 #include "terrain/track.h"
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "editor/ed.h"
+#include "base/util_alloc.h"
 #include "terrain/terrain_deform.h"
 
 ed_state ed;

@@ -17,11 +17,11 @@
 #include "net/packet.h"
 #include "net/reliable.h"
 #include "net/udp.h"
+#include "terrain/track_slots.h"
 
 struct rider;
 
 enum {
-    NET_SLOTS = 160,
     NET_PORT = UDP_DEFAULT_PORT,
     NET_GATE_OWN = 1,     // network gate kinds given to the race set-up
     NET_GATE_REMOTE = 5,
@@ -56,14 +56,14 @@ struct net_connection {
     char target[NET_TARGET_SIZE];     // "" = no connection wanted
     char password[NET_PASSWORD_SIZE]; // "" = none; never printed
     int state;
-    int own_slot = NET_NO_SLOT;       // none
-    int own_start_gate = NET_NO_SLOT; // warm-up
+    int own_slot = TRACK_NO_SLOT;       // none
+    int own_start_gate = TRACK_NO_SLOT; // warm-up
     uint32_t server_nonce, client_nonce, race_id;
     int race_length, laps, gate_drop_tick;
     uint32_t last_server_tick;
     int estimate;                     // the server's tick as seen here
     double last_send;
-    int last_rider_slot = NET_NO_SLOT;
+    int last_rider_slot = TRACK_NO_SLOT;
     int own_gates_sent;
     int rider_info_changed, no_arcade;
     float off_course_bias, off_course_scale;
@@ -93,7 +93,7 @@ struct net_hooks {
 
 extern net_hooks net_hook;   // written only by net_set_hooks
 extern net_connection net_conn;
-extern net_rider_info_record net_rider_info[NET_SLOTS];
+extern net_rider_info_record net_rider_info[TRACK_SLOTS];
 extern uint8_t net_server_digest[20];
 extern const char *net_server_track;   // interned; null = none
 

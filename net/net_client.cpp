@@ -6,7 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "base/util.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
 #include "net/net_private.h"
 #include "sim/bikestate.h"
 #include "sim/pose_history.h"
@@ -29,14 +30,14 @@ double net_clock(void)
 
 rider *net_slot_rider(int slot)
 {
-    return slot >= 0 && slot < WORLD_SLOTS ? world_state.slot_riders[slot] : nullptr;
+    return slot >= 0 && slot < TRACK_SLOTS ? world_state.slot_riders[slot] : nullptr;
 }
 
 // Mirrors the connection into the world tick's fields.
 void net_publish(void)
 {
     world_state.online = net_conn.socket >= 0;
-    world_state.own_slot = net_conn.own_slot < NET_NO_SLOT ? net_conn.own_slot : -1;
+    world_state.own_slot = net_conn.own_slot < TRACK_NO_SLOT ? net_conn.own_slot : -1;
     world_state.own_start_gate = net_conn.own_start_gate;
 }
 
@@ -111,7 +112,7 @@ int net_send_client_info(void)
 int net_send_state(void)
 {
     rider *own = net_slot_rider(net_conn.own_slot);
-    if (net_conn.own_start_gate >= NET_NO_SLOT || net_conn.own_slot >= NET_NO_SLOT || !own ||
+    if (net_conn.own_start_gate >= TRACK_NO_SLOT || net_conn.own_slot >= TRACK_NO_SLOT || !own ||
         sim_state.tick % 4 != 0)
         return 0;
     uint8_t state[BIKESTATE_SIZE];
@@ -144,7 +145,7 @@ static int queue_reliable(int subtype, const void *payload, int length)
 
 int net_send_chat(const char *text)
 {
-    if (net_conn.socket < 0 || net_conn.own_slot >= NET_NO_SLOT || !text)
+    if (net_conn.socket < 0 || net_conn.own_slot >= TRACK_NO_SLOT || !text)
         return 0;
     int n = (int)strlen(text);
     return queue_reliable(NET_REL_CHAT, text, n < NET_CHAT_MAX ? n : NET_CHAT_MAX);
@@ -178,7 +179,7 @@ void net_note_rider_info_change(void)
 static void racing_reliables(void)
 {
     rider *own = net_slot_rider(net_conn.own_slot);
-    if (own && net_conn.own_start_gate < NET_NO_SLOT && own->gates_passed != net_conn.own_gates_sent) {
+    if (own && net_conn.own_start_gate < TRACK_NO_SLOT && own->gates_passed != net_conn.own_gates_sent) {
         net_conn.own_gates_sent = own->gates_passed;
         const int *tick = (const int *)util_array_at(&own->gate_ticks, own->gates_passed - 1);
         uint8_t p[12];
@@ -272,7 +273,7 @@ void net_pump(void)
     if (net_conn.estimate > 0)
         net_conn.estimate++;
     rider *own = net_slot_rider(net_conn.own_slot);
-    if (net_conn.own_start_gate < NET_NO_SLOT && own) {
+    if (net_conn.own_start_gate < TRACK_NO_SLOT && own) {
         uint8_t state[BIKESTATE_SIZE];
         bikestate_pack(own, state);
         pose_history_store(net_conn.own_slot, state, sim_state.tick);
@@ -336,7 +337,7 @@ void net_disconnect(void)
 
 void net_leave(void)
 {
-    if (net_conn.socket >= 0 && net_conn.own_slot < NET_NO_SLOT && send_simple(NET_DISCONNECT, 0))
+    if (net_conn.socket >= 0 && net_conn.own_slot < TRACK_NO_SLOT && send_simple(NET_DISCONNECT, 0))
         util_console_print("Disconnecting");
     net_reset();
 }

@@ -3,7 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "base/util.h"
+#include "base/util_console.h"
+#include "base/util_string.h"
 #include "net/net_private.h"
 #include "sim/bikestate.h"
 #include "sim/pose_history.h"
@@ -15,19 +16,17 @@
 
 static int own_slot_set(void)
 {
-    return net_conn.own_slot < NET_NO_SLOT;
+    return net_conn.own_slot < TRACK_NO_SLOT;
 }
 
-// Every field is read as far as the datagram goes: a datagram shorter
-// than its fixed part has zeros for what it lacks.
-static uint32_t field(const uint8_t *p, int n, int at)
+// Every field is read through the checked reader, in datagram order: a
+// datagram shorter than its fixed part reads zeros for every field it lacks
+// (the reader's overflow), so nothing is read past its end.
+static pkt_reader reader_at(const uint8_t *p, int n, int pos)
 {
-    return pkt_u32_in(p, n, at);
-}
-
-static int race_matches(const uint8_t *p, int n)
-{
-    return field(p, n, 1) == net_conn.race_id;
+    pkt_reader r;
+    pkt_read_begin(&r, p, n, pos);
+    return r;
 }
 
 static void to_disconnecting(void)
@@ -40,10 +39,11 @@ static void on_accept(const uint8_t *p, int n)
 {
     if (net_conn.state != NET_CONTACTING)
         return;
-    net_conn.own_slot = (int)field(p, n, 1);
-    net_conn.server_nonce = field(p, n, 5);
+    pkt_reader r = reader_at(p, n, 1);
+    net_conn.own_slot = (int)pkt_get_u32(&r);
+    net_conn.server_nonce = pkt_get_u32(&r);
     net_conn.last_send = 0;
-    if (field(p, n, 9) == NET_SERVER_PROTOCOL) {
+    if (pkt_get_u32(&r) == NET_SERVER_PROTOCOL) {
         net_conn.state = NET_CLIENT_INFO_SENT;
     } else {
         util_console_print("Server version does not match client version\n");
@@ -57,8 +57,8 @@ static void clear_race_tables(void)
 {
     net_rider_info_clear();
     net_conn.estimate = 0;
-    net_conn.own_start_gate = NET_NO_SLOT;
-    net_conn.last_rider_slot = NET_NO_SLOT;
+    net_conn.own_start_gate = TRACK_NO_SLOT;
+    net_conn.last_rider_slot = TRACK_NO_SLOT;
     net_conn.last_server_tick = 0;
     net_conn.own_gates_sent = 0;
     pose_history_reset();
@@ -70,12 +70,12 @@ static void on_track(const uint8_t *p, int n)
     int s = net_conn.state;
     if (!own_slot_set() || (s != NET_CLIENT_INFO_SENT && s != NET_NEW_RACE_WAIT))
         return;
-    if (net_conn.race_id != 0 && !race_matches(p, n))
+    pkt_reader r = reader_at(p, n, 1);
+    uint32_t race_id = pkt_get_u32(&r);
+    if (net_conn.race_id != 0 && race_id != net_conn.race_id)
         return;
-    pkt_reader r;
     char folder[NET_MAX_TEXT + 1];
-    pkt_read_begin(&r, p, n, 1);
-    net_conn.race_id = pkt_get_u32(&r);
+    net_conn.race_id = race_id;
     net_conn.race_length = (int)pkt_get_u32(&r);
     net_conn.laps = (int)pkt_get_u32(&r);
     net_conn.gate_drop_tick = (int)pkt_get_u32(&r);
@@ -100,8 +100,7 @@ static void on_track(const uint8_t *p, int n)
 
 static void text_at(const uint8_t *p, int n, int from, char *out, int size)
 {
-    pkt_reader r;
-    pkt_read_begin(&r, p, n, from);
+    pkt_reader r = reader_at(p, n, from);
     pkt_get_text(&r, out, size);
 }
 
@@ -117,13 +116,15 @@ void net_strip_control(char *text)
 static void on_rider_info(const uint8_t *p, int n)
 {
     int s = net_conn.state;
-    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || !race_matches(p, n))
+    pkt_reader r = reader_at(p, n, 1);
+    uint32_t race_id = pkt_get_u32(&r);
+    int slot = (int)pkt_get_u32(&r);
+    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || race_id != net_conn.race_id)
         return;
-    int slot = (int)field(p, n, 5);
-    if (net_conn.last_rider_slot != NET_NO_SLOT && slot <= net_conn.last_rider_slot)
+    if (net_conn.last_rider_slot != TRACK_NO_SLOT && slot <= net_conn.last_rider_slot)
         return;
     char text[NET_MAX_TEXT + 1];
-    text_at(p, n, 9, text, sizeof text);
+    pkt_get_text(&r, text, sizeof text);
     net_parse_rider_info(slot, text);
     net_conn.last_rider_slot = slot;
     net_rider_info[slot].gate_kind = NET_GATE_REMOTE;
@@ -134,15 +135,17 @@ static void on_rider_info(const uint8_t *p, int n)
 static void on_race_setup(const uint8_t *p, int n)
 {
     int s = net_conn.state;
-    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || !race_matches(p, n))
+    pkt_reader r = reader_at(p, n, 1);
+    uint32_t race_id = pkt_get_u32(&r);
+    if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || race_id != net_conn.race_id)
         return;
-    net_conn.own_start_gate = (int)field(p, n, 5);
+    net_conn.own_start_gate = (int)pkt_get_u32(&r);
     net_rider_info[net_conn.own_slot].gate_kind = NET_GATE_OWN;
     char text[NET_MAX_TEXT + 1];
-    text_at(p, n, 9, text, sizeof text);
+    pkt_get_text(&r, text, sizeof text);
     net_parse_rider_info(net_conn.own_slot, text);
-    int kinds[NET_SLOTS];
-    for (int i = 0; i < NET_SLOTS; i++)
+    int kinds[TRACK_SLOTS];
+    for (int i = 0; i < TRACK_SLOTS; i++)
         kinds[i] = net_rider_info[i].gate_kind;
     net_publish();
     if (net_hook.race_setup)
@@ -193,44 +196,52 @@ static void tick_update(uint32_t s)
     net_conn.state = NET_RACING;
 }
 
-static int sync_allowed(const uint8_t *p, int n)
+// The race id (the first field) is read by the caller.
+static int sync_allowed(uint32_t race_id)
 {
     int s = net_conn.state;
-    return own_slot_set() && (s == NET_READY_SENT || s == NET_RACING) && race_matches(p, n);
+    return own_slot_set() && (s == NET_READY_SENT || s == NET_RACING) && race_id == net_conn.race_id;
 }
 
+// One state record: the slot and ping word, the tick, the packed state.
 static void apply_record(const uint8_t *rec)
 {
-    uint32_t w = pkt_u32_at(rec);
-    uint32_t tick = pkt_u32_at(rec + 4);
+    pkt_reader in = reader_at(rec, NET_RECORD_SIZE, 0);
+    uint32_t w = pkt_get_u32(&in);
+    uint32_t tick = pkt_get_u32(&in);
+    uint8_t state[NET_STATE_SIZE];
+    pkt_get_bytes(&in, state, NET_STATE_SIZE);
     int slot = (int)(w & 63);
     rider *r = net_slot_rider(slot);
     net_rider_info_record *info = &net_rider_info[slot];
     if (world_state.slot_kinds[slot] != WORLD_KIND_REPLAY || !r || tick <= info->last_tick)
         return;
-    if (net_conn.own_start_gate < NET_NO_SLOT)
-        bikestate_unpack(r, rec + 8, BIKESTATE_VERSION, (int)(tick - info->last_tick));
+    if (net_conn.own_start_gate < TRACK_NO_SLOT)
+        bikestate_unpack(r, state, BIKESTATE_VERSION, (int)(tick - info->last_tick));
     info->ping = (int)(w >> 6);
     info->last_tick = tick;
     world_state.last_state_tick[slot] = (int)tick;
-    pose_history_store(slot, rec + 8, (int)tick);
+    pose_history_store(slot, state, (int)tick);
 }
 
 // Records are taken while they fit; one that is cut short ends the
 // datagram, tick update and all.
 static void on_states(const uint8_t *p, int n)
 {
-    if (!sync_allowed(p, n))
+    pkt_reader r = reader_at(p, n, 1);
+    uint32_t race_id = pkt_get_u32(&r);
+    uint32_t s = pkt_get_u32(&r), echo = pkt_get_u32(&r);
+    uint32_t count = pkt_get_u32(&r);
+    if (!sync_allowed(race_id))
         return;
-    uint32_t s = field(p, n, 5), echo = field(p, n, 9);
-    uint32_t count = field(p, n, 13);
-    int at = 17;
-    for (uint32_t i = 0; i < count; i++, at += NET_RECORD_SIZE) {
-        if (n - at < NET_RECORD_SIZE) {
+    for (uint32_t i = 0; i < count; i++) {
+        uint8_t rec[NET_RECORD_SIZE];
+        pkt_get_bytes(&r, rec, NET_RECORD_SIZE);
+        if (!pkt_read_ok(&r)) {
             util_console_print("State packet too small");
             return;
         }
-        apply_record(p + at);
+        apply_record(rec);
         set_own_ping(echo);
     }
     tick_update(s);
@@ -238,10 +249,13 @@ static void on_states(const uint8_t *p, int n)
 
 static void on_time_sync(const uint8_t *p, int n)
 {
-    if (!sync_allowed(p, n))
+    pkt_reader r = reader_at(p, n, 1);
+    uint32_t race_id = pkt_get_u32(&r);
+    uint32_t tick = pkt_get_u32(&r), echo = pkt_get_u32(&r);
+    if (!sync_allowed(race_id))
         return;
-    set_own_ping(field(p, n, 9));
-    tick_update(field(p, n, 5));
+    set_own_ping(echo);
+    tick_update(tick);
 }
 
 static void reliable_handler(void *, const uint8_t *bytes, int length)
@@ -251,7 +265,8 @@ static void reliable_handler(void *, const uint8_t *bytes, int length)
 
 static void on_reliable(const uint8_t *p, int n)
 {
-    uint32_t q = field(p, n, 1);
+    pkt_reader r = reader_at(p, n, 1);
+    uint32_t q = pkt_get_u32(&r);
     uint8_t b[16];
     pkt_writer w;
     // Decide first: a message that cannot be held is left unacknowledged so
@@ -265,10 +280,29 @@ static void on_reliable(const uint8_t *p, int n)
     net_send_packet(&w);
 }
 
+static void on_new_race(const uint8_t *p, int n)
+{
+    pkt_reader r = reader_at(p, n, 1);
+    uint32_t race_id = pkt_get_u32(&r);
+    if (own_slot_set() && (net_conn.state == NET_READY_SENT || net_conn.state == NET_RACING) &&
+        race_id > net_conn.race_id) {
+        net_conn.race_id = race_id;
+        net_conn.state = NET_NEW_RACE_WAIT;
+        net_conn.last_send = 0;
+    }
+}
+
+static void on_ack(const uint8_t *p, int n)
+{
+    pkt_reader r = reader_at(p, n, 1);
+    net_reliable_acked(&net_conn.channel, pkt_get_u32(&r));
+}
+
 static void dispatch(const uint8_t *p, int n)
 {
     char text[NET_MAX_TEXT + 1];
-    switch (p[0]) {
+    pkt_reader r = reader_at(p, n, 0);
+    switch (pkt_get_u8(&r)) {
     case NET_FULL: util_console_print("Server is full\n"); break;
     case NET_ACCEPT: on_accept(p, n); break;
     case NET_TRACK: on_track(p, n); break;
@@ -276,14 +310,7 @@ static void dispatch(const uint8_t *p, int n)
     case NET_RACE_SETUP: on_race_setup(p, n); break;
     case NET_TIME_SYNC: on_time_sync(p, n); break;
     case NET_STATES: on_states(p, n); break;
-    case NET_NEW_RACE:
-        if (own_slot_set() && (net_conn.state == NET_READY_SENT || net_conn.state == NET_RACING) &&
-            field(p, n, 1) > net_conn.race_id) {
-            net_conn.race_id = field(p, n, 1);
-            net_conn.state = NET_NEW_RACE_WAIT;
-            net_conn.last_send = 0;
-        }
-        break;
+    case NET_NEW_RACE: on_new_race(p, n); break;
     case NET_DISCONNECTED:
         util_console_print("Disconnected\n");
         net_reset();
@@ -294,7 +321,7 @@ static void dispatch(const uint8_t *p, int n)
         to_disconnecting();
         break;
     case NET_RELIABLE: on_reliable(p, n); break;
-    case NET_ACK: net_reliable_acked(&net_conn.channel, field(p, n, 1)); break;
+    case NET_ACK: on_ack(p, n); break;
     }
 }
 
@@ -316,14 +343,16 @@ void net_receive(void)
 
 static void on_gate_times(const uint8_t *p, int n)
 {
-    if (field(p, n, 6) != net_conn.race_id)
+    pkt_reader in = reader_at(p, n, 6);
+    if (pkt_get_u32(&in) != net_conn.race_id)
         return;
-    uint32_t count = field(p, n, 10);
-    for (uint32_t i = 0; i < count && 14 + (int)(i + 1) * NET_GATE_RECORD <= n; i++) {
-        const uint8_t *rec = p + 14 + i * NET_GATE_RECORD;
-        uint32_t slot = pkt_u32_at(rec);
-        int gate = (int)pkt_u32_at(rec + 4), tick = (int)pkt_u32_at(rec + 8);
-        rider *r = slot < NET_NO_SLOT ? net_slot_rider((int)slot) : nullptr;
+    uint32_t count = pkt_get_u32(&in);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t slot = pkt_get_u32(&in);
+        int gate = (int)pkt_get_u32(&in), tick = (int)pkt_get_u32(&in);
+        if (!pkt_read_ok(&in))
+            break;  // the records that fit are taken
+        rider *r = slot < TRACK_NO_SLOT ? net_slot_rider((int)slot) : nullptr;
         if (!r || (int)slot == net_conn.own_slot || gate < 0 || gate > NET_GATE_MAX)
             continue;
         if (net_hook.set_gate_tick)
@@ -343,7 +372,7 @@ static void on_command(const char *text)
         rider_arcade_forbidden = 1;
         if (net_hook.arcade_setting && net_hook.arcade_setting())
             util_console_print("Arcade physics disabled");
-        for (int i = 0; i < WORLD_SLOTS; i++)
+        for (int i = 0; i < TRACK_SLOTS; i++)
             if (world_state.slot_kinds[i] == WORLD_KIND_LOCAL && world_state.slot_riders[i])
                 rider_set_arcade(world_state.slot_riders[i], 0);
     } else if (sscanf(text, "off_course_bias %f", &v) == 1) {
@@ -360,9 +389,11 @@ static void on_command(const char *text)
 void net_handle_reliable(const uint8_t *p, int n)
 {
     char text[NET_MAX_TEXT + 1];
-    if (n < 6)
+    pkt_reader r = reader_at(p, n, 5);
+    int subtype = pkt_get_u8(&r);
+    if (!pkt_read_ok(&r))
         return;
-    switch (p[5]) {
+    switch (subtype) {
     case NET_REL_CHAT:
         text_at(p, n, 6, text, sizeof text);
         net_strip_control(text);

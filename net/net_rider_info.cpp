@@ -4,9 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "base/util.h"
+#include "base/util_string.h"
 
-net_rider_info_record net_rider_info[NET_SLOTS];
+net_rider_info_record net_rider_info[TRACK_SLOTS];
 
 static const char *or_empty(const char *s)
 {
@@ -48,7 +48,7 @@ static char *cut(char *text, char c)
 
 int net_parse_rider_info(int slot, char *text)
 {
-    if (slot < 0 || slot >= NET_SLOTS || !text)
+    if (slot < 0 || slot >= TRACK_SLOTS || !text)
         return 0;
     net_rider_info_record *r = &net_rider_info[slot];
     char *second = cut(text, '\n');

@@ -10,8 +10,9 @@
 
 #include <stdint.h>
 
+#include "terrain/track_slots.h"
+
 enum {
-    NET_NO_SLOT = 160,           // no slot / warm-up start gate / no rider yet
     NET_CLIENT_PROTOCOL = 11,
     NET_SERVER_PROTOCOL = 5,
     NET_MAX_TEXT = 1023,         // bytes of a datagram sent or read

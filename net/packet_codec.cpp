@@ -130,11 +130,11 @@ static int check_server_fields(const uint8_t *b, int length)
 {
     switch (b[0]) {
     case NET_ACCEPT:
-        return pkt_u32_at(b + 1) < NET_NO_SLOT;
+        return pkt_u32_at(b + 1) < TRACK_NO_SLOT;
     case NET_RIDER_INFO:
-        return pkt_u32_at(b + 5) < NET_NO_SLOT;
+        return pkt_u32_at(b + 5) < TRACK_NO_SLOT;
     case NET_RACE_SETUP:
-        return pkt_u32_at(b + 5) <= NET_NO_SLOT;
+        return pkt_u32_at(b + 5) <= TRACK_NO_SLOT;
     case NET_STATES:
         return pkt_u32_at(b + 13) <= NET_MAX_RECORDS;
     case NET_RELIABLE:
@@ -156,7 +156,7 @@ int net_packet_check(const uint8_t *bytes, int length, int to_server)
         return check_server_fields(bytes, length);
     if (bytes[0] == NET_HELLO)
         return pkt_u32_at(bytes + 1) <= 1;
-    return pkt_u32_at(bytes + 1) < NET_NO_SLOT;
+    return pkt_u32_at(bytes + 1) < TRACK_NO_SLOT;
 }
 
 int net_packet_readable(const uint8_t *b, int length)
@@ -166,11 +166,11 @@ int net_packet_readable(const uint8_t *b, int length)
     // A field that is not there reads 0, which is in range.
     switch (b[0]) {
     case NET_ACCEPT:
-        return pkt_u32_in(b, length, 1) < NET_NO_SLOT;
+        return pkt_u32_in(b, length, 1) < TRACK_NO_SLOT;
     case NET_RIDER_INFO:
-        return pkt_u32_in(b, length, 5) < NET_NO_SLOT;
+        return pkt_u32_in(b, length, 5) < TRACK_NO_SLOT;
     case NET_RACE_SETUP:
-        return pkt_u32_in(b, length, 5) <= NET_NO_SLOT;
+        return pkt_u32_in(b, length, 5) <= TRACK_NO_SLOT;
     }
     return 1;
 }

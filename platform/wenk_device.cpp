@@ -1,6 +1,7 @@
 // The device list, device names and codes, and reference-counted axes.
 #include "platform/wenk_device.h"
 #include "platform/wenk_input.h"
+#include "platform/wenk_mutex.h"
 #include "platform/wenk_private.h"
 
 #include <stdio.h>

@@ -3,6 +3,7 @@
 #include "platform/wenk_device_buffer.h"
 
 #include "platform/wenk_clock.h"
+#include "platform/wenk_mutex.h"
 #include "platform/wenk_private.h"
 
 #include <string.h>

@@ -2,6 +2,7 @@
 // be drawn or is busy, and otherwise holds the window-state lock until end
 // has swapped the buffers.
 #include "platform/wenk_log.h"
+#include "platform/wenk_mutex.h"
 #include "platform/wenk_private.h"
 
 #include <stdlib.h>

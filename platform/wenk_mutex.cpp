@@ -1,9 +1,8 @@
-// Locks and the growable array used by the window's tables.
-#include "platform/wenk_window.h"
+// Locks over pthread mutexes.
+#include "platform/wenk_mutex.h"
 
 #include <pthread.h>
 #include <stdlib.h>
-#include <string.h>
 
 struct wenk_mutex {
   pthread_mutex_t m;
@@ -42,22 +41,4 @@ void wenk_mutex_lock(wenk_mutex *m) {
 void wenk_mutex_unlock(wenk_mutex *m) {
   if (m)
     pthread_mutex_unlock(&m->m);
-}
-
-int wenk_array_append(wenk_array *a, const void *element) {
-  if (a->count >= a->capacity) {
-    int cap = a->capacity > 0 ? a->capacity * 2 : 16;
-    void *grown = realloc(a->items, (size_t)cap * a->element_size);
-    if (!grown)
-      return 0;
-    a->items = grown;
-    a->capacity = cap;
-  }
-  char *slot = (char *)a->items + (size_t)a->count * a->element_size;
-  if (element)
-    memcpy(slot, element, a->element_size);
-  else
-    memset(slot, 0, a->element_size);
-  a->count++;
-  return 1;
 }

@@ -6,6 +6,7 @@
 // operation; close stops and joins the thread before freeing anything.
 #include "platform/wenk_audio_drivers.h"
 #include "platform/wenk_log.h"
+#include "platform/wenk_mutex.h"
 #include "platform/wenk_sdl.h"
 
 #include <pthread.h>

@@ -6,6 +6,7 @@
 #include "platform/wenk_device.h"
 #include "platform/wenk_device_buffer.h"
 #include "platform/wenk_log.h"
+#include "platform/wenk_mutex.h"
 #include "platform/wenk_sdl.h"
 
 #include <stdio.h>

@@ -4,6 +4,7 @@
 #include "platform/wenk_clock.h"
 #include "platform/wenk_device.h"
 #include "platform/wenk_log.h"
+#include "platform/wenk_mutex.h"
 #include "platform/wenk_private.h"
 
 #include <pthread.h>

@@ -109,20 +109,3 @@ wenk_frame *wenk_begin_frame(wenk_window *w);
 int wenk_end_frame(wenk_window *w);
 // The address of an OpenGL entry point, or null.
 void *wenk_gl_proc(const char *name);
-
-// --- locks and growable arrays ---
-// A new mutex, or null.
-wenk_mutex *wenk_mutex_create(void);
-void wenk_mutex_close(wenk_mutex *m);
-void wenk_mutex_lock(wenk_mutex *m);
-void wenk_mutex_unlock(wenk_mutex *m);
-
-struct wenk_array {
-  void *items;
-  int capacity;
-  int count;
-  int element_size;
-};
-// Appends a copy of element (zeros for null), doubling the storage when full
-// (16 at first); 0 when the storage cannot grow.
-int wenk_array_append(wenk_array *a, const void *element);

@@ -7,6 +7,7 @@
 // the start of a frame to its end: raising busy waits for a frame in
 // progress, and no frame starts while busy is up.
 #include "platform/wenk_log.h"
+#include "platform/wenk_mutex.h"
 #include "platform/wenk_private.h"
 
 void wenk_window_set_busy(wenk_window *w, int busy) {

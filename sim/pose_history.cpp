@@ -8,9 +8,9 @@
 
 namespace {
 
-pose_history_slot history[POSE_HISTORY_SLOTS];
+pose_history_slot history[TRACK_SLOTS];
 
-int slot_ok(int slot) { return slot >= 0 && slot < POSE_HISTORY_SLOTS; }
+int slot_ok(int slot) { return slot >= 0 && slot < TRACK_SLOTS; }
 
 void live_or_zero(int slot, uint8_t out[BIKESTATE_SIZE]) {
     rider *r = world_state.slot_riders[slot];

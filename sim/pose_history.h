@@ -12,9 +12,9 @@
 #include <stdint.h>
 
 #include "sim/bikestate.h"
+#include "terrain/track_slots.h"
 
 enum {
-    POSE_HISTORY_SLOTS = 160,
     POSE_HISTORY_LENGTH = 128,
 };
 

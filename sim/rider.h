@@ -14,7 +14,7 @@
 #include <ode/ode.h>
 #include <stdint.h>
 
-#include "base/util.h"
+#include "base/util_array.h"
 #include "sim/bike.h"
 #include "sim/contact.h"
 #include "sim/shape.h"

@@ -12,7 +12,8 @@
 
 #include "base/model.h"
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "sim/rider_private.h"
 #include "sim/sim.h"
 

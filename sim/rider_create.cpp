@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "base/util.h"
+#include "base/util_alloc.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
 #include "sim/rider_private.h"
 #include "sim/sim.h"
 

@@ -8,7 +8,8 @@
 
 #include "base/scan.h"
 #include "base/stream.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
+#include "base/util_array.h"
 
 namespace {
 

@@ -72,6 +72,7 @@ void sim_world_step(void) {
 }
 
 #include "sim/rider.h"
+#include "terrain/track_slots.h"
 
 namespace {
 
@@ -83,9 +84,8 @@ struct tick_entry {
 }  // namespace
 
 void sim_tick_riders(rider *const *riders, int count, const terrain *t) {
-    enum { MAX = 160 };
-    tick_entry order[MAX];
-    if (count > MAX) count = MAX;
+    tick_entry order[TRACK_SLOTS];
+    if (count > TRACK_SLOTS) count = TRACK_SLOTS;
     for (int i = 0; i < count; i++) {
         rider_collide_terrain(riders[i], t);
         tick_entry e;

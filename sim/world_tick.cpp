@@ -6,7 +6,9 @@
 #include <string.h>
 #include <time.h>
 
-#include "base/util.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
+#include "base/util_sort.h"
 #include "sim/bikestate.h"
 #include "sim/pose_history.h"
 #include "sim/rider_controls.h"
@@ -45,10 +47,10 @@ int overdue(rider *r) { return sim_hook.rider_overdue && sim_hook.rider_overdue(
 // Riders posed from the network: from the history during warm-up, else
 // carried forward from their last state.
 void pose_remote_riders(int tick) {
-    for (int i = 0; i < WORLD_SLOTS; i++) {
+    for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
         if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
-        if (world_state.own_start_gate == WORLD_WARM_UP_GATE) {
+        if (world_state.own_start_gate == TRACK_NO_SLOT) {
             uint8_t state[BIKESTATE_SIZE];
             pose_history_sample(i, state, tick - WORLD_HISTORY_DELAY);
             bikestate_unpack(r, state, BIKESTATE_VERSION, 1);
@@ -65,7 +67,7 @@ void sort_fastest_first(rider **list, int n) {
 
 // Each rider's collision pose, read once per tick: contacts move no body,
 // so it holds through the whole pair phase.
-rider_contact_pose poses[WORLD_SLOTS];
+rider_contact_pose poses[TRACK_SLOTS];
 
 void read_poses(rider *const *list, int n, rider_contact_pose *out) {
     for (int i = 0; i < n; i++) rider_read_contact_pose(list[i], &out[i]);
@@ -78,9 +80,9 @@ void collide_if_near(rider *a, const rider_contact_pose &ea, rider *b,
 }
 
 void offline_contacts(void) {
-    rider *list[WORLD_SLOTS];
+    rider *list[TRACK_SLOTS];
     int n = 0;
-    for (int i = 0; i < WORLD_SLOTS; i++) {
+    for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
         if (!r || slot_kind(i) == WORLD_KIND_REPLAY) continue;
         statue_collide_rider(r);
@@ -94,10 +96,10 @@ void offline_contacts(void) {
 
 void online_contacts(int tick) {
     int own = world_state.own_slot;
-    rider *me = own >= 0 && own < WORLD_SLOTS ? slot_rider(own) : nullptr;
-    rider *list[WORLD_SLOTS];
+    rider *me = own >= 0 && own < TRACK_SLOTS ? slot_rider(own) : nullptr;
+    rider *list[TRACK_SLOTS];
     int n = 0;
-    for (int i = 0; i < WORLD_SLOTS; i++) {
+    for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
         if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
         if (me && i != own && (tick - world_state.last_state_tick[i]) * kDt >= 1.0f) continue;
@@ -106,7 +108,7 @@ void online_contacts(int tick) {
     }
     if (!me) return;
     statue_collide_rider(me);
-    if (world_state.own_start_gate == WORLD_WARM_UP_GATE) return;
+    if (world_state.own_start_gate == TRACK_NO_SLOT) return;
     sort_fastest_first(list, n);
     static rider_contact_pose mine;
     rider_read_contact_pose(me, &mine);
@@ -117,8 +119,8 @@ void online_contacts(int tick) {
 
 // Emission rotates which rider is served first with the tick.
 void emit_roost(int tick) {
-    int slots[WORLD_SLOTS], n = 0;
-    for (int i = 0; i < WORLD_SLOTS; i++)
+    int slots[TRACK_SLOTS], n = 0;
+    for (int i = 0; i < TRACK_SLOTS; i++)
         if (slot_rider(i)) slots[n++] = i;
     for (int k = 0; k < n; k++) {
         int i = slots[(unsigned)(tick + k) % (unsigned)n];
@@ -128,7 +130,7 @@ void emit_roost(int tick) {
 
 void remote_velocities(int save) {
     if (!world_state.online) return;
-    for (int i = 0; i < WORLD_SLOTS; i++) {
+    for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
         if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
         if (save) rider_save_velocities(r);
@@ -159,7 +161,7 @@ void false_start_rule(rider *r, int tick) {
 
 void step_slots(int tick, double *mark) {
     int online = world_state.online;
-    for (int i = 0; i < WORLD_SLOTS; i++) {
+    for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
         if (!r) continue;
         int kind = slot_kind(i);
@@ -180,7 +182,7 @@ void step_slots(int tick, double *mark) {
 void gate_bars(int tick) {
     if (!((float)tick * kDt <= (float)sim_state.gate_drop_tick * kDt + 10)) return;
     int gates = current_track.start_gate_count;
-    if (gates > WORLD_SLOTS) gates = WORLD_SLOTS;
+    if (gates > TRACK_SLOTS) gates = TRACK_SLOTS;
     for (int g = 0; g < gates; g++) {
         statue *s = (statue *)util_array_at(&current_track.statues, world_state.gate_statue[g]);
         float &bar = world_state.bar_state[g];
@@ -200,7 +202,7 @@ void record_demo(void) {
     }
     stream *s = world_state.demo_record;
     if (!s) return;
-    for (int i = 0; i < WORLD_SLOTS; i++) {
+    for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
         if (!r || slot_kind(i) == WORLD_KIND_REPLAY) continue;
         uint8_t state[BIKESTATE_SIZE];
@@ -215,7 +217,7 @@ void play_demo(void) {
     if (!s) return;
     int left = world_state.demo_riders, size = bikestate_size(world_state.demo_version);
     uint8_t state[BIKESTATE_SIZE];
-    for (int i = 0; i < WORLD_SLOTS && left > 0; i++) {
+    for (int i = 0; i < TRACK_SLOTS && left > 0; i++) {
         rider *r = slot_rider(i);
         if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
         int got = fs_read(s, state, size) == size;
@@ -253,7 +255,7 @@ int world_cmp_rider_speed(const void *a, const void *b) {
 void world_tick_reset(void) {
     world_state.false_start_hold = 0;
     world_state.trial_best_lap = world_state.trial_last_lap = 0;
-    for (int g = 0; g < WORLD_SLOTS; g++) {
+    for (int g = 0; g < TRACK_SLOTS; g++) {
         int has = g < current_track.start_gate_count;
         world_state.gate_statue[g] = has ? current_track.start_gates[g].statue : -1;
         world_state.bar_state[g] = has ? 1.0f : 0.0f;

@@ -21,34 +21,33 @@
 
 #include "base/stream.h"
 #include "sim/rider.h"
+#include "terrain/track_slots.h"
 
 struct statue;
 
 enum {
-    WORLD_SLOTS = 160,
     WORLD_KIND_LOCAL = 0,        // the player at this machine
     WORLD_KIND_REPLAY = 1,       // posed from the network or a demo
     WORLD_KIND_ROBOT = 2,        // driven by the auto pilot
-    WORLD_WARM_UP_GATE = 160,    // own start gate while not in the race
     WORLD_HISTORY_DELAY = 127,   // ticks remote riders are shown late in warm-up
     WORLD_EXTRAPOLATE_MAX = 64,  // ticks
     WORLD_FALSE_START_TICKS = 1920,
 };
 
 struct world_state_record {
-    rider *slot_riders[WORLD_SLOTS];
-    int slot_kinds[WORLD_SLOTS];
+    rider *slot_riders[TRACK_SLOTS];
+    int slot_kinds[TRACK_SLOTS];
     // Connection (the network client keeps these current).
     int online;
     int own_slot;                       // -1 = none
-    int own_start_gate;                 // WORLD_WARM_UP_GATE in warm-up
-    int last_state_tick[WORLD_SLOTS];   // tick of the last state received
+    int own_start_gate;                 // TRACK_NO_SLOT in warm-up
+    int last_state_tick[TRACK_SLOTS];   // tick of the last state received
     // The local rider's false start.
     int false_start_hold;               // ticks still held, 0 = none
     float start_position[3];
     // Starting-gate bars by start gate: gate statue (-1 none), 1 up .. 0 down.
-    int gate_statue[WORLD_SLOTS];
-    float bar_state[WORLD_SLOTS];
+    int gate_statue[TRACK_SLOTS];
+    float bar_state[TRACK_SLOTS];
     // Demos: the stream being recorded / played (null = none).
     stream *demo_record;
     stream *demo_play;

@@ -10,7 +10,7 @@
 // through the track's hooks (terrain/track.h).
 #pragma once
 
-#include "base/util.h"
+#include "base/util_array.h"
 
 struct shape;
 

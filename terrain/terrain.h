@@ -20,7 +20,7 @@
 #include <stdint.h>
 
 #include "base/stream.h"
-#include "base/util.h"
+#include "base/util_array.h"
 
 enum {
     TERRAIN_MAX_TILES = 256,       // tile types per terrain
@@ -216,10 +216,6 @@ stream *terrain_open_file(const char *folder, const char *name, const char *mode
 // per-user folder, any other name as given. 1, or 0 without a per-user
 // folder or when it does not fit in size bytes.
 int terrain_real_path(const char *name, char *out, int size);
-
-// Deletes a file given by file layer name ("@" names in the per-user
-// folder); 1 when it was removed. Used to drop temporary save files.
-int terrain_remove_file(const char *name);
 
 // 1 when a name read from a track file stays inside the data folders: a
 // data name ("@...", or "!@..." for full detail) without ".." or empty path

@@ -5,6 +5,7 @@
 
 #include "base/fs.h"
 #include "base/tex.h"
+#include "base/util_console.h"
 #include "terrain/terrain.h"
 
 int terrain_real_path(const char *name, char *out, int size)
@@ -18,12 +19,6 @@ int terrain_real_path(const char *name, char *out, int size)
     }
     int n = snprintf(out, (size_t)size, "%s%s", dir, name);
     return n > 0 && n < size;
-}
-
-int terrain_remove_file(const char *name)
-{
-    char path[FS_PATH_MAX + 1];
-    return terrain_real_path(name, path, sizeof path) && remove(path) == 0;
 }
 
 // Names read from track files must stay inside the data folders (the file

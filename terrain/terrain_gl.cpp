@@ -1,10 +1,11 @@
 // GL object deletion for the terrain, guarded so headless runs never call GL.
-#include <GL/gl.h>
-#include <SDL2/SDL.h>
-#include <string.h>
-
-#include "base/tex.h"
+// Extension functions are the probe's (base/glx.h): one lookup for the run.
 #include "terrain/terrain_gl.h"
+
+#include <GL/gl.h>
+
+#include "base/glx.h"
+#include "base/tex.h"
 
 int terrain_gl_available(void)
 {
@@ -27,11 +28,9 @@ void terrain_gl_delete_framebuffer(unsigned int name)
 {
     if (!name || !terrain_gl_available())
         return;
-    typedef void (*delete_fn)(GLsizei, const GLuint *);
-    delete_fn del = (delete_fn)SDL_GL_GetProcAddress("glDeleteFramebuffersEXT");
-    if (del) {
+    if (glx_gl.DeleteFramebuffersEXT) {
         GLuint id = name;
-        del(1, &id);
+        glx_gl.DeleteFramebuffersEXT(1, &id);
     }
 }
 
@@ -39,32 +38,22 @@ int terrain_gl_has_extension(const char *name)
 {
     if (!terrain_gl_available())
         return 0;
-    const char *all = (const char *)glGetString(GL_EXTENSIONS);
-    size_t n = strlen(name);
-    for (const char *p = all; p && (p = strstr(p, name)) != nullptr; p += n) {
-        if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == 0))
-            return 1;
-    }
-    return 0;
+    return glx_has_extension((const char *)glGetString(GL_EXTENSIONS), name);
 }
 
 unsigned int terrain_gl_create_framebuffer(void)
 {
     if (!terrain_gl_has_extension("GL_EXT_framebuffer_object"))
         return 0;
-    typedef void (*gen_fn)(GLsizei, GLuint *);
-    gen_fn gen = (gen_fn)SDL_GL_GetProcAddress("glGenFramebuffersEXT");
-    if (!gen)
+    if (!glx_gl.GenFramebuffersEXT)
         return 0;
     GLuint id = 0;
-    gen(1, &id);
+    glx_gl.GenFramebuffersEXT(1, &id);
     return id;
 }
 
 void terrain_gl_generate_mipmap(void)
 {
-    typedef void (*mip_fn)(GLenum);
-    mip_fn mip = (mip_fn)SDL_GL_GetProcAddress("glGenerateMipmapEXT");
-    if (mip)
-        mip(GL_TEXTURE_2D);
+    if (glx_gl.GenerateMipmapEXT)
+        glx_gl.GenerateMipmapEXT(GL_TEXTURE_2D);
 }

@@ -8,6 +8,7 @@
 #include "base/image.h"
 #include "base/mathlib.h"
 #include "base/tex.h"
+#include "base/util_alloc.h"
 #include "platform/wenk_log.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_gl.h"

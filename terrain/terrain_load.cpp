@@ -23,6 +23,8 @@
 #include "base/rmd160.h"
 #include "base/scan.h"
 #include "base/tex.h"
+#include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "platform/wenk_log.h"
 #include "terrain/decal_index.h"
 #include "terrain/terrain.h"

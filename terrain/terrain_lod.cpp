@@ -10,7 +10,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "base/util.h"
+#include "base/util_alloc.h"
 #include "platform/wenk_log.h"
 #include "terrain/terrain_deform.h"
 #include "terrain/terrain_lod.h"

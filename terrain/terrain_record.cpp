@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "terrain/terrain.h"
+#include "base/util_alloc.h"
 #include "terrain/terrain_gl.h"
 #include "terrain/terrain_internal.h"
 

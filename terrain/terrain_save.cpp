@@ -15,6 +15,8 @@
 #include "base/fs.h"
 #include "base/image.h"
 #include "base/tex.h"
+#include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "terrain/terrain.h"
 
 namespace {

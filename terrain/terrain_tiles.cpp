@@ -20,7 +20,7 @@
 
 #include "base/stream.h"
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_console.h"
 #include "terrain/terrain.h"
 
 namespace {

@@ -22,14 +22,14 @@
 
 #include <stdint.h>
 
-#include "base/util.h"
+#include "base/util_array.h"
 #include "terrain/terrain.h"
+#include "terrain/track_slots.h"
 
 struct shape;  // collision shape instance (simulation)
 struct mesh;   // a model: its first mesh (base/model.h)
 
 enum {
-    TRACK_MAX_START_GATES = 160,
     TRACK_MAX_CHECKPOINTS = 256,
     TRACK_MAX_LAP_ENTRIES = 256,        // per lap list
     TRACK_ROOST_BILLBOARDS = 2000,
@@ -137,7 +137,7 @@ struct track_state {
     growable_array flaggers;        // of flagger (corner flaggers)
     int first_file_billboard;
     int first_file_statue;
-    start_gate start_gates[TRACK_MAX_START_GATES];
+    start_gate start_gates[TRACK_SLOTS];
     int start_gate_count;
     checkpoint checkpoints[TRACK_MAX_CHECKPOINTS];
     int checkpoint_count;

@@ -32,7 +32,7 @@ void read_start_gates(stream *s)
 {
     track_state *tr = &current_track;
     float x, y, z, a;
-    while (tr->start_gate_count < TRACK_MAX_START_GATES &&
+    while (tr->start_gate_count < TRACK_SLOTS &&
            fs_scanf(s, " [ %f %f %f ] %f ", &x, &y, &z, &a) == 4) {
         a = wrap_angle(a);
         start_gate *g = &tr->start_gates[tr->start_gate_count++];

@@ -14,6 +14,7 @@
 
 #include "base/stream.h"
 #include "base/tex.h"
+#include "base/util_console.h"
 #include "terrain/track.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "base/fs.h"
 #include "base/rmd160.h"
 #include "base/tex.h"
+#include "base/util_console.h"
 #include "platform/wenk_log.h"
 #include "terrain/statue_grid.h"
 #include "terrain/track.h"

@@ -16,7 +16,9 @@
 #include "base/model.h"
 #include "base/scan.h"
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
+#include "base/util_string.h"
 #include "terrain/track.h"
 #include "terrain/track_private.h"
 

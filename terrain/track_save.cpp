@@ -8,6 +8,7 @@
 
 #include "base/fs.h"
 #include "base/tex.h"
+#include "base/util_console.h"
 #include "terrain/track.h"
 #include "terrain/track_private.h"
 

@@ -7,7 +7,7 @@
 #include "sim/rider_controls.h"
 #include "view/engine_sound.h"
 
-engine_sound engine_sounds[ENGINE_SOUND_SLOTS];
+engine_sound engine_sounds[TRACK_SLOTS];
 static wenk_audio *engine_audio;
 
 void engine_sound_set_audio(wenk_audio *a) { engine_audio = a; }
@@ -47,7 +47,7 @@ void enginesnd_load(engine_sound *s, const rider *r, const char *name) {
 }
 
 engine_sound *engine_sound_load(rider *r, const char *bike_gfx) {
-    if (!r || r->slot_index < 0 || r->slot_index >= ENGINE_SOUND_SLOTS) return 0;
+    if (!r || r->slot_index < 0 || r->slot_index >= TRACK_SLOTS) return 0;
     engine_sound *s = &engine_sounds[r->slot_index];
     enginesnd_load(s, r, bike_gfx);
     return s;

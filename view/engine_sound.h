@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include "base/stream.h"
+#include "terrain/track_slots.h"
 #include "view/scene.h"
 
 struct rider;
@@ -30,7 +31,6 @@ enum {
     ENGINE_SOUND_RATE = 44100,      // synthesis rate, Hz
     ENGINE_SOUND_LEAD = 4410,       // samples kept ahead of playback (0.1 s)
     ENGINE_SOUND_MAX_BATCH = 8820,  // samples made per call at most
-    ENGINE_SOUND_SLOTS = 160,       // one record per rider slot
     ENGINE_PIPE_BANDS = 16,
     ENGINE_LIST_MAX = 100,          // bias and scale entries
     ENGINE_PLAYERS = 4,
@@ -109,7 +109,7 @@ struct engine_output {
 };
 
 // One record per rider slot; race set-up keeps pointers to them.
-extern engine_sound engine_sounds[ENGINE_SOUND_SLOTS];
+extern engine_sound engine_sounds[TRACK_SLOTS];
 
 // --- audio ---
 // The audio the slots' sounds are made on (null: none are made).

@@ -37,9 +37,9 @@ struct hud_standing {
 
 // The race as the HUD sees it; the game shell keeps it current.
 struct hud_race {
-    hud_standing standings[SCENE_SLOTS];
+    hud_standing standings[TRACK_SLOTS];
     int standings_count;
-    hud_standing results[SCENE_SLOTS];
+    hud_standing results[TRACK_SLOTS];
     int results_count;
     int results_final;
     int length_ticks;               // 0 = laps only

@@ -161,14 +161,14 @@ void draw_map(const rider *viewed, const hud_layout &l)
     float k = 1 / current_terrain->world_size;
     glBegin(GL_QUADS);
     glColor3f(0, 0, 0);
-    for (int s = 0; s < WORLD_SLOTS; s++)
+    for (int s = 0; s < TRACK_SLOTS; s++)
         if (const rider *r = world_state.slot_riders[s]) {
             const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
             square((float)p[0] * k, (float)p[2] * k, 1.0f / 64);
         }
     for (int i = hud_world.standings_count - 1; i >= 0; i--) {
         int s = hud_world.standings[i].slot;
-        const rider *r = s >= 0 && s < WORLD_SLOTS ? world_state.slot_riders[s] : nullptr;
+        const rider *r = s >= 0 && s < TRACK_SLOTS ? world_state.slot_riders[s] : nullptr;
         if (!r)
             continue;
         if (r->finished) glColor3f(0.25f, 0.25f, 0.25f);
@@ -258,7 +258,7 @@ void hud_draw_lean_indicator(const rider *r)
 
 void hud_draw_race(int viewed_slot)
 {
-    if (viewed_slot < 0 || viewed_slot >= WORLD_SLOTS || !world_state.slot_riders[viewed_slot])
+    if (viewed_slot < 0 || viewed_slot >= TRACK_SLOTS || !world_state.slot_riders[viewed_slot])
         return;
     const rider *r = world_state.slot_riders[viewed_slot];
     hud_layout l;
@@ -290,7 +290,7 @@ void hud_draw_results(int viewed_slot)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     int count = hud_world.results_final ? hud_world.results_count : hud_world.standings_count;
     const hud_standing *list = hud_world.results_final ? hud_world.results : hud_world.standings;
-    rider *lead = count > 0 && list[0].slot >= 0 && list[0].slot < WORLD_SLOTS ? world_state.slot_riders[list[0].slot]
+    rider *lead = count > 0 && list[0].slot >= 0 && list[0].slot < TRACK_SLOTS ? world_state.slot_riders[list[0].slot]
                                                                               : nullptr;
     int leader_done = lead && (hud_world.check_finished ? hud_world.check_finished(lead) : lead->finished);
     if (leader_done) {
@@ -305,8 +305,8 @@ void hud_draw_results(int viewed_slot)
             {"No.", 0, 4}, {"Lap", 4, 8.5f}, {"Gap", 8.5f, 19}, {"Best Time", 19, 29}, {"BLap", 29, 34}};
         for (auto &h : heads) text_draw_centred(1, 1, 1, 1, h.x0, h.x1, h.text);
         glScalef(2, 2, 1);
-        hud_result_row rows[SCENE_SLOTS];
-        int n = hud_result_rows(viewed_slot, rows, SCENE_SLOTS);
+        hud_result_row rows[TRACK_SLOTS];
+        int n = hud_result_rows(viewed_slot, rows, TRACK_SLOTS);
         for (int i = 0; i < n; i++) {
             glTranslatef(0, -0.5f, 0);
             if (rows[i].bar) fill_rect(1, 1, 1, 0.25f, 0, 0, 17, 0.5f);
@@ -325,8 +325,8 @@ void hud_draw_results(int viewed_slot)
             }
             glPopMatrix();
         }
-        char total[HUD_TEXT], pen[SCENE_SLOTS][HUD_TEXT];
-        int np = hud_penalty_lines(total, sizeof total, pen, SCENE_SLOTS);
+        char total[HUD_TEXT], pen[TRACK_SLOTS][HUD_TEXT];
+        int np = hud_penalty_lines(total, sizeof total, pen, TRACK_SLOTS);
         if (total[0]) {
             glTranslatef(0, -1, 0);
             text_draw_shadowed(0.75f, 0.75f, 0.75f, 1, total);

@@ -5,7 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "base/util.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -37,7 +38,7 @@ int lap_line_tick(const rider *r, int n)
 
 const rider *slot_rider(int slot)
 {
-    return slot >= 0 && slot < WORLD_SLOTS ? world_state.slot_riders[slot] : nullptr;
+    return slot >= 0 && slot < TRACK_SLOTS ? world_state.slot_riders[slot] : nullptr;
 }
 
 int finished(rider *r)
@@ -250,8 +251,8 @@ int hud_result_rows(int viewed_slot, hud_result_row *rows, int max)
     const hud_standing *list = hud_world.results_final ? hud_world.results : hud_world.standings;
     int count = hud_world.results_final ? hud_world.results_count : hud_world.standings_count, n = 0;
     for (int i = 0; i < count && n < max; i++) {
-        rider *r = world_state.slot_riders[list[i].slot >= 0 && list[i].slot < WORLD_SLOTS ? list[i].slot : 0];
-        if (list[i].slot < 0 || list[i].slot >= WORLD_SLOTS || !r || !finished(r))
+        rider *r = world_state.slot_riders[list[i].slot >= 0 && list[i].slot < TRACK_SLOTS ? list[i].slot : 0];
+        if (list[i].slot < 0 || list[i].slot >= TRACK_SLOTS || !r || !finished(r))
             continue;
         hud_result_row &w = rows[n];
         w.slot = list[i].slot;
@@ -314,7 +315,7 @@ int hud_info_lines(char lines[][HUD_TEXT], int max)
         snprintf(lines[n++], HUD_TEXT, "Time - %d:%02d.%d ", t / 600, (t / 10) % 60, t % 10);
     }
     int own = world_state.own_slot;
-    if (hud_world.draw_ping && world_state.online && own >= 0 && own < WORLD_SLOTS && n < max)
+    if (hud_world.draw_ping && world_state.online && own >= 0 && own < TRACK_SLOTS && n < max)
         snprintf(lines[n++], HUD_TEXT, "Ping - %dms (%dms offset)",
                  int_or_min((double)hud_world.ping_ticks * SCENE_STEP * 1000),
                  int_or_min(((double)hud_world.server_tick_estimate - sim_state.tick) * SCENE_STEP * 1000));

@@ -17,11 +17,9 @@
 
 #include <stdint.h>
 
-struct rider;
+#include "terrain/track_slots.h"
 
-enum {
-    SCENE_SLOTS = 160,
-};
+struct rider;
 
 #define SCENE_STEP (1.0f / 128.0f)      // seconds per race tick
 #define SCENE_NEAR 0.25f
@@ -65,7 +63,7 @@ struct scene_settings {
 struct scene_race {
     int start_board_tick;           // when the board goes (640 ticks)
     int half_way_lap, final_lap;
-    int standings[SCENE_SLOTS];     // slot numbers, leader first
+    int standings[TRACK_SLOTS];     // slot numbers, leader first
     int standings_count;
 };
 
@@ -122,7 +120,7 @@ void scene_render(const float eye[3], const float rotation[9], int viewer_slot);
 // Flaggers and checkpoint warnings for the race tick.
 void scene_update_flaggers(void);
 // Fade of each slot (1 opaque, 0 hidden) for the viewer; fills fade[160].
-void scene_rider_fades(float fade[SCENE_SLOTS]);
+void scene_rider_fades(float fade[TRACK_SLOTS]);
 // Sorts the visible billboards far to near for the camera, batched by
 // texture with the lookahead; writes billboard indices into out (at most
 // cap) and returns how many, or 0 when the camera looks straight up/down.

@@ -61,7 +61,7 @@ int leader_laps(void)
     if (scene_world.standings_count < 1)
         return 0;
     int slot = scene_world.standings[0];
-    if (slot < 0 || slot >= WORLD_SLOTS || !world_state.slot_riders[slot])
+    if (slot < 0 || slot >= TRACK_SLOTS || !world_state.slot_riders[slot])
         return 0;
     int g = world_state.slot_riders[slot]->gates_passed;
     int first = current_track.first_lap_count, normal = current_track.normal_lap_count;
@@ -111,9 +111,9 @@ void corner_flaggers(void)
 {
     for (int i = 0; i < current_track.checkpoint_count; i++)
         current_track.checkpoints[i].flag = 0;
-    for (int k = 0; k < scene_world.standings_count && k < SCENE_SLOTS; k++) {
+    for (int k = 0; k < scene_world.standings_count && k < TRACK_SLOTS; k++) {
         int slot = scene_world.standings[k];
-        if (slot < 0 || slot >= WORLD_SLOTS)
+        if (slot < 0 || slot >= TRACK_SLOTS)
             continue;
         const rider *r = world_state.slot_riders[slot];
         if (!r || !rider_run_spoiled(r))

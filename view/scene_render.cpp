@@ -158,7 +158,7 @@ void scene_render(const float eye[3], const float rot[9], int viewer_slot)
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GEQUAL, 0.75f);
-    float fade[SCENE_SLOTS];
+    float fade[TRACK_SLOTS];
     scene_rider_fades(fade);
     scene_draw_riders(fade, viewer_slot, eye, 0);
     statue_draw_all(eye);

@@ -25,7 +25,7 @@ float frame_distance(const rider *a, const rider *b)
 
 int first_local_slot(void)
 {
-    for (int s = 0; s < WORLD_SLOTS; s++)
+    for (int s = 0; s < TRACK_SLOTS; s++)
         if (world_state.slot_riders[s] && world_state.slot_kinds[s] == WORLD_KIND_LOCAL)
             return s;
     return -1;
@@ -73,11 +73,11 @@ const body_model BODY_MODELS[] = {
 
 } // namespace
 
-void scene_rider_fades(float fade[SCENE_SLOTS])
+void scene_rider_fades(float fade[TRACK_SLOTS])
 {
     int player = first_local_slot(), own = world_state.own_slot;
-    int own_rider = own >= 0 && own < WORLD_SLOTS && world_state.slot_riders[own];
-    for (int s = 0; s < SCENE_SLOTS; s++) {
+    int own_rider = own >= 0 && own < TRACK_SLOTS && world_state.slot_riders[own];
+    for (int s = 0; s < TRACK_SLOTS; s++) {
         fade[s] = 1;
         const rider *r = world_state.slot_riders[s];
         if (!r || world_state.slot_kinds[s] != WORLD_KIND_REPLAY)
@@ -132,9 +132,9 @@ void scene_draw_rider_bodies(rider *r, int view_mode, const float eye[3])
         glDisable(GL_BLEND);
 }
 
-void scene_draw_riders(const float fade[SCENE_SLOTS], int viewer_slot, const float eye[3], int faded_pass)
+void scene_draw_riders(const float fade[TRACK_SLOTS], int viewer_slot, const float eye[3], int faded_pass)
 {
-    for (int s = 0; s < SCENE_SLOTS; s++) {
+    for (int s = 0; s < TRACK_SLOTS; s++) {
         rider *r = world_state.slot_riders[s];
         if (!r || (faded_pass ? fade[s] >= 1 : fade[s] < 1))
             continue;

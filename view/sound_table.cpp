@@ -7,7 +7,8 @@
 
 #include "base/fs.h"
 #include "base/scan.h"
-#include "base/util.h"
+#include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "platform/wenk_log.h"
 #include "view/engine_sound.h"
 

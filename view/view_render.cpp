@@ -9,7 +9,7 @@ namespace {
 
 rider *viewed_rider(int slot)
 {
-    if (slot < 0 || slot >= WORLD_SLOTS)
+    if (slot < 0 || slot >= TRACK_SLOTS)
         return nullptr;
     return world_state.slot_riders[slot];
 }

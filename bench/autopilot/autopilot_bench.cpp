@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "game/shell_run.h"
+#include "game/shell/shell_run.h"
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
 #include "sim/rider.h"
@@ -81,7 +81,7 @@ BENCHMARK(BM_FortyRobotsRacing)->Unit(benchmark::kMillisecond)->MinTime(5);
 
 // Standings for the race report: most gates first, then the earlier tick at
 // the last gate; two laps finish the race.
-int report_order[WORLD_SLOTS], report_n;
+int report_order[TRACK_SLOTS], report_n;
 int gate_tick(const rider *r, int g)
 {
     return g >= 0 && g < r->gate_ticks.count ? ((const int *)r->gate_ticks.items)[g] : 0;
@@ -89,7 +89,7 @@ int gate_tick(const rider *r, int g)
 void report_standings(void)
 {
     report_n = 0;
-    for (int s = 0; s < WORLD_SLOTS; s++)
+    for (int s = 0; s < TRACK_SLOTS; s++)
         if (world_state.slot_riders[s])
             report_order[report_n++] = s;
     for (int i = 1; i < report_n; i++)
@@ -127,7 +127,7 @@ void BM_RaceReport(benchmark::State &state)
     int n = (int)state.range(0);
     const track_state *tr = &current_track;
     int f = tr->first_lap_count, gates = f + tr->normal_lap_count;
-    int falls[WORLD_SLOTS] = {}, down[WORLD_SLOTS] = {}, lost[WORLD_SLOTS] = {}, after = 0;
+    int falls[TRACK_SLOTS] = {}, down[TRACK_SLOTS] = {}, lost[TRACK_SLOTS] = {}, after = 0;
     for (auto _ : state) {
         robot_line_up("rabbithill", kBike, n);
         int finished = 0;

@@ -21,7 +21,7 @@ std::vector<uint32_t> texels()
 void report(benchmark::State &state)
 {
   state.counters["Mpixel/s"] =
-      benchmark::Counter((double)state.iterations() * SPAN / 1e6, benchmark::Counter::kIsRate);
+      benchmark::Counter((double)state.iterations() * (double)SPAN / 1e6, benchmark::Counter::kIsRate);
 }
 
 template <void (*F)(uint8_t *, int, const uint32_t *, int, int, int32_t, int32_t, int32_t, int32_t)>

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/fs.h"
-#include "game/shell_run.h"
+#include "game/shell/shell_run.h"
 
 inline int bench_use_game_data() {
     struct stat st;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/mt.h"
+#include "base/util_sort.h"
 #include "bench/sim/bench_game_data.h"
 #include "sim/rider.h"
 #include "sim/rider_private.h"

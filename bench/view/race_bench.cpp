@@ -15,9 +15,9 @@
 
 #include "base/model.h"
 #include "bench/view/view_bench.h"
-#include "game/cfg.h"
-#include "game/demo.h"
-#include "game/race.h"
+#include "game/rules/cfg.h"
+#include "game/rules/demo.h"
+#include "game/rules/race.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -31,7 +31,7 @@ const int ROBOTS = 40, VIEWED = 20, TICKS_PER_FRAME = 2, RACING_TICKS = 20 * 128
 
 void start_race(void)
 {
-    int kinds[RACE_SLOTS] = {};
+    int kinds[TRACK_SLOTS] = {};
     for (int s = 0; s < ROBOTS; s++)
         kinds[s] = GATE_ROBOT;
     race_reset(kinds, 0, 0, 0, 2, 0);
@@ -56,7 +56,7 @@ void skin_level(mesh *model, float d, const riderdraw_bones *b, const float *res
 double skinning_seconds(const float eye[3])
 {
     double t0 = view_bench_now();
-    for (int s = 0; s < RACE_SLOTS; s++) {
+    for (int s = 0; s < TRACK_SLOTS; s++) {
         rider *r = race_rider(s);
         if (!r || !riderdraw_in_view(r, eye))
             continue;
@@ -106,7 +106,7 @@ void BM_RaceFrame640x480Robots40(benchmark::State &state)
     }
     int racing = (int)state.range(0);
     sim_open();
-    configured_track_name = "rabbithill";
+    cfg_configured_track_name = "rabbithill";
     demo_choose(nullptr);
     start_race();
     if (!race.loaded || !race_rider(VIEWED)) {

@@ -17,7 +17,7 @@
 #include "base/glx.h"
 #include "base/shader.h"
 #include "base/tex.h"
-#include "game/shell_run.h"
+#include "game/shell/shell_run.h"
 
 enum { VIEW_BENCH_W = 640, VIEW_BENCH_H = 480 };
 

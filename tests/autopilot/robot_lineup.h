@@ -10,8 +10,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/cfg.h"
-#include "game/race.h"
+#include "game/rules/cfg.h"
+#include "game/rules/race.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
@@ -35,11 +35,11 @@ inline void robot_line_up(const char *track, const char *bike, int n)
     h.roster = robot_lineup_rows;
     h.roster_count = RACE_LINEUP;
     race_set_hooks(&h);
-    configured_track_name = track;
+    cfg_configured_track_name = track;
     // Robots by number keep the slot order of the personalities.
-    static int kinds[RACE_SLOTS];
+    static int kinds[TRACK_SLOTS];
     memset(kinds, 0, sizeof kinds);
-    for (int s = 0; s < n && s < RACE_LINEUP && s < TRACK_MAX_START_GATES; s++)
+    for (int s = 0; s < n && s < RACE_LINEUP && s < TRACK_SLOTS; s++)
         kinds[s] = GATE_ROBOT_NUMBER + 20 + s;
     race_reset(kinds, 0, 0, 0, 2, 0);
     // Without any robot set-up puts one on gate 0.

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "game/shell_run.h"
+#include "game/shell/shell_run.h"
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
 #include "sim/rider.h"
@@ -25,13 +25,13 @@ namespace
 
 const char kBike[] = "crf250(2009)";
 
-int standings_order[WORLD_SLOTS], standings_n;
+int standings_order[TRACK_SLOTS], standings_n;
 
 // Most gates first, then the earlier tick at the last gate.
 void update_standings(void)
 {
     standings_n = 0;
-    for (int s = 0; s < WORLD_SLOTS; s++)
+    for (int s = 0; s < TRACK_SLOTS; s++)
         if (world_state.slot_riders[s])
             standings_order[standings_n++] = s;
     auto key = [](int s) {

@@ -13,7 +13,7 @@
 #include "base/image.h"
 #include "base/scan.h"
 #include "base/stream.h"
-#include "base/util.h"
+#include "base/util_console.h"
 #include "tests/support/ts_temp.h"
 
 namespace {

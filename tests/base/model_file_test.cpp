@@ -12,7 +12,7 @@
 #include "base/fs.h"
 #include "base/model.h"
 #include "base/stream.h"
-#include "base/util.h"
+#include "base/util_console.h"
 #include "tests/support/ts_data.h"
 
 namespace {

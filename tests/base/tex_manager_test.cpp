@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/tex.h"
-#include "base/util.h"
+#include "base/util_console.h"
 #include "tests/support/ts_temp.h"
 
 namespace {

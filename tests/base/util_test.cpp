@@ -7,7 +7,11 @@
 
 #include <string>
 
-#include "base/util.h"
+#include "base/util_alloc.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
+#include "base/util_sort.h"
+#include "base/util_string.h"
 
 TEST(UtilArray, GrowsFrom16To32KeepingOrder)
 {

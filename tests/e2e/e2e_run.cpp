@@ -244,6 +244,10 @@ void e2e_finish(e2e_run *r) {
 
 int e2e_have_display(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
+// Windows of other runs on the same display come and go while the tree is
+// walked: one that vanished fails its query, not the test.
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
 // Finds a top-level window of pid titled "Trelvane" by its _NET_WM_PID.
 static Window find_in(Display *d, Window w, Atom pid_atom, pid_t pid) {
   Atom type;
@@ -278,6 +282,7 @@ unsigned long e2e_find_window(const e2e_run *r, double seconds) {
   Display *d = XOpenDisplay(0);
   if (!d)
     return 0;
+  XSetErrorHandler(ignore_x_error);
   Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
   double end = monotonic_now() + seconds;
   Window w = 0;

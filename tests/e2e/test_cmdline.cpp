@@ -68,6 +68,7 @@ TEST(Cmdline, RecordAudioFileThatCannotBeOpenedIsAnError) {
   EXPECT_EQ(e2e_run_to_exit(&r, {"--record-audio", "/dev/null/audio.raw"}), 1);
   EXPECT_EQ(e2e_stderr(&r), "Can't open \"/dev/null/audio.raw\" for --record-audio\n");
   EXPECT_EQ(e2e_log(&r).find("Creating window"), std::string::npos);
+  EXPECT_NE(e2e_log(&r).find("Deallocating bikes"), std::string::npos);
   e2e_finish(&r);
 }
 
@@ -76,6 +77,7 @@ TEST(Cmdline, WindowThatCannotOpenIsAFailure) {
   e2e_prepare(&r, 1);
   EXPECT_EQ(e2e_run_to_exit(&r, {}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}), 1);
   EXPECT_NE(e2e_log(&r).find("Can't open the game window"), std::string::npos);
+  EXPECT_NE(e2e_log(&r).find("Deallocating bikes"), std::string::npos);
   e2e_finish(&r);
 }
 

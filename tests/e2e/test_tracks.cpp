@@ -62,6 +62,8 @@ TEST(Tracks, NoneFound) {
   r.data = data;
   EXPECT_EQ(e2e_run_to_exit(&r, {}, no_window), 1);
   EXPECT_EQ(e2e_stderr(&r), "No tracks found\n");
+  // A start-up failure ends through the orderly shutdown, as every later one does.
+  EXPECT_NE(e2e_log(&r).find("Deallocating bikes"), std::string::npos);
   e2e_finish(&r);
 }
 

@@ -2,8 +2,8 @@
 // then a setup file is read the way "readsetup" reads one.
 #include "base/fs.h"
 #include "base/stream.h"
-#include "game/cfg.h"
-#include "game/setup.h"
+#include "game/rules/cfg.h"
+#include "game/rules/setup.h"
 #include "tests/fuzz/fuzz_support.h"
 
 static const char *const names[] = {"config", "setups/fz"};

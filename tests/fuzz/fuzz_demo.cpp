@@ -5,10 +5,10 @@
 #include <string.h>
 
 #include "base/fs.h"
-#include "game/cfg.h"
-#include "game/demo.h"
-#include "game/race.h"
-#include "game/shell_run.h"
+#include "game/rules/cfg.h"
+#include "game/rules/demo.h"
+#include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         track_hooks h = track_hook;
         h.track_long_name = listed;
         track_set_hooks(&h);
-        configured_track_name = "tinytrack";
+        cfg_configured_track_name = "tinytrack";
     }
     fuzz_put("demos/fz.qzdemo", std::string((const char *)data, size));
     demo_choose("@demos/fz.qzdemo");
-    int kinds[RACE_SLOTS] = {};
+    int kinds[TRACK_SLOTS] = {};
     race_reset(kinds, 1, 0, 0, 1, 0);
     for (int t = 0; demo_playing() && t < 6; t++)
         world_tick();

@@ -15,9 +15,9 @@
 
 #include "base/fs.h"
 #include "base/stream.h"
-#include "game/cfg.h"
-#include "game/demo.h"
-#include "game/setup.h"
+#include "game/rules/cfg.h"
+#include "game/rules/demo.h"
+#include "game/rules/setup.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/ts_data.h"
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "base/fs.h"
-#include "base/util.h"
+#include "base/util_console.h"
 #include "tests/support/ts_data.h"
 
 const std::string &fuzz_user_dir(void)

@@ -1,6 +1,6 @@
 // The settings file: order of keys, round trips, clamping, bindings, bad
 // lines and the save through a temporary file.
-#include "game/cfg.h"
+#include "game/rules/cfg.h"
 
 #include "cfg_test_support.h"
 
@@ -242,7 +242,7 @@ TEST_F(Settings, TrackChoiceStoresTheDirectory) {
     static const char *const names[] = {"Canyon Run", "Rabbit Hill"};
     read_settings("track=rabbithill\n");
     cfg_track_list_set(dirs, names, 2);
-    EXPECT_EQ(cfg_track_select_dir(configured_track_name), 1);
+    EXPECT_EQ(cfg_track_select_dir(cfg_configured_track_name), 1);
     EXPECT_STREQ(cfg_choice_name(&cfg_track), "Rabbit Hill");
     EXPECT_EQ(cfg_track_select_dir("nowhere"), 0);
     EXPECT_EQ(value_of(written_settings(), "track"), "rabbithill");

@@ -5,8 +5,8 @@
 
 #include "base/fs.h"
 #include "base/stream.h"
-#include "game/cfg.h"
-#include "game/setup.h"
+#include "game/rules/cfg.h"
+#include "game/rules/setup.h"
 #include "tests/support/ts_temp.h"
 
 #include <stdio.h>

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "base/util.h"
-#include "game/console.h"
+#include "base/util_console.h"
+#include "game/ui/console.h"
 #include "view/scene.h"
-#include "game/race.h"
-#include "game/shell_run.h"
+#include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "net/net.h"
 #include "terrain/track.h"
 #include "tests/game/cfg_test_support.h"
@@ -22,6 +22,7 @@ struct Console : ::testing::Test {
         ASSERT_EQ(widget_keys_init(), 1);
         console_reset();
         util_console_clear();
+        shell_install_hooks();
         shell.loop.time.game_clock = 100;
     }
     void TearDown() override {

@@ -57,7 +57,7 @@ TEST_F(RaceDemo, PlaybackRepeatsTheRace)
     EXPECT_EQ(file_size(demos("default.qzdemo")), h->body_start + (kTicks + 1) * 2 * 39);
     for (int s = 0; s < 2; s++) {
         ASSERT_NE(race_rider(s), nullptr);
-        EXPECT_EQ(race_slot_kind(s), SLOT_REPLAYED);
+        EXPECT_EQ(race_slot_kind(s), WORLD_KIND_REPLAY);
         EXPECT_EQ(bikes[s], rider_bike_name(race_rider(s)));
         EXPECT_EQ(numbers[s], rider_number(race_rider(s)));
     }
@@ -101,7 +101,7 @@ TEST_F(RaceDemo, BadHeadersRaceTheTrackChoice)
         EXPECT_TRUE(race.loaded) << c.text;
         EXPECT_STREQ(race.track_dir, "tk") << c.text;
         EXPECT_EQ(riders(), 1) << c.text;
-        EXPECT_EQ(race_slot_kind(0), SLOT_PILOT) << c.text;
+        EXPECT_EQ(race_slot_kind(0), WORLD_KIND_ROBOT) << c.text;
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(RaceDemo, NoSeekWhileSomeoneRides)
 {
     record_race();
     play();
-    world_state.slot_kinds[0] = SLOT_PILOT;
+    world_state.slot_kinds[0] = WORLD_KIND_ROBOT;
     world_tick();
     demo_seek(-1, 0);
     EXPECT_EQ(sim_state.tick, 1);
@@ -181,7 +181,7 @@ TEST_F(RaceDemo, MissingDemoLeavesTheTrackChoice)
     EXPECT_TRUE(race.loaded);
     EXPECT_FALSE(demo_playing());
     EXPECT_EQ(riders(), 1);
-    EXPECT_EQ(race_slot_kind(0), SLOT_PILOT);
+    EXPECT_EQ(race_slot_kind(0), WORLD_KIND_ROBOT);
 }
 
 // Passes the player's next gate every 200 ticks.
@@ -210,7 +210,7 @@ TEST_F(RaceDemo, TimeTrialLapMakesTheGhost)
     EXPECT_TRUE(demo_playing());
     EXPECT_TRUE(demo_recording());
     ASSERT_NE(race_rider(1), nullptr);
-    EXPECT_EQ(race_slot_kind(1), SLOT_REPLAYED);
+    EXPECT_EQ(race_slot_kind(1), WORLD_KIND_REPLAY);
     EXPECT_EQ(timing_gates_passed(race_rider(1)), 2);
     EXPECT_EQ(timing_gates_passed(player), 2);
 }
@@ -221,7 +221,7 @@ TEST_F(RaceDemo, OnlineFramesComeFromTheHistory)
     world_state.online = 1;
     world_state.own_slot = 0;
     world_state.own_start_gate = 0;
-    world_state.slot_kinds[1] = SLOT_REPLAYED;
+    world_state.slot_kinds[1] = WORLD_KIND_REPLAY;
     world_state.last_state_tick[1] = 0;
     pose_history_reset();
     ASSERT_TRUE(demo_record_open());
@@ -261,7 +261,7 @@ TEST_F(RaceDemo, SurplusRecordsAreSkipped)
     record_race();
     // Only gate 0 is free for a replayed rider (the others wait for the
     // network): the second recorded rider's records are read and dropped.
-    for (int i = 0; i < RACE_SLOTS; i++)
+    for (int i = 0; i < TRACK_SLOTS; i++)
         kinds[i] = i ? GATE_NETWORK : GATE_EMPTY;
     race_reset(kinds, 1, 0, 0, 1, 0);
     ASSERT_TRUE(demo_playing());

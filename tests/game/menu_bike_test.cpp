@@ -2,8 +2,8 @@
 // only the settings change).
 #include <gtest/gtest.h>
 
-#include "game/menu.h"
-#include "game/setup.h"
+#include "game/ui/menu.h"
+#include "game/rules/setup.h"
 #include "net/net.h"
 #include "sim/rider_controls.h"
 #include "tests/game/cfg_test_support.h"

@@ -7,8 +7,8 @@
 #include <stdlib.h>
 
 #include "base/glx_state.h"
-#include "game/menu.h"
-#include "game/series.h"
+#include "game/ui/menu.h"
+#include "game/rules/series.h"
 #include "view/scene.h"
 
 namespace {

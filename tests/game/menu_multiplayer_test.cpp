@@ -4,7 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "game/menu.h"
+#include "game/ui/menu.h"
 #include "net/net.h"
 #include "tests/game/cfg_test_support.h"
 

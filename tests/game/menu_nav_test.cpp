@@ -1,8 +1,8 @@
 // Menu routing and navigation through the key handlers.
 #include <gtest/gtest.h>
 
-#include "game/menu.h"
-#include "game/shell_run.h"
+#include "game/ui/menu.h"
+#include "game/shell/shell_run.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/demo.h"
-#include "game/menu.h"
-#include "game/race.h"
-#include "game/shell_run.h"
+#include "game/rules/demo.h"
+#include "game/ui/menu.h"
+#include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "tests/game/cfg_test_support.h"
 
 namespace {
@@ -24,7 +24,7 @@ started_race last;
 void capture(const int *kinds, int play_demo, int record, int length, int laps, int skill) {
     last.calls++;
     last.time_trial = kinds == nullptr;
-    last.kinds.assign(kinds ? kinds : last.kinds.data(), kinds ? kinds + RACE_SLOTS : last.kinds.data());
+    last.kinds.assign(kinds ? kinds : last.kinds.data(), kinds ? kinds + TRACK_SLOTS : last.kinds.data());
     last.play_demo = play_demo;
     last.record = record;
     last.length = length;
@@ -41,7 +41,7 @@ struct RaceMenus : ::testing::Test {
         last = started_race();
         // The game's wiring, with the race start captured.
         shell_install_hooks();
-        menu_hooks h{};
+        menu_hooks h = menu_hook;
         h.race_reset = capture;
         menu_set_hooks(&h);
         saved_demos = shell.demos;
@@ -100,13 +100,13 @@ TEST_F(RaceMenus, NewRaceStartsWithGatesAndRotatesLineup) {
 }
 
 TEST(RaceMenuRotation, WrapsBothWays) {
-    int kinds[RACE_SLOTS] = {0};
+    int kinds[TRACK_SLOTS] = {0};
     kinds[0] = 1;
     kinds[159] = 2;
-    menu_rotate_kinds(kinds, 1);
+    race_rotate_lineup(kinds, TRACK_SLOTS, 1);
     EXPECT_EQ(kinds[0], 2);
     EXPECT_EQ(kinds[1], 1);
-    menu_rotate_kinds(kinds, -1);
+    race_rotate_lineup(kinds, TRACK_SLOTS, -1);
     EXPECT_EQ(kinds[0], 1);
     EXPECT_EQ(kinds[159], 2);
 }
@@ -200,7 +200,7 @@ TEST_F(RaceMenus, PlaybackModes) {
         EXPECT_EQ(last.play_demo, 1);
         EXPECT_EQ(last.laps, 10);
         EXPECT_EQ(last.record, c.want_record);
-        for (int i = 0; i < RACE_SLOTS; i++)
+        for (int i = 0; i < TRACK_SLOTS; i++)
             EXPECT_EQ(last.kinds[i], i == c.want_gate ? 1 : 0) << "gate " << i;
     }
 }

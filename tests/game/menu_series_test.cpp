@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/menu.h"
-#include "game/shell_run.h"
-#include "game/race.h"
-#include "game/series.h"
+#include "game/ui/menu.h"
+#include "game/shell/shell_run.h"
+#include "game/rules/race.h"
+#include "game/rules/series.h"
 #include "tests/game/cfg_test_support.h"
 
 namespace {
@@ -22,7 +22,7 @@ started_race last;
 
 void capture(const int *kinds, int play_demo, int record, int length, int laps, int skill) {
     last.calls++;
-    last.kinds.assign(kinds, kinds + RACE_SLOTS);
+    last.kinds.assign(kinds, kinds + TRACK_SLOTS);
     last.play_demo = play_demo;
     last.record = record;
     last.length = length;
@@ -46,7 +46,7 @@ struct SeriesMenus : ::testing::Test {
         last = started_race();
         // The game's wiring, with the race start captured.
         shell_install_hooks();
-        menu_hooks h{};
+        menu_hooks h = menu_hook;
         h.race_reset = capture;
         menu_set_hooks(&h);
     }
@@ -197,7 +197,7 @@ TEST_F(SeriesMenus, EnterStartsTheNextEventOnce) {
     EXPECT_EQ(last.laps, 4);
     EXPECT_EQ(last.skill, 2);
     // The last finisher takes the first gate of the small-field order.
-    std::vector<int> want(RACE_SLOTS, 0);
+    std::vector<int> want(TRACK_SLOTS, 0);
     want[6] = GATE_ROBOT_NUMBER + 7;
     want[8] = GATE_HUMAN;
     want[10] = GATE_ROBOT_NUMBER + 12;
@@ -251,7 +251,7 @@ TEST_F(StandingsFixture, RowsAndCells) {
     };
     for (const standings_case &c : cases) {
         list[0].completed = c.completed;
-        series_standing rows[SERIES_ENTRANTS];
+        series_standing rows[TRACK_SLOTS];
         ASSERT_EQ(menu_series_standings(&list[0], 2, rows), 3);
         for (int i = 0; i < 3; i++) {
             EXPECT_EQ(rows[i].entrant, c.order[i]) << c.completed << " row " << i;

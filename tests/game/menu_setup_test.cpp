@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "game/menu.h"
-#include "game/shell_run.h"
+#include "game/ui/menu.h"
+#include "game/shell/shell_run.h"
 #include "platform/wenk_input.h"
 #include "sim/roost.h"
 #include "tests/game/cfg_test_support.h"
@@ -17,6 +17,7 @@ struct SetupMenus : ::testing::Test {
         ASSERT_EQ(widget_keys_init(), 1);
         menu_reset();
         widget_pointer = {-100, -100};
+        shell_install_hooks();
     }
     void TearDown() override {
         menu_reset();

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/fs.h"
-#include "game/cfg.h"
-#include "game/demo.h"
-#include "game/race.h"
-#include "game/shell_run.h"
+#include "game/rules/cfg.h"
+#include "game/rules/demo.h"
+#include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
@@ -47,7 +47,7 @@ inline int race_test_listed(const char *folder, char *out, int size)
 
 struct RaceTrack : ::testing::Test {
     std::string root;
-    int kinds[RACE_SLOTS] = {};
+    int kinds[TRACK_SLOTS] = {};
 
     void SetUp() override
     {
@@ -63,7 +63,7 @@ struct RaceTrack : ::testing::Test {
         write("data/tk/tilemap", std::string(32 * 32, '\0'));
         ASSERT_EQ(sim_open(), 1);
         install_wiring(1);
-        configured_track_name = "tk";
+        cfg_configured_track_name = "tk";
         demo_choose(nullptr);
         sim_state.tick = 0;
     }
@@ -117,7 +117,7 @@ struct RaceTrack : ::testing::Test {
     int riders() const
     {
         int n = 0;
-        for (int i = 0; i < RACE_SLOTS; i++)
+        for (int i = 0; i < TRACK_SLOTS; i++)
             n += race_rider(i) != nullptr;
         return n;
     }

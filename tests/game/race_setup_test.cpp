@@ -31,7 +31,7 @@ TEST_F(RaceTrack, FirstHumanStaysLaterOnesEmpty)
     ASSERT_TRUE(race.loaded);
     EXPECT_EQ(race.viewed_slot, 3);
     ASSERT_NE(race_rider(3), nullptr);
-    EXPECT_EQ(race_slot_kind(3), SLOT_LOCAL);
+    EXPECT_EQ(race_slot_kind(3), WORLD_KIND_LOCAL);
     EXPECT_EQ(race_rider(7), nullptr);
     EXPECT_EQ(riders(), 1);
     const dReal *p = frame_pos(3);
@@ -44,7 +44,7 @@ TEST_F(RaceTrack, NoGatesGivesOneRobotOnGateZero)
     race.viewed_slot = 9;
     race_with({});
     EXPECT_EQ(riders(), 1);
-    EXPECT_EQ(race_slot_kind(0), SLOT_PILOT);
+    EXPECT_EQ(race_slot_kind(0), WORLD_KIND_ROBOT);
     EXPECT_EQ(race.viewed_slot, 0);
 }
 
@@ -70,7 +70,7 @@ TEST_F(RaceTrack, RobotKindsPickTheirBikes)
                 continue;
             }
             ASSERT_NE(r, nullptr) << i;
-            EXPECT_EQ(race_slot_kind((int)i), SLOT_PILOT);
+            EXPECT_EQ(race_slot_kind((int)i), WORLD_KIND_ROBOT);
             std::string n = c.numbers[i];
             // "2"/"4": a bike of that stroke class; else an exact number.
             const char *want = n == "2" ? "125" : n == "4" ? "250" : nullptr;
@@ -148,7 +148,7 @@ TEST_F(RaceTrack, FailedTrackLoadLeavesNoRace)
 {
     race_with({{0, GATE_ROBOT}});
     ASSERT_TRUE(race.loaded);
-    configured_track_name = "nosuchtrack";
+    cfg_configured_track_name = "nosuchtrack";
     race_with({{0, GATE_ROBOT}});
     EXPECT_FALSE(race.loaded);
     EXPECT_EQ(riders(), 0);
@@ -162,7 +162,7 @@ namespace {
 TEST_F(RaceTrack, FullFieldFromTheAutoPilotRoster)
 {
     install_wiring(0);
-    for (int i = 0; i < RACE_SLOTS; i++)
+    for (int i = 0; i < TRACK_SLOTS; i++)
         kinds[i] = GATE_ROBOT;
     race_reset(kinds, 0, 0, 0, 1, 0);
     // Eighty robots; the gates beyond the roster stay empty.
@@ -214,7 +214,7 @@ struct OnlineRace : RaceTrack {
         world_state.online = 1;
         net_server_track = "tk";
         net_conn.gate_drop_tick = 4321;
-        configured_track_name = "nosuchtrack";  // the player's own Track setting plays no part
+        cfg_configured_track_name = "nosuchtrack";  // the player's own Track setting plays no part
         world_state.own_slot = 3;
         kinds[3] = GATE_HUMAN;
         kinds[6] = GATE_NETWORK;
@@ -225,7 +225,7 @@ struct OnlineRace : RaceTrack {
     {
         world_state.online = 0;
         world_state.own_slot = -1;
-        world_state.own_start_gate = WORLD_WARM_UP_GATE;
+        world_state.own_start_gate = TRACK_NO_SLOT;
         net_server_track = nullptr;
         net_conn.gate_drop_tick = 0;
         net_rider_info_clear();
@@ -253,14 +253,14 @@ TEST_F(OnlineRace, ServersTrackGateDropAndRiders)
     // The own rider rides his rider info from his start gate.
     rider *own = race_rider(3);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(race_slot_kind(3), SLOT_LOCAL);
+    EXPECT_EQ(race_slot_kind(3), WORLD_KIND_LOCAL);
     EXPECT_STREQ(rider_number(own), "42");
     EXPECT_STREQ(rider_bike_name(own), "crf450(2011)");
     EXPECT_NEAR(frame_pos(3)[0], 105, 0.01);  // start gate 1
     // The remote rider is replayed and parked until his states come.
     rider *them = race_rider(6);
     ASSERT_NE(them, nullptr);
-    EXPECT_EQ(race_slot_kind(6), SLOT_REPLAYED);
+    EXPECT_EQ(race_slot_kind(6), WORLD_KIND_REPLAY);
     EXPECT_STREQ(rider_number(them), "7");
     EXPECT_NEAR(frame_pos(6)[0], 25 * 6 + 25, 0.01);
     EXPECT_NEAR(frame_pos(6)[2], 25, 5);
@@ -269,7 +269,7 @@ TEST_F(OnlineRace, ServersTrackGateDropAndRiders)
 
 TEST_F(OnlineRace, WarmUpPutsTheOwnRiderOnHisSlotsPlace)
 {
-    world_state.own_start_gate = WORLD_WARM_UP_GATE;
+    world_state.own_start_gate = TRACK_NO_SLOT;
     race_reset(kinds, 0, 0, 0, 1, 0);
     ASSERT_NE(race_rider(3), nullptr);
     EXPECT_NEAR(frame_pos(3)[0], 115, 0.01);  // slot 3's gate

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cfg_test_support.h"
-#include "game/race.h"
-#include "game/series.h"
-#include "game/shell.h"
+#include "game/rules/race.h"
+#include "game/rules/series.h"
+#include "game/shell/shell_lists.h"
 #include "sim/rider.h"
 #include "sim/world_tick.h"
 
@@ -22,7 +22,8 @@ using cfgtest::spill;
 
 char dir_a[] = "rabbithill", dir_b[] = "dunes";
 char *track_dirs[] = {dir_a, dir_b};
-track_list tracks = {2, track_dirs, track_dirs};
+track_list track_table = {2, track_dirs, track_dirs};
+int tracks(const char *dir) { return track_list_find(&track_table, dir); }
 
 std::string points(const std::vector<int> &v)
 {
@@ -63,7 +64,7 @@ struct Series : ::testing::Test {
     {
         spill(data + "series/cup.series", text);
         fs_shutdown();
-        series_load_from(fs_list(), &tracks);
+        series_load_from(fs_list(), tracks);
         return series_tab.count;
     }
     std::string standings() { return slurp(user + "series/cup.series_standings"); }
@@ -222,7 +223,7 @@ TEST_F(Series, NamesLeavingTheFoldersAreRefused)
     };
     for (const auto &c : cases) {
         const char *names[] = {c.name, nullptr};
-        series_load_from(names, &tracks);
+        series_load_from(names, tracks);
         EXPECT_EQ(series_tab.count, c.accepted) << c.name;
     }
 }
@@ -269,7 +270,7 @@ TEST_F(Series, GateKindsFollowThePreviousEvent)
 {
     ASSERT_EQ(load(three_robots()), 1);
     series &s = series_tab.list[0];
-    int kinds[SERIES_ENTRANTS];
+    int kinds[TRACK_SLOTS];
     ASSERT_TRUE(series_gate_kinds(&s, kinds));
     int first[] = {1012, 1007, 1030, GATE_HUMAN, 0};
     for (int g = 0; g < 5; g++)
@@ -293,7 +294,7 @@ TEST_F(Series, TotalsAndStandingsOrder)
     series_runner b[] = {{1, nullptr}, {0, "12"}, {0, "30"}, {0, "7"}};
     series_record_places(&s, a, 4);
     series_record_places(&s, b, 4);
-    int totals[SERIES_ENTRANTS], latest[SERIES_ENTRANTS];
+    int totals[TRACK_SLOTS], latest[TRACK_SLOTS];
     series_totals(&s, 3, totals, latest);
     int want[] = {16, 4, 4, 16};
     for (int m = 0; m < 4; m++)
@@ -338,7 +339,7 @@ TEST_F(Series, RaceOrderPlacesRobotsAndOnlyACleanPlayer)
             r->gates_passed = 3;
             r->finished = i == 0 ? c.finished : 0;
             world_state.slot_riders[i] = r;
-            world_state.slot_kinds[i] = i == 0 ? SLOT_LOCAL : SLOT_PILOT;
+            world_state.slot_kinds[i] = i == 0 ? WORLD_KIND_LOCAL : WORLD_KIND_ROBOT;
         }
         int slots[] = {1, 0, 2, 3};
         for (int j = 0; j < 4; j++)

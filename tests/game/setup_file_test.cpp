@@ -1,9 +1,9 @@
 // Bike setup: the stability preset, the keys that act on later ones, and
 // setup files written and read back.
-#include "game/setup.h"
+#include "game/rules/setup.h"
 
 #include "cfg_test_support.h"
-#include "game/skin.h"
+#include "game/rules/skin.h"
 
 #include <gtest/gtest.h>
 

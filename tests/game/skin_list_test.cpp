@@ -1,5 +1,5 @@
 // Skin lists: which data files are listed, under which names and paths.
-#include "game/skin.h"
+#include "game/rules/skin.h"
 
 #include "cfg_test_support.h"
 #include "sim/bike.h"

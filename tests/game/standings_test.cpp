@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/fs.h"
-#include "game/race.h"
+#include "game/rules/race.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -56,7 +56,7 @@ struct RaceStandings : ::testing::Test {
     }
     void TearDown() override
     {
-        for (int i = 0; i < RACE_SLOTS; i++)
+        for (int i = 0; i < TRACK_SLOTS; i++)
             if (world_state.slot_riders[i]) {
                 util_array_free(&world_state.slot_riders[i]->gate_ticks);
                 free(world_state.slot_riders[i]);
@@ -76,7 +76,7 @@ struct RaceStandings : ::testing::Test {
             timing_set_gate_tick(r, i++, t);
         r->gates_passed = i;
         world_state.slot_riders[slot] = r;
-        world_state.slot_kinds[slot] = SLOT_PILOT;
+        world_state.slot_kinds[slot] = WORLD_KIND_ROBOT;
         return r;
     }
     void laps_only(int laps)

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "game/shell.h"
+#include "game/shell/shell_lists.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <stdlib.h>
 
-#include "game/loop_drive.h"
+#include "game/shell/loop_drive.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
 

@@ -4,8 +4,9 @@
 
 #include <vector>
 
-#include "game/loop.h"
+#include "game/shell/loop.h"
 #include "platform/wenk.h"
+#include "game/shell/loop_events.h"
 
 namespace {
 

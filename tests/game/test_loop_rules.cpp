@@ -1,10 +1,13 @@
 // Camera rules, rider choice, screenshot numbers, channels and video modes.
 #include <gtest/gtest.h>
 
-#include "game/cfg_video_modes.h"
-#include "game/control_channels.h"
-#include "game/loop.h"
+#include "game/rules/cfg_video_modes.h"
+#include "game/rules/control_channels.h"
+#include "game/rules/race.h"
+#include "game/shell/loop.h"
 #include "platform/wenk.h"
+#include "game/shell/loop_camera.h"
+#include "game/shell/screenshot.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ TEST(Standings, PreviousAndNextStopAtTheEnds) {
 
 TEST(Warp, LineUpMovesOneGateOn) {
   int kinds[5] = {2, 0, 1, 0, 3};
-  loop_rotate_gate_kinds(kinds, 5);
+  race_rotate_lineup(kinds, 5, 1);
   const int want[5] = {3, 2, 0, 1, 0};
   for (int i = 0; i < 5; i++)
     EXPECT_EQ(kinds[i], want[i]) << i;

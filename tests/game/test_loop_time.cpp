@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/loop.h"
+#include "game/shell/loop.h"
 
 namespace {
 

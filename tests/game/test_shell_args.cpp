@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/loop.h"
-#include "game/shell.h"
+#include "game/shell/loop.h"
+#include "game/shell/shell_options.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "base/font.h"
-#include "game/widget.h"
+#include "game/ui/widget.h"
 
 namespace {
 

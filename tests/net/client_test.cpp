@@ -198,7 +198,7 @@ TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
 {
     to_racing("hill");
     static int placeholder;
-    net_conn.own_start_gate = NET_NO_SLOT;  // no own rider body to pack here
+    net_conn.own_start_gate = TRACK_NO_SLOT;  // no own rider body to pack here
     world_state.slot_riders[2] = world_state.slot_riders[3] = (rider *)&placeholder;
     net_hooks hooks = net_hook;
     hooks.set_gate_tick = gate_tick;

@@ -86,7 +86,7 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     // Both watch from warm-up so the relayed state only goes into the pose
     // history (no rider bodies exist here).
     for (peer &p : peers)
-        p.conn.own_start_gate = NET_NO_SLOT;
+        p.conn.own_start_gate = TRACK_NO_SLOT;
     static int placeholder;
     world_state.slot_kinds[a] = WORLD_KIND_REPLAY;
     world_state.slot_riders[a] = (rider *)&placeholder;

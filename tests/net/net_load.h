@@ -46,9 +46,9 @@ struct result {
 
 struct client {
     net_connection conn;
-    uint32_t last_tick[NET_SLOTS];   // the client's own net_rider_info ticks
-    uint32_t seen[NET_SLOTS];
-    long long received[NET_SLOTS];
+    uint32_t last_tick[TRACK_SLOTS];   // the client's own net_rider_info ticks
+    uint32_t seen[TRACK_SLOTS];
+    long long received[TRACK_SLOTS];
     char name[32];
 };
 
@@ -112,10 +112,10 @@ inline void pump(client *c)
 {
     net_conn = c->conn;
     own_name = c->name;
-    for (int s = 0; s < NET_SLOTS; s++)
+    for (int s = 0; s < TRACK_SLOTS; s++)
         net_rider_info[s].last_tick = c->last_tick[s];
     net_pump();
-    for (int s = 0; s < NET_SLOTS; s++) {
+    for (int s = 0; s < TRACK_SLOTS; s++) {
         uint32_t t = c->last_tick[s] = net_rider_info[s].last_tick;
         if (t > c->seen[s])
             c->received[s]++;
@@ -130,7 +130,7 @@ inline int all_racing(const std::vector<client> &cs, int n)
         if (c.conn.state != NET_RACING)
             return 0;
         int senders = 0;
-        for (int s = 0; s < NET_SLOTS; s++)
+        for (int s = 0; s < TRACK_SLOTS; s++)
             senders += c.seen[s] != 0 && s != c.conn.own_slot;
         if (senders < n - 1)
             return 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/util.h"
+#include "base/util_console.h"
 #include "net/net.h"
 
 namespace nettest {

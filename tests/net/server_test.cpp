@@ -99,14 +99,14 @@ TEST_F(Server, OneGateDropWarmUpAndTheNextRace)
     EXPECT_EQ(a.gate_drop_tick, 64);
     EXPECT_EQ(b.gate_drop_tick, a.gate_drop_tick);
     EXPECT_EQ(a.race_id, b.race_id);
-    EXPECT_LT(a.own_start_gate, NET_NO_SLOT);
-    EXPECT_LT(b.own_start_gate, NET_NO_SLOT);
+    EXPECT_LT(a.own_start_gate, TRACK_NO_SLOT);
+    EXPECT_LT(b.own_start_gate, TRACK_NO_SLOT);
     EXPECT_NE(a.own_start_gate, b.own_start_gate);
     ASSERT_TRUE(step_until(peers, 2, [&] { return log().find("the gate drops") != std::string::npos; })) << log();
 
     join(2);
     ASSERT_TRUE(step_until(peers, 3, [&] { return racing(3); })) << log();
-    EXPECT_EQ(peers[2].conn.own_start_gate, NET_NO_SLOT);  // warm-up
+    EXPECT_EQ(peers[2].conn.own_start_gate, TRACK_NO_SLOT);  // warm-up
     int cat = peers[2].conn.own_slot;
     // The racers have not met him yet: the last rider each was told of in
     // his set-up is another.
@@ -124,7 +124,7 @@ TEST_F(Server, OneGateDropWarmUpAndTheNextRace)
         return 1;
     };
     ASSERT_TRUE(step_until(peers, 3, next_race)) << log();
-    EXPECT_LT(peers[2].conn.own_start_gate, NET_NO_SLOT);
+    EXPECT_LT(peers[2].conn.own_start_gate, TRACK_NO_SLOT);
     EXPECT_NE(log().find("started (a restart was asked for): 3 riders"), std::string::npos) << log();
     // Now both were told of him (the highest slot), with what he sent.
     EXPECT_EQ(peers[0].conn.last_rider_slot, cat);
@@ -149,7 +149,7 @@ TEST_F(Server, GateTimesAndCommands)
     // Slot a reports its first gate; b holds a rider in slot a. The
     // reporting client watches locally, so it packs no rider of its own.
     int a = peers[0].conn.own_slot;
-    peers[0].conn.own_start_gate = NET_NO_SLOT;
+    peers[0].conn.own_start_gate = TRACK_NO_SLOT;
     static int placeholder;
     world_state.slot_riders[a] = (rider *)&placeholder;
     gate_calls = 0;

@@ -35,8 +35,8 @@ TEST_F(PoseHistory, EmptyHistorySamplesTheLiveRider) {
     pose_history_sample(4, out, 50);  // no rider there
     for (uint8_t b : out) EXPECT_EQ(b, 0);
     pose_history_sample(-1, out, 50);
-    pose_history_sample(POSE_HISTORY_SLOTS, out, 50);
-    EXPECT_EQ(pose_history_store(POSE_HISTORY_SLOTS, out, 1), 0);
+    pose_history_sample(TRACK_SLOTS, out, 50);
+    EXPECT_EQ(pose_history_store(TRACK_SLOTS, out, 1), 0);
 }
 
 TEST_F(PoseHistory, SamplesBetweenAroundAndOutsideTheStoredTicks) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "base/tex.h"
+#include "base/util_console.h"
 #include "sim/rider.h"
 #include "sim/rider_private.h"
 #include "sim/sim.h"

@@ -108,7 +108,7 @@ inline void robot_race_extra(int slot)
 // race_reset, the rest added behind them. The gate drops 13 to 15 s in.
 inline int robot_race_start(int n)
 {
-    static int kinds[RACE_SLOTS];
+    static int kinds[TRACK_SLOTS];
     memset(kinds, 0, sizeof kinds);
     int drawn = n < race_hook.roster_count ? n : race_hook.roster_count;
     for (int s = 0; s < drawn; s++)
@@ -118,7 +118,7 @@ inline int robot_race_start(int n)
     race_reset(kinds, 0, 0, 0, 2, 0);
     if (!race.loaded || current_track.start_gate_count <= 0)
         return 0;
-    for (int s = drawn; s < n && s < RACE_SLOTS; s++)
+    for (int s = drawn; s < n && s < TRACK_SLOTS; s++)
         robot_race_extra(s);
     if (sim_state.contact_group)
         dJointGroupEmpty(sim_state.contact_group);
@@ -136,7 +136,7 @@ inline uint64_t robot_race_hash(void)
         for (size_t i = 0; i < n * sizeof(dReal); i++)
             h = (h ^ b[i]) * 1099511628211ull;
     };
-    for (int s = 0; s < WORLD_SLOTS; s++) {
+    for (int s = 0; s < TRACK_SLOTS; s++) {
         rider *r = world_state.slot_riders[s];
         if (!r)
             continue;

@@ -57,7 +57,7 @@ protected:
         frame_file = world_sphere_file(dir, "frame.shp", 1.0f);
     }
     void TearDown() override {
-        for (int i = 0; i < WORLD_SLOTS; i++)
+        for (int i = 0; i < TRACK_SLOTS; i++)
             if (world_state.slot_riders[i]) rider_free(world_state.slot_riders[i]);
         memset(&world_state, 0, sizeof world_state);
         for (int i = 0; i < current_track.statues.count; i++)

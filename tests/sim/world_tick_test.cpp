@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "sim/bikestate.h"
+#include "base/util_console.h"
+#include "base/util_sort.h"
 #include "sim/rider_controls.h"
 #include "world_tick_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/tex.h"
+#include "base/util_alloc.h"
 #include "terrain/statue_grid.h"
 #include "terrain/track.h"
 #include "track_fixture.h"

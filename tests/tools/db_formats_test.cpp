@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/series.h"
-#include "game/shell.h"
-#include "game/shell_run.h"
+#include "game/rules/series.h"
+#include "game/shell/shell_lists.h"
+#include "game/shell/shell_run.h"
 #include "base/font.h"
 #include "base/fs.h"
 #include "base/image.h"
@@ -210,10 +210,14 @@ TEST_F(GameData, TrackDescriptionsStartWithTheLongName) {
 
 // The Points Series screen has a season to race: every shipped series
 // loads through the game's own reader and races the shipped tracks.
+static int shipped_track(const char *dir) {
+  static char *dirs[2] = {(char *)kTracks[0].folder, (char *)kTracks[1].folder};
+  static track_list tracks = {2, dirs, dirs};
+  return track_list_find(&tracks, dir);
+}
+
 TEST_F(GameData, SeriesRaceTheShippedTracks) {
-  char *dirs[2] = {(char *)kTracks[0].folder, (char *)kTracks[1].folder};
-  track_list tracks = {2, dirs, dirs};
-  ASSERT_EQ(series_load_from(fs_list(), &tracks), 1);
+  ASSERT_EQ(series_load_from(fs_list(), shipped_track), 1);
   ASSERT_GE(series_tab.count, 1);
   for (int i = 0; i < series_tab.count; i++) {
     const series &s = series_tab.list[i];

@@ -11,7 +11,7 @@
 
 #include "base/fs.h"
 #include "base/model.h"
-#include "game/shell_run.h"
+#include "game/shell/shell_run.h"
 #include "sim/bike.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"

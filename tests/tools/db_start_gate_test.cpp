@@ -10,10 +10,10 @@
 #include <string>
 
 #include "base/fs.h"
-#include "game/cfg.h"
-#include "game/demo.h"
-#include "game/race.h"
-#include "game/shell_run.h"
+#include "game/rules/cfg.h"
+#include "game/rules/demo.h"
+#include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "sim/bike.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
@@ -46,14 +46,14 @@ struct StartGate : ::testing::Test {
     if (race.loaded) race_track_free();
     sim_close();
     shell_install_hooks();
-    configured_track_name = "rabbithill";
+    cfg_configured_track_name = "rabbithill";
     fs_shutdown();
   }
   // A race on track with the given gate kind on every start gate.
   void race_on(const char *track, int (*kind)(int gate)) {
-    configured_track_name = track;
-    static int kinds[RACE_SLOTS];
-    for (int g = 0; g < RACE_SLOTS; g++) kinds[g] = 0;
+    cfg_configured_track_name = track;
+    static int kinds[TRACK_SLOTS];
+    for (int g = 0; g < TRACK_SLOTS; g++) kinds[g] = 0;
     // The gate count is known once the track is loaded: a first reset
     // loads it.
     if (!race.loaded || strcmp(race.track_dir, track) != 0) race_reset(kinds, 0, 0, 0, 1, 0);

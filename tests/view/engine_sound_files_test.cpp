@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/fs.h"
-#include "base/util.h"
+#include "base/util_console.h"
 #include "tests/support/ts_temp.h"
 #include "view/engine_sound.h"
 

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "base/util.h"
+#include "base/util_array.h"
+#include "base/util_console.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"

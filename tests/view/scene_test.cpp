@@ -121,14 +121,14 @@ TEST_F(SceneRiders, GhostFadesNearThePlayer)
     for (const auto &c : cases) {
         dBodySetPosition(r[1]->rider_bodies[RIDER_FRAME], c.distance, 0, 0);
         dBodySetPosition(r[2]->rider_bodies[RIDER_FRAME], 0.1f, 0, 0);
-        float fade[SCENE_SLOTS];
+        float fade[TRACK_SLOTS];
         scene_rider_fades(fade);
         EXPECT_NEAR(fade[1], c.want, 1e-5f) << "distance " << c.distance;
         EXPECT_EQ(fade[0], 1);
         EXPECT_EQ(fade[2], 1);
     }
     scene_config.ghost_fade_distance = 0;  // no distance: no division, no fade
-    float fade[SCENE_SLOTS];
+    float fade[TRACK_SLOTS];
     scene_rider_fades(fade);
     EXPECT_EQ(fade[1], 1);
 }
@@ -142,7 +142,7 @@ TEST_F(SceneRiders, StaleRemoteRiderHidden)
     world_state.slot_kinds[2] = 1;
     world_state.last_state_tick[1] = 1000 - 128;  // a second old
     world_state.last_state_tick[2] = 1000 - 127;
-    float fade[SCENE_SLOTS];
+    float fade[TRACK_SLOTS];
     scene_rider_fades(fade);
     EXPECT_EQ(fade[1], 0);
     EXPECT_EQ(fade[2], 1);

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/shell_run.h"
+#include "game/shell/shell_run.h"
 #include "base/fs.h"
 #include "base/glx.h"
 #include "base/glx_state.h"

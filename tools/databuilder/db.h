@@ -37,10 +37,8 @@ struct db_file {
 void db_buf_put(db_buf *b, const void *data, size_t n);
 // Appends printf-formatted text.
 void db_buf_printf(db_buf *b, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void db_buf_u8(db_buf *b, unsigned v);
 void db_buf_u16le(db_buf *b, unsigned v);
 void db_buf_u32le(db_buf *b, uint32_t v);
-void db_buf_f32le(db_buf *b, float v);
 void db_buf_free(db_buf *b);
 
 // --- output ---

@@ -39,11 +39,6 @@ void db_buf_printf(db_buf *b, const char *fmt, ...) {
   b->len += (size_t)n;
 }
 
-void db_buf_u8(db_buf *b, unsigned v) {
-  uint8_t c = (uint8_t)v;
-  db_buf_put(b, &c, 1);
-}
-
 void db_buf_u16le(db_buf *b, unsigned v) {
   uint8_t c[2] = {(uint8_t)v, (uint8_t)(v >> 8)};
   db_buf_put(b, c, 2);
@@ -52,12 +47,6 @@ void db_buf_u16le(db_buf *b, unsigned v) {
 void db_buf_u32le(db_buf *b, uint32_t v) {
   uint8_t c[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
   db_buf_put(b, c, 4);
-}
-
-void db_buf_f32le(db_buf *b, float v) {
-  uint32_t u;
-  memcpy(&u, &v, 4);
-  db_buf_u32le(b, u);
 }
 
 void db_buf_free(db_buf *b) {

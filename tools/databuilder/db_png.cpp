@@ -81,7 +81,6 @@ int db_png_rgb(db_buf *out, const uint8_t *px, int w, int h) {
   free(flipped);
   return ok;
 }
-int db_png_grey(db_buf *out, const uint8_t *px, int w, int h) { return db_png_encode(out, px, w, h, 1, 8); }
 
 
 

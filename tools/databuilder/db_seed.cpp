@@ -8,7 +8,7 @@
 
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
-#include "game/shell_run.h"
+#include "game/shell/shell_run.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
 

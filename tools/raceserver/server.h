@@ -65,7 +65,7 @@ struct server_client {
     net_address addr;
     uint32_t nonce;
     uint32_t race_id;           // the race id the client was last told
-    int gate;                   // start gate; NET_NO_SLOT = warm-up
+    int gate;                   // start gate; TRACK_NO_SLOT = warm-up
     char info[NET_INFO_CAPACITY + 1];  // the rider-info text as last received
     uint8_t state[NET_STATE_SIZE];
     int has_state;

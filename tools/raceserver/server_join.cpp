@@ -56,7 +56,7 @@ void server_hello(server_state *s, const uint8_t *p, const net_address *from)
         c->phase = SERVER_JOINED;
         c->addr = *from;
         c->nonce = next_nonce(s);
-        c->gate = NET_NO_SLOT;
+        c->gate = TRACK_NO_SLOT;
         c->last_heard = s->tick;
         net_reliable_reset(&c->channel);
         char host[64];
@@ -110,7 +110,7 @@ static int told_of(const server_state *s, int slot, int other)
     return other != slot && server_racer(s, other);
 }
 
-// After the rider info up to slot after (NET_NO_SLOT: none yet), the next
+// After the rider info up to slot after (TRACK_NO_SLOT: none yet), the next
 // one, or the race set-up once every rider went out. A client behind the
 // current race id is set up in warm-up, so it reaches ready and can be
 // told of the new race.
@@ -118,10 +118,10 @@ static void send_next_rider(server_state *s, int slot, uint32_t race_id, uint32_
 {
     server_client *c = &s->clients[slot];
     if (race_id != s->race.id) {
-        send_race_setup(s, slot, race_id, NET_NO_SLOT);
+        send_race_setup(s, slot, race_id, TRACK_NO_SLOT);
         return;
     }
-    for (int n = after == NET_NO_SLOT ? 0 : (int)after + 1; n < SERVER_SLOTS; n++) {
+    for (int n = after == TRACK_NO_SLOT ? 0 : (int)after + 1; n < SERVER_SLOTS; n++) {
         if (!told_of(s, slot, n))
             continue;
         uint8_t b[NET_MAX_TEXT];
@@ -149,7 +149,7 @@ static void enter_race(server_state *s, int slot)
         return;
     }
     s->clients[slot].gate = server_gate_for_newcomer(s);
-    if (s->clients[slot].gate < NET_NO_SLOT)
+    if (s->clients[slot].gate < TRACK_NO_SLOT)
         server_announce_again(s, "a rider joined before the drop");
     else
         printf("Slot %d watches in warm-up until the next race\n", slot);
@@ -186,7 +186,7 @@ static void on_ready(server_state *s, int slot, uint32_t race_id)
     c->phase = SERVER_IN_RACE;
     c->race_id = race_id;
     memset(c->sent_tick, 0, sizeof c->sent_tick);
-    if (c->gate < NET_NO_SLOT)
+    if (c->gate < TRACK_NO_SLOT)
         printf("Slot %d racing from gate %d\n", slot, c->gate);
     else
         printf("Slot %d in warm-up\n", slot);
@@ -253,7 +253,7 @@ void server_client_packet(server_state *s, int slot, const uint8_t *p, int n)
     switch (p[0]) {
     case NET_CLIENT_INFO: on_client_info(s, slot, p, n); break;
     case NET_TRACK_ACK:
-        if (c->phase >= SERVER_SETUP) send_next_rider(s, slot, race, NET_NO_SLOT);
+        if (c->phase >= SERVER_SETUP) send_next_rider(s, slot, race, TRACK_NO_SLOT);
         break;
     case NET_BIKE_ACK:
         if (c->phase >= SERVER_SETUP) send_next_rider(s, slot, race, pkt_u32_at(p + 13));

@@ -15,7 +15,7 @@
 int server_racer(const server_state *s, int slot)
 {
     const server_client *c = &s->clients[slot];
-    return c->phase >= SERVER_SETUP && c->gate < NET_NO_SLOT;
+    return c->phase >= SERVER_SETUP && c->gate < TRACK_NO_SLOT;
 }
 
 int server_race_dropped(const server_state *s)
@@ -77,15 +77,15 @@ void server_announce_again(server_state *s, const char *why)
 int server_gate_for_newcomer(server_state *s)
 {
     if (!s->race.running || s->race.done || server_race_dropped(s))
-        return NET_NO_SLOT;
-    for (int n = 0; n < NET_NO_SLOT; n++) {
+        return TRACK_NO_SLOT;
+    for (int n = 0; n < TRACK_NO_SLOT; n++) {
         int g = nth_gate(s->cfg, n), used = 0;
         for (int i = 0; i < SERVER_SLOTS && !used; i++)
             used = server_racer(s, i) && s->clients[i].gate == g;
         if (!used)
             return g;
     }
-    return NET_NO_SLOT;
+    return TRACK_NO_SLOT;
 }
 
 static int laps_completed(const server_config *cfg, int gates)
