@@ -17,10 +17,10 @@
 #include <string>
 
 #include "base/fs.h"
-#include "base/util.h"
-#include "game/cfg.h"
-#include "game/race.h"
-#include "game/shell_run.h"
+#include "base/util_string.h"
+#include "game/rules/cfg.h"
+#include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "base/model.h"
 #include "sim/rider.h"
 #include "sim/roost.h"
@@ -93,7 +93,7 @@ inline void robot_race_extra(int slot)
     if (!r)
         return;
     world_state.slot_riders[slot] = r;
-    world_state.slot_kinds[slot] = SLOT_PILOT;
+    world_state.slot_kinds[slot] = WORLD_KIND_ROBOT;
     int g = current_track.start_gate_count;
     const start_gate *gate = &current_track.start_gates[slot % g];
     float back = (float)(slot / g) + 0.0625f;
@@ -113,7 +113,7 @@ inline int robot_race_start(int n)
     int drawn = n < race_hook.roster_count ? n : race_hook.roster_count;
     for (int s = 0; s < drawn; s++)
         kinds[s] = GATE_ROBOT;
-    configured_track_name = "rabbithill";
+    cfg_configured_track_name = "rabbithill";
     sim_state.tick = 0;
     race_reset(kinds, 0, 0, 0, 2, 0);
     if (!race.loaded || current_track.start_gate_count <= 0)
