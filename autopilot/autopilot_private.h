@@ -10,9 +10,6 @@
 
 #define AP_DT (1.0f / 128.0f)
 
-// The line follower's name for m_clampf, until it calls m_clampf itself.
-static inline float ap_clamp(float v, float lo, float hi) { return m_clampf(v, lo, hi); }
-
 // A rider contact this recent (a second) still holds a stuck robot back.
 enum { AP_TOUCH_TICKS = 128 };
 // 1 when r touched another rider less than AP_TOUCH_TICKS ticks before tick.

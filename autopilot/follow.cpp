@@ -2,6 +2,7 @@
 // turn toward, the lean that turn needs within traction and near jumps,
 // riders ahead, steering, speed control and throttle smoothing.
 #include "autopilot/autopilot_private.h"
+#include "base/mathlib.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -12,12 +13,10 @@ namespace
 
 const float kUprightSpeed = 7.5f; // ft/s: below it no lean target
 
-float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Axes x, y, z (9 floats) from a velocity: -z along travel, y up.
 void velocity_basis(const float v[3], float basis[9])
 {
-    float l = sqrtf(dot3(v, v));
+    float l = sqrtf(v3_dot(v, v));
     float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (int k = 0; k < 9; k++)
         basis[k] = id[k];
@@ -42,8 +41,6 @@ void line_point(const line_sample *f, int count, float at, float out[3])
     out[1] = f[i].y + (f[i + 1].y - f[i].y) * u;
     out[2] = f[i].z + (f[i + 1].z - f[i].z) * u;
 }
-
-int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int side_xz(const float *a, const float *b, const float *p)
 {
@@ -98,7 +95,7 @@ const rider *rider_ahead(const rider *r, const float basis[9], float v)
         float q[3], w[3], ob[9], fp[4][3];
         ap_frame_pos(o, q);
         ap_frame_vel(o, w);
-        float speed = sqrtf(dot3(w, w));
+        float speed = sqrtf(v3_dot(w, w));
         if (!footprints_may_meet(p, v, q, speed))
             continue;
         velocity_basis(w, ob);
@@ -126,8 +123,8 @@ int tile_at(const terrain *t, float x, float z)
     int s = 1 << t->levels;
     if (!t->tile_map || t->tile_cell_size <= 0)
         return -1;
-    int ix = clampi((int)floorf(x / t->tile_cell_size), 0, s - 1);
-    int iz = clampi((int)floorf(z / t->tile_cell_size), 0, s - 1);
+    int ix = m_clampi((int)floorf(x / t->tile_cell_size), 0, s - 1);
+    int iz = m_clampi((int)floorf(z / t->tile_cell_size), 0, s - 1);
     int k = t->tile_map[iz * s + ix];
     return k < t->tile_count ? k : -1;
 }
@@ -145,7 +142,7 @@ float traction_clamp(const rider *r, float lean, float roll, float x, float z)
     dBodyVectorFromWorld(r->rider_bodies[RIDER_FRAME], n[0], n[1], n[2], l);
     float sigma = atan2f((float)l[0], (float)l[1]);
     float m = fminf(atanf(t->friction_value[k][0]), 3 * (float)M_PI / 8);
-    return ap_clamp(lean, roll - sigma - m, roll - sigma + m);
+    return m_clampf(lean, roll - sigma - m, roll - sigma + m);
 }
 
 float ground_force(const wheel_contact *w)
@@ -170,7 +167,7 @@ float autopilot_progress(const rider *r)
     ap_frame_axis(r, 0, 0, -1, fwd);
     auto ahead = [&](int k) {
         float d[3] = {s[k].x - p[0], s[k].y - p[1], s[k].z - p[2]};
-        return dot3(d, fwd);
+        return v3_dot(d, fwd);
     };
     int k = h - 1;
     while (k >= 0 && ahead(k) >= 0)
@@ -178,7 +175,7 @@ float autopilot_progress(const rider *r)
     float fk = ahead(k < 0 ? 0 : k);
     float f1 = k + 1 == h ? -1 : ahead(k + 1);
     if (f1 > 0 && f1 - fk > 0)
-        return k + 1 + ap_clamp(-fk / (f1 - fk), 0, 1);
+        return k + 1 + m_clampf(-fk / (f1 - fk), 0, 1);
     return (float)(k + 1);
 }
 
@@ -187,7 +184,7 @@ float autopilot_turn_radius(const rider *r, const float q[3], float c, const flo
     float p[3];
     ap_frame_pos(r, p);
     float d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    double x = dot3(d, basis), z = -dot3(d, basis + 6);
+    double x = v3_dot(d, basis), z = -v3_dot(d, basis + 6);
     if (z <= 0)
         return x >= 0 ? 10.0f : -10.0f;
     double ac = fabs((double)c), l = sqrt((c - x) * (c - x) + z * z);
@@ -224,24 +221,24 @@ float autopilot_avoid_rider(rider *r, float c, const float basis[9], float v, fl
                             const rider *other)
 {
     float tau = fminf((sim_state.tick - sim_state.gate_drop_tick) * AP_DT, 100);
-    float b = ap_clamp((tau - 3) / 2, 0, 1) * ap_clamp((120 - tau) / 100, 0, 1);
+    float b = m_clampf((tau - 3) / 2, 0, 1) * m_clampf((120 - tau) / 100, 0, 1);
     float L = 8 * b + 12;
     float p[3], q[3], V[3];
     ap_frame_pos(r, p);
     ap_frame_pos(other, q);
     ap_frame_vel(other, V);
     float dd[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    float D = sqrtf(dot3(dd, dd));
+    float D = sqrtf(v3_dot(dd, dd));
     float C[3] = {q[0] - (p[0] + c * basis[0]), q[1] - (p[1] + c * basis[1]),
                   q[2] - (p[2] + c * basis[2])};
-    float c2 = dot3(C, C), along = c2 > 0 ? dot3(V, C) / c2 : 0;
+    float c2 = v3_dot(C, C), along = c2 > 0 ? v3_dot(V, C) / c2 : 0;
     float P[3] = {V[0] - along * C[0], V[1] - along * C[1], V[2] - along * C[2]};
-    float W = dot3(P, basis + 6) < 0 ? sqrtf(dot3(P, P)) : 0;
+    float W = v3_dot(P, basis + 6) < 0 ? sqrtf(v3_dot(P, P)) : 0;
     if (D >= L) {
         if (W < target) {
             float k = (v - W) / 5, x = -2.5f * k * k + v * k - (k * W + D);
             if (x > -L) {
-                target += (W - target) * ap_clamp((x + L) / 3, 0, 1);
+                target += (W - target) * m_clampf((x + L) / 3, 0, 1);
                 for (int j = 0; j < 4; j++)
                     r->followed_ids[j] = 0;
             }
@@ -298,7 +295,7 @@ void autopilot_speed_control(rider *r, float v, float target)
         rider_set_clutch(r, 1);
     } else {
         float rpm = r->engine_speed * 60 / (2 * (float)M_PI);
-        rider_set_clutch(r, ap_clamp((rpm - (r->bike.downshift_rpm - 1000)) / 1000, 0, 1));
+        rider_set_clutch(r, m_clampf((rpm - (r->bike.downshift_rpm - 1000)) / 1000, 0, 1));
     }
 }
 
@@ -307,7 +304,7 @@ float ap_avoid_ahead(rider *r, float target)
     float vel[3], basis[9];
     ap_frame_vel(r, vel);
     velocity_basis(vel, basis);
-    float v = sqrtf(dot3(vel, vel));
+    float v = sqrtf(v3_dot(vel, vel));
     const rider *o = rider_ahead(r, basis, v);
     // Two stuck robots pressed together would each wait for the other.
     if (!o || (o->pilot_state != AP_PILOT_FOLLOWING && ap_touched_lately(r, sim_state.tick)))
@@ -359,12 +356,12 @@ void follow_place(rider *r, follow_tick *f)
     f->line = ap_followed(r, &f->count);
     ap_frame_pos(r, f->pos);
     ap_frame_vel(r, f->vel);
-    f->speed = sqrtf(dot3(f->vel, f->vel));
+    f->speed = sqrtf(v3_dot(f->vel, f->vel));
     f->roll = bike_roll_angle(r->rider_bodies[RIDER_FRAME]);
     rider_set_dab(r, f->speed < kUprightSpeed ? 1 : 0);
     f->progress = autopilot_progress(r);
-    f->at = clampi((int)f->progress, 0, f->count - 1);
-    f->next = clampi(f->at + 1, 0, f->count - 1);
+    f->at = m_clampi((int)f->progress, 0, f->count - 1);
+    f->next = m_clampi(f->at + 1, 0, f->count - 1);
 }
 
 // The recorded speed at the progress.
@@ -384,7 +381,7 @@ void follow_jump_ahead(follow_tick *f)
         return;
     const line_sample *l = &f->line[f->at];
     float d[3] = {l->x - f->pos[0], l->y - f->pos[1], l->z - f->pos[2]};
-    f->jump_time = (f->jump - f->at) * 0.25f + (f->speed > 0 ? sqrtf(dot3(d, d)) / f->speed : 0);
+    f->jump_time = (f->jump - f->at) * 0.25f + (f->speed > 0 ? sqrtf(v3_dot(d, d)) / f->speed : 0);
 }
 
 // The direction of travel, the load on the wheels and what the lean rides.
@@ -406,7 +403,7 @@ int samples_straight_ahead(const follow_tick *f)
     for (int k = f->at + 1; k <= f->at + 6 && k < f->count; k++) {
         const line_sample *l = &f->line[k];
         float d[3] = {l->x - f->pos[0], l->y - f->pos[1], l->z - f->pos[2]};
-        float fz = dot3(d, f->basis + 6), fx = dot3(d, f->basis);
+        float fz = v3_dot(d, f->basis + 6), fx = v3_dot(d, f->basis);
         if (!(fz < 0 && fabsf(fx) <= -fz / 8))
             break;
         n++;
@@ -433,9 +430,9 @@ void follow_aim(const rider *r, follow_tick *f)
         return;
     }
     const line_sample *l = f->line;
-    float w = ap_clamp(2 * (2 - f->jump_time), 0, 1);
-    int a = clampi(f->at + 3, 0, f->count - 1), j0 = clampi(f->jump, 0, f->count - 1);
-    int j3 = clampi(f->jump + 3, 0, f->count - 1);
+    float w = m_clampf(2 * (2 - f->jump_time), 0, 1);
+    int a = m_clampi(f->at + 3, 0, f->count - 1), j0 = m_clampi(f->jump, 0, f->count - 1);
+    int j3 = m_clampi(f->jump + 3, 0, f->count - 1);
     f->aim[0] = l[a].x + w * (f->pos[0] + l[j3].x - l[j0].x - l[a].x);
     f->aim[1] = l[a].y + w * (f->pos[1] + l[j3].y - l[j0].y - l[a].y);
     f->aim[2] = l[a].z + w * (f->pos[2] + l[j3].z - l[j0].z - l[a].z);
@@ -453,7 +450,7 @@ void follow_turn(const rider *r, follow_tick *f)
 void follow_traction(rider *r, follow_tick *f)
 {
     float before = f->lean;
-    for (int k = clampi(f->at + 4, 0, f->count - 1); k >= f->at; k--)
+    for (int k = m_clampi(f->at + 4, 0, f->count - 1); k >= f->at; k--)
         f->lean = traction_clamp(r, f->lean, f->roll, f->line[k].x, f->line[k].z);
     const dReal *fw = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
     const dReal *fv = dBodyGetLinearVel(r->rider_bodies[RIDER_FRONT_WHEEL]);
@@ -473,8 +470,8 @@ void follow_front_skid(const rider *r, follow_tick *f)
     f->skid_speed = 0;
     if (r->front_contact.depth >= 0) {
         const float *pv = r->front_contact.point_velocity;
-        f->skid_speed = sqrtf(dot3(pv, pv));
-        f->throttle_scale = ap_clamp((16 - f->skid_speed) / 16, 0, 1);
+        f->skid_speed = sqrtf(v3_dot(pv, pv));
+        f->throttle_scale = m_clampf((16 - f->skid_speed) / 16, 0, 1);
     }
 }
 
@@ -498,13 +495,13 @@ void follow_near_jump(follow_tick *f)
     float tj = f->jump_time;
     if (!(tj < 3))
         return;
-    float h = ap_clamp((3 - tj) / 2, 0, 1);
+    float h = m_clampf((3 - tj) / 2, 0, 1);
     f->throttle_scale += (1 - f->throttle_scale) * h;
     f->target_speed +=
         (fmaxf(f->speed, fabsf(f->line[f->at].speed) + 2) - f->target_speed) * h;
     float lim = (float)M_PI / 2 - h * 7 * (float)M_PI / 16;
-    f->lean = ap_clamp(f->lean, -lim, lim);
-    f->roll_rate_limit += ((float)M_PI / 8 - f->roll_rate_limit) * ap_clamp((3 - tj) / 3, 0, 1);
+    f->lean = m_clampf(f->lean, -lim, lim);
+    f->roll_rate_limit += ((float)M_PI / 8 - f->roll_rate_limit) * m_clampf((3 - tj) / 3, 0, 1);
 }
 
 // Riders ahead, after the jump's speed: one who must hold his speed for a
@@ -525,7 +522,7 @@ void follow_steer(rider *r, const follow_tick *f)
     float rate = (f->lean - f->roll) * f->lean_gain, limit = f->roll_rate_limit;
     if ((f->roll < 0) != (rate < 0))
         limit *= 2;
-    rate = ap_clamp(rate, -limit, limit);
+    rate = m_clampf(rate, -limit, limit);
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     const dReal *w = dBodyGetAngularVel(frame);
     dVector3 wl;
@@ -537,8 +534,8 @@ void follow_steer(rider *r, const follow_tick *f)
         q = -4 * (e + 1.0f / 8);
     float a = bike_steer_command(r, bike_slip_angle(r)), steer = a;
     if (r->front_contact.depth > 0)
-        steer = a + (q - a) * ap_clamp((4 - f->skid_speed) / 4, 0, 1);
-    rider_set_steer(r, ap_clamp(steer, -1, 1));
+        steer = a + (q - a) * m_clampf((4 - f->skid_speed) / 4, 0, 1);
+    rider_set_steer(r, m_clampf(steer, -1, 1));
 }
 
 // The throttle scaled for a skid and smoothed: right after a lean cut it
@@ -547,11 +544,11 @@ void follow_smooth_throttle(rider *r, const follow_tick *f)
 {
     float y = f->throttle_scale * r->controls.throttle;
     if (sim_state.tick - r->pilot_tick_stamp < 16)
-        y = ap_clamp(y, 0, r->pilot_timer + 1.0f / 32);
+        y = m_clampf(y, 0, r->pilot_timer + 1.0f / 32);
     else
-        y = ap_clamp(y, r->pilot_timer - 1.0f / 32, 1);
+        y = m_clampf(y, r->pilot_timer - 1.0f / 32, 1);
     r->pilot_timer = y;
-    rider_set_throttle(r, r->crash_timer > 0 ? 0 : ap_clamp(y, 0, 1));
+    rider_set_throttle(r, r->crash_timer > 0 ? 0 : m_clampf(y, 0, 1));
 }
 
 } // namespace
