@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_user_dir();
     if (!ready) {
         ready = fuzz_world_open();
-        shell_install_hooks();  // the game's wiring
-        track_hook.track_long_name = listed;
+        shell_install_hooks();
+        track_hooks h = track_hook;
+        h.track_long_name = listed;
+        track_set_hooks(&h);
         cfg_configured_track_name = "tinytrack";
     }
     fuzz_put("demos/fz.qzdemo", std::string((const char *)data, size));
