@@ -116,6 +116,34 @@ int line_slot_cost(const line_slot *s, int type)
     }
 }
 
+namespace
+{
+
+// One more segment for the chains from one first recording: for each
+// recording i of the new segment the cheapest chain ending there, through
+// the first recording k (in ascending order) that gives it. Recordings that
+// no chain reaches are skipped whole; most slots are empty.
+void extend_chains(const int *A, const int *cost, const uint8_t (*conn)[LINE_SLOTS], int *next,
+                   uint8_t *back)
+{
+    for (int i = 0; i < LINE_SLOTS; i++) {
+        next[i] = LINE_NO_CHAIN;
+        back[i] = (uint8_t)kNoBack;
+    }
+    for (int k = 0; k < LINE_SLOTS; k++) {
+        if (A[k] >= LINE_NO_CHAIN)
+            continue;
+        int v = A[k] + cost[k];
+        for (int i = 0; i < LINE_SLOTS; i++)
+            if (conn[k][i] && (back[i] == (uint8_t)kNoBack || v < next[i])) {
+                next[i] = v < LINE_NO_CHAIN ? v : LINE_NO_CHAIN;
+                back[i] = (uint8_t)k;
+            }
+    }
+}
+
+} // namespace
+
 void autopilot_plan_routes(uint8_t (*back)[LINE_SLOTS][LINE_SLOTS], int (*A)[LINE_SLOTS], int s0,
                            int n, int type)
 {
@@ -136,20 +164,7 @@ void autopilot_plan_routes(uint8_t (*back)[LINE_SLOTS][LINE_SLOTS], int (*A)[LIN
             continue;
         }
         for (int o = 0; o < LINE_SLOTS; o++)
-            for (int i = 0; i < LINE_SLOTS; i++) {
-                int best = LINE_NO_CHAIN, bk = kNoBack;
-                for (int k = 0; k < LINE_SLOTS; k++) {
-                    if (!conn[k][i] || A[o][k] >= LINE_NO_CHAIN)
-                        continue;
-                    int v = A[o][k] + cost[k];
-                    if (bk == kNoBack || v < best) {
-                        best = v < LINE_NO_CHAIN ? v : LINE_NO_CHAIN;
-                        bk = k;
-                    }
-                }
-                next[o][i] = best;
-                back[t - 1][o][i] = (uint8_t)bk;
-            }
+            extend_chains(A[o], cost, conn, next[o], back[t - 1][o]);
         memcpy(A, next, sizeof next);
     }
 }
