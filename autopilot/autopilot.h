@@ -98,7 +98,7 @@ struct autopilot_hooks {
     int (*final_lap)(void);           // lap whose end finishes the race
     void (*loading_screen)(const char *text);
 };
-extern autopilot_hooks autopilot_hook;   // written only by autopilot_set_hooks
+extern autopilot_hooks autopilot_hook; // written only by autopilot_set_hooks
 
 // --- wiring ---
 // Replaces every hook with h's (null: all unset).

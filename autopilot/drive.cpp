@@ -6,8 +6,7 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 
-namespace
-{
+namespace {
 
 const float kReady = 5.0f; // s after set-up: the gate is ready
 // ft/s: a recovering robot's pace while it touches another rider, and while

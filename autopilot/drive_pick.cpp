@@ -7,8 +7,7 @@
 #include "platform/wenk.h"
 #include "sim/sim.h"
 
-namespace
-{
+namespace {
 
 int cost_type(const rider *r)
 {

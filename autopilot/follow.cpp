@@ -8,8 +8,7 @@
 #include "sim/world_tick.h"
 #include "terrain/terrain.h"
 
-namespace
-{
+namespace {
 
 const float kUprightSpeed = 7.5f; // ft/s: below it no lean target
 
@@ -313,8 +312,7 @@ float ap_avoid_ahead(rider *r, float target)
     return autopilot_avoid_rider(r, c, basis, v, target, o);
 }
 
-namespace
-{
+namespace {
 
 // What one tick of line following works out, step by step.
 struct follow_tick {
@@ -329,7 +327,7 @@ struct follow_tick {
     float basis[9];  // of the direction of travel
     float load;      // load factor on the wheels, at least 1
     float roll_rate_limit;
-    float curve;     // the radius the present lean rides at
+    float curve; // the radius the present lean rides at
     const rider *ahead;
     float aim[3]; // the point to turn toward
     float lean_gain;
@@ -458,8 +456,8 @@ void follow_traction(rider *r, follow_tick *f)
                              (float)(fw[2] + 0.25 * fv[2]));
     if (f->lean == before)
         return;
-    f->target_speed = fminf(f->target_speed, sqrtf(tanf(fabsf(f->lean)) * f->load *
-                                                   fabsf(f->turn_radius) * 32));
+    f->target_speed =
+        fminf(f->target_speed, sqrtf(tanf(fabsf(f->lean)) * f->load * fabsf(f->turn_radius) * 32));
     r->pilot_tick_stamp = sim_state.tick;
 }
 
@@ -497,8 +495,7 @@ void follow_near_jump(follow_tick *f)
         return;
     float h = m_clampf((3 - tj) / 2, 0, 1);
     f->throttle_scale += (1 - f->throttle_scale) * h;
-    f->target_speed +=
-        (fmaxf(f->speed, fabsf(f->line[f->at].speed) + 2) - f->target_speed) * h;
+    f->target_speed += (fmaxf(f->speed, fabsf(f->line[f->at].speed) + 2) - f->target_speed) * h;
     float lim = (float)M_PI / 2 - h * 7 * (float)M_PI / 16;
     f->lean = m_clampf(f->lean, -lim, lim);
     f->roll_rate_limit += ((float)M_PI / 8 - f->roll_rate_limit) * m_clampf((3 - tj) / 3, 0, 1);
@@ -510,8 +507,8 @@ void follow_near_jump(follow_tick *f)
 void follow_riders_ahead(rider *r, follow_tick *f)
 {
     if (f->ahead)
-        f->target_speed = autopilot_avoid_rider(r, f->curve, f->basis, f->speed, f->target_speed,
-                                                f->ahead);
+        f->target_speed =
+            autopilot_avoid_rider(r, f->curve, f->basis, f->speed, f->target_speed, f->ahead);
 }
 
 // The steering that leans the bike toward the lean target at a limited

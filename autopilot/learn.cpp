@@ -15,8 +15,7 @@ autopilot_hooks autopilot_hook;
 
 void autopilot_set_hooks(const autopilot_hooks *h) { autopilot_hook = h ? *h : autopilot_hooks{}; }
 
-namespace
-{
+namespace {
 
 int debug_on(void) { return wenk_debug_level() >= 1; }
 

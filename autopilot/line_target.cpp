@@ -2,8 +2,7 @@
 // fastest line of the segment or the next gate.
 #include "autopilot/autopilot_private.h"
 
-namespace
-{
+namespace {
 
 int next_gate(const rider *r, float out[3])
 {

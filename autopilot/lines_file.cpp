@@ -11,8 +11,7 @@
 #include "base/util_alloc.h"
 #include "platform/wenk.h"
 
-namespace
-{
+namespace {
 
 const char *const skill_files[AUTOPILOT_SKILLS] = {"lines_novice", "lines_amateur", "lines_expert"};
 
@@ -49,9 +48,9 @@ int read_row(stream *s, line_sample *p)
 
 int write_slot(stream *s, const line_slot *l)
 {
-    int ok = fs_printf(s, "%d %d %d %d %d %d %d %d %d\n", l->count, l->ticks_next, l->ticks_after,
-                       l->tests, l->best_next, l->best_after, l->sum_next, l->sum_after,
-                       l->crashes);
+    int ok =
+        fs_printf(s, "%d %d %d %d %d %d %d %d %d\n", l->count, l->ticks_next, l->ticks_after,
+                  l->tests, l->best_next, l->best_after, l->sum_next, l->sum_after, l->crashes);
     for (int i = 0; ok && i < l->count; i++) {
         const line_sample *p = &l->samples[i];
         ok = fs_printf(s, "[%f %f %f] %f %f\n", p->x, p->y, p->z, p->speed, p->roll);

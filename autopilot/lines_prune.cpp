@@ -2,8 +2,7 @@
 // time rule when a segment is full.
 #include "autopilot/autopilot.h"
 
-namespace
-{
+namespace {
 
 const int kPenalty = 640; // 5 s in ticks
 

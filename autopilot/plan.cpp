@@ -10,8 +10,7 @@
 #include "base/util_alloc.h"
 #include "platform/wenk.h"
 
-namespace
-{
+namespace {
 
 const float kPenalty = 640; // 5 s in ticks
 const uint8_t kNoBack = LINE_SLOTS;
@@ -101,12 +100,9 @@ int line_slot_cost(const line_slot *s, int type)
     float avg = s->tests > 0 ? (float)s->sum_next / t : 0;
     float share = s->tests + s->crashes > 0 ? c / (t + c) : 0;
     switch (type) {
-    case 0:
-        return s->tests < 5 ? 1000000 : (int)(avg + m_clampf(share, 0, 1) * kPenalty);
-    case 1:
-        return s->tests < 5 ? 1000000 : (int)(avg + m_clampf(share * 8 / 7, 0, 1) * kPenalty);
-    case 2:
-        return s->tests < 1 ? 1000000 : (int)(avg + m_clampf(share * 4, 0, 1) * kPenalty);
+    case 0: return s->tests < 5 ? 1000000 : (int)(avg + m_clampf(share, 0, 1) * kPenalty);
+    case 1: return s->tests < 5 ? 1000000 : (int)(avg + m_clampf(share * 8 / 7, 0, 1) * kPenalty);
+    case 2: return s->tests < 1 ? 1000000 : (int)(avg + m_clampf(share * 4, 0, 1) * kPenalty);
     default: {
         if (s->tests + s->crashes > 5 && 4 * s->tests < s->crashes)
             return 100000;
@@ -116,8 +112,7 @@ int line_slot_cost(const line_slot *s, int type)
     }
 }
 
-namespace
-{
+namespace {
 
 // One more segment for the chains from one first recording: for each
 // recording i of the new segment the cheapest chain ending there, through

@@ -11,8 +11,7 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 
-namespace
-{
+namespace {
 
 const int kStuckTicks = 30 * 128;
 const float kRoughSpeed = 22;  // ft/s over whoops, rollers and rhythm sections

@@ -31,13 +31,13 @@ void cpu_mmx_span_blend_bilinear(uint8_t *span, int count, const uint32_t *texel
                                  int height, int32_t u, int32_t v, int32_t du, int32_t dv);
 // Modulate each pixel by the bilinear filter of the 3-byte source on row
 // v / 65536; no clamping: the caller keeps x + 1 and y + 1 inside the source.
-void cpu_mmx_span_modulate(uint8_t *span, int count, const uint8_t *source, int width,
-                           int32_t u, int32_t v, int32_t du);
+void cpu_mmx_span_modulate(uint8_t *span, int count, const uint8_t *source, int width, int32_t u,
+                           int32_t v, int32_t du);
 
 // The same three routines in portable C, byte for byte equal.
 void cpu_plain_span_blend_nearest(uint8_t *span, int count, const uint32_t *texels, int width,
                                   int height, int32_t u, int32_t v, int32_t du, int32_t dv);
 void cpu_plain_span_blend_bilinear(uint8_t *span, int count, const uint32_t *texels, int width,
                                    int height, int32_t u, int32_t v, int32_t du, int32_t dv);
-void cpu_plain_span_modulate(uint8_t *span, int count, const uint8_t *source, int width,
-                             int32_t u, int32_t v, int32_t du);
+void cpu_plain_span_modulate(uint8_t *span, int count, const uint8_t *source, int width, int32_t u,
+                             int32_t v, int32_t du);

@@ -10,9 +10,9 @@ int cpu_mmx = 0;
 int cpu_detect_mmx(void)
 {
 #if defined(__x86_64__) || defined(__i386__)
-  unsigned int a, b, c, d;
-  if (__get_cpuid(1, &a, &b, &c, &d) && (d & (1u << 23)))
-    cpu_mmx = 1;
+    unsigned int a, b, c, d;
+    if (__get_cpuid(1, &a, &b, &c, &d) && (d & (1u << 23)))
+        cpu_mmx = 1;
 #endif
-  return cpu_mmx;
+    return cpu_mmx;
 }

@@ -19,21 +19,21 @@
 #include "base/image.h"
 
 enum {
-  FONT_MAX_GLYPHS = 4096,  // most quads text_layout reports
+    FONT_MAX_GLYPHS = 4096, // most quads text_layout reports
 };
 
 struct font {
-  uint32_t texture;        // main font only; 0 until loaded
-  mip_pyramid *pixels;     // RGBA pyramid kept for the digit fonts, or null
-  int32_t width, height;   // image size in pixels
-  float rectangles[256][4];  // per code: left, top, right, bottom texture coordinates
-  float advances[256];     // per code: advance in line heights
+    uint32_t texture;         // main font only; 0 until loaded
+    mip_pyramid *pixels;      // RGBA pyramid kept for the digit fonts, or null
+    int32_t width, height;    // image size in pixels
+    float rectangles[256][4]; // per code: left, top, right, bottom texture coordinates
+    float advances[256];      // per code: advance in line heights
 };
 
 // One laid-out character: its quad from (x, y) to (x + advance, y + 1).
 struct text_glyph {
-  float x, y, advance;
-  unsigned char code;
+    float x, y, advance;
+    unsigned char code;
 };
 
 extern font font_main;
@@ -65,13 +65,16 @@ void text_draw_shadowed(float r, float g, float b, float a, const char *text);
 // White text with a shadow of alpha 0.5.
 void text_draw_shadowed_white(const char *text);
 // Centred between left and right, by the width of the last line.
-void text_draw_centred(float r, float g, float b, float a, float left, float right, const char *text);
+void text_draw_centred(float r, float g, float b, float a, float left, float right,
+                       const char *text);
 // Centred, with the shadow.
-void text_draw_centred_shadowed(float r, float g, float b, float a, float left, float right, const char *text);
+void text_draw_centred_shadowed(float r, float g, float b, float a, float left, float right,
+                                const char *text);
 // Ending at right, by the width of the last line, with shadow.
 void text_draw_right_shadowed(float r, float g, float b, float a, float right, const char *text);
 
 // --- painting into images ---
 // Paints the digits of text centred into level 0 of a w x h RGBA image with
 // the digit font (the condensed one when it does not fit 9/8 of the width).
-void text_render_to_image(mip_pyramid *image, int w, int h, float r, float g, float b, float a, const char *text);
+void text_render_to_image(mip_pyramid *image, int w, int h, float r, float g, float b, float a,
+                          const char *text);

@@ -43,11 +43,11 @@ enum {
 };
 
 struct file_index_entry {
-    char *path;         // the real file to open (plain file or archive)
-    const char *name;   // relative name (member path for an archive member)
-    int32_t offset;     // data offset in path: 0, or the member's start
-    int32_t size;       // bytes (file size, or member size)
-    int32_t source;     // search folder index, or folders + k for archive k
+    char *path;       // the real file to open (plain file or archive)
+    const char *name; // relative name (member path for an archive member)
+    int32_t offset;   // data offset in path: 0, or the member's start
+    int32_t size;     // bytes (file size, or member size)
+    int32_t source;   // search folder index, or folders + k for archive k
 };
 
 // --- search folders ---
@@ -108,9 +108,9 @@ int fs_sync_folder(const char *path);
 enum { FS_SAVE_MOST = 16 }; // files one fs_save_all may write
 
 struct fs_save_job {
-    const char *name;                          // the file to replace
-    int (*write)(stream *s, void *context);    // 1 when all of it was written
-    void *context;                             // handed to write
+    const char *name;                       // the file to replace
+    int (*write)(stream *s, void *context); // 1 when all of it was written
+    void *context;                          // handed to write
 };
 
 // Saves name whole: write fills its temporary file; 1 when name now holds

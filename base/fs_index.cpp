@@ -148,8 +148,8 @@ static int vok_read_line(FILE *f, char *line)
 }
 
 // Parses a member line into a new entry; 1, or 0 when it is malformed.
-static int vok_member(const char *line, const file_index_entry *archive,
-                      int source, file_index_entry *out)
+static int vok_member(const char *line, const file_index_entry *archive, int source,
+                      file_index_entry *out)
 {
     char *end;
     long size = strtol(line, &end, 10);
@@ -173,7 +173,8 @@ static int vok_member(const char *line, const file_index_entry *archive,
 static void drop_entries_from(int first)
 {
     while (index_table.count > first) {
-        file_index_entry *e = (file_index_entry *)util_array_at(&index_table, index_table.count - 1);
+        file_index_entry *e =
+            (file_index_entry *)util_array_at(&index_table, index_table.count - 1);
         free((void *)e->name);
         index_table.count--;
     }
@@ -256,19 +257,18 @@ int fs_index_build(void)
     int dirs = 0;
     for (const char *dir; (dir = fs_search_dir(dirs)) != NULL; dirs++)
         fs_index_scan_dir(dir, (int)strlen(dir), dirs);
-    util_heap_sort(index_table.items, index_table.count, sizeof(file_index_entry), fs_index_compare);
+    util_heap_sort(index_table.items, index_table.count, sizeof(file_index_entry),
+                   fs_index_compare);
     index_dirs = dirs;
     read_archives(dirs);
-    util_heap_sort(index_table.items, index_table.count, sizeof(file_index_entry), fs_index_compare);
+    util_heap_sort(index_table.items, index_table.count, sizeof(file_index_entry),
+                   fs_index_compare);
     build_unique_names();
     index_built = 1;
     return 1;
 }
 
-const growable_array *fs_index(void)
-{
-    return index_built ? &index_table : NULL;
-}
+const growable_array *fs_index(void) { return index_built ? &index_table : NULL; }
 
 const char *const *fs_list(void)
 {

@@ -12,10 +12,7 @@
 
 enum { BACKUP_PATH_MAX = 1000, BACKUP_MAX = 9999, COPY_BLOCK = 65536 };
 
-static int is_read_mode(const char *mode)
-{
-    return strchr(mode, 'r') && !strchr(mode, '+');
-}
+static int is_read_mode(const char *mode) { return strchr(mode, 'r') && !strchr(mode, '+'); }
 
 void fs_make_parents(const char *path)
 {
@@ -119,10 +116,7 @@ int fs_open_plain(stream *s, const char *path, const char *mode)
 }
 
 // ASCII letters compared without case; other bytes exactly.
-static int ascii_lower(int c)
-{
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
+static int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 static int equal_nocase(const char *a, const char *b, size_t n)
 {

@@ -20,12 +20,12 @@
 struct stream;
 
 enum {
-  IMG_MAX_SIDE = 32768,        // largest accepted width or height
-  IMG_MAX_PIXELS = 1 << 26,    // largest accepted width x height
-  IMG_MIP_MAX_ALPHA = 1,       // halving option: alpha is the max, not the mean
+    IMG_MAX_SIDE = 32768,     // largest accepted width or height
+    IMG_MAX_PIXELS = 1 << 26, // largest accepted width x height
+    IMG_MIP_MAX_ALPHA = 1,    // halving option: alpha is the max, not the mean
 };
 
-typedef unsigned char mip_pyramid;   // a pyramid is a plain byte buffer
+typedef unsigned char mip_pyramid; // a pyramid is a plain byte buffer
 
 // --- pyramid layout ---
 // Bytes of a whole pyramid of w x h with c channels.
@@ -58,14 +58,16 @@ int img_read_rgb_stream(struct stream *s, mip_pyramid **pixels, int *w, int *h);
 int img_read_ppm(const char *magic, struct stream *s, mip_pyramid **pixels, int *w, int *h);
 // Predictive body after "R6" or "R7" as a pyramid of 3 or 4 channels ("R6"
 // read with 4 channels gets alpha 255). 1 or 0.
-int img_read_pred(const char *magic, struct stream *s, int channels, mip_pyramid **pixels, int *w, int *h);
+int img_read_pred(const char *magic, struct stream *s, int channels, mip_pyramid **pixels, int *w,
+                  int *h);
 // PGM "P5" or "P2" including its magic: w x h grey bytes, no smaller levels. 1 or 0.
 int img_read_pgm(struct stream *s, unsigned char **grey, int *w, int *h);
 
 // --- readers by name ---
 // PNG with its options text (heap string or null) and all levels built; the
 // levels follow "[mip_max_alpha]" and "[mip_custom]" in the options. 1 or 0.
-int img_read_png(const char *name, mip_pyramid **pixels, int *w, int *h, int *channels, char **options);
+int img_read_png(const char *name, mip_pyramid **pixels, int *w, int *h, int *channels,
+                 char **options);
 // PNG as 16-bit grey samples in host order, no smaller levels. 1 or 0.
 int img_read_png_grey16(const char *name, uint16_t **samples, int *w, int *h);
 // RGBA pyramid: PNG first, else the predictive format. 1 or 0.

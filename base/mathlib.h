@@ -11,7 +11,10 @@
 
 // --- scalars ---
 static inline float m_clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-static inline double m_clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+static inline double m_clampd(double v, double lo, double hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 static inline int m_clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // As m_clampf, but a value that is not a number ends at hi (inputs and
 // settings from outside, where NaN must not get through).
@@ -23,29 +26,55 @@ static inline float m_clampf_nan_hi(float v, float lo, float hi)
 static inline float m_signf(float x) { return x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f; }
 
 // --- 3-vectors (the output may be one of the inputs) ---
-static inline void v3_set(float o[3], float x, float y, float z) { o[0] = x; o[1] = y; o[2] = z; }
-static inline void v3_copy(float o[3], const float a[3]) { o[0] = a[0]; o[1] = a[1]; o[2] = a[2]; }
-static inline float v3_dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+static inline void v3_set(float o[3], float x, float y, float z)
+{
+    o[0] = x;
+    o[1] = y;
+    o[2] = z;
+}
+static inline void v3_copy(float o[3], const float a[3])
+{
+    o[0] = a[0];
+    o[1] = a[1];
+    o[2] = a[2];
+}
+static inline float v3_dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 static inline void v3_cross(float o[3], const float a[3], const float b[3])
 {
     float x = a[1] * b[2] - a[2] * b[1];
     float y = a[2] * b[0] - a[0] * b[2];
     float z = a[0] * b[1] - a[1] * b[0];
-    o[0] = x; o[1] = y; o[2] = z;
+    o[0] = x;
+    o[1] = y;
+    o[2] = z;
 }
 static inline void v3_sub(float o[3], const float a[3], const float b[3])
 {
-    o[0] = a[0] - b[0]; o[1] = a[1] - b[1]; o[2] = a[2] - b[2];
+    o[0] = a[0] - b[0];
+    o[1] = a[1] - b[1];
+    o[2] = a[2] - b[2];
 }
 static inline void v3_add(float o[3], const float a[3], const float b[3])
 {
-    o[0] = a[0] + b[0]; o[1] = a[1] + b[1]; o[2] = a[2] + b[2];
+    o[0] = a[0] + b[0];
+    o[1] = a[1] + b[1];
+    o[2] = a[2] + b[2];
 }
-static inline void v3_scale(float o[3], const float a[3], float s) { o[0] = a[0] * s; o[1] = a[1] * s; o[2] = a[2] * s; }
+static inline void v3_scale(float o[3], const float a[3], float s)
+{
+    o[0] = a[0] * s;
+    o[1] = a[1] * s;
+    o[2] = a[2] * s;
+}
 // o = a + b * s.
 static inline void v3_mad(float o[3], const float a[3], const float b[3], float s)
 {
-    o[0] = a[0] + b[0] * s; o[1] = a[1] + b[1] * s; o[2] = a[2] + b[2] * s;
+    o[0] = a[0] + b[0] * s;
+    o[1] = a[1] + b[1] * s;
+    o[2] = a[2] + b[2] * s;
 }
 static inline float v3_len2(const float a[3]) { return v3_dot(a, a); }
 static inline float v3_len(const float a[3]) { return sqrtf(v3_dot(a, a)); }
@@ -61,6 +90,8 @@ static inline void v3_normalise(float v[3])
 {
     float l = v3_len(v);
     if (l > 0.0f) {
-        v[0] /= l; v[1] /= l; v[2] /= l;
+        v[0] /= l;
+        v[1] /= l;
+        v[2] /= l;
     }
 }

@@ -26,30 +26,30 @@
 struct stream;
 
 enum {
-  MODEL_MAX_VERTICES = 1 << 18,
-  MODEL_MAX_TRIANGLES = 1 << 19,
-  MODEL_MAX_BONES = 64,
+    MODEL_MAX_VERTICES = 1 << 18,
+    MODEL_MAX_TRIANGLES = 1 << 19,
+    MODEL_MAX_BONES = 64,
 };
 
 struct mesh {
-  const char *name;        // the model's file name
-  mesh *next;              // next mesh of the same model, or null
-  int32_t generation;      // model load generation of the last use (first mesh)
-  int32_t environment;     // first mesh: any mesh is environment-mapped; others: this one is
-  uint32_t display_list;   // compiled drawing, or 0
-  int32_t vertex_count;    // V
-  int32_t triangle_count;  // T
-  int32_t bone_count;      // B, 0 = rigid
-  float colour[4];         // red, green, blue, alpha
-  float shininess;         // >= 0 lit, -1 environment-mapped, -2 self-lit
-  float *positions;        // 3 per vertex (2V entries when skinned)
-  float *normals;          // likewise
-  float *tangents;         // likewise
-  float *texcoords;        // u, v per vertex (v already 1 - v)
-  float *weights;          // B per vertex, summing to 1; null when rigid
-  int32_t *indices;        // 3 per triangle
-  float switch_distance;   // where this detail model takes over (0 for a base model)
-  mesh *next_detail;       // next lower-detail model, or null
+    const char *name;       // the model's file name
+    mesh *next;             // next mesh of the same model, or null
+    int32_t generation;     // model load generation of the last use (first mesh)
+    int32_t environment;    // first mesh: any mesh is environment-mapped; others: this one is
+    uint32_t display_list;  // compiled drawing, or 0
+    int32_t vertex_count;   // V
+    int32_t triangle_count; // T
+    int32_t bone_count;     // B, 0 = rigid
+    float colour[4];        // red, green, blue, alpha
+    float shininess;        // >= 0 lit, -1 environment-mapped, -2 self-lit
+    float *positions;       // 3 per vertex (2V entries when skinned)
+    float *normals;         // likewise
+    float *tangents;        // likewise
+    float *texcoords;       // u, v per vertex (v already 1 - v)
+    float *weights;         // B per vertex, summing to 1; null when rigid
+    int32_t *indices;       // 3 per triangle
+    float switch_distance;  // where this detail model takes over (0 for a base model)
+    mesh *next_detail;      // next lower-detail model, or null
 };
 
 // --- settings (start-up and the view) ---
@@ -90,19 +90,25 @@ int model_env_at(const mesh *model, float d);
 // --- per-mesh work ---
 void model_compute_tangents(mesh *m);
 // Skins a mesh from its rest pose; nothing when bone_count differs from the mesh's.
-void model_skin(mesh *m, const float *rest, const float *translation, const float *rotation, int bone_count);
+void model_skin(mesh *m, const float *rest, const float *translation, const float *rotation,
+                int bone_count);
 // Environment texture coordinates on the processor for a model at position
 // turned by rotation and seen from eye (straight up: the image centre).
-void model_env_coords(mesh *m, const float eye[3], const float position[3], const float rotation[9]);
+void model_env_coords(mesh *m, const float eye[3], const float position[3],
+                      const float rotation[9]);
 
 // --- drawing (GL context current; without one nothing is drawn) ---
 // Lit pass (stops at the first environment mesh) and environment pass.
-void model_draw_lit(mesh *model, const float eye[3], const float position[3], const float rotation[9],
-                    const float *rest, const float *translation, const float *rotation_bones, int bone_count);
-void model_draw_env(mesh *model, const float eye[3], const float position[3], const float rotation[9],
-                    const float *rest, const float *translation, const float *rotation_bones, int bone_count);
-void model_draw_lit_rigid(mesh *model, const float eye[3], const float position[3], const float rotation[9]);
-void model_draw_env_rigid(mesh *model, const float eye[3], const float position[3], const float rotation[9]);
+void model_draw_lit(mesh *model, const float eye[3], const float position[3],
+                    const float rotation[9], const float *rest, const float *translation,
+                    const float *rotation_bones, int bone_count);
+void model_draw_env(mesh *model, const float eye[3], const float position[3],
+                    const float rotation[9], const float *rest, const float *translation,
+                    const float *rotation_bones, int bone_count);
+void model_draw_lit_rigid(mesh *model, const float eye[3], const float position[3],
+                          const float rotation[9]);
+void model_draw_env_rigid(mesh *model, const float eye[3], const float position[3],
+                          const float rotation[9]);
 void model_draw_arrays(const mesh *m);
 void model_draw_immediate(const mesh *m);
 // Every triangle as a closed line loop (editor).

@@ -26,10 +26,7 @@ static int scan_peek(stream *s)
     return c;
 }
 
-static void scan_take(stream *s)
-{
-    s->pushed_back = -1;
-}
+static void scan_take(stream *s) { s->pushed_back = -1; }
 
 static uint32_t scan_consumed(const stream *s)
 {
@@ -41,10 +38,7 @@ static int is_space(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-static int is_digit(int c)
-{
-    return c >= '0' && c <= '9';
-}
+static int is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Skips white space; 1 when a byte follows, 0 at the end of input.
 static int skip_space(stream *s)
@@ -57,9 +51,12 @@ static int skip_space(stream *s)
 
 static int digit_value(int c)
 {
-    if (is_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
     return 99;
 }
 
@@ -123,8 +120,7 @@ int fs_scan_int(stream *s, va_list *args, int base, int width, int flags)
 
 // 10^(4096 >> i) for i = 0..12.
 static const long double scan_powers[13] = {
-    1e4096L, 1e2048L, 1e1024L, 1e512L, 1e256L, 1e128L, 1e64L,
-    1e32L, 1e16L, 1e8L, 1e4L, 1e2L, 1e1L};
+    1e4096L, 1e2048L, 1e1024L, 1e512L, 1e256L, 1e128L, 1e64L, 1e32L, 1e16L, 1e8L, 1e4L, 1e2L, 1e1L};
 
 static long double power_of_ten(int e)
 {
@@ -273,7 +269,8 @@ static const char *parse_set(const char *f, unsigned char member[256])
     return f + 1;
 }
 
-static int scan_set(stream *s, va_list *args, const unsigned char member[256], int width, int suppress)
+static int scan_set(stream *s, va_list *args, const unsigned char member[256], int width,
+                    int suppress)
 {
     int c = scan_peek(s);
     if (c < 0)
@@ -317,7 +314,8 @@ static int int_base(char conv)
     case 'd': return 10;
     case 'i': return 0;
     case 'o': return 8;
-    case 'x': case 'X': return 16;
+    case 'x':
+    case 'X': return 16;
     default: return -1;
     }
 }

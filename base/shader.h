@@ -17,22 +17,22 @@
 #include <GL/glext.h>
 
 enum {
-  SHADER_FIXED = 0,
-  SHADER_LIT = 1,
-  SHADER_ENV = 2,
-  SHADER_NORM_LIT = 3,
-  SHADER_NORM_ENV = 4,
-  SHADER_NORM_SPEC_LIT = 5,
-  SHADER_SLOTS = 6,
+    SHADER_FIXED = 0,
+    SHADER_LIT = 1,
+    SHADER_ENV = 2,
+    SHADER_NORM_LIT = 3,
+    SHADER_NORM_ENV = 4,
+    SHADER_NORM_SPEC_LIT = 5,
+    SHADER_SLOTS = 6,
 };
 
 struct shader_slots {
-  GLhandleARB program[SHADER_SLOTS];   // slot 0 always 0
-  GLhandleARB vertex[SHADER_SLOTS];
-  GLhandleARB fragment[SHADER_SLOTS];
-  int current;                         // slot in use
-  int switches;                        // program changes; the scene renderer zeroes it each frame
-  GLint envmat_env, envmat_norm_env;   // "envmat" locations, -1 until first asked
+    GLhandleARB program[SHADER_SLOTS]; // slot 0 always 0
+    GLhandleARB vertex[SHADER_SLOTS];
+    GLhandleARB fragment[SHADER_SLOTS];
+    int current;                       // slot in use
+    int switches;                      // program changes; the scene renderer zeroes it each frame
+    GLint envmat_env, envmat_norm_env; // "envmat" locations, -1 until first asked
 };
 
 extern shader_slots shader_state;
@@ -42,8 +42,8 @@ extern shader_slots shader_state;
 int shader_init_programs(void);
 // Builds one program from two sources into its slots; 1, or 0 after
 // emptying every slot (the logs say why).
-int shader_build_program(int program_slot, int vertex_slot, int fragment_slot, const char *vertex_source,
-                         const char *fragment_source, const char *name);
+int shader_build_program(int program_slot, int vertex_slot, int fragment_slot,
+                         const char *vertex_source, const char *fragment_source, const char *name);
 // Selects slot 0..5 (counting a switch); nothing for the current slot or above 5.
 void shader_use(int slot);
 // Sets "envmat" of "env" and "norm_env" to the transpose of m; ends on slot 0.

@@ -22,20 +22,20 @@ enum {
 };
 
 struct stream {
-    FILE *file;               // the open plain file, archive or gzip file
-    int32_t start;            // offset of the data in file (member start)
-    int32_t limit;            // bytes that may be delivered
-    uint32_t position;        // bytes taken so far (pushed-back byte counted)
-    int32_t pushed_back;      // byte looked at but not consumed, or -1
-    int32_t gzip;             // 1: data are read through raw inflate
-    int32_t compressed_size;  // gzip: compressed bytes available
-    int32_t compressed_read;  // gzip: compressed bytes read so far
-    int32_t stream_end;       // gzip: the compressed stream has ended
-    z_stream inflate_state;   // gzip: raw inflate state
+    FILE *file;                        // the open plain file, archive or gzip file
+    int32_t start;                     // offset of the data in file (member start)
+    int32_t limit;                     // bytes that may be delivered
+    uint32_t position;                 // bytes taken so far (pushed-back byte counted)
+    int32_t pushed_back;               // byte looked at but not consumed, or -1
+    int32_t gzip;                      // 1: data are read through raw inflate
+    int32_t compressed_size;           // gzip: compressed bytes available
+    int32_t compressed_read;           // gzip: compressed bytes read so far
+    int32_t stream_end;                // gzip: the compressed stream has ended
+    z_stream inflate_state;            // gzip: raw inflate state
     uint8_t input[FS_GZ_INPUT_SIZE];   // gzip: compressed bytes
     uint8_t window[FS_GZ_WINDOW_SIZE]; // gzip: decompressed, not delivered
-    uint8_t *window_read;     // gzip: next byte of window to deliver
-    int32_t write_failed;     // 1 once a write or flush failed
+    uint8_t *window_read;              // gzip: next byte of window to deliver
+    int32_t write_failed;              // 1 once a write or flush failed
 };
 
 // --- open and close ---

@@ -24,45 +24,45 @@
 #include "base/image.h"
 
 enum {
-  TEX_REPEAT = 65536,                // repeat flag carried in width / height arguments
-  TEX_HEADLESS_ID_BASE = 0x70000000, // first stand-in id without GL
-  TEX_SEQ_MAX_LENGTH = 65536,        // most steps of a ".seq" sequence
-  TEX_SEQ_MAX_FRAMES = 1024,         // most frames of a ".seq" file
+    TEX_REPEAT = 65536,                // repeat flag carried in width / height arguments
+    TEX_HEADLESS_ID_BASE = 0x70000000, // first stand-in id without GL
+    TEX_SEQ_MAX_LENGTH = 65536,        // most steps of a ".seq" sequence
+    TEX_SEQ_MAX_FRAMES = 1024,         // most frames of a ".seq" file
 };
 
 struct texture {
-  uint32_t id;          // GL texture name (or stand-in id without GL)
-  int32_t generation;   // load generation of the last use; 0 = permanent
-  int32_t bytes;        // bytes uploaded for it (all levels)
-  char *options;        // PNG options text or null, owned
-  char *name;           // as requested, without a leading "!", owned
+    uint32_t id;        // GL texture name (or stand-in id without GL)
+    int32_t generation; // load generation of the last use; 0 = permanent
+    int32_t bytes;      // bytes uploaded for it (all levels)
+    char *options;      // PNG options text or null, owned
+    char *name;         // as requested, without a leading "!", owned
 };
 
 struct tex_image {
-  int32_t width, height;
-  int32_t channels;     // always 4
-  mip_pyramid *pixels;  // RGBA pyramid, owned
-  int32_t generation;
-  int32_t bytes;        // width * height * 4
-  char *name;           // owned
+    int32_t width, height;
+    int32_t channels;    // always 4
+    mip_pyramid *pixels; // RGBA pyramid, owned
+    int32_t generation;
+    int32_t bytes; // width * height * 4
+    char *name;    // owned
 };
 
 struct tex_anim_frame {
-  int32_t width, height, channels;
-  mip_pyramid *pixels;  // owned
+    int32_t width, height, channels;
+    mip_pyramid *pixels; // owned
 };
 
 struct tex_anim {
-  uint32_t id;          // the texture whose levels are replaced
-  int32_t length;       // L, steps of the sequence
-  int32_t shown;        // frame currently in the texture
-  int32_t duration;     // race ticks (1/128 s) per step, > 0
-  int32_t loop;         // 1: repeat the sequence, 0: stop on its last step
-  int32_t start;        // race tick at which step 0 began
-  int32_t paused;       // 1: no updates
-  int32_t frame_count;  // F
-  tex_anim_frame *frames;  // F frames, owned
-  int32_t *sequence;    // L frame indices, each 0..F-1, owned
+    uint32_t id;            // the texture whose levels are replaced
+    int32_t length;         // L, steps of the sequence
+    int32_t shown;          // frame currently in the texture
+    int32_t duration;       // race ticks (1/128 s) per step, > 0
+    int32_t loop;           // 1: repeat the sequence, 0: stop on its last step
+    int32_t start;          // race tick at which step 0 began
+    int32_t paused;         // 1: no updates
+    int32_t frame_count;    // F
+    tex_anim_frame *frames; // F frames, owned
+    int32_t *sequence;      // L frame indices, each 0..F-1, owned
 };
 
 // --- set-up ---
@@ -97,7 +97,8 @@ uint32_t tex_upload(const mip_pyramid *pyr, int w, int h, int channels, int drop
 mip_pyramid *tex_fit(mip_pyramid *pyr, int *w, int *h, int channels, int drop);
 // A clamped texture showing text painted with the digit fonts; background
 // replaces the white fill and digit the black ink (3 bytes R, G, B each).
-uint32_t tex_make_text(const char *text, int w, int h, const uint8_t background[3], const uint8_t digit[3]);
+uint32_t tex_make_text(const char *text, int w, int h, const uint8_t background[3],
+                       const uint8_t digit[3]);
 // Deletes a texture tex_make_text made at w x h (0 is none) and takes its
 // bytes from the texture memory total.
 void tex_free_text(uint32_t id, int w, int h);

@@ -7,15 +7,15 @@
 #include "base/util_array.h"
 
 struct tex_state {
-  int ready;                  // tables set up
-  growable_array textures;    // texture *
-  growable_array images;      // tex_image *
-  growable_array anims;       // tex_anim *
-  int32_t generation;         // current load generation, 0 before the first race
-  long total;                 // bytes uploaded in this generation
-  int detail;                 // top levels dropped from large images
-  int gl;                     // a GL context is current
-  uint32_t next_headless;     // next stand-in id without GL
+    int ready;               // tables set up
+    growable_array textures; // texture *
+    growable_array images;   // tex_image *
+    growable_array anims;    // tex_anim *
+    int32_t generation;      // current load generation, 0 before the first race
+    long total;              // bytes uploaded in this generation
+    int detail;              // top levels dropped from large images
+    int gl;                  // a GL context is current
+    uint32_t next_headless;  // next stand-in id without GL
 };
 
 extern tex_state tex_st;
@@ -25,7 +25,8 @@ void tex_tables_ready(void);
 // Index of the cached entry for name in a table of records whose name is
 // found by name_of: exact bytes first, else ignoring ASCII case (then the
 // case-mismatch warning is printed); -1 when none.
-int tex_cache_find(const growable_array *table, const char *name, const char *(*name_of)(const void *));
+int tex_cache_find(const growable_array *table, const char *name,
+                   const char *(*name_of)(const void *));
 // 1 when v is a power of two.
 int tex_is_pow2(int v);
 // Replaces every level of the bound texture id with a pyramid of the same

@@ -9,10 +9,7 @@
 
 static void (*fatal_hook)(void);
 
-void util_set_fatal_hook(void (*hook)(void))
-{
-    fatal_hook = hook;
-}
+void util_set_fatal_hook(void (*hook)(void)) { fatal_hook = hook; }
 
 void mem_die(void)
 {

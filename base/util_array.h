@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 enum {
-    UTIL_ARRAY_START = 16,     // capacity of a new table
+    UTIL_ARRAY_START = 16, // capacity of a new table
 };
 
 struct growable_array {

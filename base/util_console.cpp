@@ -10,15 +10,9 @@ console_ring util_console;
 
 static const double *console_clock;
 
-void util_console_clear(void)
-{
-    memset(&util_console, 0, sizeof util_console);
-}
+void util_console_clear(void) { memset(&util_console, 0, sizeof util_console); }
 
-void util_console_set_clock(const double *game_clock)
-{
-    console_clock = game_clock;
-}
+void util_console_set_clock(const double *game_clock) { console_clock = game_clock; }
 
 int util_console_print(const char *text)
 {

@@ -7,16 +7,16 @@
 #include <stdint.h>
 
 enum {
-    CONSOLE_LINES = 1000,      // lines kept in the ring
-    CONSOLE_LINE_SIZE = 128,   // bytes per line: 127 characters and a zero
-    CONSOLE_MAX_NOTICES = 5,   // recent lines shown at most
+    CONSOLE_LINES = 1000,    // lines kept in the ring
+    CONSOLE_LINE_SIZE = 128, // bytes per line: 127 characters and a zero
+    CONSOLE_MAX_NOTICES = 5, // recent lines shown at most
 };
 
 struct console_ring {
     char lines[CONSOLE_LINES][CONSOLE_LINE_SIZE]; // zero-terminated lines
-    int32_t next;          // slot the next line overwrites, 0..999
-    int32_t notice_count;  // recent lines on screen, 0..5
-    double notice_expiry;  // game clock time at which notice_count next drops
+    int32_t next;                                 // slot the next line overwrites, 0..999
+    int32_t notice_count;                         // recent lines on screen, 0..5
+    double notice_expiry; // game clock time at which notice_count next drops
 };
 
 // The program's one console ring (the console screen and the HUD read it).

@@ -20,24 +20,52 @@
 enum {
     ED_UNDO_LEVELS = 8,
     ED_WIDGET_COUNT = 35,
-    ED_PAINT_WIDGET = 0x10000,   // paint state bit: the press began on a widget
+    ED_PAINT_WIDGET = 0x10000, // paint state bit: the press began on a widget
     ED_KEY_TAB = 9,
     ED_KEY_BACKSPACE = 8,
 };
 
 enum ed_mode_index {
-    ED_RAISE, ED_LOWER, ED_SMOOTH, ED_SMUDGE, ED_SNAP,
-    ED_GRAD_LINEAR_PAINT, ED_GRAD_LINEAR_ADD, ED_GRAD_RADIAL_PAINT, ED_GRAD_RADIAL_ADD,
-    ED_GRAD_PLACEMENT, ED_GRAD_EDIT, ED_TIMING_GATE, ED_BILLBOARDS, ED_STATUES,
-    ED_TILEMAP, ED_DECALS, ED_MODE_COUNT
+    ED_RAISE,
+    ED_LOWER,
+    ED_SMOOTH,
+    ED_SMUDGE,
+    ED_SNAP,
+    ED_GRAD_LINEAR_PAINT,
+    ED_GRAD_LINEAR_ADD,
+    ED_GRAD_RADIAL_PAINT,
+    ED_GRAD_RADIAL_ADD,
+    ED_GRAD_PLACEMENT,
+    ED_GRAD_EDIT,
+    ED_TIMING_GATE,
+    ED_BILLBOARDS,
+    ED_STATUES,
+    ED_TILEMAP,
+    ED_DECALS,
+    ED_MODE_COUNT
 };
 
 // Widget indices used by the editor's rules.
 enum ed_widget_index {
-    ED_W_SUBMODE = 16, ED_W_SAVE, ED_W_ZOOM, ED_W_STRENGTH, ED_W_FOCUS, ED_W_RADIUS,
-    ED_W_BB_SPACING, ED_W_HEIGHT, ED_W_NEW_GRADIENT, ED_W_COPY_GRADIENT,
-    ED_W_SEGMENT_TYPE, ED_W_GRANULARITY, ED_W_SET_FROM_TERRAIN, ED_W_FLATTEN,
-    ED_W_TILE, ED_W_DECAL_SPACING, ED_W_ORIENTATION, ED_W_HIDE_DIFFERENT, ED_W_DUMMY
+    ED_W_SUBMODE = 16,
+    ED_W_SAVE,
+    ED_W_ZOOM,
+    ED_W_STRENGTH,
+    ED_W_FOCUS,
+    ED_W_RADIUS,
+    ED_W_BB_SPACING,
+    ED_W_HEIGHT,
+    ED_W_NEW_GRADIENT,
+    ED_W_COPY_GRADIENT,
+    ED_W_SEGMENT_TYPE,
+    ED_W_GRANULARITY,
+    ED_W_SET_FROM_TERRAIN,
+    ED_W_FLATTEN,
+    ED_W_TILE,
+    ED_W_DECAL_SPACING,
+    ED_W_ORIENTATION,
+    ED_W_HIDE_DIFFERENT,
+    ED_W_DUMMY
 };
 
 enum { ED_SUB_ASSIGN, ED_SUB_RAISE_ONLY, ED_SUB_LOWER_ONLY };
@@ -55,7 +83,7 @@ struct ed_widget {
 };
 
 struct ed_gradient_point {
-    float distance;  // along the axis from the start
+    float distance; // along the axis from the start
     float height;
 };
 
@@ -69,27 +97,27 @@ struct ed_gradient {
 };
 
 struct ed_undo_level {
-    uint8_t *shading;  // [side * side * 3]
-    float *heights;    // [side * side]
+    uint8_t *shading; // [side * side * 3]
+    float *heights;   // [side * side]
 };
 
 struct ed_state {
-    int hot_widget;              // -1 none
+    int hot_widget; // -1 none
     char pressed_text[112];
-    int hit_x, hit_y;            // pointer at the last hit test
+    int hit_x, hit_y; // pointer at the last hit test
     terrain *ter;
-    float *snapshot;             // heights at the start of the stroke
-    int dirty;                   // heights changed since the last push
-    float centre[2];             // world x, z at the window's middle
-    int paint;                   // 0 idle, 1 terrain, widget | ED_PAINT_WIDGET
+    float *snapshot; // heights at the start of the stroke
+    int dirty;       // heights changed since the last push
+    float centre[2]; // world x, z at the window's middle
+    int paint;       // 0 idle, 1 terrain, widget | ED_PAINT_WIDGET
     int view_drag;
-    int calls;                   // ed_update calls since the paint press
-    float anchor[2];             // pointer at the last view-drag step
+    int calls;       // ed_update calls since the paint press
+    float anchor[2]; // pointer at the last view-drag step
     int mode;
     int selected_gate;
     int drag_kind;
     float smudge_anchor[2];
-    growable_array gradients;    // of ed_gradient
+    growable_array gradients; // of ed_gradient
     int selected_point, selected_gradient;
     int selected_billboard, last_billboard_copy, selected_statue, selected_decal;
     ed_undo_level undo[ED_UNDO_LEVELS];
@@ -118,7 +146,7 @@ struct ed_rect {
 extern ed_state ed;
 extern ed_rect ed_widget_rects[ED_WIDGET_COUNT];
 extern ed_widget ed_widgets[ED_WIDGET_COUNT];
-extern ed_shell_hooks ed_shell;   // written only by ed_set_shell
+extern ed_shell_hooks ed_shell; // written only by ed_set_shell
 
 // --- lifetime ---
 // Replaces what the game shell provides with h's (null: all unset).

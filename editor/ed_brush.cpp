@@ -32,8 +32,12 @@ static float block_height(float fx, float fz, int d)
     if (u + v > 1.0f) {
         u = 1.0f - u;
         v = 1.0f - v;
-        int s = xa; xa = xb; xb = s;
-        s = za; za = zb; zb = s;
+        int s = xa;
+        xa = xb;
+        xb = s;
+        s = za;
+        za = zb;
+        zb = s;
     }
     float h0 = snap_at(t, xa * d, za * d);
     float h1 = snap_at(t, xb * d, za * d);
@@ -64,8 +68,10 @@ static void put_height(terrain *t, int j, int i, float m)
     if (j < 0 || i < 0 || j >= t->side || i >= t->side || t->deformation_locked)
         return;
     t->heights_changed = 1;
-    if (m > t->max_height) t->max_height = m;
-    if (m < t->min_height) t->min_height = m;
+    if (m > t->max_height)
+        t->max_height = m;
+    if (m < t->min_height)
+        t->min_height = m;
     t->heights[i * t->side + j] = m;
 }
 
@@ -79,8 +85,8 @@ static void after_edit(terrain *t, int x0, int z0, int x1, int z1)
 
 // Disc mean of the snapshot with a running sum along the row.
 struct smooth_sum {
-    int radius;        // I
-    int half[1024];    // w(L)
+    int radius;     // I
+    int half[1024]; // w(L)
     double sum;
     int count;
     int last_j, last_i;
@@ -165,8 +171,10 @@ void ed_brush_apply(const float p[2])
         u[1] = az / d;
     }
     int m = t->side - 1;
-    int x0 = m_clampi((int)floorf((cx - r) / c), 0, m), x1 = m_clampi((int)ceilf((cx + r) / c), 0, m);
-    int z0 = m_clampi((int)floorf((cz - r) / c), 0, m), z1 = m_clampi((int)ceilf((cz + r) / c), 0, m);
+    int x0 = m_clampi((int)floorf((cx - r) / c), 0, m),
+        x1 = m_clampi((int)ceilf((cx + r) / c), 0, m);
+    int z0 = m_clampi((int)floorf((cz - r) / c), 0, m),
+        z1 = m_clampi((int)ceilf((cz + r) / c), 0, m);
     static smooth_sum sm;
     if (mode == ED_SMOOTH) {
         sm.radius = m_clampi((int)s, 1, 1024);
@@ -192,9 +200,15 @@ void ed_brush_apply(const float p[2])
             case ED_LOWER: k = sv - s; break;
             case ED_SMOOTH: k = smooth_target(&sm, j, i); break;
             case ED_SMUDGE: k = smudge_target(j, i, u, s); break;
-            case ED_GRAD_LINEAR_PAINT: k = ed_gradient_linear_value((float)j * c, (float)i * c); break;
-            case ED_GRAD_LINEAR_ADD: k = ed_gradient_linear_value((float)j * c, (float)i * c) + sv; break;
-            case ED_GRAD_RADIAL_PAINT: k = ed_gradient_radial_value((float)j * c, (float)i * c); break;
+            case ED_GRAD_LINEAR_PAINT:
+                k = ed_gradient_linear_value((float)j * c, (float)i * c);
+                break;
+            case ED_GRAD_LINEAR_ADD:
+                k = ed_gradient_linear_value((float)j * c, (float)i * c) + sv;
+                break;
+            case ED_GRAD_RADIAL_PAINT:
+                k = ed_gradient_radial_value((float)j * c, (float)i * c);
+                break;
             default: k = ed_gradient_radial_value((float)j * c, (float)i * c) + sv; break;
             }
             float mv = sv + (k - sv) * w;
@@ -206,8 +220,10 @@ void ed_brush_apply(const float p[2])
                 float f = s < 1.0f ? s : 1.0f, l = (mv - sv) * f;
                 mv = l >= 0.0f ? fminf(mv, h + l) : fmaxf(mv, h + l);
             }
-            if (sub == ED_SUB_RAISE_ONLY && mv < sv) mv = sv;
-            if (sub == ED_SUB_LOWER_ONLY && mv > sv) mv = sv;
+            if (sub == ED_SUB_RAISE_ONLY && mv < sv)
+                mv = sv;
+            if (sub == ED_SUB_LOWER_ONLY && mv > sv)
+                mv = sv;
             put_height(t, j, i, mv);
         }
     }
@@ -222,7 +238,8 @@ void ed_snap_apply(const float p[2])
     float c = t->cell_size, s = (float)exp2(ed_widgets[ED_W_STRENGTH].value);
     int k = 0;
     if (c < s)
-        for (k = 1; c * (float)(1 << k) < s && k < 30; k++) {}
+        for (k = 1; c * (float)(1 << k) < s && k < 30; k++) {
+        }
     int b = 1 << k, level = t->levels - k, m = t->side - 1;
     int fx = (int)floorf(p[0] / c), fz = (int)floorf(p[1] / c);
     int x0 = fx < 0 ? 0 : (fx & -b) < m ? (fx & -b) : m;

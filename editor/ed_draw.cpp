@@ -58,9 +58,15 @@ static void circle(float x, float z, float r)
 static void rings(float x, float z, int selected)
 {
     float m = handle();
-    if (selected) glColor4f(0, 0, 0, 1); else glColor4f(0.5f, 0.5f, 0.5f, 1);
+    if (selected)
+        glColor4f(0, 0, 0, 1);
+    else
+        glColor4f(0.5f, 0.5f, 0.5f, 1);
     ed_draw_ring(x, z, 0.5f * m, 0.375f * m);
-    if (selected) glColor4f(1, 1, 1, 1); else glColor4f(0, 0, 0, 1);
+    if (selected)
+        glColor4f(1, 1, 1, 1);
+    else
+        glColor4f(0, 0, 0, 1);
     ed_draw_ring(x, z, 0.5f * m, 0.25f * m);
 }
 
@@ -95,9 +101,15 @@ static void arrow_at(float x, float z, float angle, int selected)
     glRotatef(angle * 180.0f / (float)M_PI, 0, 1, 0);
     float m = handle();
     glScalef(m, m, m);
-    if (selected) glColor4f(0, 0, 0, 1); else glColor4f(0.5f, 0.5f, 0.5f, 1);
+    if (selected)
+        glColor4f(0, 0, 0, 1);
+    else
+        glColor4f(0.5f, 0.5f, 0.5f, 1);
     ed_draw_arrow(0.5f, 4, 0.375f);
-    if (selected) glColor4f(1, 1, 1, 1); else glColor4f(0, 0, 0, 1);
+    if (selected)
+        glColor4f(1, 1, 1, 1);
+    else
+        glColor4f(0, 0, 0, 1);
     ed_draw_arrow(0.5f, 4, 0.25f);
     glPopMatrix();
 }
@@ -113,9 +125,12 @@ void ed_draw_gradient(int index)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1, 1, 1, a);
     glBegin(GL_LINES);
-    glVertex3f(g->start[0], 0, g->start[1]); glVertex3f(g->end[0], 0, g->end[1]);
-    glVertex3f(g->start[0] - 2 * m, 0, g->start[1]); glVertex3f(g->start[0] + 2 * m, 0, g->start[1]);
-    glVertex3f(g->start[0], 0, g->start[1] - 2 * m); glVertex3f(g->start[0], 0, g->start[1] + 2 * m);
+    glVertex3f(g->start[0], 0, g->start[1]);
+    glVertex3f(g->end[0], 0, g->end[1]);
+    glVertex3f(g->start[0] - 2 * m, 0, g->start[1]);
+    glVertex3f(g->start[0] + 2 * m, 0, g->start[1]);
+    glVertex3f(g->start[0], 0, g->start[1] - 2 * m);
+    glVertex3f(g->start[0], 0, g->start[1] + 2 * m);
     glEnd();
     for (int e = 0; e < 2; e++) {
         const float *p = e ? g->end : g->start;
@@ -126,7 +141,8 @@ void ed_draw_gradient(int index)
     }
     if (index == ed.selected_gradient) {
         float r = hypotf(g->end[0] - g->start[0], g->end[1] - g->start[1]);
-        const ed_gradient_point *sp = (const ed_gradient_point *)util_array_at(&g->points, ed.selected_point);
+        const ed_gradient_point *sp =
+            (const ed_gradient_point *)util_array_at(&g->points, ed.selected_point);
         if (ed.mode == ED_GRAD_EDIT && sp)
             r = sp->distance;
         glColor4f(1, 1, 1, 0.25f);
@@ -149,17 +165,22 @@ static void profile_chart(void)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1, 1, 1, 0.25f);
     glBegin(GL_QUADS);
-    glVertex3f(d0, 0, 0); glVertex3f(d1, 0, 0); glVertex3f(d1, 0, -100); glVertex3f(d0, 0, -100);
+    glVertex3f(d0, 0, 0);
+    glVertex3f(d1, 0, 0);
+    glVertex3f(d1, 0, -100);
+    glVertex3f(d0, 0, -100);
     glEnd();
     glBegin(GL_LINES);
     for (int pass = 0; pass < 2; pass++) {
         float step = pass ? 2.5f : 10.0f;
         glColor4f(0, 0, 0, pass ? 0.0625f : 0.25f);
         for (float hgt = 0; hgt <= 100.0f; hgt += step) {
-            glVertex3f(d0, 0, -hgt); glVertex3f(d1, 0, -hgt);
+            glVertex3f(d0, 0, -hgt);
+            glVertex3f(d1, 0, -hgt);
         }
         for (float d = d0; d <= d1; d += step) {
-            glVertex3f(d, 0, 0); glVertex3f(d, 0, -100);
+            glVertex3f(d, 0, 0);
+            glVertex3f(d, 0, -100);
         }
     }
     glEnd();
@@ -203,7 +224,10 @@ void ed_draw_snap_square(const float p[2])
     float x = floorf(p[0] / b) * b, z = floorf(p[1] / b) * b;
     glColor4f(1, 1, 1, 1);
     glBegin(GL_LINE_LOOP);
-    glVertex3f(x, 0, z); glVertex3f(x + b, 0, z); glVertex3f(x + b, 0, z + b); glVertex3f(x, 0, z + b);
+    glVertex3f(x, 0, z);
+    glVertex3f(x + b, 0, z);
+    glVertex3f(x + b, 0, z + b);
+    glVertex3f(x, 0, z + b);
     glEnd();
 }
 
@@ -213,7 +237,10 @@ static void gates(void)
         const checkpoint *c = &current_track.checkpoints[i];
         float x = c->post_a[0], z = c->post_a[2], dx = c->post_b[0], dz = c->post_b[2];
         float r = c->radius, a = atan2f(dx, dz), l = hypotf(dx, dz);
-        if (i == ed.selected_gate) glColor4f(1, 1, 1, 1); else glColor4f(0, 0, 0, 1);
+        if (i == ed.selected_gate)
+            glColor4f(1, 1, 1, 1);
+        else
+            glColor4f(0, 0, 0, 1);
         glBegin(GL_LINE_LOOP);
         for (int k = 0; k <= 32; k++) {
             float t = a - (float)M_PI / 2 + (float)k * (float)M_PI / 32;
@@ -229,7 +256,8 @@ static void gates(void)
         char text[16];
         snprintf(text, sizeof text, "%d", i);
         glPushMatrix();
-        glTranslatef(current_track.checkpoints[i].post_a[0], 0, current_track.checkpoints[i].post_a[2]);
+        glTranslatef(current_track.checkpoints[i].post_a[0], 0,
+                     current_track.checkpoints[i].post_a[2]);
         glRotatef(-90, 1, 0, 0);
         glScalef(25, 25, 25);
         text_draw_white(text);
@@ -242,7 +270,10 @@ void ed_draw_billboard_circle(int i, int selected)
     const billboard *b = (const billboard *)util_array_at(&current_track.billboards, i);
     if (!b)
         return;
-    if (selected) glColor4f(1, 1, 1, 1); else glColor4f(0, 0, 0, 1);
+    if (selected)
+        glColor4f(1, 1, 1, 1);
+    else
+        glColor4f(0, 0, 0, 1);
     circle(b->x, b->z, b->size * b->aspect * 0.5f);
     rings(b->x, b->z, selected);
 }
@@ -255,7 +286,8 @@ void ed_draw_statues(void)
         if (!s->mdl)
             continue;
         const float *o = s->orientation;
-        float m[16] = {o[0], o[3], o[6], 0, o[1], o[4], o[7], 0, o[2], o[5], o[8], 0, s->x, s->y, s->z, 1};
+        float m[16] = {o[0], o[3], o[6], 0, o[1], o[4], o[7], 0,
+                       o[2], o[5], o[8], 0, s->x, s->y, s->z, 1};
         glPushMatrix();
         glMultMatrixf(m);
         model_draw_wire(s->mdl);
@@ -265,7 +297,8 @@ void ed_draw_statues(void)
 
 void ed_draw_decals_near(const float p[2])
 {
-    const growable_array *list = decal_query_rect(ed.ter, p[0] - 100, p[1] - 100, p[0] + 100, p[1] + 100);
+    const growable_array *list =
+        decal_query_rect(ed.ter, p[0] - 100, p[1] - 100, p[0] + 100, p[1] + 100);
     if (!list)
         return;
     const decal *ref = (const decal *)util_array_at(&ed.ter->decals, ed.selected_decal);
@@ -287,7 +320,8 @@ static void overlay(const float p[2])
     if (mode >= ED_GRAD_LINEAR_PAINT && mode <= ED_GRAD_EDIT)
         for (int i = 0; i < ed.gradients.count; i++)
             ed_draw_gradient(i);
-    if (mode <= ED_SMUDGE || mode == ED_TILEMAP || (mode >= ED_GRAD_LINEAR_PAINT && mode <= ED_GRAD_RADIAL_ADD))
+    if (mode <= ED_SMUDGE || mode == ED_TILEMAP ||
+        (mode >= ED_GRAD_LINEAR_PAINT && mode <= ED_GRAD_RADIAL_ADD))
         brush_circles(p);
     else if (mode == ED_SNAP)
         ed_draw_snap_square(p);
@@ -342,7 +376,9 @@ void ed_draw(void)
         ed_shell.pointer(&px, &py);
     float p[2];
     ed_screen_to_world(px, py, p);
-    t->camera_pos[0] = p[0]; t->camera_pos[1] = 0; t->camera_pos[2] = p[1];
+    t->camera_pos[0] = p[0];
+    t->camera_pos[1] = 0;
+    t->camera_pos[2] = p[1];
     t->view_dir[0] = t->view_dir[1] = t->view_dir[2] = 0;
     for (int k = 0; k < (ed.mode == ED_DECALS ? 4 : 1); k++)
         ground_update(t);

@@ -69,8 +69,8 @@ static int write_edinfo(stream *s)
     int ok = 1;
     for (int i = 0; i < ed.gradients.count; i++) {
         const ed_gradient *g = (const ed_gradient *)util_array_at(&ed.gradients, i);
-        ok &= fs_printf(s, "add_gradient %f %f %f %f\n", g->start[0], g->start[1],
-                        g->end[0], g->end[1]);
+        ok &= fs_printf(s, "add_gradient %f %f %f %f\n", g->start[0], g->start[1], g->end[0],
+                        g->end[1]);
         for (int k = 0; k < g->points.count; k++) {
             const float *p = (const float *)util_array_at(&g->points, k);
             const uint8_t *type = (const uint8_t *)util_array_at(&g->segment_types, k);
@@ -80,10 +80,7 @@ static int write_edinfo(stream *s)
     return ok;
 }
 
-int ed_edinfo_save(void)
-{
-    return ed_save_file(folder(), "edinfo", write_edinfo);
-}
+int ed_edinfo_save(void) { return ed_save_file(folder(), "edinfo", write_edinfo); }
 
 // The arguments after keyword when line starts with it as a whole word.
 static const char *command_args(const char *line, const char *keyword)
@@ -110,7 +107,10 @@ static void edinfo_line(const char *line)
         if (sscanf(args, "%f %f %f %f", &a, &b, &c, &d) != 4 || ed_gradient_new() < 0)
             return;
         ed_gradient *g = (ed_gradient *)util_array_at(&ed.gradients, ed.selected_gradient);
-        g->start[0] = a; g->start[1] = b; g->end[0] = c; g->end[1] = d;
+        g->start[0] = a;
+        g->start[1] = b;
+        g->end[0] = c;
+        g->end[1] = d;
         g->points.count = g->segment_types.count = 0;
     } else if ((args = command_args(line, "add_point"))) {
         ed_gradient *g = (ed_gradient *)util_array_at(&ed.gradients, ed.selected_gradient);
@@ -210,12 +210,14 @@ static int write_statues(stream *s)
         if (tex) {
             size_t n = strlen(tex);
             const char *type = n >= 5 && strcmp(tex + n - 4, ".ppm") == 0 ? "ppm" : "png";
-            ok &= fs_printf(s, "\t\ttexture { uv_mapping pigment { image_map { %s \"%s\"} } "
-                            "scale <1,-1,1> }\n", type, tex[0] == '@' ? tex + 1 : tex);
+            ok &= fs_printf(s,
+                            "\t\ttexture { uv_mapping pigment { image_map { %s \"%s\"} } "
+                            "scale <1,-1,1> }\n",
+                            type, tex[0] == '@' ? tex + 1 : tex);
         }
         const float *m = st->orientation;
-        ok &= fs_printf(s, "\t\tmatrix <%f,%f,%f,%f,%f,%f,%f,%f,%f,0,0,0>\n",
-                        m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]);
+        ok &= fs_printf(s, "\t\tmatrix <%f,%f,%f,%f,%f,%f,%f,%f,%f,0,0,0>\n", m[0], m[3], m[6],
+                        m[1], m[4], m[7], m[2], m[5], m[8]);
         ok &= fs_printf(s, "\t\ttranslate <%f,%f,%f>\n\t}\n", st->x, st->y, st->z);
     }
     return ok & fs_puts(s, "}\n");
@@ -241,9 +243,11 @@ static int write_pov(stream *s)
     const terrain *t = ed.ter;
     float size = t ? t->world_size : 0.0f, lo = t ? t->min_height : 0.0f;
     float hi = t ? t->max_height : 0.0f;
-    ok &= fs_printf(s, "#declare ground = height_field {\n\tpng \"terrain.png\"\n"
+    ok &= fs_printf(s,
+                    "#declare ground = height_field {\n\tpng \"terrain.png\"\n"
                     "\tscale <1, 1, -1>\n\ttranslate <0, 0, 1>\n\tscale <%f,%f,%f>\n"
-                    "\ttranslate <0,%f,0>\n}\n", size, hi - lo, size, lo);
+                    "\ttranslate <0,%f,0>\n}\n",
+                    size, hi - lo, size, lo);
     return ok;
 }
 

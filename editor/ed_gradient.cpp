@@ -195,8 +195,10 @@ int ed_gradient_copy(void)
     ed_gradient *g = ed_gradient_selected();
     float ax = src->end[0] - src->start[0], az = src->end[1] - src->start[1], l = hypotf(ax, az);
     float ox = l > 0 ? 10 * az / l : 0, oz = l > 0 ? -10 * ax / l : 0;
-    g->start[0] = src->start[0] + ox; g->start[1] = src->start[1] + oz;
-    g->end[0] = src->end[0] + ox; g->end[1] = src->end[1] + oz;
+    g->start[0] = src->start[0] + ox;
+    g->start[1] = src->start[1] + oz;
+    g->end[0] = src->end[0] + ox;
+    g->end[1] = src->end[1] + oz;
     g->points.count = g->segment_types.count = 0;
     for (int k = 0; k < src->points.count; k++)
         ed_gradient_add_point(g, pt(src, k)->distance, pt(src, k)->height, seg(src, k));
@@ -222,7 +224,8 @@ void ed_gradient_set_from_terrain(void)
         float ex = (g->end[0] - g->start[0]) / l, ez = (g->end[1] - g->start[1]) / l;
         for (int i = 0; (float)i * c < l; i++) {
             float t = (float)i * c;
-            ed_gradient_add_point(g, t, ed_height_at_level(n, g->start[0] + t * ex, g->start[1] + t * ez), 0);
+            ed_gradient_add_point(
+                g, t, ed_height_at_level(n, g->start[0] + t * ex, g->start[1] + t * ez), 0);
         }
         ed_gradient_add_point(g, l, ed_height_at_level(n, g->end[0], g->end[1]), 0);
     }
@@ -281,7 +284,8 @@ void ed_gradient_edit_press(const float p[2])
     }
     ed.drag_kind = 0;
     for (int k = 1; k < n; k++) {
-        if (g->start[0] + pt(g, k - 1)->distance < p[0] && p[0] < g->start[0] + pt(g, k)->distance) {
+        if (g->start[0] + pt(g, k - 1)->distance < p[0] &&
+            p[0] < g->start[0] + pt(g, k)->distance) {
             if (insert_point(g, k, p[0] - g->start[0], g->start[1] - p[1], seg(g, k - 1)))
                 select_point(g, k);
             return;
@@ -289,10 +293,7 @@ void ed_gradient_edit_press(const float p[2])
     }
 }
 
-static float snap_to(float v, float g)
-{
-    return g != 0.0f ? floorf(v / g + 0.5f) * g : v;
-}
+static float snap_to(float v, float g) { return g != 0.0f ? floorf(v / g + 0.5f) * g : v; }
 
 void ed_gradient_edit_drag(const float p[2])
 {

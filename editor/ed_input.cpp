@@ -40,8 +40,10 @@ static void slider_add(int w, double delta)
 {
     ed_widget *s = &ed_widgets[w];
     s->value += delta;
-    if (s->value > s->max) s->value = s->max;
-    if (s->value < s->min) s->value = s->min;
+    if (s->value > s->max)
+        s->value = s->max;
+    if (s->value < s->min)
+        s->value = s->min;
 }
 
 void ed_widget_action(int key)
@@ -155,8 +157,8 @@ static int paint_button(int key, int pressed)
                 ed_undo_push();
         }
         ed_gradient *g = ed_gradient_selected();
-        if (ed.paint == 1 && ed.mode == ED_GRAD_PLACEMENT && (ed.drag_kind == 1 || ed.drag_kind == 2) &&
-            g && ed_gradient_flat(g))
+        if (ed.paint == 1 && ed.mode == ED_GRAD_PLACEMENT &&
+            (ed.drag_kind == 1 || ed.drag_kind == 2) && g && ed_gradient_flat(g))
             ed_gradient_reset_points();
         ed.paint = 0;
         return 1;
@@ -194,34 +196,70 @@ static int paint_button(int key, int pressed)
 
 // Digit keys 1..9 pick these modes.
 static const int digit_modes[9] = {
-    ED_SMOOTH, ED_SNAP, ED_GRAD_LINEAR_PAINT, ED_GRAD_LINEAR_ADD, ED_GRAD_RADIAL_PAINT,
-    ED_GRAD_RADIAL_ADD, ED_GRAD_PLACEMENT, ED_GRAD_EDIT, ED_TIMING_GATE,
+    ED_SMOOTH,
+    ED_SNAP,
+    ED_GRAD_LINEAR_PAINT,
+    ED_GRAD_LINEAR_ADD,
+    ED_GRAD_RADIAL_PAINT,
+    ED_GRAD_RADIAL_ADD,
+    ED_GRAD_PLACEMENT,
+    ED_GRAD_EDIT,
+    ED_TIMING_GATE,
 };
 
 static int plain_key(int key)
 {
     float quarter = ed_span() * 0.25f;
-    if (key == ed_shell.left_key) ed.centre[0] -= quarter;
-    else if (key == ed_shell.right_key) ed.centre[0] += quarter;
-    else if (key == ed_shell.up_key) ed.centre[1] -= quarter;
-    else if (key == ed_shell.down_key) ed.centre[1] += quarter;
-    else if (key == '=') slider_add(ED_W_ZOOM, 0.5);
-    else if (key == '-') slider_add(ED_W_ZOOM, -0.5);
-    else if (key == ']') slider_add(ED_W_STRENGTH, ed_widgets[ED_W_STRENGTH].step);
-    else if (key == '[') slider_add(ED_W_STRENGTH, -ed_widgets[ED_W_STRENGTH].step);
-    else if (key == 's') ed_save_all();
-    else if (key == 'p') { pov_export(); ed.status = "Pov!"; }
-    else if (key == 'u') { ed.status = "OK"; if (ed.dirty) ed_undo_push(); }
-    else if (key == ED_KEY_BACKSPACE) ed_undo();
-    else if (key == 'f') ed_gradient_reset_points();
-    else if (key >= '1' && key <= '9') ed_set_mode(digit_modes[key - '1']);
-    else if ((key == 127 || key == 'x') && ed.mode == ED_BILLBOARDS) { float p[2]; pointer_world(p); ed_billboard_delete(p); }
-    else if ((key == 127 || key == 'x') && ed.mode == ED_STATUES) ed_statue_delete_nearest();
-    else if (key == 'd' && ed.mode == ED_STATUES) { float p[2]; pointer_world(p); ed_statue_duplicate(p); }
-    else if ((key == 127 || key == 'x') && ed.mode == ED_DECALS) { ed_decal_erase(0); return 0; }
-    else if (key == 'X' && ed.mode == ED_DECALS) ed_decal_erase(50);
-    else if (key == 'd' && ed.mode == ED_DECALS) ed_decal_place(1);
-    else return 0;
+    if (key == ed_shell.left_key)
+        ed.centre[0] -= quarter;
+    else if (key == ed_shell.right_key)
+        ed.centre[0] += quarter;
+    else if (key == ed_shell.up_key)
+        ed.centre[1] -= quarter;
+    else if (key == ed_shell.down_key)
+        ed.centre[1] += quarter;
+    else if (key == '=')
+        slider_add(ED_W_ZOOM, 0.5);
+    else if (key == '-')
+        slider_add(ED_W_ZOOM, -0.5);
+    else if (key == ']')
+        slider_add(ED_W_STRENGTH, ed_widgets[ED_W_STRENGTH].step);
+    else if (key == '[')
+        slider_add(ED_W_STRENGTH, -ed_widgets[ED_W_STRENGTH].step);
+    else if (key == 's')
+        ed_save_all();
+    else if (key == 'p') {
+        pov_export();
+        ed.status = "Pov!";
+    } else if (key == 'u') {
+        ed.status = "OK";
+        if (ed.dirty)
+            ed_undo_push();
+    } else if (key == ED_KEY_BACKSPACE)
+        ed_undo();
+    else if (key == 'f')
+        ed_gradient_reset_points();
+    else if (key >= '1' && key <= '9')
+        ed_set_mode(digit_modes[key - '1']);
+    else if ((key == 127 || key == 'x') && ed.mode == ED_BILLBOARDS) {
+        float p[2];
+        pointer_world(p);
+        ed_billboard_delete(p);
+    } else if ((key == 127 || key == 'x') && ed.mode == ED_STATUES)
+        ed_statue_delete_nearest();
+    else if (key == 'd' && ed.mode == ED_STATUES) {
+        float p[2];
+        pointer_world(p);
+        ed_statue_duplicate(p);
+    } else if ((key == 127 || key == 'x') && ed.mode == ED_DECALS) {
+        ed_decal_erase(0);
+        return 0;
+    } else if (key == 'X' && ed.mode == ED_DECALS)
+        ed_decal_erase(50);
+    else if (key == 'd' && ed.mode == ED_DECALS)
+        ed_decal_place(1);
+    else
+        return 0;
     return 1;
 }
 

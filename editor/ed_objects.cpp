@@ -55,9 +55,13 @@ void ed_gate_drag(const float p[2])
         return;
     checkpoint *c = &current_track.checkpoints[i];
     if (ed.drag_kind == 1) {
-        c->post_a[0] = p[0]; c->post_a[1] = 0; c->post_a[2] = p[1];
+        c->post_a[0] = p[0];
+        c->post_a[1] = 0;
+        c->post_a[2] = p[1];
     } else {
-        c->post_b[0] = p[0] - c->post_a[0]; c->post_b[1] = 0; c->post_b[2] = p[1] - c->post_a[2];
+        c->post_b[0] = p[0] - c->post_a[0];
+        c->post_b[1] = 0;
+        c->post_b[2] = p[1] - c->post_a[2];
         c->radius = hypotf(c->post_b[0], c->post_b[2]);
     }
     ed.ter->heights_changed = 1;
@@ -72,7 +76,9 @@ static int billboard_near(const float p[2], float r)
     int first = current_track.first_file_billboard, n = current_track.billboards.count;
     if (first >= n)
         return -1;
-    int sel = ed.selected_billboard < 0 ? 0 : ed.selected_billboard >= n ? n - 1 : ed.selected_billboard;
+    int sel = ed.selected_billboard < 0    ? 0
+              : ed.selected_billboard >= n ? n - 1
+                                           : ed.selected_billboard;
     int count = n - first;
     for (int k = 1; k <= count; k++) {
         int i = first + ((sel - first + k) % count + count) % count;
@@ -92,7 +98,9 @@ static void billboard_copy_at(const float p[2])
     billboard *b = bb(i);
     if (!b)
         return;
-    b->r = src.r; b->g = src.g; b->b = src.b;
+    b->r = src.r;
+    b->g = src.g;
+    b->b = src.b;
     ed.last_billboard_copy = i;
 }
 
@@ -151,7 +159,9 @@ void ed_statue_drag(const float p[2])
     if (!s || ed.ter->deformation_locked || ed.drag_kind == 0)
         return;
     if (ed.drag_kind == 1) {
-        s->x = p[0]; s->z = p[1]; s->y = 0;
+        s->x = p[0];
+        s->z = p[1];
+        s->y = 0;
         statue_place(s);
         statue_grid_rebuild();
     } else {
@@ -196,7 +206,8 @@ int ed_statue_duplicate(const float p[2])
     const char *tex = s->texture ? tex_name(s->texture) : nullptr;
     if (!tex)
         tex = s->texture_name;
-    const char *shape = s->shp && track_hook.shape_name ? track_hook.shape_name(s->shp) : s->shape_name;
+    const char *shape =
+        s->shp && track_hook.shape_name ? track_hook.shape_name(s->shp) : s->shape_name;
     statue_add(p[0], s->height_offset, p[1], s->yaw, model, tex, shape);
     statue_grid_rebuild();
     ed.ter->heights_changed = 1;

@@ -32,22 +32,35 @@ static int panel_rows(int rows[48])
     ed_gradient *g = ed_gradient_selected();
     switch (ed.mode) {
     case ED_BILLBOARDS:
-        rows[n++] = ED_W_BB_SPACING; rows[n++] = ED_W_HEIGHT; rows[n++] = ROW_READOUT;
+        rows[n++] = ED_W_BB_SPACING;
+        rows[n++] = ED_W_HEIGHT;
+        rows[n++] = ROW_READOUT;
         break;
     case ED_GRAD_PLACEMENT:
-        rows[n++] = ED_W_NEW_GRADIENT; rows[n++] = ED_W_COPY_GRADIENT;
-        if (g) rows[n++] = ROW_READOUT;
+        rows[n++] = ED_W_NEW_GRADIENT;
+        rows[n++] = ED_W_COPY_GRADIENT;
+        if (g)
+            rows[n++] = ROW_READOUT;
         break;
     case ED_GRAD_EDIT:
-        rows[n++] = ED_W_SEGMENT_TYPE; rows[n++] = ED_W_GRANULARITY; rows[n++] = ROW_GAP;
-        rows[n++] = ED_W_SET_FROM_TERRAIN; rows[n++] = ED_W_FLATTEN;
-        if (g && ed.selected_point >= 0) { rows[n++] = ROW_READOUT; rows[n++] = ROW_READOUT; }
+        rows[n++] = ED_W_SEGMENT_TYPE;
+        rows[n++] = ED_W_GRANULARITY;
+        rows[n++] = ROW_GAP;
+        rows[n++] = ED_W_SET_FROM_TERRAIN;
+        rows[n++] = ED_W_FLATTEN;
+        if (g && ed.selected_point >= 0) {
+            rows[n++] = ROW_READOUT;
+            rows[n++] = ROW_READOUT;
+        }
         break;
     case ED_TILEMAP:
-        rows[n++] = ED_W_TILE; rows[n++] = ROW_SWATCH;
+        rows[n++] = ED_W_TILE;
+        rows[n++] = ROW_SWATCH;
         break;
     case ED_DECALS:
-        rows[n++] = ED_W_DECAL_SPACING; rows[n++] = ED_W_ORIENTATION; rows[n++] = ED_W_HIDE_DIFFERENT;
+        rows[n++] = ED_W_DECAL_SPACING;
+        rows[n++] = ED_W_ORIENTATION;
+        rows[n++] = ED_W_HIDE_DIFFERENT;
         break;
     }
     rows[n++] = ROW_READOUT;
@@ -92,21 +105,25 @@ static int readouts(const float p[2], char out[8][96])
     snprintf(out[n++], 96, "Actual Strength: %.3f", exp2(ed_widgets[ED_W_STRENGTH].value));
     ed_gradient *g = ed_gradient_selected();
     if (ed.mode == ED_BILLBOARDS) {
-        const billboard *b = (const billboard *)util_array_at(&current_track.billboards, ed.selected_billboard);
+        const billboard *b =
+            (const billboard *)util_array_at(&current_track.billboards, ed.selected_billboard);
         const char *name = b ? (b->texture ? tex_name(b->texture) : nullptr) : nullptr;
         if (b && !name)
             name = b->texture_name;
         snprintf(out[n++], 96, "%.90s", name ? name : "[none]");
     } else if (ed.mode == ED_GRAD_PLACEMENT && g) {
-        snprintf(out[n++], 96, "Length: %.2f", hypotf(g->end[0] - g->start[0], g->end[1] - g->start[1]));
+        snprintf(out[n++], 96, "Length: %.2f",
+                 hypotf(g->end[0] - g->start[0], g->end[1] - g->start[1]));
     } else if (ed.mode == ED_GRAD_EDIT && g && ed.selected_point >= 0) {
         const uint8_t *type = (const uint8_t *)util_array_at(&g->segment_types, ed.selected_point);
         int k = type && *type == 1 ? ed.selected_point : ed.selected_point + 1;
-        const ed_gradient_point *pt = (const ed_gradient_point *)util_array_at(&g->points, ed.selected_point);
+        const ed_gradient_point *pt =
+            (const ed_gradient_point *)util_array_at(&g->points, ed.selected_point);
         snprintf(out[n++], 96, "Slope: %.3f", ed_gradient_slope_at(k));
         snprintf(out[n++], 96, "Height: %.2f", pt ? pt->height : 0.0f);
     }
-    snprintf(out[n++], 96, "%.2f %.2f %.2f", p[0], ed.ter ? ed_terrain_height(ed.ter, p[0], p[1]) : 0.0f, p[1]);
+    snprintf(out[n++], 96, "%.2f %.2f %.2f", p[0],
+             ed.ter ? ed_terrain_height(ed.ter, p[0], p[1]) : 0.0f, p[1]);
     snprintf(out[n++], 96, "%.90s", ed.status ? ed.status : "");
     return n;
 }
@@ -114,7 +131,10 @@ static int readouts(const float p[2], char out[8][96])
 static void box(float x0, float y0, float x1, float y1)
 {
     glBegin(GL_QUADS);
-    glVertex2f(x0, -y0); glVertex2f(x1, -y0); glVertex2f(x1, -y1); glVertex2f(x0, -y1);
+    glVertex2f(x0, -y0);
+    glVertex2f(x1, -y0);
+    glVertex2f(x1, -y1);
+    glVertex2f(x0, -y1);
     glEnd();
 }
 
@@ -156,8 +176,13 @@ void ed_draw_panel(const float p[2])
     glColor4f(0, 0, 0, 0.5f);
     box(0, 0, 21, 64);
     glBegin(GL_QUADS);
-    glColor4f(0, 0, 0, 0.5f); glVertex2f(21, 0); glColor4f(0, 0, 0, 0); glVertex2f(21.25f, 0);
-    glVertex2f(21.25f, -64); glColor4f(0, 0, 0, 0.5f); glVertex2f(21, -64);
+    glColor4f(0, 0, 0, 0.5f);
+    glVertex2f(21, 0);
+    glColor4f(0, 0, 0, 0);
+    glVertex2f(21.25f, 0);
+    glVertex2f(21.25f, -64);
+    glColor4f(0, 0, 0, 0.5f);
+    glVertex2f(21, -64);
     glEnd();
     int rows[48], n = panel_rows(rows), ri = 0;
     char texts[8][96];
@@ -185,10 +210,14 @@ void ed_draw_panel(const float p[2])
             glBindTexture(GL_TEXTURE_2D, ed.ter->tile_textures[tile]);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
             glBegin(GL_QUADS);
-            glTexCoord2f(0, 0); glVertex2f(1, -y);
-            glTexCoord2f(1, 0); glVertex2f(5, -y);
-            glTexCoord2f(1, 1); glVertex2f(5, -(y + 4));
-            glTexCoord2f(0, 1); glVertex2f(1, -(y + 4));
+            glTexCoord2f(0, 0);
+            glVertex2f(1, -y);
+            glTexCoord2f(1, 0);
+            glVertex2f(5, -y);
+            glTexCoord2f(1, 1);
+            glVertex2f(5, -(y + 4));
+            glTexCoord2f(0, 1);
+            glVertex2f(1, -(y + 4));
             glEnd();
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             glDisable(GL_TEXTURE_2D);

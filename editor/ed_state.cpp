@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "editor/ed.h"
 #include "base/util_alloc.h"
+#include "editor/ed.h"
 #include "terrain/terrain_deform.h"
 
 ed_state ed;
@@ -17,17 +17,36 @@ static const char *const segment_types[] = {"Line", "Curve"};
 static const char *const orientations[] = {"Copy", "Random", "Flow", "Flow2", "Uphill"};
 static const char *const no_yes[] = {"No", "Yes"};
 
-#define BUTTON(label) {label, ED_BUTTON, 0, 0, 0, 0, 0, 0, nullptr}
-#define SLIDER(label, v, st, lo, hi) {label, ED_SLIDER, v, st, lo, hi, 0, 0, nullptr}
-#define CHOOSER(label, c, list) {label, ED_CHOOSER, 0, 0, 0, 0, c, \
-    (int)(sizeof list / sizeof list[0]), list}
+#define BUTTON(label)                                                                              \
+    {                                                                                              \
+        label, ED_BUTTON, 0, 0, 0, 0, 0, 0, nullptr                                                \
+    }
+#define SLIDER(label, v, st, lo, hi)                                                               \
+    {                                                                                              \
+        label, ED_SLIDER, v, st, lo, hi, 0, 0, nullptr                                             \
+    }
+#define CHOOSER(label, c, list)                                                                    \
+    {                                                                                              \
+        label, ED_CHOOSER, 0, 0, 0, 0, c, (int)(sizeof list / sizeof list[0]), list                \
+    }
 
 ed_widget ed_widgets[ED_WIDGET_COUNT] = {
-    BUTTON("Raise"), BUTTON("Lower"), BUTTON("Smooth"), BUTTON("Smudge"), BUTTON("Snap"),
-    BUTTON("Gradient Linear Paint"), BUTTON("Gradient Linear Add"),
-    BUTTON("Gradient Radial Paint"), BUTTON("Gradient Radial Add"),
-    BUTTON("Gradient Placement"), BUTTON("Gradient Edit"), BUTTON("Timing Gate"),
-    BUTTON("Billboards"), BUTTON("Statues"), BUTTON("Tilemap Edit"), BUTTON("Decals"),
+    BUTTON("Raise"),
+    BUTTON("Lower"),
+    BUTTON("Smooth"),
+    BUTTON("Smudge"),
+    BUTTON("Snap"),
+    BUTTON("Gradient Linear Paint"),
+    BUTTON("Gradient Linear Add"),
+    BUTTON("Gradient Radial Paint"),
+    BUTTON("Gradient Radial Add"),
+    BUTTON("Gradient Placement"),
+    BUTTON("Gradient Edit"),
+    BUTTON("Timing Gate"),
+    BUTTON("Billboards"),
+    BUTTON("Statues"),
+    BUTTON("Tilemap Edit"),
+    BUTTON("Decals"),
     CHOOSER("SubMode", 0, submodes),
     BUTTON("Save"),
     SLIDER("Zoom", 1, 0.125, -3, 8),
@@ -36,10 +55,12 @@ ed_widget ed_widgets[ED_WIDGET_COUNT] = {
     SLIDER("Radius", 64, 1, 1, 128),
     SLIDER("Spacing", 1, 0.25, 0.25, 1000),
     SLIDER("Height", 0, 0.25, -50, 50),
-    BUTTON("New Gradient"), BUTTON("Copy Gradient"),
+    BUTTON("New Gradient"),
+    BUTTON("Copy Gradient"),
     CHOOSER("Segment Type", 0, segment_types),
     SLIDER("Granularity", 0, 0.0625, 0, 1),
-    BUTTON("Set From Terrain"), BUTTON("Flatten"),
+    BUTTON("Set From Terrain"),
+    BUTTON("Flatten"),
     SLIDER("Tile", 0, 1, 0, 255),
     SLIDER("Spacing", 0.75, 0.0625, 0.25, 4),
     CHOOSER("Orientation", 2, orientations),
@@ -73,10 +94,7 @@ void ed_screen_to_world(int px, int py, float out[2])
     out[1] = (float)(py - h / 2) * k + ed.centre[1];
 }
 
-float ed_terrain_height(const terrain *t, float x, float z)
-{
-    return terrain_height_at(t, x, z);
-}
+float ed_terrain_height(const terrain *t, float x, float z) { return terrain_height_at(t, x, z); }
 
 static int cells(const terrain *t) { return t->side * t->side; }
 

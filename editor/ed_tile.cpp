@@ -52,8 +52,7 @@ static int pick_variant(const terrain *t, int type)
 
 // Neighbour offsets and the masks of their corners touching the cell.
 static const int neighbours[8][3] = {
-    {-1, -1, 1}, {0, -1, 3}, {1, -1, 2}, {-1, 0, 5},
-    {1, 0, 10}, {-1, 1, 4}, {0, 1, 12}, {1, 1, 8},
+    {-1, -1, 1}, {0, -1, 3}, {1, -1, 2}, {-1, 0, 5}, {1, 0, 10}, {-1, 1, 4}, {0, 1, 12}, {1, 1, 8},
 };
 
 void ed_tile_paint(const float p[2], float r)
@@ -63,8 +62,10 @@ void ed_tile_paint(const float p[2], float r)
         return;
     float c = t->cell_size;
     int m = t->side - 2;
-    int x0 = m_clampi((int)floorf((p[0] - r) / c), 0, m), x1 = m_clampi((int)ceilf((p[0] + r) / c), 0, m);
-    int z0 = m_clampi((int)floorf((p[1] - r) / c), 0, m), z1 = m_clampi((int)ceilf((p[1] + r) / c), 0, m);
+    int x0 = m_clampi((int)floorf((p[0] - r) / c), 0, m),
+        x1 = m_clampi((int)ceilf((p[0] + r) / c), 0, m);
+    int z0 = m_clampi((int)floorf((p[1] - r) / c), 0, m),
+        z1 = m_clampi((int)ceilf((p[1] + r) / c), 0, m);
     terrain_reshade_rect(t, x0, z0, x1, z1);
     int type = m_clampi((int)ed_widgets[ED_W_TILE].value, 0, t->tile_count - 1);
     int s = terrain_tiles_per_side(t);

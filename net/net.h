@@ -23,7 +23,7 @@ struct rider;
 
 enum {
     NET_PORT = UDP_DEFAULT_PORT,
-    NET_GATE_OWN = 1,     // network gate kinds given to the race set-up
+    NET_GATE_OWN = 1, // network gate kinds given to the race set-up
     NET_GATE_REMOTE = 5,
     NET_TARGET_SIZE = 256,
     NET_PASSWORD_SIZE = 128,
@@ -33,25 +33,30 @@ enum {
 
 // Client states.
 enum {
-    NET_CONTACTING = 0, NET_CLIENT_INFO_SENT = 3, NET_TRACK_ACKED = 5,
-    NET_RIDERS = 7, NET_READY_SENT = 9, NET_RACING = 11, NET_NEW_RACE_WAIT = 14,
+    NET_CONTACTING = 0,
+    NET_CLIENT_INFO_SENT = 3,
+    NET_TRACK_ACKED = 5,
+    NET_RIDERS = 7,
+    NET_READY_SENT = 9,
+    NET_RACING = 11,
+    NET_NEW_RACE_WAIT = 14,
     NET_DISCONNECTING = 15,
 };
 
 constexpr double NET_RESEND_PERIOD = 1.0;
 
 struct net_rider_info_record {
-    const char *bike, *gear, *helmet, *bike_graphics, *wheel_graphics;  // interned or null
+    const char *bike, *gear, *helmet, *bike_graphics, *wheel_graphics; // interned or null
     char number[4];
     const char *name;
-    int gate_kind;          // NET_GATE_OWN, NET_GATE_REMOTE or 0
-    int ping;               // ticks
-    uint32_t last_tick;     // tick of the last state applied
+    int gate_kind;      // NET_GATE_OWN, NET_GATE_REMOTE or 0
+    int ping;           // ticks
+    uint32_t last_tick; // tick of the last state applied
 };
 
 struct net_connection {
     // Closed until connected: no socket, no slot.
-    int socket = -1;                  // -1 = not connected
+    int socket = -1; // -1 = not connected
     net_address server;
     char target[NET_TARGET_SIZE];     // "" = no connection wanted
     char password[NET_PASSWORD_SIZE]; // "" = none; never printed
@@ -61,7 +66,7 @@ struct net_connection {
     uint32_t server_nonce, client_nonce, race_id;
     int race_length, laps, gate_drop_tick;
     uint32_t last_server_tick;
-    int estimate;                     // the server's tick as seen here
+    int estimate; // the server's tick as seen here
     double last_send;
     int last_rider_slot = TRACK_NO_SLOT;
     int own_gates_sent;
@@ -78,24 +83,24 @@ struct net_own_texts {
 // The client's calls into the game: one record, installed by net_set_hooks
 // from the game shell's wiring. A null entry is skipped.
 struct net_hooks {
-    double (*game_clock)(void);                    // seconds
-    int (*track_listed)(const char *folder);       // 1 when in the track list
+    double (*game_clock)(void);              // seconds
+    int (*track_listed)(const char *folder); // 1 when in the track list
     // race_reset (kinds, no demo, the "record" setting, length, laps, skill 0)
     void (*race_setup)(const int *gate_kinds, int length, int laps);
     void (*own_texts)(net_own_texts *out);
-    int (*setup_menu_open)(void);                  // 1: chooser or Bike Setup open
+    int (*setup_menu_open)(void); // 1: chooser or Bike Setup open
     void (*set_gate_tick)(rider *r, int gate, int tick);
     void (*reset_to_gate)(rider *r, int gate);
     void (*update_standings)(void);
-    int (*arcade_setting)(void);                   // the "arcade" setting
+    int (*arcade_setting)(void); // the "arcade" setting
     void (*set_off_course)(float bias, float scale);
 };
 
-extern net_hooks net_hook;   // written only by net_set_hooks
+extern net_hooks net_hook; // written only by net_set_hooks
 extern net_connection net_conn;
 extern net_rider_info_record net_rider_info[TRACK_SLOTS];
 extern uint8_t net_server_digest[20];
-extern const char *net_server_track;   // interned; null = none
+extern const char *net_server_track; // interned; null = none
 
 // --- lifetime ---
 // Replaces every hook with h's (null: all unset).

@@ -23,10 +23,7 @@ net_connection net_conn;
 uint8_t net_server_digest[20];
 const char *net_server_track;
 
-double net_clock(void)
-{
-    return net_hook.game_clock ? net_hook.game_clock() : 0.0;
-}
+double net_clock(void) { return net_hook.game_clock ? net_hook.game_clock() : 0.0; }
 
 rider *net_slot_rider(int slot)
 {
@@ -133,7 +130,7 @@ static int queue_reliable(int subtype, const void *payload, int length)
     uint8_t b[NET_RELIABLE_BYTES];
     pkt_writer w;
     net_begin(&w, b, sizeof b, NET_RELIABLE);
-    pkt_put_u32(&w, 0);  // the channel stamps the sequence
+    pkt_put_u32(&w, 0); // the channel stamps the sequence
     pkt_put_u8(&w, subtype);
     pkt_put_bytes(&w, payload, length);
     if (!pkt_write_ok(&w) || !net_reliable_append(&net_conn.channel, b, w.length, 9)) {
@@ -165,21 +162,16 @@ int net_request_restart(void)
     return ok;
 }
 
-int net_connected(void)
-{
-    return net_conn.socket >= 0 || net_conn.target[0] != 0;
-}
+int net_connected(void) { return net_conn.socket >= 0 || net_conn.target[0] != 0; }
 
-void net_note_rider_info_change(void)
-{
-    net_conn.rider_info_changed = 1;
-}
+void net_note_rider_info_change(void) { net_conn.rider_info_changed = 1; }
 
 // Own gates passed since the last report, then the rider info when changed.
 static void racing_reliables(void)
 {
     rider *own = net_slot_rider(net_conn.own_slot);
-    if (own && net_conn.own_start_gate < TRACK_NO_SLOT && own->gates_passed != net_conn.own_gates_sent) {
+    if (own && net_conn.own_start_gate < TRACK_NO_SLOT &&
+        own->gates_passed != net_conn.own_gates_sent) {
         net_conn.own_gates_sent = own->gates_passed;
         const int *tick = (const int *)util_array_at(&own->gate_ticks, own->gates_passed - 1);
         uint8_t p[12];
@@ -203,12 +195,8 @@ static void handshake_resend(void)
 {
     char line[64];
     switch (net_conn.state) {
-    case NET_CONTACTING:
-        send_hello();
-        break;
-    case NET_CLIENT_INFO_SENT:
-        net_send_client_info();
-        break;
+    case NET_CONTACTING: send_hello(); break;
+    case NET_CLIENT_INFO_SENT: net_send_client_info(); break;
     case NET_TRACK_ACKED:
         if (send_simple(NET_TRACK_ACK, 1))
             util_console_print("Sending track acknowledgment\n");
@@ -220,14 +208,13 @@ static void handshake_resend(void)
         pkt_put_u32(&w, net_conn.race_id);
         pkt_put_u32(&w, (uint32_t)net_conn.last_rider_slot);
         if (net_send_packet(&w)) {
-            snprintf(line, sizeof line, "Sending bike acknowledgment %d\n", net_conn.last_rider_slot);
+            snprintf(line, sizeof line, "Sending bike acknowledgment %d\n",
+                     net_conn.last_rider_slot);
             util_console_print(line);
         }
         break;
     }
-    case NET_READY_SENT:
-        send_simple(NET_READY, 1);
-        break;
+    case NET_READY_SENT: send_simple(NET_READY, 1); break;
     case NET_NEW_RACE_WAIT:
         if (send_simple(NET_NEW_RACE_ACK, 1))
             util_console_print("Sending restart\n");

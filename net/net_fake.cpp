@@ -14,11 +14,11 @@ struct net_lag_slot {
 };
 
 static net_lag_slot lag_slots[FAKE_SLOTS];
-static net_lag_slot *lag_queue[FAKE_SLOTS];  // oldest first; free slots after the queued
+static net_lag_slot *lag_queue[FAKE_SLOTS]; // oldest first; free slots after the queued
 static int lag_count;
 static int lag_ready;
-static double fake_lag;   // seconds
-static int fake_loss;     // percent
+static double fake_lag; // seconds
+static int fake_loss;   // percent
 
 void net_set_fake(int lag_ms, int loss_percent)
 {
@@ -26,10 +26,7 @@ void net_set_fake(int lag_ms, int loss_percent)
     fake_loss = loss_percent < 0 ? 0 : (loss_percent > 100 ? 100 : loss_percent);
 }
 
-void net_fake_flush(void)
-{
-    lag_count = 0;
-}
+void net_fake_flush(void) { lag_count = 0; }
 
 static void fake_setup(void)
 {

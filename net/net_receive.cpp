@@ -14,10 +14,7 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
-static int own_slot_set(void)
-{
-    return net_conn.own_slot < TRACK_NO_SLOT;
-}
+static int own_slot_set(void) { return net_conn.own_slot < TRACK_NO_SLOT; }
 
 // Every field is read through the checked reader, in datagram order: a
 // datagram shorter than its fixed part reads zeros for every field it lacks
@@ -169,7 +166,9 @@ static void set_own_ping(uint32_t echo)
     if (echo == 0)
         return;
     int64_t d = (int64_t)sim_state.tick - (int64_t)(int32_t)echo;
-    net_rider_info[net_conn.own_slot].ping = d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : (int)d;
+    net_rider_info[net_conn.own_slot].ping = d > INT32_MAX   ? INT32_MAX
+                                             : d < INT32_MIN ? INT32_MIN
+                                                             : (int)d;
 }
 
 static void tick_update(uint32_t s)
@@ -200,7 +199,8 @@ static void tick_update(uint32_t s)
 static int sync_allowed(uint32_t race_id)
 {
     int s = net_conn.state;
-    return own_slot_set() && (s == NET_READY_SENT || s == NET_RACING) && race_id == net_conn.race_id;
+    return own_slot_set() && (s == NET_READY_SENT || s == NET_RACING) &&
+           race_id == net_conn.race_id;
 }
 
 // One state record: the slot and ping word, the tick, the packed state.
@@ -351,7 +351,7 @@ static void on_gate_times(const uint8_t *p, int n)
         uint32_t slot = pkt_get_u32(&in);
         int gate = (int)pkt_get_u32(&in), tick = (int)pkt_get_u32(&in);
         if (!pkt_read_ok(&in))
-            break;  // the records that fit are taken
+            break; // the records that fit are taken
         rider *r = slot < TRACK_NO_SLOT ? net_slot_rider((int)slot) : nullptr;
         if (!r || (int)slot == net_conn.own_slot || gate < 0 || gate > NET_GATE_MAX)
             continue;
@@ -399,9 +399,7 @@ void net_handle_reliable(const uint8_t *p, int n)
         net_strip_control(text);
         util_console_print(text);
         break;
-    case NET_REL_GATE:
-        on_gate_times(p, n);
-        break;
+    case NET_REL_GATE: on_gate_times(p, n); break;
     case NET_REL_COMMAND:
         text_at(p, n, 6, text, sizeof text);
         on_command(text);

@@ -8,10 +8,7 @@
 
 net_rider_info_record net_rider_info[TRACK_SLOTS];
 
-static const char *or_empty(const char *s)
-{
-    return s ? s : "";
-}
+static const char *or_empty(const char *s) { return s ? s : ""; }
 
 int net_format_rider_info(char *buffer, int capacity)
 {
@@ -19,8 +16,9 @@ int net_format_rider_info(char *buffer, int capacity)
     memset(&t, 0, sizeof t);
     if (net_hook.own_texts)
         net_hook.own_texts(&t);
-    const char *f[7] = {or_empty(t.bike), or_empty(t.gear), or_empty(t.bike_graphics),
-                        or_empty(t.wheel_graphics), or_empty(t.helmet), or_empty(t.number),
+    const char *f[7] = {or_empty(t.bike),          or_empty(t.gear),
+                        or_empty(t.bike_graphics), or_empty(t.wheel_graphics),
+                        or_empty(t.helmet),        or_empty(t.number),
                         or_empty(t.name)};
     if (capacity <= 0)
         return 0;
@@ -71,7 +69,4 @@ int net_parse_rider_info(int slot, char *text)
     return 1;
 }
 
-void net_rider_info_clear(void)
-{
-    memset(net_rider_info, 0, sizeof net_rider_info);
-}
+void net_rider_info_clear(void) { memset(net_rider_info, 0, sizeof net_rider_info); }

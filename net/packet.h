@@ -15,23 +15,40 @@
 enum {
     NET_CLIENT_PROTOCOL = 11,
     NET_SERVER_PROTOCOL = 5,
-    NET_MAX_TEXT = 1023,         // bytes of a datagram sent or read
-    NET_RECORD_SIZE = 47,        // one state record of a states packet
+    NET_MAX_TEXT = 1023,  // bytes of a datagram sent or read
+    NET_RECORD_SIZE = 47, // one state record of a states packet
     NET_STATE_SIZE = 39,
     NET_GATE_RECORD = 12,
-    NET_INFO_CAPACITY = 982,     // rider-info text of the client info
+    NET_INFO_CAPACITY = 982, // rider-info text of the client info
     NET_INFO_UPDATE_CAPACITY = 465,
     NET_MAX_RECORDS = (NET_MAX_TEXT - 17) / NET_RECORD_SIZE,
 };
 
 // Datagram types (client -> server and server -> client share numbers).
 enum {
-    NET_HELLO = 0, NET_FULL = 1, NET_ACCEPT = 2, NET_CLIENT_INFO = 3,
-    NET_TRACK = 4, NET_TRACK_ACK = 5, NET_RIDER_INFO = 6, NET_BIKE_ACK = 7,
-    NET_RACE_SETUP = 8, NET_READY = 9, NET_TIME_SYNC = 10, NET_STATE = 11,
-    NET_STATES = 11, NET_RESTART = 13, NET_VALUE = 13, NET_NEW_RACE_ACK = 14,
-    NET_NEW_RACE = 14, NET_DISCONNECT = 15, NET_DISCONNECTED = 15,
-    NET_MESSAGE = 16, NET_RELIABLE = 17, NET_ACK = 18, NET_TYPES = 19,
+    NET_HELLO = 0,
+    NET_FULL = 1,
+    NET_ACCEPT = 2,
+    NET_CLIENT_INFO = 3,
+    NET_TRACK = 4,
+    NET_TRACK_ACK = 5,
+    NET_RIDER_INFO = 6,
+    NET_BIKE_ACK = 7,
+    NET_RACE_SETUP = 8,
+    NET_READY = 9,
+    NET_TIME_SYNC = 10,
+    NET_STATE = 11,
+    NET_STATES = 11,
+    NET_RESTART = 13,
+    NET_VALUE = 13,
+    NET_NEW_RACE_ACK = 14,
+    NET_NEW_RACE = 14,
+    NET_DISCONNECT = 15,
+    NET_DISCONNECTED = 15,
+    NET_MESSAGE = 16,
+    NET_RELIABLE = 17,
+    NET_ACK = 18,
+    NET_TYPES = 19,
 };
 
 // Reliable subtypes.

@@ -37,15 +37,9 @@ void pkt_put_u32(pkt_writer *w, uint32_t v)
     pkt_put_bytes(w, b, 4);
 }
 
-void pkt_put_text(pkt_writer *w, const char *text)
-{
-    pkt_put_bytes(w, text, (int)strlen(text));
-}
+void pkt_put_text(pkt_writer *w, const char *text) { pkt_put_bytes(w, text, (int)strlen(text)); }
 
-int pkt_write_ok(const pkt_writer *w)
-{
-    return !w->overflow;
-}
+int pkt_write_ok(const pkt_writer *w) { return !w->overflow; }
 
 void pkt_read_begin(pkt_reader *r, const uint8_t *bytes, int length, int pos)
 {
@@ -105,38 +99,53 @@ void pkt_get_text(pkt_reader *r, char *out, int size)
     r->pos += n > 0 ? n : 0;
 }
 
-int pkt_read_ok(const pkt_reader *r)
-{
-    return !r->overflow;
-}
+int pkt_read_ok(const pkt_reader *r) { return !r->overflow; }
 
 // Shortest and longest datagram of each type, by direction.
 struct pkt_bounds {
     int min, max;
 };
 static const pkt_bounds client_bounds[NET_TYPES] = {
-    {13, 13}, {0, 0}, {0, 0}, {41, NET_MAX_TEXT}, {0, 0}, {13, 13}, {0, 0}, {17, 17},
-    {0, 0}, {13, 13}, {0, 0}, {60, 60}, {0, 0}, {13, 13}, {13, 13}, {9, 9}, {0, 0},
-    {14, NET_MAX_TEXT}, {13, 13},
+    {13, 13}, {0, 0},
+    {0, 0},   {41, NET_MAX_TEXT},
+    {0, 0},   {13, 13},
+    {0, 0},   {17, 17},
+    {0, 0},   {13, 13},
+    {0, 0},   {60, 60},
+    {0, 0},   {13, 13},
+    {13, 13}, {9, 9},
+    {0, 0},   {14, NET_MAX_TEXT},
+    {13, 13},
 };
 static const pkt_bounds server_bounds[NET_TYPES] = {
-    {0, 0}, {1, NET_MAX_TEXT}, {13, NET_MAX_TEXT}, {0, 0}, {37, NET_MAX_TEXT}, {0, 0},
-    {9, NET_MAX_TEXT}, {0, 0}, {9, NET_MAX_TEXT}, {0, 0}, {13, NET_MAX_TEXT},
-    {17, NET_MAX_TEXT}, {0, 0}, {5, NET_MAX_TEXT}, {5, NET_MAX_TEXT}, {1, NET_MAX_TEXT},
-    {1, NET_MAX_TEXT}, {6, NET_MAX_TEXT}, {5, NET_MAX_TEXT},
+    {0, 0},
+    {1, NET_MAX_TEXT},
+    {13, NET_MAX_TEXT},
+    {0, 0},
+    {37, NET_MAX_TEXT},
+    {0, 0},
+    {9, NET_MAX_TEXT},
+    {0, 0},
+    {9, NET_MAX_TEXT},
+    {0, 0},
+    {13, NET_MAX_TEXT},
+    {17, NET_MAX_TEXT},
+    {0, 0},
+    {5, NET_MAX_TEXT},
+    {5, NET_MAX_TEXT},
+    {1, NET_MAX_TEXT},
+    {1, NET_MAX_TEXT},
+    {6, NET_MAX_TEXT},
+    {5, NET_MAX_TEXT},
 };
 
 static int check_server_fields(const uint8_t *b, int length)
 {
     switch (b[0]) {
-    case NET_ACCEPT:
-        return pkt_u32_at(b + 1) < TRACK_NO_SLOT;
-    case NET_RIDER_INFO:
-        return pkt_u32_at(b + 5) < TRACK_NO_SLOT;
-    case NET_RACE_SETUP:
-        return pkt_u32_at(b + 5) <= TRACK_NO_SLOT;
-    case NET_STATES:
-        return pkt_u32_at(b + 13) <= NET_MAX_RECORDS;
+    case NET_ACCEPT: return pkt_u32_at(b + 1) < TRACK_NO_SLOT;
+    case NET_RIDER_INFO: return pkt_u32_at(b + 5) < TRACK_NO_SLOT;
+    case NET_RACE_SETUP: return pkt_u32_at(b + 5) <= TRACK_NO_SLOT;
+    case NET_STATES: return pkt_u32_at(b + 13) <= NET_MAX_RECORDS;
     case NET_RELIABLE:
         if (b[5] == NET_REL_GATE)
             return length >= 14 && pkt_u32_at(b + 10) <= (uint32_t)(length - 14) / NET_GATE_RECORD;
@@ -161,16 +170,14 @@ int net_packet_check(const uint8_t *bytes, int length, int to_server)
 
 int net_packet_readable(const uint8_t *b, int length)
 {
-    if (!b || length < 1 || length > NET_MAX_TEXT || b[0] >= NET_TYPES || server_bounds[b[0]].min == 0)
+    if (!b || length < 1 || length > NET_MAX_TEXT || b[0] >= NET_TYPES ||
+        server_bounds[b[0]].min == 0)
         return 0;
     // A field that is not there reads 0, which is in range.
     switch (b[0]) {
-    case NET_ACCEPT:
-        return pkt_u32_in(b, length, 1) < TRACK_NO_SLOT;
-    case NET_RIDER_INFO:
-        return pkt_u32_in(b, length, 5) < TRACK_NO_SLOT;
-    case NET_RACE_SETUP:
-        return pkt_u32_in(b, length, 5) <= TRACK_NO_SLOT;
+    case NET_ACCEPT: return pkt_u32_in(b, length, 1) < TRACK_NO_SLOT;
+    case NET_RIDER_INFO: return pkt_u32_in(b, length, 5) < TRACK_NO_SLOT;
+    case NET_RACE_SETUP: return pkt_u32_in(b, length, 5) <= TRACK_NO_SLOT;
     }
     return 1;
 }
@@ -187,6 +194,6 @@ uint32_t net_password_proof(const char *password, uint32_t server_nonce)
     rmd160_update(&ctx, nonce, 4);
     rmd160_final(&ctx);
     // Bytes 9..12 of the client info are digest bytes 3, 2, 1, 0.
-    return (uint32_t)ctx.digest[3] | (uint32_t)ctx.digest[2] << 8 |
-           (uint32_t)ctx.digest[1] << 16 | (uint32_t)ctx.digest[0] << 24;
+    return (uint32_t)ctx.digest[3] | (uint32_t)ctx.digest[2] << 8 | (uint32_t)ctx.digest[1] << 16 |
+           (uint32_t)ctx.digest[0] << 24;
 }

@@ -22,8 +22,8 @@ static void stamp_u32(uint8_t *at, uint32_t v)
 
 int net_reliable_append(net_reliable_channel *ch, const uint8_t *bytes, int length, int seq_at)
 {
-    if (ch->queue_count >= NET_RELIABLE_QUEUE || length > NET_RELIABLE_BYTES ||
-        seq_at < 0 || seq_at + 4 > length)
+    if (ch->queue_count >= NET_RELIABLE_QUEUE || length > NET_RELIABLE_BYTES || seq_at < 0 ||
+        seq_at + 4 > length)
         return 0;
     net_reliable_msg *m = &ch->queue[(ch->queue_head + ch->queue_count) % NET_RELIABLE_QUEUE];
     m->resend_time = 0;
@@ -77,8 +77,8 @@ static void pop_held(net_reliable_channel *ch)
     memmove(&ch->held[0], &ch->held[1], sizeof ch->held[0] * (size_t)ch->held_count);
 }
 
-int net_reliable_receive(net_reliable_channel *ch, uint32_t seq, const uint8_t *bytes,
-                         int length, net_reliable_handler handle, void *ctx)
+int net_reliable_receive(net_reliable_channel *ch, uint32_t seq, const uint8_t *bytes, int length,
+                         net_reliable_handler handle, void *ctx)
 {
     if (seq < ch->next_expected)
         return 1;

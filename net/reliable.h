@@ -12,15 +12,15 @@
 #include <stdint.h>
 
 enum {
-    NET_RELIABLE_BYTES = 484,  // largest message held
-    NET_RELIABLE_QUEUE = 64,   // messages waiting to be sent
-    NET_RELIABLE_HELD = 32,    // messages held ahead of their turn
+    NET_RELIABLE_BYTES = 484, // largest message held
+    NET_RELIABLE_QUEUE = 64,  // messages waiting to be sent
+    NET_RELIABLE_HELD = 32,   // messages held ahead of their turn
 };
 
 constexpr double NET_RELIABLE_RESEND = 0.5;
 
 struct net_reliable_msg {
-    double resend_time;  // 0 = at once
+    double resend_time; // 0 = at once
     uint32_t sequence;
     int length;
     uint8_t bytes[NET_RELIABLE_BYTES];
@@ -28,9 +28,9 @@ struct net_reliable_msg {
 
 struct net_reliable_channel {
     uint32_t next_own, next_expected;
-    net_reliable_msg queue[NET_RELIABLE_QUEUE];  // ring, oldest at queue_head
+    net_reliable_msg queue[NET_RELIABLE_QUEUE]; // ring, oldest at queue_head
     int queue_head, queue_count;
-    net_reliable_msg held[NET_RELIABLE_HELD];    // sorted by sequence
+    net_reliable_msg held[NET_RELIABLE_HELD]; // sorted by sequence
     int held_count;
 };
 
@@ -50,5 +50,5 @@ int net_reliable_acked(net_reliable_channel *ch, uint32_t seq);
 // Takes one received message of sequence seq: handles it and every held one
 // now in turn, drops a repeat, holds one ahead of its turn. 1 when it is to
 // be acknowledged; 0 when it could not be held (the peer resends it).
-int net_reliable_receive(net_reliable_channel *ch, uint32_t seq, const uint8_t *bytes,
-                         int length, net_reliable_handler handle, void *ctx);
+int net_reliable_receive(net_reliable_channel *ch, uint32_t seq, const uint8_t *bytes, int length,
+                         net_reliable_handler handle, void *ctx);

@@ -15,7 +15,7 @@ enum {
 };
 
 struct net_address {
-    int length;               // bytes of addr in use; 16 once resolved
+    int length; // bytes of addr in use; 16 once resolved
     sockaddr_in addr;
     uint8_t pad[36 - 4 - sizeof(sockaddr_in)];
 };

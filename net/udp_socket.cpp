@@ -16,15 +16,26 @@ const char *udp_last_error;
 // The error names callers print; would-block and interrupted give none.
 static const char *udp_error_name(int err)
 {
-    static const struct { int code; const char *name; } names[] = {
-        {EFAULT, "EFAULT"},         {EINVAL, "EINVAL"},
-        {EINPROGRESS, "EINPROGRESS"}, {ENOTSOCK, "ENOTSOCK"},
-        {EMSGSIZE, "EMSGSIZE"},     {EOPNOTSUPP, "EOPNOTSUPP"},
-        {ENETDOWN, "ENETDOWN"},     {ENETRESET, "ENETRESET"},
-        {ECONNRESET, "ECONNRESET"}, {EISCONN, "EISCONN"},
-        {ESHUTDOWN, "ESHUTDOWN"},   {ETIMEDOUT, "ETIMEDOUT"},
-        {ECONNREFUSED, "ECONNREFUSED"}, {EBADF, "EBADF"},
-        {ENETUNREACH, "ENETUNREACH"}, {EHOSTUNREACH, "EHOSTUNREACH"},
+    static const struct {
+        int code;
+        const char *name;
+    } names[] = {
+        {EFAULT, "EFAULT"},
+        {EINVAL, "EINVAL"},
+        {EINPROGRESS, "EINPROGRESS"},
+        {ENOTSOCK, "ENOTSOCK"},
+        {EMSGSIZE, "EMSGSIZE"},
+        {EOPNOTSUPP, "EOPNOTSUPP"},
+        {ENETDOWN, "ENETDOWN"},
+        {ENETRESET, "ENETRESET"},
+        {ECONNRESET, "ECONNRESET"},
+        {EISCONN, "EISCONN"},
+        {ESHUTDOWN, "ESHUTDOWN"},
+        {ETIMEDOUT, "ETIMEDOUT"},
+        {ECONNREFUSED, "ECONNREFUSED"},
+        {EBADF, "EBADF"},
+        {ENETUNREACH, "ENETUNREACH"},
+        {EHOSTUNREACH, "EHOSTUNREACH"},
     };
     if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK)
         return nullptr;
@@ -115,8 +126,8 @@ int udp_open_bound(const char *host, int port)
 int udp_send(int sock, const void *bytes, int length, const net_address *to)
 {
     udp_last_error = nullptr;
-    ssize_t n = sendto(sock, bytes, (size_t)length, 0, (const sockaddr *)&to->addr,
-                       sizeof to->addr);
+    ssize_t n =
+        sendto(sock, bytes, (size_t)length, 0, (const sockaddr *)&to->addr, sizeof to->addr);
     if (n < 0) {
         udp_last_error = udp_error_name(errno);
         return -1;
@@ -149,8 +160,7 @@ int udp_local_port(int sock)
 
 int udp_same_address(const net_address *a, const net_address *b)
 {
-    return a->addr.sin_family == b->addr.sin_family &&
-           a->addr.sin_port == b->addr.sin_port &&
+    return a->addr.sin_family == b->addr.sin_family && a->addr.sin_port == b->addr.sin_port &&
            a->addr.sin_addr.s_addr == b->addr.sin_addr.s_addr;
 }
 
@@ -160,6 +170,4 @@ void udp_close(int sock)
         close(sock);
 }
 
-void udp_cleanup(void)
-{
-}
+void udp_cleanup(void) {}

@@ -17,22 +17,22 @@ struct wenk_sound; // a driver's sound
 
 // The sixteen operations of a driver, in slot order.
 struct wenk_audio_driver {
-  wenk_audio *(*open)(wenk_window *w);
-  wenk_audio *(*open_readback)(wenk_window *w, int rate, int samples_per_block);
-  void (*close)(wenk_audio *a);
-  int (*update)(wenk_audio *a);
-  const unsigned char *(*read_block)(wenk_audio *a);
-  wenk_sound *(*sound_new)(wenk_audio *a, int length, const unsigned char *data, int rate);
-  wenk_sound *(*sound_clone)(wenk_sound *s);
-  void (*sound_free)(wenk_sound *s);
-  int (*sound_play)(wenk_sound *s);
-  void (*sound_stop)(wenk_sound *s);
-  void (*set_rate)(wenk_sound *s, int hz);
-  void (*set_volume)(wenk_sound *s, int volume);
-  void (*set_pan)(wenk_sound *s, int pan);
-  void (*set_loop)(wenk_sound *s, int flag);
-  int (*get_position)(wenk_sound *s);
-  void (*write)(wenk_sound *s, int length, const unsigned char *data, int offset);
+    wenk_audio *(*open)(wenk_window *w);
+    wenk_audio *(*open_readback)(wenk_window *w, int rate, int samples_per_block);
+    void (*close)(wenk_audio *a);
+    int (*update)(wenk_audio *a);
+    const unsigned char *(*read_block)(wenk_audio *a);
+    wenk_sound *(*sound_new)(wenk_audio *a, int length, const unsigned char *data, int rate);
+    wenk_sound *(*sound_clone)(wenk_sound *s);
+    void (*sound_free)(wenk_sound *s);
+    int (*sound_play)(wenk_sound *s);
+    void (*sound_stop)(wenk_sound *s);
+    void (*set_rate)(wenk_sound *s, int hz);
+    void (*set_volume)(wenk_sound *s, int volume);
+    void (*set_pan)(wenk_sound *s, int pan);
+    void (*set_loop)(wenk_sound *s, int flag);
+    int (*get_position)(wenk_sound *s);
+    void (*write)(wenk_sound *s, int length, const unsigned char *data, int offset);
 };
 
 // --- open and close ---

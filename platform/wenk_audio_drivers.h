@@ -33,10 +33,10 @@ void wenk_mixer_slot_write(wenk_sound *s, int length, const unsigned char *data,
 // The fragment-queue driver's settings from the options "sound-channels",
 // "sound-rate" and "sound-mixahead".
 struct wenk_audio_queue_config {
-  int voices;          // voice budget
-  int rate;            // Hz
-  int fragment_length; // samples: rate / 64
-  int in_flight;       // fragments queued ahead, 1..32
+    int voices;          // voice budget
+    int rate;            // Hz
+    int fragment_length; // samples: rate / 64
+    int in_flight;       // fragments queued ahead, 1..32
 };
 void wenk_audio_queue_configure(wenk_audio_queue_config *c);
 

@@ -23,30 +23,30 @@ struct wenk_device;
 
 // What a device back end provides; every operation gets its own device.
 struct wenk_device_ops {
-  int (*open_buttons)(wenk_device *d); // 1 when buttons now report events
-  int (*open_axes)(wenk_device *d);    // 1 when axes can be read
-  void (*close)(wenk_device *d);       // last axis reference dropped
-  int (*read_axis)(wenk_device *d, int index);
-  void (*poll)(wenk_device *d);        // pushes button events
-  void (*destroy)(wenk_device *d);     // frees what the back end owns
+    int (*open_buttons)(wenk_device *d); // 1 when buttons now report events
+    int (*open_axes)(wenk_device *d);    // 1 when axes can be read
+    void (*close)(wenk_device *d);       // last axis reference dropped
+    int (*read_axis)(wenk_device *d, int index);
+    void (*poll)(wenk_device *d);    // pushes button events
+    void (*destroy)(wenk_device *d); // frees what the back end owns
 };
 
 struct wenk_device {
-  wenk_device *next;
-  wenk_window *window;
-  char name[256];
-  int code;         // device code << 16, 0 when none could be found
-  int axis_refs;    // open axes
-  int buttons_used; // buttons report events
-  int button_count;
-  int axis_count;
-  wenk_device_ops ops;
-  void *backend;    // the back end's own state
+    wenk_device *next;
+    wenk_window *window;
+    char name[256];
+    int code;         // device code << 16, 0 when none could be found
+    int axis_refs;    // open axes
+    int buttons_used; // buttons report events
+    int button_count;
+    int axis_count;
+    wenk_device_ops ops;
+    void *backend; // the back end's own state
 };
 
 struct wenk_axis {
-  wenk_device *device;
-  int index;
+    wenk_device *device;
+    int index;
 };
 
 // --- device list ---

@@ -21,19 +21,19 @@
 #define WENK_DEVICE_BUFFER_BUTTONS 500
 
 struct wenk_device_item {
-  int button;
-  int down;     // 1 pressed, 0 released
-  long long ms; // the event's time on the wenk_time clock
+    int button;
+    int down;     // 1 pressed, 0 released
+    long long ms; // the event's time on the wenk_time clock
 };
 
 struct wenk_device_buffer {
-  wenk_device_item items[WENK_DEVICE_BUFFER_ITEMS]; // a ring from head
-  int head, count;
-  int buttons_open;  // items are kept only while the buttons are in use
-  int axes_open;     // motion is summed only while the axes are open
-  int motion[WENK_DEVICE_BUFFER_AXES];                 // summed since the last read
-  unsigned char buttons[WENK_DEVICE_BUFFER_BUTTONS];   // last pushed states
-  int stamp_adjust;  // ms taken off every stamp, never below 0
+    wenk_device_item items[WENK_DEVICE_BUFFER_ITEMS]; // a ring from head
+    int head, count;
+    int buttons_open;                    // items are kept only while the buttons are in use
+    int axes_open;                       // motion is summed only while the axes are open
+    int motion[WENK_DEVICE_BUFFER_AXES]; // summed since the last read
+    unsigned char buttons[WENK_DEVICE_BUFFER_BUTTONS]; // last pushed states
+    int stamp_adjust;                                  // ms taken off every stamp, never below 0
 };
 
 // --- the window's side (window's thread) ---

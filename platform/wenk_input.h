@@ -36,11 +36,11 @@ typedef int wenk_event_code;
 
 // The event queue: entry (head + i) mod 256 is the i-th oldest.
 struct wenk_event_ring {
-  int head;  // 0..255
-  int count; // 0..256
-  unsigned codes[WENK_EVENT_RING_SIZE];
-  unsigned seconds[WENK_EVENT_RING_SIZE];
-  unsigned microseconds[WENK_EVENT_RING_SIZE];
+    int head;  // 0..255
+    int count; // 0..256
+    unsigned codes[WENK_EVENT_RING_SIZE];
+    unsigned seconds[WENK_EVENT_RING_SIZE];
+    unsigned microseconds[WENK_EVENT_RING_SIZE];
 };
 
 // --- the ring (no locking; the window's functions below lock) ---

@@ -25,42 +25,42 @@ struct wenk_mixer_sound;
 
 // Samples shared by a sound and its clones.
 struct wenk_sample_block {
-  int refs;
-  int length;          // bytes, at least 1
-  unsigned char *data; // unsigned 8-bit mono, stored after the record
+    int refs;
+    int length;          // bytes, at least 1
+    unsigned char *data; // unsigned 8-bit mono, stored after the record
 };
 
 struct wenk_voice {
-  wenk_mixer_sound *sound;
-  wenk_voice *next, *prev; // in its level list
-  int position;            // byte in the block
-  unsigned fraction;       // 31-bit fraction of a byte
-  int target;              // level it should sound at, 0..31
-  int level;               // level in use, 0..31
-  int list;                // the list it is linked in, -1 when none
+    wenk_mixer_sound *sound;
+    wenk_voice *next, *prev; // in its level list
+    int position;            // byte in the block
+    unsigned fraction;       // 31-bit fraction of a byte
+    int target;              // level it should sound at, 0..31
+    int level;               // level in use, 0..31
+    int list;                // the list it is linked in, -1 when none
 };
 
 struct wenk_mixer;
 
 struct wenk_mixer_sound {
-  wenk_voice left, right;
-  int flags;
-  int output_rate, rate; // Hz
-  int volume;            // 0..32767
-  int pan;               // -32768..32767
-  wenk_sample_block *block;
-  wenk_mixer *mixer;
+    wenk_voice left, right;
+    int flags;
+    int output_rate, rate; // Hz
+    int volume;            // 0..32767
+    int pan;               // -32768..32767
+    wenk_sample_block *block;
+    wenk_mixer *mixer;
 };
 
 struct wenk_mixer {
-  void *output;           // samples_per_block samples (pairs on stereo)
-  int *left, *right;      // accumulators; right only on stereo
-  int budget;             // audible voices per block
-  int stereo;
-  int rate;               // output Hz
-  int samples_per_block;
-  int sixteen_bit;        // 0: unsigned 8-bit output
-  wenk_voice *lists[2][WENK_MIXER_LEVELS]; // [side][level], newest first
+    void *output;      // samples_per_block samples (pairs on stereo)
+    int *left, *right; // accumulators; right only on stereo
+    int budget;        // audible voices per block
+    int stereo;
+    int rate; // output Hz
+    int samples_per_block;
+    int sixteen_bit;                         // 0: unsigned 8-bit output
+    wenk_voice *lists[2][WENK_MIXER_LEVELS]; // [side][level], newest first
 };
 
 // --- sounds ---
@@ -83,8 +83,7 @@ void wenk_mixer_sound_set_loop(wenk_mixer_sound *s, int flag);
 int wenk_mixer_sound_position(wenk_mixer_sound *s);
 // Copies data into the samples as a ring from offset (only the last block
 // length bytes when longer).
-void wenk_mixer_sound_write(wenk_mixer_sound *s, int length, const unsigned char *data,
-                            int offset);
+void wenk_mixer_sound_write(wenk_mixer_sound *s, int length, const unsigned char *data, int offset);
 
 // --- mixing ---
 // Mixes one block of samples_per_block samples into m->output.

@@ -7,14 +7,14 @@
 
 // The buffer sizes asked for with a GL window.
 struct wenk_gl_request {
-  int colour_bits, alpha_bits, depth_bits, stencil_bits, accum_bits;
+    int colour_bits, alpha_bits, depth_bits, stencil_bits, accum_bits;
 };
 
 // Made with a GL window, before the window itself.
 struct wenk_gl {
-  void *context; // the window system's GL context, null until made
-  wenk_gl_request request;
-  int pixel_format; // the window system's, for the log
+    void *context; // the window system's GL context, null until made
+    wenk_gl_request request;
+    int pixel_format; // the window system's, for the log
 };
 
 // --- window system back end (one implementation per window system) ---
@@ -83,14 +83,16 @@ int wenk_window_closing(wenk_window *w);
 // --- the window's mode flags ---
 // The window's thread changes WENK_MODE_FULLSCREEN while others read the
 // flags, so every access after the open goes through these.
-inline int wenk_window_mode(const wenk_window *w) {
-  return __atomic_load_n(&w->mode_flags, __ATOMIC_SEQ_CST);
+inline int wenk_window_mode(const wenk_window *w)
+{
+    return __atomic_load_n(&w->mode_flags, __ATOMIC_SEQ_CST);
 }
-inline void wenk_window_mode_set(wenk_window *w, int flag, int on) {
-  if (on)
-    __atomic_fetch_or(&w->mode_flags, flag, __ATOMIC_SEQ_CST);
-  else
-    __atomic_fetch_and(&w->mode_flags, ~flag, __ATOMIC_SEQ_CST);
+inline void wenk_window_mode_set(wenk_window *w, int flag, int on)
+{
+    if (on)
+        __atomic_fetch_or(&w->mode_flags, flag, __ATOMIC_SEQ_CST);
+    else
+        __atomic_fetch_and(&w->mode_flags, ~flag, __ATOMIC_SEQ_CST);
 }
 
 // --- the window's states (on the window's thread) ---

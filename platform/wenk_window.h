@@ -39,43 +39,43 @@ struct wenk_gl;
 
 // The frame handed out by wenk_begin_frame. A GL window has no pixels.
 struct wenk_frame {
-  void *pixels;
-  int width, height; // client size in pixels
-  int pitch;         // 0 for GL
-  int reserved;      // always 0
+    void *pixels;
+    int width, height; // client size in pixels
+    int pitch;         // 0 for GL
+    int reserved;      // always 0
 };
 
 struct wenk_display_mode {
-  int width, height, bits; // all 0 ends a list
+    int width, height, bits; // all 0 ends a list
 };
 
 struct wenk_window {
-  void *handle;  // the window system's window
-  wenk_frame frame;
-  int width, height; // client size, kept up to date
-  int colour_bits;
-  int fullscreen_width, fullscreen_height;
-  char *title;   // a copy
-  unsigned long main_thread, window_thread;
-  wenk_mutex *state_lock; // held from begin to end frame; guards busy, size
-  wenk_device *devices;   // newest first
-  const char **axis_names; // null-terminated
-  int axis_name_count, axis_name_capacity;
-  wenk_mutex *queue_lock; // guards events
-  wenk_event_ring events;
-  int option_bits;
-  volatile int close_flag;
-  int busy;       // a mode switch is in progress: no frames
-  int mode_flags; // WENK_MODE_*
-  wenk_gl *gl;
-  // A display-mode request waiting for the window's thread (state lock).
-  int pending_mode, pending_width, pending_height, pending_flags;
-  int close_pending; // a close request that found the queue full
-  int no_frame_logged; // a refused frame was logged; cleared by a frame
-  // What the window system last said (state lock): no frames while either
-  // is set.
-  int hidden, minimised;
-  struct wenk_message_thread *thread; // with WENK_MODE_THREAD
+    void *handle; // the window system's window
+    wenk_frame frame;
+    int width, height; // client size, kept up to date
+    int colour_bits;
+    int fullscreen_width, fullscreen_height;
+    char *title; // a copy
+    unsigned long main_thread, window_thread;
+    wenk_mutex *state_lock;  // held from begin to end frame; guards busy, size
+    wenk_device *devices;    // newest first
+    const char **axis_names; // null-terminated
+    int axis_name_count, axis_name_capacity;
+    wenk_mutex *queue_lock; // guards events
+    wenk_event_ring events;
+    int option_bits;
+    volatile int close_flag;
+    int busy;       // a mode switch is in progress: no frames
+    int mode_flags; // WENK_MODE_*
+    wenk_gl *gl;
+    // A display-mode request waiting for the window's thread (state lock).
+    int pending_mode, pending_width, pending_height, pending_flags;
+    int close_pending;   // a close request that found the queue full
+    int no_frame_logged; // a refused frame was logged; cleared by a frame
+    // What the window system last said (state lock): no frames while either
+    // is set.
+    int hidden, minimised;
+    struct wenk_message_thread *thread; // with WENK_MODE_THREAD
 };
 
 // --- window ---
@@ -92,8 +92,7 @@ int wenk_request_mode(wenk_window *w, int width, int height, int flags);
 const wenk_display_mode *wenk_list_modes(void);
 // Of the modes at least width x height, the one with least excess (first of
 // equal excess) into *out; 0 when none fits. modes ends with an all-zero row.
-int wenk_choose_mode(const wenk_display_mode *modes, int width, int height,
-                     wenk_display_mode *out);
+int wenk_choose_mode(const wenk_display_mode *modes, int width, int height, wenk_display_mode *out);
 
 // --- OpenGL ---
 // Opens the window with a double-buffered RGBA context of the given buffer

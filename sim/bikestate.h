@@ -19,8 +19,8 @@
 #include "sim/rider.h"
 
 enum {
-    BIKESTATE_SIZE = 39,       // current form (version 5)
-    BIKESTATE_OLD_SIZE = 26,   // older form (version 4)
+    BIKESTATE_SIZE = 39,     // current form (version 5)
+    BIKESTATE_OLD_SIZE = 26, // older form (version 4)
     BIKESTATE_VERSION = 5,
     BIKESTATE_OLD_VERSION = 4,
     BIKESTATE_CONTROL = 36,    // control byte of the current form

@@ -63,15 +63,15 @@ float contact_torus_triangle_edge(const float c[3], const float a[3], float R, f
                                   const float tri[9], const float n[3], float point[3],
                                   float normal[3]);
 // Point of the circle (centre, axle, radius) nearest to q.
-void contact_circle_point_toward(const float c[3], const float a[3], float radius,
-                                 const float q[3], float out[3]);
+void contact_circle_point_toward(const float c[3], const float a[3], float radius, const float q[3],
+                                 float out[3]);
 
 // --- spheres against the ground ---
 // Deepest penetration of the sphere into the ground; 1 when positive.
-int contact_sphere_terrain_depth(const terrain *t, const float c[3], float radius,
-                                 float point[3], float normal[3], float *depth);
-float contact_sphere_triangle_depth(float point[3], float normal[3], const float c[3],
-                                    float radius, const float tri[9]);
+int contact_sphere_terrain_depth(const terrain *t, const float c[3], float radius, float point[3],
+                                 float normal[3], float *depth);
+float contact_sphere_triangle_depth(float point[3], float normal[3], const float c[3], float radius,
+                                    const float tri[9]);
 // Every sphere of the instance (placed at pos, rot) against the ground; a
 // contact joint per touching sphere when body is not null. 1 when any touched.
 int contact_shape_terrain(shape *s, dBodyID body, const float pos[3], const float rot[9],

@@ -5,15 +5,15 @@
 #include "sim/rider_private.h"
 
 enum {
-    CONTACT_MODE_SOFT = dContactSoftERP | dContactSoftCFM,                   // 0x18
+    CONTACT_MODE_SOFT = dContactSoftERP | dContactSoftCFM,                           // 0x18
     CONTACT_MODE_GROUND = dContactApprox1_1 | dContactApprox1_2 | CONTACT_MODE_SOFT, // 0x3018
 };
 
-#define CONTACT_EPS 9.536743e-07f  // 2^-20
+#define CONTACT_EPS 9.536743e-07f // 2^-20
 
 // Cell window of a body of horizontal reach rho at (x, z).
 struct contact_window {
-    int t0, t1, u0, u1;  // inclusive cell ranges
+    int t0, t1, u0, u1; // inclusive cell ranges
 };
 void contact_window_of(const terrain *t, float x, float z, float rho, contact_window *w);
 // 1 when every height sample of the cells within rho of (x, z) lies below

@@ -6,8 +6,9 @@
 
 #include "sim/contact_private.h"
 
-void contact_circle_point_toward(const float c[3], const float a[3], float radius,
-                                 const float q[3], float out[3]) {
+void contact_circle_point_toward(const float c[3], const float a[3], float radius, const float q[3],
+                                 float out[3])
+{
     float v[3];
     v3_sub(v, q, c);
     v3_mad(v, v, a, -v3_dot(v, a));
@@ -28,23 +29,28 @@ namespace {
 
 struct quartic {
     float R2, alpha, beta, delta, a, b;
-    float g(float t) const {
+    float g(float t) const
+    {
         float p = alpha * t - beta, s = alpha * t * t - 2 * beta * t + delta, l = a * t - b;
         return R2 * p * p - s * l * l;
     }
-    float dg(float t) const {
+    float dg(float t) const
+    {
         float p = alpha * t - beta, s = alpha * t * t - 2 * beta * t + delta, l = a * t - b;
         return 2 * R2 * alpha * p - ((2 * alpha * t - 2 * beta) * l * l + s * 2 * a * l);
     }
 };
 
-float newton(const quartic &q, float t) {
+float newton(const quartic &q, float t)
+{
     int accepted = 0;
     while (accepted < 4) {
         float d = q.dg(t);
-        if (!(fabsf(d) >= 9.313226e-10f)) break;  // 2^-30
+        if (!(fabsf(d) >= 9.313226e-10f))
+            break; // 2^-30
         float next = t - q.g(t) / d;
-        if (!(fabsf(q.g(next)) <= fabsf(q.g(t)))) break;
+        if (!(fabsf(q.g(next)) <= fabsf(q.g(t))))
+            break;
         t = next;
         accepted++;
     }
@@ -52,8 +58,9 @@ float newton(const quartic &q, float t) {
 }
 
 // Distance from the edge point at parameter t to the ring, with both points.
-float edge_candidate(const float c[3], const float a[3], float R, const float *ti,
-                     const float e[3], float t, float ep[3], float cp[3]) {
+float edge_candidate(const float c[3], const float a[3], float R, const float *ti, const float e[3],
+                     float t, float ep[3], float cp[3])
+{
     t = m_clampf(t, 0, 1);
     v3_mad(ep, ti, e, t);
     contact_circle_point_toward(c, a, R, ep, cp);
@@ -62,12 +69,13 @@ float edge_candidate(const float c[3], const float a[3], float R, const float *t
     return v3_len(d);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Distance from c to the segment from p along e.
-float segment_distance(const float c[3], const float p[3], const float e[3], float ea) {
+float segment_distance(const float c[3], const float p[3], const float e[3], float ea)
+{
     float q[3], d[3];
     v3_sub(q, c, p);
     float t = m_clampf(v3_dot(q, e) / ea, 0, 1);
@@ -78,7 +86,8 @@ float segment_distance(const float c[3], const float p[3], const float e[3], flo
 // The edge test; candidates that cannot come nearer to the ring than
 // cutoff are not searched (the public test uses no cutoff).
 float torus_edge(const float c[3], const float a[3], float R, float r, const float tri[9],
-                 const float n[3], float point[3], float normal[3], float cutoff) {
+                 const float n[3], float point[3], float normal[3], float cutoff)
+{
     float best = INFINITY, best_ep[3] = {0, 0, 0}, best_cp[3] = {0, 0, 0};
     int winner = -1;
     for (int i = 0; i < 3; i++) {
@@ -87,8 +96,10 @@ float torus_edge(const float c[3], const float a[3], float R, float r, const flo
         v3_sub(e, tj, ti);
         v3_sub(q, c, ti);
         float ea = v3_dot(e, e);
-        if (!(ea > 0)) continue;
-        if (segment_distance(c, ti, e, ea) - R >= cutoff) continue;
+        if (!(ea > 0))
+            continue;
+        if (segment_distance(c, ti, e, ea) - R >= cutoff)
+            continue;
         float eb = v3_dot(e, q), ec = v3_dot(e, a), ed = v3_dot(q, q), ef = v3_dot(q, a);
         float g = 1.0f / v3_dot(a, a);
         quartic qu{R * R, ea - g * ec * ec, eb - g * ec * ef, ed - g * ef * ef, ea, eb};
@@ -119,7 +130,8 @@ float torus_edge(const float c[3], const float a[3], float R, float r, const flo
         v3_sub(o, v, c);
         v3_mad(o, o, a, -v3_dot(o, a));
         float len = v3_len(o);
-        if (len > R) v3_scale(o, o, R / len);  // the disc inside the ring is solid
+        if (len > R)
+            v3_scale(o, o, R / len); // the disc inside the ring is solid
         v3_add(o, o, c);
         v3_sub(d, v, o);
         float dist = v3_len(d);
@@ -128,7 +140,7 @@ float torus_edge(const float c[3], const float a[3], float R, float r, const flo
             winner = 3 + i;
         }
     }
-    if (winner < 0) {  // degenerate or out of reach: nothing to touch
+    if (winner < 0) { // degenerate or out of reach: nothing to touch
         v3_set(normal, 0, 1, 0);
         v3_set(point, c[0], c[1], c[2]);
         return INFINITY;
@@ -153,20 +165,23 @@ float torus_edge(const float c[3], const float a[3], float R, float r, const flo
     v3_sub(e, tj, ti);
     v3_sub(w, best_cp, c);
     v3_cross(w, w, a);
-    if (v3_dot(w, n) < 0) v3_scale(w, w, -1);
+    if (v3_dot(w, n) < 0)
+        v3_scale(w, w, -1);
     v3_cross(m, e, w);
-    if (v3_len2(m) < CONTACT_EPS) v3_set(m, n[0], n[1], n[2]);
+    if (v3_len2(m) < CONTACT_EPS)
+        v3_set(m, n[0], n[1], n[2]);
     float len = v3_len(m);
     v3_scale(normal, m, len > 0 ? 1.0f / len : 0.0f);
     v3_mad(point, best_cp, normal, -r);
     return best;
 }
 
-}  // namespace
+} // namespace
 
 float contact_torus_triangle_edge(const float c[3], const float a[3], float R, float r,
                                   const float tri[9], const float n[3], float point[3],
-                                  float normal[3]) {
+                                  float normal[3])
+{
     return torus_edge(c, a, R, r, tri, n, point, normal, INFINITY);
 }
 
@@ -175,8 +190,9 @@ namespace {
 // Shared body of the torus test; with probe the edge cases give no contact.
 // The edge test searches only edges that may come nearer to the ring than
 // edge_cutoff (r finds every positive depth).
-float torus_triangle(float point[3], float normal[3], const float c[3], const float a[3],
-                     float R, float r, const float tri[9], int probe, float edge_cutoff) {
+float torus_triangle(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                     float r, const float tri[9], int probe, float edge_cutoff)
+{
     const float *t0 = tri, *t1 = tri + 3, *t2 = tri + 6;
     float e0[3], e1[3], e2[3], n[3], m[3][3];
     v3_sub(e0, t1, t0);
@@ -186,22 +202,26 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
     v3_sub(e20, t2, t0);
     v3_cross(n, e0, e20);
     float nlen = v3_len(n);
-    if (!(nlen > 0)) return 0;
+    if (!(nlen > 0))
+        return 0;
     const float *edges[3] = {e0, e1, e2};
-    for (int i = 0; i < 3; i++) v3_cross(m[i], edges[i], n);
+    for (int i = 0; i < 3; i++)
+        v3_cross(m[i], edges[i], n);
     float nh[3];
     v3_scale(nh, n, 1.0f / nlen);
 
     float d[3];
     v3_cross(d, n, a);
     v3_cross(d, d, a);
-    if (v3_dot(d, n) > 0) v3_scale(d, d, -1);
+    if (v3_dot(d, n) > 0)
+        v3_scale(d, d, -1);
     float dlen = v3_len(d);
     if (!(dlen > 1e-6f * nlen)) {
         // Wheel lying flat on this triangle's plane: every ring point is
         // equally low, so any in-plane direction serves.
         float side[3] = {1, 0, 0};
-        if (fabsf(a[0]) > 0.9f) v3_set(side, 0, 0, 1);
+        if (fabsf(a[0]) > 0.9f)
+            v3_set(side, 0, 0, 1);
         v3_mad(d, side, a, -v3_dot(side, a));
         dlen = v3_len(d);
     }
@@ -237,23 +257,30 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
                 sidev[i] = v3_dot(tmp, a) <= 0;
             }
             for (int i = 0; i < 3; i++) {
-                if (!outside[i] || sidev[i] == sidev[(i + 1) % 3]) continue;
+                if (!outside[i] || sidev[i] == sidev[(i + 1) % 3])
+                    continue;
                 const float *ti = tri + 3 * i;
                 float ea = v3_dot(edges[i], a);
-                if (ea == 0) continue;
+                if (ea == 0)
+                    continue;
                 v3_sub(tmp, c, ti);
                 float y[3], yc[3], q[3];
                 v3_mad(y, ti, edges[i], v3_dot(tmp, a) / ea);
                 v3_sub(yc, y, c);
-                if (!(v3_len(yc) < R)) continue;
-                if (probe) return 0;
+                if (!(v3_len(yc) < R))
+                    continue;
+                if (probe)
+                    return 0;
                 v3_cross(q, yc, a);
-                if (v3_dot(q, n) < 0) v3_scale(q, q, -1);
+                if (v3_dot(q, n) < 0)
+                    v3_scale(q, q, -1);
                 float nm[3];
                 v3_cross(nm, edges[i], q);
                 float len = v3_len(nm);
-                if (!(len > 0)) v3_set(nm, nh[0], nh[1], nh[2]);
-                else v3_scale(nm, nm, 1.0f / len);
+                if (!(len > 0))
+                    v3_set(nm, nh[0], nh[1], nh[2]);
+                else
+                    v3_scale(nm, nm, 1.0f / len);
                 float cp[3];
                 contact_circle_point_toward(c, a, R, y, cp);
                 v3_set(normal, nm[0], nm[1], nm[2]);
@@ -264,9 +291,10 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
             // The whole ring is below the plane: deep only over the triangle.
             int over = 1;
             for (int i = 0; i < 3; i++) {
-                float mv[3] = {-edges[i][2], 0, edges[i][0]};  // e x (0, 1, 0)
+                float mv[3] = {-edges[i][2], 0, edges[i][0]}; // e x (0, 1, 0)
                 v3_sub(tmp, c, tri + 3 * i);
-                if (v3_dot(tmp, mv) > 0) over = 0;
+                if (v3_dot(tmp, mv) > 0)
+                    over = 0;
             }
             if (over) {
                 v3_set(normal, 0, 1, 0);
@@ -278,7 +306,8 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
         int outside = 0;
         for (int i = 0; i < 3; i++) {
             v3_sub(tmp, pd, tri + 3 * i);
-            if (v3_dot(tmp, m[i]) > 0) outside = 1;
+            if (v3_dot(tmp, m[i]) > 0)
+                outside = 1;
         }
         if (!outside) {
             float f[3], cp[3];
@@ -289,7 +318,8 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
             return r - below / nlen;
         }
     }
-    if (probe) return 0;
+    if (probe)
+        return 0;
     float dist = torus_edge(c, a, R, r, tri, n, point, normal, edge_cutoff);
     return r - dist;
 }
@@ -301,20 +331,22 @@ float edge_cutoff(float r, float best) { return fminf(r, r - best + 1e-4f); }
 
 // Deepest (or, probing, first centre-out) contact of the wheel's window.
 int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float normal[3],
-                 float *depth, int probe) {
+                 float *depth, int probe)
+{
     float c[3], a[3];
     body_pos(w->body, c);
     body_to_world(w->body, w->axle[0], w->axle[1], w->axle[2], a);
     float R = w->ring_radius, r = w->tyre_radius;
     // A wheel clear above every sample of its window touches nothing there.
-    if (sim_finite3(c) && contact_ground_below(t, c[0], c[2], R + r, c[1] - R - r)) return 0;
+    if (sim_finite3(c) && contact_ground_below(t, c[0], c[2], R + r, c[1] - R - r))
+        return 0;
     contact_window win;
     contact_window_of(t, c[0], c[2], R + r, &win);
     int nu = win.u1 - win.u0 + 1, nt = win.t1 - win.t0 + 1;
     float best = 0;
     for (int iu = 0; iu < nu; iu++) {
         int u = win.u0 + iu;
-        if (probe) {  // middle outward: m, m + 1, m - 1, m + 2, ...
+        if (probe) { // middle outward: m, m + 1, m - 1, m + 2, ...
             int mid = (nu - 1) / 2, k = (iu + 1) / 2;
             u = win.u0 + mid + ((iu & 1) ? k : -k);
         }
@@ -329,46 +361,55 @@ int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float
             for (int k = 0; k < 2; k++) {
                 // A triangle wholly below the torus cannot touch it.
                 const float *q = tris[k];
-                if (fmaxf(q[1], fmaxf(q[4], q[7])) < c[1] - R - r) continue;
+                if (fmaxf(q[1], fmaxf(q[4], q[7])) < c[1] - R - r)
+                    continue;
                 float p[3], n[3];
-                float d = torus_triangle(p, n, c, a, R, r, tris[k], probe,
-                                         edge_cutoff(r, best));
+                float d = torus_triangle(p, n, c, a, R, r, tris[k], probe, edge_cutoff(r, best));
                 if (d > best && isfinite(d)) {
                     best = d;
                     memcpy(point, p, sizeof p);
                     memcpy(normal, n, sizeof n);
-                    if (probe) goto done;
+                    if (probe)
+                        goto done;
                 }
             }
         }
     }
 done:
-    if (!(best > 0)) return 0;
+    if (!(best > 0))
+        return 0;
     contact_repair_normal(normal);
     *depth = best;
     return 1;
 }
 
 // Piecewise-linear friction in the squared slip speed.
-}  // namespace
+} // namespace
 
-float contact_tile_friction(const terrain *t, int tile, float s2) {
+float contact_tile_friction(const terrain *t, int tile, float s2)
+{
     const float *k = t->friction_key[tile], *v = t->friction_value[tile];
     int i = 0;
-    while (i < TERRAIN_CURVE_POINTS && k[i] != 0 && !(s2 < k[i] * k[i])) i++;
-    if (i == 0) return v[0];
-    if (i == TERRAIN_CURVE_POINTS || k[i] == 0) return v[i - 1];
+    while (i < TERRAIN_CURVE_POINTS && k[i] != 0 && !(s2 < k[i] * k[i]))
+        i++;
+    if (i == 0)
+        return v[0];
+    if (i == TERRAIN_CURVE_POINTS || k[i] == 0)
+        return v[i - 1];
     float lo = k[i - 1] * k[i - 1], span = k[i] * k[i] - lo;
-    if (!(span > 0)) return v[i];  // repeated keys
+    if (!(span > 0))
+        return v[i]; // repeated keys
     return v[i - 1] + (v[i] - v[i - 1]) * m_clampf((s2 - lo) / span, 0, 1);
 }
 
 // Rolling resistance pair (light touch, full depth), linear in speed.
-void contact_tile_rolling(const terrain *t, int tile, float s, float out[2]) {
+void contact_tile_rolling(const terrain *t, int tile, float s, float out[2])
+{
     const float *k = t->roll_key[tile];
-    const float (*v)[2] = t->roll_value[tile];
+    const float(*v)[2] = t->roll_value[tile];
     int i = 0;
-    while (i < TERRAIN_CURVE_POINTS && k[i] != 0 && !(s < k[i])) i++;
+    while (i < TERRAIN_CURVE_POINTS && k[i] != 0 && !(s < k[i]))
+        i++;
     if (i == 0 || i == TERRAIN_CURVE_POINTS || k[i] == 0) {
         int j = i == 0 ? 0 : i - 1;
         out[0] = v[j][0];
@@ -383,8 +424,10 @@ void contact_tile_rolling(const terrain *t, int tile, float s, float out[2]) {
 
 namespace {
 
-int tile_at(const terrain *t, const float p[3]) {
-    if (!t->tile_map) return 0;
+int tile_at(const terrain *t, const float p[3])
+{
+    if (!t->tile_map)
+        return 0;
     int S = terrain_tiles_per_side(t);
     float inv = 1.0f / t->cell_size;
     int ix = (int)m_clampf(p[0] * inv * 0.5f, 0, (float)(S - 1));
@@ -393,29 +436,34 @@ int tile_at(const terrain *t, const float p[3]) {
     return tile < TERRAIN_MAX_TILES ? tile : 0;
 }
 
-}  // namespace
+} // namespace
 
 float contact_torus_triangle_depth(float point[3], float normal[3], const float c[3],
-                                   const float a[3], float R, float r, const float tri[9]) {
+                                   const float a[3], float R, float r, const float tri[9])
+{
     return torus_triangle(point, normal, c, a, R, r, tri, 0, r);
 }
 
 float contact_torus_triangle_probe(float point[3], float normal[3], const float c[3],
-                                   const float a[3], float R, float r, const float tri[9]) {
+                                   const float a[3], float R, float r, const float tri[9])
+{
     return torus_triangle(point, normal, c, a, R, r, tri, 1, r);
 }
 
 int contact_wheel_terrain_depth(const terrain *t, const wheel_contact *w, float point[3],
-                                float normal[3], float *depth) {
+                                float normal[3], float *depth)
+{
     return wheel_ground(t, w, point, normal, depth, 0);
 }
 
 int contact_wheel_ground_probe(const terrain *t, const wheel_contact *w, float point[3],
-                               float normal[3], float *depth) {
+                               float normal[3], float *depth)
+{
     return wheel_ground(t, w, point, normal, depth, 1);
 }
 
-int contact_wheel_terrain(const terrain *t, wheel_contact *w, float friction_scale) {
+int contact_wheel_terrain(const terrain *t, wheel_contact *w, float friction_scale)
+{
     float point[3], normal[3], depth = 0;
     if (!t->heights || !contact_wheel_terrain_depth(t, w, point, normal, &depth)) {
         w->depth = 0;
@@ -439,17 +487,20 @@ int contact_wheel_terrain(const terrain *t, wheel_contact *w, float friction_sca
         v3_cross(f, normal, axle);
     }
     float f2 = v3_len2(f);
-    if (f2 > 0) v3_scale(f, f, 1.0f / sqrtf(f2));
+    if (f2 > 0)
+        v3_scale(f, f, 1.0f / sqrtf(f2));
     dJointID j = contact_make(CONTACT_MODE_GROUND, mu, kp, kd, point, normal, depth,
                               f2 > 0 ? f : nullptr, w->body, nullptr);
-    if (j) dJointSetFeedback(j, &w->feedback);
+    if (j)
+        dJointSetFeedback(j, &w->feedback);
 
     float v[3], roll[2];
     body_vel(w->body, v);
     v3_mad(v, v, normal, -v3_dot(v, normal));
     float s = v3_len(v);
     contact_tile_rolling(t, tile, s, roll);
-    if (s > 1) v3_scale(v, v, 1.0f / s);  // below 1 ft/s the force fades with speed
+    if (s > 1)
+        v3_scale(v, v, 1.0f / s); // below 1 ft/s the force fades with speed
     float k = -(roll[0] + (roll[1] - roll[0]) * m);
     sim_add_force(w->body, v[0] * k, v[1] * k, v[2] * k);
     return 1;

@@ -20,8 +20,8 @@ enum {
 
 struct pose_history_slot {
     packed_state entries[POSE_HISTORY_LENGTH];
-    int ticks[POSE_HISTORY_LENGTH];  // -1 = empty
-    int head;                        // index of the newest entry
+    int ticks[POSE_HISTORY_LENGTH]; // -1 = empty
+    int head;                       // index of the newest entry
 };
 
 // Every head 0, every tick -1 (race set-up).

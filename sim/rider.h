@@ -22,20 +22,31 @@
 struct mesh;
 
 enum rider_body_index {
-    RIDER_FRAME, RIDER_FRONT_WHEEL, RIDER_REAR_WHEEL, RIDER_STEERING,
-    RIDER_FORK_LOWER, RIDER_SWINGARM, RIDER_TORSO, RIDER_BODY_COUNT
+    RIDER_FRAME,
+    RIDER_FRONT_WHEEL,
+    RIDER_REAR_WHEEL,
+    RIDER_STEERING,
+    RIDER_FORK_LOWER,
+    RIDER_SWINGARM,
+    RIDER_TORSO,
+    RIDER_BODY_COUNT
 };
 
 enum rider_joint_index {
-    RIDER_FRONT_AXLE, RIDER_REAR_AXLE, RIDER_STEERING_HEAD, RIDER_FORK_SLIDER,
-    RIDER_SWINGARM_PIVOT, RIDER_MOUNT, RIDER_JOINT_COUNT
+    RIDER_FRONT_AXLE,
+    RIDER_REAR_AXLE,
+    RIDER_STEERING_HEAD,
+    RIDER_FORK_SLIDER,
+    RIDER_SWINGARM_PIVOT,
+    RIDER_MOUNT,
+    RIDER_JOINT_COUNT
 };
 
 // rider_options bits.
 enum {
-    RIDER_OPT_KEEP_STEERING = 1,   // keep the steering term with the front wheel up
-    RIDER_OPT_WHEELIE_CUT = 2,     // stop_wheelies: cut drive in a wheelie
-    RIDER_OPT_STOPPIE_CUT = 4,     // stop_wheelies: release the front brake, rear up
+    RIDER_OPT_KEEP_STEERING = 1, // keep the steering term with the front wheel up
+    RIDER_OPT_WHEELIE_CUT = 2,   // stop_wheelies: cut drive in a wheelie
+    RIDER_OPT_STOPPIE_CUT = 4,   // stop_wheelies: release the front brake, rear up
     RIDER_OPT_FRONT_ANTILOCK = 8,
     RIDER_OPT_REAR_ANTILOCK = 16,
     RIDER_OPT_AUTO_SHIFT = 32,
@@ -45,25 +56,25 @@ enum {
 
 enum {
     RIDER_CRASH_TICKS = 512,
-    RIDER_NUMBER_TEXT = 8,         // 7 characters and a zero
-    RIDER_PLATE_SIZE = 128,        // number plate texture side (pixels)
-    RIDER_LINE_SAMPLE_SIZE = 20,   // bytes of one auto-pilot line sample (5 floats)
+    RIDER_NUMBER_TEXT = 8,       // 7 characters and a zero
+    RIDER_PLATE_SIZE = 128,      // number plate texture side (pixels)
+    RIDER_LINE_SAMPLE_SIZE = 20, // bytes of one auto-pilot line sample (5 floats)
 };
 
-#define RIDER_STEP (1.0f / 128.0f)  // seconds per tick
-#define RIDER_DAB_SPEED 15.0f       // ft/s
-#define RIDER_SLOW_SPEED 5.0f       // ft/s
+#define RIDER_STEP (1.0f / 128.0f) // seconds per tick
+#define RIDER_DAB_SPEED 15.0f      // ft/s
+#define RIDER_SLOW_SPEED 5.0f      // ft/s
 
 struct rider_controls {
-    float throttle;    // 0..1
-    float clutch;      // 0..1, 1 = fully engaged
+    float throttle; // 0..1
+    float clutch;   // 0..1, 1 = fully engaged
     float front_brake, rear_brake;
-    float steer;       // -1..1
-    float dab;         // foot-down request 0..1
-    float dab_blend;   // how far the foot-down pose is blended in
-    float back_up;     // 0..1
-    float lean;        // -1..1, forward/backward
-    int gear;          // 0..5, 0 = first
+    float steer;     // -1..1
+    float dab;       // foot-down request 0..1
+    float dab_blend; // how far the foot-down pose is blended in
+    float back_up;   // 0..1
+    float lean;      // -1..1, forward/backward
+    int gear;        // 0..5, 0 = first
 };
 
 struct rider_suspension {
@@ -88,7 +99,7 @@ struct rider_assets {
     shape *frame_shape;
     unsigned int bike_texture, bike_normal_map, bike_specular_map;
     mesh *fork_upper_model;
-    shape *fork_upper_shape;  // the steering body's
+    shape *fork_upper_shape; // the steering body's
     mesh *fork_lower_model;
     shape *fork_lower_shape;
     mesh *swingarm_model;
@@ -99,7 +110,7 @@ struct rider_assets {
     shape *rear_wheel_shape;
     unsigned int wheels_texture, wheels_normal_map, wheels_specular_map;
     mesh *head_model, *body_model, *body_fp_model;
-    shape *rider_shape;       // the torso's
+    shape *rider_shape; // the torso's
     unsigned int head_texture, head_normal_map, head_specular_map;
     unsigned int body_texture, body_normal_map, body_specular_map;
     mesh *side_plates_model, *front_plate_model, *rider_plate_model;
@@ -114,57 +125,56 @@ struct rider_free_foot {
 };
 
 struct rider {
-    bike_info bike;                      // copy of the row; never written
+    bike_info bike; // copy of the row; never written
     dBodyID rider_bodies[RIDER_BODY_COUNT];
     dJointID rider_joints[RIDER_JOINT_COUNT];
     dJointFeedback rider_feedback[RIDER_JOINT_COUNT];
     wheel_contact front_contact, rear_contact;
     rider_controls controls;
-    int last_shift_input;                // -1, 0, +1
-    float drive_angle;                   // -pi..pi
-    float engine_speed;                  // rad/s
+    int last_shift_input; // -1, 0, +1
+    float drive_angle;    // -pi..pi
+    float engine_speed;   // rad/s
     float engine_inertia;
-    float final_drive;                   // rear teeth / front teeth
+    float final_drive; // rear teeth / front teeth
     rider_suspension suspension;
     int gates_passed;
-    growable_array gate_ticks;           // int
-    growable_array sample_buffers[2];    // line samples, by segment parity
-    int recording_flags;                 // bit b: buffer b spoiled
-    growable_array followed_recording;   // line samples
+    growable_array gate_ticks;         // int
+    growable_array sample_buffers[2];  // line samples, by segment parity
+    int recording_flags;               // bit b: buffer b spoiled
+    growable_array followed_recording; // line samples
     int next_segment;
     int horizon_index;
     int tick_of_last_progress;
-    int pilot_state;                     // AP_PILOT_FOLLOWING 0, AP_PILOT_STUCK 3 counting down
-    int personality_index;               // 0 = not a robot
-    float start_reaction;                // s; 0 = not drawn yet
+    int pilot_state;       // AP_PILOT_FOLLOWING 0, AP_PILOT_STUCK 3 counting down
+    int personality_index; // 0 = not a robot
+    float start_reaction;  // s; 0 = not drawn yet
     float pilot_timer;
-    int pilot_tick_stamp;                // -999999 after a reset
+    int pilot_tick_stamp; // -999999 after a reset
     int followed_ids[4];
-    float total_mass;                    // slugs
+    float total_mass; // slugs
     rider_setup setup;
     rider_assets assets;
     int slot_index;
-    int last_rider_hit_tick;             // -1 = none
-    int run_spoiled;                     // 0 clean, 1 spoiled, 2 charged
-    float land_damping;                  // 1 after a reset
-    int crash_timer;                     // 0 riding, 512 at a fall
+    int last_rider_hit_tick; // -1 = none
+    int run_spoiled;         // 0 clean, 1 spoiled, 2 charged
+    float land_damping;      // 1 after a reset
+    int crash_timer;         // 0 riding, 512 at a fall
     rider_free_foot free_feet[2];
-    float torso_velocity_ring[4][3];     // by tick & 3
+    float torso_velocity_ring[4][3]; // by tick & 3
     int finished;
     float rider_contact_timer;
     float placed_positions[RIDER_BODY_COUNT][3];
     float saved_velocities[2][RIDER_BODY_COUNT][3]; // linear, then angular
     uint8_t rider_options;
-    float last_good_frame[3];            // last finite frame position
+    float last_good_frame[3]; // last finite frame position
 };
 
 // --- create and free ---
 // A new rider on the bike of that name (falling back to a class row and
 // printing so when the name is no key), in the rest pose. Skins may be null.
 // Never fails; missing models and textures leave their handles empty.
-rider *rider_create(const char *bike_name, int slot, const char *number_text,
-                    const char *body_skin, const char *head_skin, const char *bike_skin,
-                    const char *wheels_skin);
+rider *rider_create(const char *bike_name, int slot, const char *number_text, const char *body_skin,
+                    const char *head_skin, const char *bike_skin, const char *wheels_skin);
 // Destroys the bodies and joints and frees everything the rider owns.
 void rider_free(rider *r);
 // Fills the setup, suspension and option defaults.
@@ -213,12 +223,11 @@ int rider_collide_terrain(rider *r, const terrain *t);
 // The rider's wheels and part shapes against one placed foreign shape (body
 // may be null for a statue); hit bits 1 frame, 2 front wheel, 4 rear wheel,
 // 8 steering, 0x10 fork lower, 0x20 swingarm, 0x40 rider.
-int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3],
-                         const float rot[9], int direct_spring, int skip_front);
+int rider_parts_vs_shape(rider *r, shape *s, dBodyID body, const float pos[3], const float rot[9],
+                         int direct_spring, int skip_front);
 // The rider's parts against a statue's shape; a hard hit of the torso
 // starts a crash. Returns the hit bits.
-int rider_collide_shape(rider *r, shape *s, dBodyID body, const float pos[3],
-                        const float rot[9]);
+int rider_collide_shape(rider *r, shape *s, dBodyID body, const float pos[3], const float rot[9]);
 // All contacts between two riders this tick; returns the hit bits of b's
 // parts. A second contact in one tick pushes with direct forces.
 int rider_collide_rider(rider *a, rider *b, int online);
@@ -228,8 +237,9 @@ int rider_collide_rider(rider *a, rider *b, int online);
 float rider_reach(const rider *r, float frame[3]);
 // 1 when two riders with these frame positions and reaches may touch (the
 // test rider_collide_rider makes first).
-static inline int rider_reach_overlap(const float frame_a[3], float reach_a,
-                                      const float frame_b[3], float reach_b) {
+static inline int rider_reach_overlap(const float frame_a[3], float reach_a, const float frame_b[3],
+                                      float reach_b)
+{
     float dx = frame_a[0] - frame_b[0], dy = frame_a[1] - frame_b[1], dz = frame_a[2] - frame_b[2];
     float reach = reach_a + reach_b;
     return dx * dx + dy * dy + dz * dz < reach * reach;
@@ -240,7 +250,8 @@ static inline int rider_reach_overlap(const float frame_a[3], float reach_a,
 // a shape this rejects is one every part test would reject (values that
 // are not finite are left to the part tests).
 static inline int rider_reach_may_touch(const float frame[3], float reach, const float pos[3],
-                                        float bound) {
+                                        float bound)
+{
     float dx = pos[0] - frame[0], dy = pos[1] - frame[1], dz = pos[2] - frame[2];
     float limit = (reach + bound) * 1.001f + 0.01f;
     return !(dx * dx + dy * dy + dz * dz >= limit * limit);
@@ -262,7 +273,8 @@ int rider_collide_rider_posed(rider *a, const rider_contact_pose *pa, rider *b,
 int rider_collide_rider_near(rider *a, rider *b, int online);
 // A robot that has finished and ridden out its line has stopped for good on
 // the track, past the finish line.
-static inline int rider_parked(const rider *r) {
+static inline int rider_parked(const rider *r)
+{
     return r->finished && r->personality_index > 0 && r->followed_recording.count == 0;
 }
 // Detaches the rider from the bike and starts the crash timer.

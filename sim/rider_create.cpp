@@ -13,16 +13,20 @@
 #include "sim/rider_private.h"
 #include "sim/sim.h"
 
-const bike_info *rider_choose_bike(const char *name) {
+const bike_info *rider_choose_bike(const char *name)
+{
     const bike_info *b = bike_info_lookup(name);
-    if (b) return b;
+    if (b)
+        return b;
     const char *want = name && strstr(name, "125") ? "125" : "250f";
     for (int i = 0; bike_info_table[i]; i++)
-        if (strstr(bike_info_table[i]->name, want)) return bike_info_table[i];
+        if (strstr(bike_info_table[i]->name, want))
+            return bike_info_table[i];
     return bike_info_table[0];
 }
 
-void rider_set_mass_centred(dBodyID body, dMass *m) {
+void rider_set_mass_centred(dBodyID body, dMass *m)
+{
     // ODE insists on the centre of mass at the body origin; sums of
     // symmetric parts land there only up to rounding, so move it exactly.
     if (m->c[0] != 0 || m->c[1] != 0 || m->c[2] != 0)
@@ -30,7 +34,8 @@ void rider_set_mass_centred(dBodyID body, dMass *m) {
     dBodySetMass(body, m);
 }
 
-void bike_wheel_mass(dBodyID body, const bike_wheel_info *w) {
+void bike_wheel_mass(dBodyID body, const bike_wheel_info *w)
+{
     dMass m, rim;
     dMatrix3 turn;
     dMassSetSphereTotal(&m, w->hub_mass, w->hub_radius);
@@ -46,14 +51,15 @@ void bike_wheel_mass(dBodyID body, const bike_wheel_info *w) {
 
 namespace {
 
-void rider_masses(rider *r) {
+void rider_masses(rider *r)
+{
     const bike_info *b = &r->bike;
     dBodyID *body = r->rider_bodies;
     dMass m, part;
     dMatrix3 turn;
 
-    dMassSetBoxTotal(&m, b->rider_mass * 2 / 3 + b->frame_mass, b->frame_size[0],
-                     b->frame_size[1], b->frame_size[2]);
+    dMassSetBoxTotal(&m, b->rider_mass * 2 / 3 + b->frame_mass, b->frame_size[0], b->frame_size[1],
+                     b->frame_size[2]);
     rider_set_mass_centred(body[RIDER_FRAME], &m);
     dMassSetSphereTotal(&m, b->rider_mass / 3, 1);
     rider_set_mass_centred(body[RIDER_TORSO], &m);
@@ -99,7 +105,8 @@ void rider_masses(rider *r) {
 // and answers by dropping every force of the bike for that step.
 #define RIDER_TOP_OUT_GAP 1e-4
 
-void rider_joints(rider *r) {
+void rider_joints(rider *r)
+{
     const bike_info *b = &r->bike;
     dWorldID w = sim_state.world;
     dBodyID *body = r->rider_bodies;
@@ -149,10 +156,12 @@ void rider_joints(rider *r) {
     dJointSetHinge2Param(j[RIDER_MOUNT], dParamLoStop, 0);
     dJointSetHinge2Param(j[RIDER_MOUNT], dParamHiStop, 0);
 
-    for (int i = 0; i < RIDER_JOINT_COUNT; i++) dJointSetFeedback(j[i], &r->rider_feedback[i]);
+    for (int i = 0; i < RIDER_JOINT_COUNT; i++)
+        dJointSetFeedback(j[i], &r->rider_feedback[i]);
 }
 
-void rider_wheel_record(wheel_contact *w, dBodyID body, const bike_wheel_info *info) {
+void rider_wheel_record(wheel_contact *w, dBodyID body, const bike_wheel_info *info)
+{
     memset(w, 0, sizeof *w);
     w->body = body;
     w->axle[0] = 1;
@@ -160,7 +169,8 @@ void rider_wheel_record(wheel_contact *w, dBodyID body, const bike_wheel_info *i
     w->tyre_radius = info->tyre_radius;
 }
 
-void rider_shapes(rider *r) {
+void rider_shapes(rider *r)
+{
     const char *const *a = r->bike.assets;
     rider_assets *s = &r->assets;
     s->frame_shape = shape_instance(a[BIKE_FRAME_SHAPE]);
@@ -172,12 +182,13 @@ void rider_shapes(rider *r) {
     s->rear_wheel_shape = shape_instance(a[BIKE_REAR_WHEEL_SHAPE]);
 }
 
-}  // namespace
+} // namespace
 
 // Attaches the rider mount (torso, frame) with its anchor and axes placed
 // from the frame's current pose, so a re-attachment after a crash holds the
 // torso where the rest pose puts it.
-void rider_mount_attach(rider *r) {
+void rider_mount_attach(rider *r)
+{
     const bike_info *b = &r->bike;
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     dJointID j = r->rider_joints[RIDER_MOUNT];
@@ -191,20 +202,21 @@ void rider_mount_attach(rider *r) {
     dJointSetHinge2Axes(j, axis1, axis2);
 }
 
-void rider_torso_put_back(rider *r) {
+void rider_torso_put_back(rider *r)
+{
     const bike_info *b = &r->bike;
     dBodyID frame = r->rider_bodies[RIDER_FRAME], torso = r->rider_bodies[RIDER_TORSO];
     float p[3];
-    body_point_world(frame, b->torso_rest[0] - b->frame_pos[0],
-                     b->torso_rest[1] - b->frame_pos[1], b->torso_rest[2] - b->frame_pos[2], p);
+    body_point_world(frame, b->torso_rest[0] - b->frame_pos[0], b->torso_rest[1] - b->frame_pos[1],
+                     b->torso_rest[2] - b->frame_pos[2], p);
     dBodySetPosition(torso, p[0], p[1], p[2]);
     dBodySetRotation(torso, dBodyGetRotation(frame));
     rider_mount_attach(r);
 }
 
-rider *rider_create(const char *bike_name, int slot, const char *number_text,
-                    const char *body_skin, const char *head_skin, const char *bike_skin,
-                    const char *wheels_skin) {
+rider *rider_create(const char *bike_name, int slot, const char *number_text, const char *body_skin,
+                    const char *head_skin, const char *bike_skin, const char *wheels_skin)
+{
     const bike_info *row = rider_choose_bike(bike_name);
     if (!bike_name || strcmp(row->name, bike_name) != 0) {
         char text[96];
@@ -223,7 +235,8 @@ rider *rider_create(const char *bike_name, int slot, const char *number_text,
     rider_load_assets(r, number_text, body_skin, head_skin, bike_skin, wheels_skin);
     r->engine_inertia = row->engine_inertia;
 
-    for (int i = 0; i < RIDER_BODY_COUNT; i++) r->rider_bodies[i] = dBodyCreate(sim_state.world);
+    for (int i = 0; i < RIDER_BODY_COUNT; i++)
+        r->rider_bodies[i] = dBodyCreate(sim_state.world);
     dBodySetFiniteRotationMode(r->rider_bodies[RIDER_FRONT_WHEEL], 1);
     dBodySetFiniteRotationMode(r->rider_bodies[RIDER_REAR_WHEEL], 1);
     rider_place_rest(r);
@@ -248,24 +261,29 @@ rider *rider_create(const char *bike_name, int slot, const char *number_text,
     return r;
 }
 
-void rider_free(rider *r) {
-    if (!r) return;
-    for (int i = 0; i < RIDER_JOINT_COUNT; i++) dJointDestroy(r->rider_joints[i]);
-    for (int i = 0; i < RIDER_BODY_COUNT; i++) dBodyDestroy(r->rider_bodies[i]);
+void rider_free(rider *r)
+{
+    if (!r)
+        return;
+    for (int i = 0; i < RIDER_JOINT_COUNT; i++)
+        dJointDestroy(r->rider_joints[i]);
+    for (int i = 0; i < RIDER_BODY_COUNT; i++)
+        dBodyDestroy(r->rider_bodies[i]);
     util_array_free(&r->gate_ticks);
     util_array_free(&r->sample_buffers[0]);
     util_array_free(&r->sample_buffers[1]);
     util_array_free(&r->followed_recording);
     rider_free_assets(r);
     rider_assets *s = &r->assets;
-    shape *shapes[] = {s->frame_shape, s->fork_upper_shape, s->fork_lower_shape,
-                       s->swingarm_shape, s->rider_shape, s->front_wheel_shape,
-                       s->rear_wheel_shape};
-    for (shape *p : shapes) shape_free(p);
+    shape *shapes[] = {s->frame_shape, s->fork_upper_shape,  s->fork_lower_shape, s->swingarm_shape,
+                       s->rider_shape, s->front_wheel_shape, s->rear_wheel_shape};
+    for (shape *p : shapes)
+        shape_free(p);
     free(r);
 }
 
-void rider_default_setup(rider *r) {
+void rider_default_setup(rider *r)
+{
     const bike_info *b = &r->bike;
     float rear = b->rear_sprocket > 3 ? b->rear_sprocket : 3;
     float front = b->front_sprocket > 3 ? b->front_sprocket : 3;
@@ -282,8 +300,9 @@ void rider_default_setup(rider *r) {
     s->shock_preload = (b->shock_preload_min + b->shock_preload_max) * 0.5f;
     s->rider_vertical_spring = s->rider_vertical_damping = 0.5f;
     s->rider_forward_spring = s->rider_forward_damping = 0.5f;
-    r->setup = rider_setup{60, 20, 10, (float)M_PI / 4, 45, 75, 400, 1, 0, 1,
-                                 0.25f, 2, 5000, 250, 250,
-                                 fminf(RIDER_DAB_SPEED + 15, 30)};
+    r->setup = rider_setup{60,   20,  10,    (float)M_PI / 4,
+                           45,   75,  400,   1,
+                           0,    1,   0.25f, 2,
+                           5000, 250, 250,   fminf(RIDER_DAB_SPEED + 15, 30)};
     r->rider_options = RIDER_OPT_KEEP_STEERING | RIDER_OPT_STOPPIE_CUT | RIDER_OPT_FRONT_ANTILOCK;
 }

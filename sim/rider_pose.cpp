@@ -8,7 +8,8 @@
 namespace {
 
 // Rest positions in body order.
-void rest_position(const rider *r, int i, float o[3]) {
+void rest_position(const rider *r, int i, float o[3])
+{
     const bike_info *b = &r->bike;
     const float *src = nullptr;
     switch (i) {
@@ -23,7 +24,8 @@ void rest_position(const rider *r, int i, float o[3]) {
     v3_set(o, src[0], src[1], src[2]);
 }
 
-void body_still(dBodyID b, const float p[3]) {
+void body_still(dBodyID b, const float p[3])
+{
     dMatrix3 R;
     dRFromAxisAndAngle(R, 0, 1, 0, 0);
     dBodySetPosition(b, p[0], p[1], p[2]);
@@ -34,7 +36,8 @@ void body_still(dBodyID b, const float p[3]) {
     dBodySetTorque(b, 0, 0, 0);
 }
 
-void clear_race_state(rider *r) {
+void clear_race_state(rider *r)
+{
     r->gates_passed = 0;
     r->controls = rider_controls{};
     r->last_shift_input = 0;
@@ -56,13 +59,13 @@ void clear_race_state(rider *r) {
     r->land_damping = 1.0f;
 }
 
-}  // namespace
+} // namespace
 
-void rider_place_rest(rider *r) {
+void rider_place_rest(rider *r)
+{
     // Same order as the reset: steering, fork lower, swingarm, frame, wheels, torso.
-    static const int order[RIDER_BODY_COUNT] = {RIDER_STEERING, RIDER_FORK_LOWER,
-                                                RIDER_SWINGARM, RIDER_FRAME,
-                                                RIDER_FRONT_WHEEL, RIDER_REAR_WHEEL,
+    static const int order[RIDER_BODY_COUNT] = {RIDER_STEERING, RIDER_FORK_LOWER,  RIDER_SWINGARM,
+                                                RIDER_FRAME,    RIDER_FRONT_WHEEL, RIDER_REAR_WHEEL,
                                                 RIDER_TORSO};
     for (int i : order) {
         float p[3];
@@ -71,7 +74,8 @@ void rider_place_rest(rider *r) {
     }
 }
 
-void rider_reset_pose(rider *r) {
+void rider_reset_pose(rider *r)
+{
     rider_place_rest(r);
     clear_race_state(r);
     rider_torso_put_back(r);
@@ -81,7 +85,8 @@ void rider_reset_pose(rider *r) {
     body_pos(r->rider_bodies[RIDER_FRAME], r->last_good_frame);
 }
 
-void rider_translate(rider *r, float dx, float dy, float dz) {
+void rider_translate(rider *r, float dx, float dy, float dz)
+{
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         const dReal *p = dBodyGetPosition(r->rider_bodies[i]);
         dBodySetPosition(r->rider_bodies[i], p[0] + dx, p[1] + dy, p[2] + dz);
@@ -89,7 +94,8 @@ void rider_translate(rider *r, float dx, float dy, float dz) {
     body_pos(r->rider_bodies[RIDER_FRAME], r->last_good_frame);
 }
 
-void rider_rotate(rider *r, float ax, float ay, float az, float angle) {
+void rider_rotate(rider *r, float ax, float ay, float az, float angle)
+{
     dMatrix3 R;
     dRFromAxisAndAngle(R, ax, ay, az, angle);
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
@@ -104,22 +110,28 @@ void rider_rotate(rider *r, float ax, float ay, float az, float angle) {
     body_pos(r->rider_bodies[RIDER_FRAME], r->last_good_frame);
 }
 
-void rider_disable_bodies(rider *r) {
-    for (int i = 0; i < RIDER_BODY_COUNT; i++) dBodyDisable(r->rider_bodies[i]);
+void rider_disable_bodies(rider *r)
+{
+    for (int i = 0; i < RIDER_BODY_COUNT; i++)
+        dBodyDisable(r->rider_bodies[i]);
 }
 
-void rider_enable_bodies(rider *r) {
-    for (int i = 0; i < RIDER_BODY_COUNT; i++) dBodyEnable(r->rider_bodies[i]);
+void rider_enable_bodies(rider *r)
+{
+    for (int i = 0; i < RIDER_BODY_COUNT; i++)
+        dBodyEnable(r->rider_bodies[i]);
 }
 
-void rider_save_velocities(rider *r) {
+void rider_save_velocities(rider *r)
+{
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         body_vel(r->rider_bodies[i], r->saved_velocities[0][i]);
         body_avel(r->rider_bodies[i], r->saved_velocities[1][i]);
     }
 }
 
-void rider_restore_velocities(rider *r) {
+void rider_restore_velocities(rider *r)
+{
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         const float *v = r->saved_velocities[0][i], *w = r->saved_velocities[1][i];
         dBodySetLinearVel(r->rider_bodies[i], v[0], v[1], v[2]);
@@ -127,7 +139,8 @@ void rider_restore_velocities(rider *r) {
     }
 }
 
-void rider_extrapolate(rider *r, int n) {
+void rider_extrapolate(rider *r, int n)
+{
     float d[3], p[3], down[3];
     body_vel(r->rider_bodies[RIDER_FRAME], d);
     v3_scale(d, d, (float)n * RIDER_STEP);
@@ -135,22 +148,26 @@ void rider_extrapolate(rider *r, int n) {
     body_to_world(r->rider_bodies[RIDER_FRAME], 0, -1, 0, down);
     v3_mad(p, p, down, r->bike.rear_wheel.ring_radius);
     float ground = terrain_height_at(current_terrain, p[0], p[2]);
-    if (ground > p[1]) d[1] += ground - p[1];
+    if (ground > p[1])
+        d[1] += ground - p[1];
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         const float *q = r->placed_positions[i];
         dBodySetPosition(r->rider_bodies[i], q[0] + d[0], q[1] + d[1], q[2] + d[2]);
     }
 }
 
-int rider_state_finite(const rider *r) {
+int rider_state_finite(const rider *r)
+{
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         dBodyID b = r->rider_bodies[i];
         const dReal *v[4] = {dBodyGetPosition(b), dBodyGetLinearVel(b), dBodyGetAngularVel(b),
                              dBodyGetQuaternion(b)};
         for (const dReal *x : v)
             for (int k = 0; k < 3; k++)
-                if (!isfinite(x[k])) return 0;
-        if (!isfinite(v[3][3])) return 0;
+                if (!isfinite(x[k]))
+                    return 0;
+        if (!isfinite(v[3][3]))
+            return 0;
     }
     return 1;
 }

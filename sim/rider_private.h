@@ -23,7 +23,8 @@ void rider_free_assets(rider *r);
 
 // Guarded ODE inputs: a non-finite value is dropped (and logged once per
 // rider step by the caller's finite check) instead of poisoning the world.
-static inline int sim_finite3(const float v[3]) {
+static inline int sim_finite3(const float v[3])
+{
     return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]);
 }
 void sim_add_force(dBodyID b, float x, float y, float z);
@@ -38,20 +39,25 @@ void sim_hinge2_param(dJointID j, int param, float value);
 extern int sim_dropped_values;
 
 // Small float vector helpers (the rest are in base/mathlib.h).
-static inline void v3_from(float o[3], const dReal *d) {
-    o[0] = (float)d[0]; o[1] = (float)d[1]; o[2] = (float)d[2];
+static inline void v3_from(float o[3], const dReal *d)
+{
+    o[0] = (float)d[0];
+    o[1] = (float)d[1];
+    o[2] = (float)d[2];
 }
 
 // Body queries in single precision.
 static inline void body_pos(dBodyID b, float o[3]) { v3_from(o, dBodyGetPosition(b)); }
 static inline void body_vel(dBodyID b, float o[3]) { v3_from(o, dBodyGetLinearVel(b)); }
 static inline void body_avel(dBodyID b, float o[3]) { v3_from(o, dBodyGetAngularVel(b)); }
-static inline void body_to_world(dBodyID b, float x, float y, float z, float o[3]) {
+static inline void body_to_world(dBodyID b, float x, float y, float z, float o[3])
+{
     dVector3 v;
     dBodyVectorToWorld(b, x, y, z, v);
     v3_from(o, v);
 }
-static inline void body_point_world(dBodyID b, float x, float y, float z, float o[3]) {
+static inline void body_point_world(dBodyID b, float x, float y, float z, float o[3])
+{
     dVector3 v;
     dBodyGetRelPointPos(b, x, y, z, v);
     v3_from(o, v);

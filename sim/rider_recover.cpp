@@ -5,7 +5,8 @@
 #include "sim/rider_dab.h"
 #include "sim/rider_private.h"
 
-void rider_crash_recovery(rider *r) {
+void rider_crash_recovery(rider *r)
+{
     const bike_info *b = &r->bike;
     dBodyID frame = r->rider_bodies[RIDER_FRAME], torso = r->rider_bodies[RIDER_TORSO];
     float length = 5 * m_clampf((float)(r->crash_timer - 128) / 384, 0, 1);
@@ -17,7 +18,8 @@ void rider_crash_recovery(rider *r) {
         v3_add(at, seat, o);
         contact_tether(frame, at, torso, o, length);
     }
-    if (r->crash_timer > 319) return;
+    if (r->crash_timer > 319)
+        return;
     float roll = bike_roll_angle(frame);
     const float *peg = b->rider_points + BIKE_POINT_PEG + (roll < 0 ? 0 : 3);
     rider_free_foot *foot = &r->free_feet[roll < 0 ? 0 : 1];
@@ -25,20 +27,24 @@ void rider_crash_recovery(rider *r) {
     body_point_world(frame, peg[0], peg[1] + 3, peg[2] + 1, target);
     v3_sub(d, target, foot->pos);
     float l2 = v3_len2(d);
-    if (!(l2 > 0)) return;
+    if (!(l2 > 0))
+        return;
     v3_scale(d, d, 32);
     float l = v3_len(d);
-    if (l > 1) v3_scale(d, d, 1 / l);
+    if (l > 1)
+        v3_scale(d, d, 1 / l);
     v3_scale(foot->vel, d, 4);
 }
 
 void rider_foot_leg_constraint(dBodyID body, const float hip[3], float leg, float foot[3],
-                               float vel[3]) {
+                               float vel[3])
+{
     float h[3], u[3];
     body_point_world(body, hip[0], hip[1], hip[2], h);
     v3_sub(u, foot, h);
     float l2 = v3_len2(u);
-    if (l2 < leg * leg || !(l2 > 0)) return;
+    if (l2 < leg * leg || !(l2 > 0))
+        return;
     v3_scale(u, u, 1 / sqrtf(l2));
     v3_mad(foot, h, u, leg);
     dVector3 bv;
@@ -49,11 +55,13 @@ void rider_foot_leg_constraint(dBodyID body, const float hip[3], float leg, floa
 }
 
 void rider_foot_plane_constraint(dBodyID body, const float point[3], const float normal[3],
-                                 float foot[3], float vel[3]) {
+                                 float foot[3], float vel[3])
+{
     float d[3];
     v3_sub(d, foot, point);
     float s = v3_dot(d, normal);
-    if (s >= 0 || isnan(s)) return;
+    if (s >= 0 || isnan(s))
+        return;
     v3_mad(foot, foot, normal, -s);
     dVector3 bv;
     dBodyGetPointVel(body, foot[0], foot[1], foot[2], bv);
@@ -62,10 +70,12 @@ void rider_foot_plane_constraint(dBodyID body, const float point[3], const float
     v3_mad(vel, vel, normal, v3_dot(b, normal) - v3_dot(vel, normal));
 }
 
-void rider_feet_step(rider *r) {
+void rider_feet_step(rider *r)
+{
     float h = RIDER_STEP;
     r->controls.dab_blend = fmaxf(r->controls.dab_blend - 4 * h, 0);
-    if (r->crash_timer <= 0) return;
+    if (r->crash_timer <= 0)
+        return;
     const float *pts = r->bike.rider_points;
     dBodyID torso = r->rider_bodies[RIDER_TORSO];
     for (int i = 0; i < 2; i++)

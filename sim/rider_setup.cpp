@@ -10,16 +10,19 @@ int rider_arcade_forbidden;
 
 namespace {
 
-void set_option(rider *r, int bit, int on) {
-    if (on & 1) r->rider_options |= (uint8_t)bit;
-    else r->rider_options &= (uint8_t)~bit;
+void set_option(rider *r, int bit, int on)
+{
+    if (on & 1)
+        r->rider_options |= (uint8_t)bit;
+    else
+        r->rider_options &= (uint8_t)~bit;
 }
 
 float in_range(float lo, float hi, float s) { return lo + m_clampf_nan_hi(s, 0, 1) * (hi - lo); }
 
-}  // namespace
+} // namespace
 
-#define SETUP_SETTER(name, field, lo, hi) \
+#define SETUP_SETTER(name, field, lo, hi)                                                          \
     void name(rider *r, float v) { r->setup.field = m_clampf_nan_hi(v, lo, hi); }
 
 SETUP_SETTER(rider_set_roll_damping, roll_damping, 0, 200)
@@ -39,7 +42,8 @@ SETUP_SETTER(rider_set_brake_torque, brake_torque, 0, 500)
 SETUP_SETTER(rider_set_rear_brake_torque, rear_brake_torque, 0, 500)
 SETUP_SETTER(rider_set_max_dab_speed, max_dab_speed, 7, RIDER_DAB_SPEED + 15)
 
-void rider_set_stop_wheelies(rider *r, int mode) {
+void rider_set_stop_wheelies(rider *r, int mode)
+{
     r->rider_options = (uint8_t)((r->rider_options & ~6) | ((mode & 3) << 1));
 }
 void rider_set_front_antilock(rider *r, int on) { set_option(r, RIDER_OPT_FRONT_ANTILOCK, on); }
@@ -48,14 +52,16 @@ void rider_set_auto_shift(rider *r, int on) { set_option(r, RIDER_OPT_AUTO_SHIFT
 void rider_set_auto_dab(rider *r, int on) { set_option(r, RIDER_OPT_AUTO_DAB, on); }
 void rider_set_arcade(rider *r, int on) { set_option(r, RIDER_OPT_ARCADE, on); }
 
-void rider_set_sprockets(rider *r, float front_adjust, float rear_adjust) {
+void rider_set_sprockets(rider *r, float front_adjust, float rear_adjust)
+{
     float rear = fmaxf(3, r->bike.rear_sprocket + rear_adjust);
     float front = fmaxf(3, r->bike.front_sprocket + front_adjust);
     r->final_drive = rear / front;
 }
 
 void rider_set_fork(rider *r, float compression, float rebound, float spring, float preload,
-                    float oil_level) {
+                    float oil_level)
+{
     const bike_info *b = &r->bike;
     rider_suspension *s = &r->suspension;
     s->fork_compression = b->fork_compression * m_clampf_nan_hi(compression, 0, 2);
@@ -65,7 +71,8 @@ void rider_set_fork(rider *r, float compression, float rebound, float spring, fl
     s->fork_oil_level = in_range(b->fork_oil_min, b->fork_oil_max, oil_level);
 }
 
-void rider_set_shock(rider *r, float compression, float rebound, float spring, float preload) {
+void rider_set_shock(rider *r, float compression, float rebound, float spring, float preload)
+{
     const bike_info *b = &r->bike;
     rider_suspension *s = &r->suspension;
     s->shock_compression = b->shock_compression * m_clampf_nan_hi(compression, 0, 2);
@@ -74,20 +81,24 @@ void rider_set_shock(rider *r, float compression, float rebound, float spring, f
     s->shock_preload = in_range(b->shock_preload_min, b->shock_preload_max, preload);
 }
 
-void rider_set_rider_springs(rider *r, float vertical, float forward) {
+void rider_set_rider_springs(rider *r, float vertical, float forward)
+{
     r->suspension.rider_vertical_spring = m_clampf_nan_hi(vertical, 0, 1);
     r->suspension.rider_forward_spring = m_clampf_nan_hi(forward, 0, 1);
 }
 
-void rider_set_rider_damping(rider *r, float vertical, float forward) {
+void rider_set_rider_damping(rider *r, float vertical, float forward)
+{
     r->suspension.rider_vertical_damping = m_clampf_nan_hi(vertical, 0, 1);
     r->suspension.rider_forward_damping = m_clampf_nan_hi(forward, 0, 1);
 }
 
-void rider_set_mass_distribution(rider *r, float x) {
+void rider_set_mass_distribution(rider *r, float x)
+{
     // A share outside (0, 1] would give a body no or negative mass, which
     // the physics library aborts on: such a value keeps the old masses.
-    if (!(x > 0 && x <= 1)) return;
+    if (!(x > 0 && x <= 1))
+        return;
     const bike_info *b = &r->bike;
     dMass m;
     dMassSetBoxTotal(&m, (1 - x) * b->rider_mass + b->frame_mass, b->frame_size[0],
@@ -102,9 +113,10 @@ namespace {
 // The 0..100 damping sliders give factors 0.5..2 with 50 giving 1.
 float damping_factor(float slider) { return exp2f(slider * 0.02f - 1); }
 
-}  // namespace
+} // namespace
 
-void rider_apply_setup(rider *r) {
+void rider_apply_setup(rider *r)
+{
     const rider_settings *s = &rider_player_settings;
     static const int stop_wheelies_modes[3] = {0, 3, 2};
     rider_set_leveling(r, s->leveling);

@@ -9,10 +9,11 @@
 #include "sim/rider_step_private.h"
 #include "sim/sim.h"
 
-#define TORSO_MOUNT_SCALE 0.21333334f  // 16/75
+#define TORSO_MOUNT_SCALE 0.21333334f // 16/75
 #define AIR_SPRING 82.46169f
 
-void rider_world_motor(dBodyID body, const float axis[3], float vel, float fmax) {
+void rider_world_motor(dBodyID body, const float axis[3], float vel, float fmax)
+{
     if (!sim_finite3(axis) || !isfinite(vel) || !isfinite(fmax)) {
         sim_dropped_values++;
         return;
@@ -27,13 +28,15 @@ void rider_world_motor(dBodyID body, const float axis[3], float vel, float fmax)
 
 namespace {
 
-float frame_speed2(const rider *r) {
+float frame_speed2(const rider *r)
+{
     float v[3];
     body_vel(r->rider_bodies[RIDER_FRAME], v);
     return v3_len2(v);
 }
 
-void clear_forces(rider *r) {
+void clear_forces(rider *r)
+{
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         dBodySetForce(r->rider_bodies[i], 0, 0, 0);
         dBodySetTorque(r->rider_bodies[i], 0, 0, 0);
@@ -42,21 +45,24 @@ void clear_forces(rider *r) {
 
 // A rider whose state went non-finite would abort ODE at the next step: he
 // is put back in the rest pose where the frame last was and the fact logged.
-int check_finite(rider *r) {
+int check_finite(rider *r)
+{
     if (rider_state_finite(r)) {
         body_pos(r->rider_bodies[RIDER_FRAME], r->last_good_frame);
         return 1;
     }
     wenk_log("Rider in slot %d: state not finite, reset\n", r->slot_index);
     float at[3] = {r->last_good_frame[0], r->last_good_frame[1], r->last_good_frame[2]};
-    if (!sim_finite3(at)) v3_set(at, 0, 0, 0);
+    if (!sim_finite3(at))
+        v3_set(at, 0, 0, 0);
     rider_reset_pose(r);
     rider_translate(r, at[0] - r->bike.frame_pos[0], at[1] - r->bike.frame_pos[1] + 1,
                     at[2] - r->bike.frame_pos[2]);
     return 0;
 }
 
-void crash_step(rider *r) {
+void crash_step(rider *r)
+{
     const float *pts = r->bike.rider_points;
     dBodyID torso = r->rider_bodies[RIDER_TORSO], steering = r->rider_bodies[RIDER_STEERING];
     float v[3];
@@ -79,20 +85,23 @@ void crash_step(rider *r) {
             contact_body_frame(steering, sp, sr);
             contact_shape_shape(r->assets.frame_shape, r->rider_bodies[RIDER_FRAME], fp, fr, rs,
                                 torso, tp, tr, 0);
-            contact_shape_shape(r->assets.fork_upper_shape, steering, sp, sr, rs, torso, tp, tr,
-                                0);
+            contact_shape_shape(r->assets.fork_upper_shape, steering, sp, sr, rs, torso, tp, tr, 0);
         }
     } else {
         r->crash_timer--;
     }
-    if (r->crash_timer < RIDER_CRASH_TICKS) rider_crash_recovery(r);
-    if (r->crash_timer == 0) rider_torso_put_back(r);
+    if (r->crash_timer < RIDER_CRASH_TICKS)
+        rider_crash_recovery(r);
+    if (r->crash_timer == 0)
+        rider_torso_put_back(r);
 }
 
-void back_up_step(rider *r) {
+void back_up_step(rider *r)
+{
     int tick = sim_state.tick;
     float pulse = (1 - cosf((float)(tick & 127) * 2 * (float)M_PI / 127)) / 2;
-    if (tick < ((sim_state.gate_drop_tick + 128) & ~127) && (tick & 0x180) != 0) pulse = 0;
+    if (tick < ((sim_state.gate_drop_tick + 128) & ~127) && (tick & 0x180) != 0)
+        pulse = 0;
     r->controls.dab = r->crash_timer > 0 ? 0 : 1;
     float z[3], up[3] = {0, 1, 0};
     body_to_world(r->rider_bodies[RIDER_FRAME], 0, 0, 1, z);
@@ -102,12 +111,15 @@ void back_up_step(rider *r) {
                       -r->controls.steer * pulse * (float)M_PI / 2, 2000);
 }
 
-void auto_dab_step(rider *r) {
+void auto_dab_step(rider *r)
+{
     rider_controls *c = &r->controls;
     float limit = r->setup.max_dab_speed;
-    if (r->rider_contact_timer <= -512) limit = fmaxf(limit, 75);
+    if (r->rider_contact_timer <= -512)
+        limit = fmaxf(limit, 75);
     float s2 = frame_speed2(r), speed = sqrtf(s2);
-    if (s2 > limit * limit) return;
+    if (s2 > limit * limit)
+        return;
     if (c->throttle != 0 && c->clutch != 0 && speed >= RIDER_SLOW_SPEED &&
         fabsf(bike_roll_angle(r->rider_bodies[RIDER_FRAME])) <= (float)M_PI / 16)
         return;
@@ -124,9 +136,10 @@ void auto_dab_step(rider *r) {
 // point (a fresh or reset rider) such a row sits on its bound with a zero
 // residual, the degenerate case ODE's Dantzig solver fails on. All it could
 // do is hold back one step's approach as the torso crosses its point.
-void mount_contact(rider *r, const float at[3], const float axis[3], float err, float kp,
-                   float kd) {
-    if (err == 0) return;
+void mount_contact(rider *r, const float at[3], const float axis[3], float err, float kp, float kd)
+{
+    if (err == 0)
+        return;
     float n[3];
     v3_scale(n, axis, err >= 0 ? 1.0f : -1.0f);
     contact_make(CONTACT_MODE_SOFT, 0, kp, kd, at, n, fabsf(err), nullptr,
@@ -135,15 +148,15 @@ void mount_contact(rider *r, const float at[3], const float axis[3], float err, 
 
 // The torso rides on the frame through two soft one-step contacts (fore-aft
 // and vertical) whose normals follow the error's sign, so they act both ways.
-void torso_mount_step(rider *r) {
+void torso_mount_step(rider *r)
+{
     const bike_info *b = &r->bike;
     const rider_suspension *s = &r->suspension;
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     float t[3], rest[3], o[3], y[3], z[3];
     body_pos(r->rider_bodies[RIDER_TORSO], t);
-    body_point_world(frame, b->torso_rest[0] - b->frame_pos[0],
-                     b->torso_rest[1] - b->frame_pos[1], b->torso_rest[2] - b->frame_pos[2],
-                     rest);
+    body_point_world(frame, b->torso_rest[0] - b->frame_pos[0], b->torso_rest[1] - b->frame_pos[1],
+                     b->torso_rest[2] - b->frame_pos[2], rest);
     v3_sub(o, rest, t);
     body_to_world(frame, 0, 1, 0, y);
     body_to_world(frame, 0, 0, 1, z);
@@ -156,7 +169,8 @@ void torso_mount_step(rider *r) {
         kp = 100 * fabsf(ez) + 600 * s->rider_forward_spring;
         kd = 0;
     }
-    if (kp > 0) mount_contact(r, t, z, ez, kp * scale, kd * scale);
+    if (kp > 0)
+        mount_contact(r, t, z, ez, kp * scale, kd * scale);
 
     float ey = oy + 0.125f - 0.5f * dab;
     kp = kd = 2500;
@@ -164,7 +178,8 @@ void torso_mount_step(rider *r) {
         kp = 400 * s->rider_vertical_spring;
         kd = 100 * s->rider_vertical_damping;
     }
-    if (kp + kd > 0) mount_contact(r, t, y, ey, kp * scale, kd * scale);
+    if (kp + kd > 0)
+        mount_contact(r, t, y, ey, kp * scale, kd * scale);
 
     // The mount's suspension is a pure damper along its first axis, as soft
     // as 1 / ((30 d + 5) m k).
@@ -176,12 +191,14 @@ void torso_mount_step(rider *r) {
 
 // A motor that pushes toward extension with the force's size, or only
 // brakes the motion when the force is negative.
-void suspension_motor(void (*set)(dJointID, int, float), dJointID j, float force) {
+void suspension_motor(void (*set)(dJointID, int, float), dJointID j, float force)
+{
     set(j, dParamVel, force >= 0 ? 100.0f : 0.0f);
     set(j, dParamFMax, fabsf(force));
 }
 
-void fork_step(rider *r) {
+void fork_step(rider *r)
+{
     const rider_suspension *s = &r->suspension;
     float travel = r->bike.fork_travel;
     dJointID j = r->rider_joints[RIDER_FORK_SLIDER];
@@ -195,7 +212,8 @@ void fork_step(rider *r) {
     suspension_motor(sim_slider_param, j, force);
 }
 
-void shock_step(rider *r) {
+void shock_step(rider *r)
+{
     const rider_suspension *s = &r->suspension;
     float travel = r->bike.swingarm_travel, r1 = r->bike.shock_ratio[0],
           r2 = r->bike.shock_ratio[1];
@@ -210,14 +228,17 @@ void shock_step(rider *r) {
     suspension_motor(sim_hinge_param, j, torque);
 }
 
-void torso_ring_store(rider *r) {
+void torso_ring_store(rider *r)
+{
     body_vel(r->rider_bodies[RIDER_TORSO], r->torso_velocity_ring[sim_state.tick & 3]);
 }
 
-}  // namespace
+} // namespace
 
-void rider_check_attach(rider *r) {
-    if (r->crash_timer != 0) return;
+void rider_check_attach(rider *r)
+{
+    if (r->crash_timer != 0)
+        return;
     dBodyID torso = r->rider_bodies[RIDER_TORSO];
     float tv[3], tp[3], rel[3];
     body_vel(torso, tv);
@@ -236,17 +257,21 @@ void rider_check_attach(rider *r) {
     v3_sub(a, tv, r->torso_velocity_ring[sim_state.tick & 3]);
     v3_scale(a, a, 0.25f / RIDER_STEP);
     a[1] += 32;
-    if (v3_len2(a) > 1893376 && may) rider_crash_start(r);
+    if (v3_len2(a) > 1893376 && may)
+        rider_crash_start(r);
 }
 
-void bike_cancel_joint_drift(rider *r) {
-    if (sim_state.tick <= 1 || r->crash_timer >= 1) return;
+void bike_cancel_joint_drift(rider *r)
+{
+    if (sim_state.tick <= 1 || r->crash_timer >= 1)
+        return;
     float xf[3], force[3] = {0, 0, 0}, torque[3] = {0, 0, 0};
     body_pos(r->rider_bodies[RIDER_FRAME], xf);
     for (int i = 0; i < RIDER_JOINT_COUNT; i++) {
         dJointID j = r->rider_joints[i];
         dBodyID b1 = dJointGetBody(j, 0), b2 = dJointGetBody(j, 1);
-        if (!b1 || !b2) return;
+        if (!b1 || !b2)
+            return;
         const dJointFeedback *fb = &r->rider_feedback[i];
         float f1[3], f2[3], x1[3], x2[3], c[3];
         v3_from(f1, fb->f1);
@@ -272,24 +297,30 @@ void bike_cancel_joint_drift(rider *r) {
     sim_add_torque(frame, -torque[0], -torque[1], -torque[2]);
 }
 
-void rider_step(rider *r, int simulate) {
+void rider_step(rider *r, int simulate)
+{
     float h = RIDER_STEP;
-    if (r->run_spoiled == 0 && (float)sim_state.tick * h > (float)sim_state.gate_drop_tick * h + 2 &&
+    if (r->run_spoiled == 0 &&
+        (float)sim_state.tick * h > (float)sim_state.gate_drop_tick * h + 2 &&
         frame_speed2(r) < RIDER_SLOW_SPEED * RIDER_SLOW_SPEED)
         r->run_spoiled = 1;
     if (!simulate) {
         clear_forces(r);
         return;
     }
-    if (!check_finite(r)) return;
+    if (!check_finite(r))
+        return;
     float &ct = r->rider_contact_timer;
     ct = ct < -1 ? ct + 1 : ct > 1 ? ct - 1 : 0;
     rider_check_attach(r);
-    if (r->crash_timer > 0) crash_step(r);
+    if (r->crash_timer > 0)
+        crash_step(r);
 
     rider_controls saved = r->controls;
-    if (r->controls.back_up > 0 && frame_speed2(r) < 25) back_up_step(r);
-    else if (r->rider_options & RIDER_OPT_AUTO_DAB) auto_dab_step(r);
+    if (r->controls.back_up > 0 && frame_speed2(r) < 25)
+        back_up_step(r);
+    else if (r->rider_options & RIDER_OPT_AUTO_DAB)
+        auto_dab_step(r);
     torso_mount_step(r);
     fork_step(r);
     shock_step(r);

@@ -21,17 +21,17 @@ enum { ROOST_PARTICLES = 2000 };
 
 struct roost_particle {
     float position[3];
-    float velocity[3];          // ft/s
-    int billboard;              // index into the track's billboards, -1 = none
-    uint8_t amount;             // dirt carried, spawn amount x 1020
-    const roost_type *type;     // the tile's roost record it came from
-    roost_particle *next;       // free or active list
+    float velocity[3];      // ft/s
+    int billboard;          // index into the track's billboards, -1 = none
+    uint8_t amount;         // dirt carried, spawn amount x 1020
+    const roost_type *type; // the tile's roost record it came from
+    roost_particle *next;   // free or active list
 };
 
 // Start-up values the game shell sets from the settings and command line.
 struct roost_settings {
-    int percentage;             // "roost_density" 0..1000, default 1000
-    float erosion;              // --erode, default 0 (the ground never changes)
+    int percentage; // "roost_density" 0..1000, default 1000
+    float erosion;  // --erode, default 0 (the ground never changes)
 };
 extern roost_settings roost_config;
 

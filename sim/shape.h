@@ -10,22 +10,22 @@
 #pragma once
 
 enum {
-    SHAPE_MAX_SPHERES = 4096,  // larger counts are refused as malformed
+    SHAPE_MAX_SPHERES = 4096, // larger counts are refused as malformed
 };
 
 struct shape_sphere {
-    float centre[3];  // body frame in a cached shape, world in an instance
-    float radius;     // feet
-    float mu;         // friction coefficient
-    float kp, kd;     // contact stiffness and damping against other spheres
+    float centre[3]; // body frame in a cached shape, world in an instance
+    float radius;    // feet
+    float mu;        // friction coefficient
+    float kp, kd;    // contact stiffness and damping against other spheres
 };
 
 struct shape {
-    char *name;              // as requested, with any leading "@"
+    char *name; // as requested, with any leading "@"
     int count;
-    shape_sphere *spheres;   // count entries
-    const shape *templ;      // null in a cached shape; the cached source in an instance
-    float bound_radius;      // max(|centre| + radius), 0 when empty
+    shape_sphere *spheres; // count entries
+    const shape *templ;    // null in a cached shape; the cached source in an instance
+    float bound_radius;    // max(|centre| + radius), 0 when empty
     // The pose the instance's centres were last placed at: placing it again
     // there (every contact test of a tick does) is skipped.
     int placed;

@@ -13,57 +13,69 @@
 
 namespace {
 
-growable_array shape_cache;  // of const shape *, created on first use
+growable_array shape_cache; // of const shape *, created on first use
 int shape_cache_ready;
 
-size_t shape_block_size(int count, const char *name) {
+size_t shape_block_size(int count, const char *name)
+{
     return sizeof(shape) + (size_t)count * sizeof(shape_sphere) + strlen(name) + 1;
 }
 
 // Points the header into its own block.
-void shape_link(shape *s, int count, size_t block) {
+void shape_link(shape *s, int count, size_t block)
+{
     s->spheres = (shape_sphere *)(s + 1);
     s->name = (char *)(s->spheres + count);
     (void)block;
 }
 
-const shape *shape_cache_find(const char *name) {
+const shape *shape_cache_find(const char *name)
+{
     for (int i = 0; i < shape_cache.count; i++) {
         const shape *s = *(const shape **)util_array_at(&shape_cache, i);
-        if (strcmp(s->name, name) == 0) return s;
+        if (strcmp(s->name, name) == 0)
+            return s;
     }
     return nullptr;
 }
 
-int shape_read_spheres(stream *f, shape *s) {
+int shape_read_spheres(stream *f, shape *s)
+{
     float bound = 0;
     for (int i = 0; i < s->count; i++) {
         shape_sphere *p = &s->spheres[i];
         for (int k = 0; k < 3; k++)
-            if (fs_scanf(f, "%f", &p->centre[k]) != 1) return 0;
-        if (fs_scanf(f, "%f %f %f %f", &p->radius, &p->mu, &p->kp, &p->kd) != 4) return 0;
+            if (fs_scanf(f, "%f", &p->centre[k]) != 1)
+                return 0;
+        if (fs_scanf(f, "%f %f %f %f", &p->radius, &p->mu, &p->kp, &p->kd) != 4)
+            return 0;
         const float *c = p->centre;
         float r = sqrtf(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) + p->radius;
         if (!isfinite(r) || !isfinite(p->mu) || !isfinite(p->kp) || !isfinite(p->kd))
             return 0;
-        if (r > bound) bound = r;
+        if (r > bound)
+            bound = r;
     }
     s->bound_radius = bound;
     return 1;
 }
 
-}  // namespace
+} // namespace
 
-const shape *shape_load(const char *name) {
-    if (!name) return nullptr;
+const shape *shape_load(const char *name)
+{
+    if (!name)
+        return nullptr;
     if (!shape_cache_ready) {
         util_array_init(&shape_cache, (int)sizeof(const shape *));
         shape_cache_ready = 1;
     }
     const shape *hit = shape_cache_find(name);
-    if (hit) return hit;
+    if (hit)
+        return hit;
     stream *f = fs_open(name, "rb");
-    if (!f) return nullptr;
+    if (!f)
+        return nullptr;
     int count = 0;
     // A count beyond any real shape would make a huge block from a few bytes
     // of file: such files are refused like malformed ones.
@@ -88,9 +100,11 @@ const shape *shape_load(const char *name) {
     return s;
 }
 
-shape *shape_instance(const char *name) {
+shape *shape_instance(const char *name)
+{
     const shape *c = shape_load(name);
-    if (!c) return nullptr;
+    if (!c)
+        return nullptr;
     size_t block = shape_block_size(c->count, c->name);
     shape *s = (shape *)mem_alloc_or_die(block);
     memcpy(s, c, block);
@@ -106,7 +120,8 @@ const char *shape_name(const shape *s) { return s->name; }
 
 float shape_bound_radius(const shape *s) { return s->bound_radius; }
 
-void shape_place(shape *s, const float pos[3], const float rot[9]) {
+void shape_place(shape *s, const float pos[3], const float rot[9])
+{
     if (s->placed && !memcmp(s->placed_pos, pos, sizeof s->placed_pos) &&
         !memcmp(s->placed_rot, rot, sizeof s->placed_rot))
         return;
@@ -125,8 +140,11 @@ void shape_place(shape *s, const float pos[3], const float rot[9]) {
     memcpy(s->placed_rot, rot, sizeof s->placed_rot);
 }
 
-void shape_cache_free(void) {
-    for (int i = 0; i < shape_cache.count; i++) free(*(shape **)util_array_at(&shape_cache, i));
-    if (shape_cache_ready) util_array_free(&shape_cache);
+void shape_cache_free(void)
+{
+    for (int i = 0; i < shape_cache.count; i++)
+        free(*(shape **)util_array_at(&shape_cache, i));
+    if (shape_cache_ready)
+        util_array_free(&shape_cache);
     shape_cache_ready = 0;
 }

@@ -14,11 +14,11 @@ struct rider;
 struct sim_world {
     dWorldID world;
     dJointGroupID contact_group;
-    int tick;            // ticks of 1/128 s
+    int tick; // ticks of 1/128 s
     int gate_drop_tick;
-    int open;            // 1 between sim_open and sim_close
-    int contact_joints;  // contact joints made since the last world step
-    int step_contacts;   // contact joints the last world step solved
+    int open;           // 1 between sim_open and sim_close
+    int contact_joints; // contact joints made since the last world step
+    int step_contacts;  // contact joints the last world step solved
 };
 
 // The simulation's calls into the layers above (the view, the race and its
@@ -38,12 +38,12 @@ struct sim_hooks {
     // The world tick: robots driven and every rider's gate passing.
     void (*autopilot_step)(rider *r);
     void (*autopilot_learn)(rider *r);
-    int (*rider_overdue)(const rider *r);         // 1 when overdue at the lap line
+    int (*rider_overdue)(const rider *r); // 1 when overdue at the lap line
     int (*laps_completed)(const rider *r);
     int (*gates_passed)(const rider *r);
-    int (*gate_tick)(const rider *r, int gate);   // -1 when not passed
-    void (*demo_record_frame)(void);              // online recording
-    void (*engine_presence)(int slot, float v);   // engine sound of a replayed slot
+    int (*gate_tick)(const rider *r, int gate); // -1 when not passed
+    void (*demo_record_frame)(void);            // online recording
+    void (*engine_presence)(int slot, float v); // engine sound of a replayed slot
     // Time trial after the player's lap: close the demos and free the ghost
     // slots; then, after the lap files were settled, open the new demos and
     // build the ghosts (ending with the standings).

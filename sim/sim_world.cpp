@@ -17,7 +17,8 @@ namespace {
 
 int ode_ready;
 
-void ode_to_log(const char *kind, int errnum, const char *msg, va_list ap) {
+void ode_to_log(const char *kind, int errnum, const char *msg, va_list ap)
+{
     char text[512];
     vsnprintf(text, sizeof text, msg, ap);
     wenk_log("ODE %s %d: %s\n", kind, errnum, text);
@@ -25,14 +26,17 @@ void ode_to_log(const char *kind, int errnum, const char *msg, va_list ap) {
 
 void ode_error(int errnum, const char *msg, va_list ap) { ode_to_log("error", errnum, msg, ap); }
 void ode_debug(int errnum, const char *msg, va_list ap) { ode_to_log("debug", errnum, msg, ap); }
-void ode_message(int errnum, const char *msg, va_list ap) {
+void ode_message(int errnum, const char *msg, va_list ap)
+{
     ode_to_log("message", errnum, msg, ap);
 }
 
-}  // namespace
+} // namespace
 
-int sim_open(void) {
-    if (sim_state.open) return 1;
+int sim_open(void)
+{
+    if (sim_state.open)
+        return 1;
     if (!ode_ready) {
         dInitODE2(0);
         dSetErrorHandler(ode_error);
@@ -53,8 +57,10 @@ int sim_open(void) {
     return 1;
 }
 
-void sim_close(void) {
-    if (!sim_state.open) return;
+void sim_close(void)
+{
+    if (!sim_state.open)
+        return;
     dJointGroupDestroy(sim_state.contact_group);
     dWorldDestroy(sim_state.world);
     sim_state.contact_group = nullptr;
@@ -64,7 +70,8 @@ void sim_close(void) {
     ode_ready = 0;
 }
 
-void sim_world_step(void) {
+void sim_world_step(void)
+{
     dWorldStep(sim_state.world, 1.0 / 128.0);
     dJointGroupEmpty(sim_state.contact_group);
     sim_state.step_contacts = sim_state.contact_joints;
@@ -81,11 +88,13 @@ struct tick_entry {
     float speed, reach, frame[3];
 };
 
-}  // namespace
+} // namespace
 
-void sim_tick_riders(rider *const *riders, int count, const terrain *t) {
+void sim_tick_riders(rider *const *riders, int count, const terrain *t)
+{
     tick_entry order[TRACK_SLOTS];
-    if (count > TRACK_SLOTS) count = TRACK_SLOTS;
+    if (count > TRACK_SLOTS)
+        count = TRACK_SLOTS;
     for (int i = 0; i < count; i++) {
         rider_collide_terrain(riders[i], t);
         tick_entry e;
@@ -95,7 +104,8 @@ void sim_tick_riders(rider *const *riders, int count, const terrain *t) {
         e.reach = rider_reach(e.r, e.frame);
         // Insertion by speed, fastest first; equal speeds keep slot order.
         int k = i;
-        for (; k > 0 && order[k - 1].speed < e.speed; k--) order[k] = order[k - 1];
+        for (; k > 0 && order[k - 1].speed < e.speed; k--)
+            order[k] = order[k - 1];
         order[k] = e;
     }
     for (int i = 0; i < count; i++)
@@ -105,6 +115,7 @@ void sim_tick_riders(rider *const *riders, int count, const terrain *t) {
                 rider_collide_rider_near(a.r, b.r, 0);
         }
     sim_world_step();
-    for (int i = 0; i < count; i++) rider_step(riders[i], 1);
+    for (int i = 0; i < count; i++)
+        rider_step(riders[i], 1);
     sim_state.tick++;
 }

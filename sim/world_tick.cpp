@@ -23,15 +23,18 @@ world_phase_clock world_phases = {};
 
 namespace {
 
-double phase_now(void) {
+double phase_now(void)
+{
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 // Adds the time since *mark to phase p and moves the mark on (measuring only).
-void phase_lap(int p, double *mark) {
-    if (!world_phases.on) return;
+void phase_lap(int p, double *mark)
+{
+    if (!world_phases.on)
+        return;
     double t = phase_now();
     world_phases.seconds[p] += t - *mark;
     *mark = t;
@@ -46,22 +49,26 @@ int overdue(rider *r) { return sim_hook.rider_overdue && sim_hook.rider_overdue(
 
 // Riders posed from the network: from the history during warm-up, else
 // carried forward from their last state.
-void pose_remote_riders(int tick) {
+void pose_remote_riders(int tick)
+{
     for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
-        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY)
+            continue;
         if (world_state.own_start_gate == TRACK_NO_SLOT) {
             uint8_t state[BIKESTATE_SIZE];
             pose_history_sample(i, state, tick - WORLD_HISTORY_DELAY);
             bikestate_unpack(r, state, BIKESTATE_VERSION, 1);
         } else {
             int late = tick - world_state.last_state_tick[i];
-            if (late > 0) rider_extrapolate(r, late < WORLD_EXTRAPOLATE_MAX ? late : WORLD_EXTRAPOLATE_MAX);
+            if (late > 0)
+                rider_extrapolate(r, late < WORLD_EXTRAPOLATE_MAX ? late : WORLD_EXTRAPOLATE_MAX);
         }
     }
 }
 
-void sort_fastest_first(rider **list, int n) {
+void sort_fastest_first(rider **list, int n)
+{
     util_heap_sort(list, n, sizeof(rider *), world_cmp_rider_speed);
 }
 
@@ -69,76 +76,97 @@ void sort_fastest_first(rider **list, int n) {
 // so it holds through the whole pair phase.
 rider_contact_pose poses[TRACK_SLOTS];
 
-void read_poses(rider *const *list, int n, rider_contact_pose *out) {
-    for (int i = 0; i < n; i++) rider_read_contact_pose(list[i], &out[i]);
+void read_poses(rider *const *list, int n, rider_contact_pose *out)
+{
+    for (int i = 0; i < n; i++)
+        rider_read_contact_pose(list[i], &out[i]);
 }
 
-void collide_if_near(rider *a, const rider_contact_pose &ea, rider *b,
-                     const rider_contact_pose &eb, int online) {
+void collide_if_near(rider *a, const rider_contact_pose &ea, rider *b, const rider_contact_pose &eb,
+                     int online)
+{
     if (rider_reach_overlap(ea.frame, ea.reach, eb.frame, eb.reach))
         rider_collide_rider_posed(a, &ea, b, &eb, online);
 }
 
-void offline_contacts(void) {
+void offline_contacts(void)
+{
     rider *list[TRACK_SLOTS];
     int n = 0;
     for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
-        if (!r || slot_kind(i) == WORLD_KIND_REPLAY) continue;
+        if (!r || slot_kind(i) == WORLD_KIND_REPLAY)
+            continue;
         statue_collide_rider(r);
         list[n++] = r;
     }
     sort_fastest_first(list, n);
     read_poses(list, n, poses);
     for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) collide_if_near(list[i], poses[i], list[j], poses[j], 0);
+        for (int j = i + 1; j < n; j++)
+            collide_if_near(list[i], poses[i], list[j], poses[j], 0);
 }
 
-void online_contacts(int tick) {
+void online_contacts(int tick)
+{
     int own = world_state.own_slot;
     rider *me = own >= 0 && own < TRACK_SLOTS ? slot_rider(own) : nullptr;
     rider *list[TRACK_SLOTS];
     int n = 0;
     for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
-        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
-        if (me && i != own && (tick - world_state.last_state_tick[i]) * kDt >= 1.0f) continue;
-        if (me && !overdue(me) && overdue(r)) continue;
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY)
+            continue;
+        if (me && i != own && (tick - world_state.last_state_tick[i]) * kDt >= 1.0f)
+            continue;
+        if (me && !overdue(me) && overdue(r))
+            continue;
         list[n++] = r;
     }
-    if (!me) return;
+    if (!me)
+        return;
     statue_collide_rider(me);
-    if (world_state.own_start_gate == TRACK_NO_SLOT) return;
+    if (world_state.own_start_gate == TRACK_NO_SLOT)
+        return;
     sort_fastest_first(list, n);
     static rider_contact_pose mine;
     rider_read_contact_pose(me, &mine);
     read_poses(list, n, poses);
     for (int i = 0; i < n; i++)
-        if (list[i] != me) collide_if_near(me, mine, list[i], poses[i], 1);
+        if (list[i] != me)
+            collide_if_near(me, mine, list[i], poses[i], 1);
 }
 
 // Emission rotates which rider is served first with the tick.
-void emit_roost(int tick) {
+void emit_roost(int tick)
+{
     int slots[TRACK_SLOTS], n = 0;
     for (int i = 0; i < TRACK_SLOTS; i++)
-        if (slot_rider(i)) slots[n++] = i;
+        if (slot_rider(i))
+            slots[n++] = i;
     for (int k = 0; k < n; k++) {
         int i = slots[(unsigned)(tick + k) % (unsigned)n];
         roost_emit_rider(slot_rider(i), slot_kind(i) != WORLD_KIND_REPLAY);
     }
 }
 
-void remote_velocities(int save) {
-    if (!world_state.online) return;
+void remote_velocities(int save)
+{
+    if (!world_state.online)
+        return;
     for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
-        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
-        if (save) rider_save_velocities(r);
-        else rider_restore_velocities(r);
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY)
+            continue;
+        if (save)
+            rider_save_velocities(r);
+        else
+            rider_restore_velocities(r);
     }
 }
 
-void false_start_rule(rider *r, int tick) {
+void false_start_rule(rider *r, int tick)
+{
     if (world_state.false_start_hold > 0) {
         world_state.false_start_hold--;
         rider_set_front_brake(r, 1);
@@ -149,7 +177,8 @@ void false_start_rule(rider *r, int tick) {
         rider_set_dab(r, 1);
         return;
     }
-    if (tick > sim_state.gate_drop_tick) return;
+    if (tick > sim_state.gate_drop_tick)
+        return;
     float p[3], d[3];
     body_pos(r->rider_bodies[RIDER_FRAME], p);
     v3_sub(d, p, world_state.start_position);
@@ -159,15 +188,20 @@ void false_start_rule(rider *r, int tick) {
     }
 }
 
-void step_slots(int tick, double *mark) {
+void step_slots(int tick, double *mark)
+{
     int online = world_state.online;
     for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
-        if (!r) continue;
+        if (!r)
+            continue;
         int kind = slot_kind(i);
-        if (kind == WORLD_KIND_ROBOT && sim_hook.autopilot_step) sim_hook.autopilot_step(r);
-        if (online && kind == WORLD_KIND_REPLAY) rider_disable_bodies(r);
-        if (online && kind == WORLD_KIND_LOCAL) false_start_rule(r, tick);
+        if (kind == WORLD_KIND_ROBOT && sim_hook.autopilot_step)
+            sim_hook.autopilot_step(r);
+        if (online && kind == WORLD_KIND_REPLAY)
+            rider_disable_bodies(r);
+        if (online && kind == WORLD_KIND_LOCAL)
+            false_start_rule(r, tick);
         phase_lap(WORLD_PHASE_PILOT, mark);
         rider_step(r, kind != WORLD_KIND_REPLAY);
         phase_lap(WORLD_PHASE_RIDERS, mark);
@@ -179,32 +213,41 @@ void step_slots(int tick, double *mark) {
 
 // The bars fall in 1/8 s after the drop, except in a tick in which a rider
 // leans on the gate.
-void gate_bars(int tick) {
-    if (!((float)tick * kDt <= (float)sim_state.gate_drop_tick * kDt + 10)) return;
+void gate_bars(int tick)
+{
+    if (!((float)tick * kDt <= (float)sim_state.gate_drop_tick * kDt + 10))
+        return;
     int gates = current_track.start_gate_count;
-    if (gates > TRACK_SLOTS) gates = TRACK_SLOTS;
+    if (gates > TRACK_SLOTS)
+        gates = TRACK_SLOTS;
     for (int g = 0; g < gates; g++) {
         statue *s = (statue *)util_array_at(&current_track.statues, world_state.gate_statue[g]);
         float &bar = world_state.bar_state[g];
-        if (!s || !(bar > 0)) continue;
+        if (!s || !(bar > 0))
+            continue;
         if (sim_state.gate_drop_tick < tick) {
-            if (s->contact_tick == tick) continue;
+            if (s->contact_tick == tick)
+                continue;
             bar = fmaxf(0, bar - 8 * kDt);
         }
         world_gate_orientation(s, bar, s->orientation);
     }
 }
 
-void record_demo(void) {
+void record_demo(void)
+{
     if (world_state.online) {
-        if (sim_hook.demo_record_frame) sim_hook.demo_record_frame();
+        if (sim_hook.demo_record_frame)
+            sim_hook.demo_record_frame();
         return;
     }
     stream *s = world_state.demo_record;
-    if (!s) return;
+    if (!s)
+        return;
     for (int i = 0; i < TRACK_SLOTS; i++) {
         rider *r = slot_rider(i);
-        if (!r || slot_kind(i) == WORLD_KIND_REPLAY) continue;
+        if (!r || slot_kind(i) == WORLD_KIND_REPLAY)
+            continue;
         uint8_t state[BIKESTATE_SIZE];
         bikestate_pack(r, state);
         fs_write(s, state, BIKESTATE_SIZE);
@@ -212,39 +255,48 @@ void record_demo(void) {
     fs_flush(s);
 }
 
-void play_demo(void) {
+void play_demo(void)
+{
     stream *s = world_state.demo_play;
-    if (!s) return;
+    if (!s)
+        return;
     int left = world_state.demo_riders, size = bikestate_size(world_state.demo_version);
     uint8_t state[BIKESTATE_SIZE];
     for (int i = 0; i < TRACK_SLOTS && left > 0; i++) {
         rider *r = slot_rider(i);
-        if (!r || slot_kind(i) != WORLD_KIND_REPLAY) continue;
+        if (!r || slot_kind(i) != WORLD_KIND_REPLAY)
+            continue;
         int got = fs_read(s, state, size) == size;
-        if (got) bikestate_unpack(r, state, world_state.demo_version, 1);
-        if (sim_hook.engine_presence) sim_hook.engine_presence(i, got ? 1.0f : 0.0f);
+        if (got)
+            bikestate_unpack(r, state, world_state.demo_version, 1);
+        if (sim_hook.engine_presence)
+            sim_hook.engine_presence(i, got ? 1.0f : 0.0f);
         left--;
     }
     // Records of riders without a slot are skipped; a short read ends the
     // skipping, so a damaged rider count cannot keep the tick reading.
-    while (left > 0 && fs_read(s, state, size) == size) left--;
+    while (left > 0 && fs_read(s, state, size) == size)
+        left--;
 }
 
-}  // namespace
+} // namespace
 
-void world_gate_orientation(const statue *s, float bar, float out[9]) {
+void world_gate_orientation(const statue *s, float bar, float out[9])
+{
     float a = bar * 3 * (float)M_PI / 16, c = cosf(a), sn = sinf(a), m[9];
     const float turn[9] = {1, 0, 0, 0, c, sn, 0, -sn, c};
     terrain_orient_matrix(m, s->x, s->z, s->yaw);
     for (int row = 0; row < 3; row++)
         for (int col = 0; col < 3; col++) {
             float v = 0;
-            for (int k = 0; k < 3; k++) v += m[3 * row + k] * turn[3 * k + col];
+            for (int k = 0; k < 3; k++)
+                v += m[3 * row + k] * turn[3 * k + col];
             out[3 * row + col] = v;
         }
 }
 
-int world_cmp_rider_speed(const void *a, const void *b) {
+int world_cmp_rider_speed(const void *a, const void *b)
+{
     const dReal *va = dBodyGetLinearVel((*(rider *const *)a)->rider_bodies[RIDER_FRAME]);
     const dReal *vb = dBodyGetLinearVel((*(rider *const *)b)->rider_bodies[RIDER_FRAME]);
     float sa = sqrtf((float)(va[0] * va[0] + va[1] * va[1] + va[2] * va[2]));
@@ -252,7 +304,8 @@ int world_cmp_rider_speed(const void *a, const void *b) {
     return sa > sb ? -1 : sb > sa ? 1 : 0;
 }
 
-void world_tick_reset(void) {
+void world_tick_reset(void)
+{
     world_state.false_start_hold = 0;
     world_state.trial_best_lap = world_state.trial_last_lap = 0;
     for (int g = 0; g < TRACK_SLOTS; g++) {
@@ -262,20 +315,26 @@ void world_tick_reset(void) {
     }
 }
 
-void world_tick(void) {
+void world_tick(void)
+{
     int tick = sim_state.tick, laps[2] = {-1, -1};
-    if (world_state.online) pose_remote_riders(tick);
-    if (world_state.time_trial) world_trial_note(laps);
+    if (world_state.online)
+        pose_remote_riders(tick);
+    if (world_state.time_trial)
+        world_trial_note(laps);
     double mark = world_phases.on ? phase_now() : 0;
-    if (world_state.online) online_contacts(tick);
-    else offline_contacts();
+    if (world_state.online)
+        online_contacts(tick);
+    else
+        offline_contacts();
     phase_lap(WORLD_PHASE_CONTACTS, &mark);
     emit_roost(tick);
     remote_velocities(1);
     phase_lap(WORLD_PHASE_ROOST, &mark);
     if (world_phases.before_step) {
         world_phases.before_step();
-        if (world_phases.on) mark = phase_now();
+        if (world_phases.on)
+            mark = phase_now();
     }
     sim_world_step();
     remote_velocities(0);
@@ -286,6 +345,7 @@ void world_tick(void) {
     sim_state.tick = tick + 1;
     record_demo();
     play_demo();
-    if (world_state.time_trial) world_trial_after(laps);
+    if (world_state.time_trial)
+        world_trial_after(laps);
     phase_lap(WORLD_PHASE_REST, &mark);
 }

@@ -26,11 +26,11 @@
 struct statue;
 
 enum {
-    WORLD_KIND_LOCAL = 0,        // the player at this machine
-    WORLD_KIND_REPLAY = 1,       // posed from the network or a demo
-    WORLD_KIND_ROBOT = 2,        // driven by the auto pilot
-    WORLD_HISTORY_DELAY = 127,   // ticks remote riders are shown late in warm-up
-    WORLD_EXTRAPOLATE_MAX = 64,  // ticks
+    WORLD_KIND_LOCAL = 0,       // the player at this machine
+    WORLD_KIND_REPLAY = 1,      // posed from the network or a demo
+    WORLD_KIND_ROBOT = 2,       // driven by the auto pilot
+    WORLD_HISTORY_DELAY = 127,  // ticks remote riders are shown late in warm-up
+    WORLD_EXTRAPOLATE_MAX = 64, // ticks
     WORLD_FALSE_START_TICKS = 1920,
 };
 
@@ -39,11 +39,11 @@ struct world_state_record {
     int slot_kinds[TRACK_SLOTS];
     // Connection (the network client keeps these current).
     int online;
-    int own_slot;                       // -1 = none
-    int own_start_gate;                 // TRACK_NO_SLOT in warm-up
-    int last_state_tick[TRACK_SLOTS];   // tick of the last state received
+    int own_slot;                     // -1 = none
+    int own_start_gate;               // TRACK_NO_SLOT in warm-up
+    int last_state_tick[TRACK_SLOTS]; // tick of the last state received
     // The local rider's false start.
-    int false_start_hold;               // ticks still held, 0 = none
+    int false_start_hold; // ticks still held, 0 = none
     float start_position[3];
     // Starting-gate bars by start gate: gate statue (-1 none), 1 up .. 0 down.
     int gate_statue[TRACK_SLOTS];
@@ -51,24 +51,24 @@ struct world_state_record {
     // Demos: the stream being recorded / played (null = none).
     stream *demo_record;
     stream *demo_play;
-    int demo_version;                   // of the played demo, 4 or 5
-    int demo_riders;                    // riders recorded in the played demo
+    int demo_version; // of the played demo, 4 or 5
+    int demo_riders;  // riders recorded in the played demo
     // Time trial.
     int time_trial;
-    int trial_best_lap, trial_last_lap; // ticks, 0 = none
+    int trial_best_lap, trial_last_lap;    // ticks, 0 = none
     int trial_first_lap, trial_normal_lap; // gate counts of the first and a normal lap
-    const char *track_folder;           // the loaded track's folder name
+    const char *track_folder;              // the loaded track's folder name
 };
 extern world_state_record world_state;
 
 // --- measuring (benchmarks) ---
 enum {
-    WORLD_PHASE_CONTACTS,  // ground, statues and rider pairs
-    WORLD_PHASE_ROOST,     // roost emission
-    WORLD_PHASE_STEP,      // the physics world step
-    WORLD_PHASE_RIDERS,    // the riders' physics steps
-    WORLD_PHASE_PILOT,     // the auto pilot's driving and learning
-    WORLD_PHASE_REST,      // roost flight, the gate bars, demos, the time trial
+    WORLD_PHASE_CONTACTS, // ground, statues and rider pairs
+    WORLD_PHASE_ROOST,    // roost emission
+    WORLD_PHASE_STEP,     // the physics world step
+    WORLD_PHASE_RIDERS,   // the riders' physics steps
+    WORLD_PHASE_PILOT,    // the auto pilot's driving and learning
+    WORLD_PHASE_REST,     // roost flight, the gate bars, demos, the time trial
     WORLD_PHASES,
 };
 // While on, every tick adds the seconds each phase took; before_step, when

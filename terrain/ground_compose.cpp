@@ -52,7 +52,7 @@ void compose_dirty_blocks(terrain *t)
             if (!(t->block_dirty[i >> 3] & (1 << (i & 7))))
                 continue;
             ground_render_block(t, t->block_textures[i], 64 * x, 64 * z, 64);
-            t->block_dirty[i >> 3] &= (uint8_t)~(1 << (i & 7));
+            t->block_dirty[i >> 3] &= (uint8_t) ~(1 << (i & 7));
         }
     t->blocks_composed = 1;
 }
@@ -99,7 +99,9 @@ void compose_one_ring(terrain *t, const int windows[TERRAIN_RING_LEVELS][2])
                 int s = t->ring_dirty[r][j][i];
                 if (s != 0 && (br < 0 || s < best)) {
                     best = s;
-                    br = r; bi = i; bj = j;
+                    br = r;
+                    bi = i;
+                    bj = j;
                 }
             }
     if (br < 0)

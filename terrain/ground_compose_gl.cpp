@@ -41,10 +41,14 @@ void draw_tiles(terrain *t, int x0, int z0, int size)
             float ax = place((float)i, size), bx = place((float)(i + 1), size);
             float az = place((float)j, size), bz = place((float)(j + 1), size);
             glBegin(GL_QUADS);
-            glTexCoord2f(0.0625f, 0.0625f); glVertex3f(ax, az, -1);
-            glTexCoord2f(0.9375f, 0.0625f); glVertex3f(bx, az, -1);
-            glTexCoord2f(0.9375f, 0.9375f); glVertex3f(bx, bz, -1);
-            glTexCoord2f(0.0625f, 0.9375f); glVertex3f(ax, bz, -1);
+            glTexCoord2f(0.0625f, 0.0625f);
+            glVertex3f(ax, az, -1);
+            glTexCoord2f(0.9375f, 0.0625f);
+            glVertex3f(bx, az, -1);
+            glTexCoord2f(0.9375f, 0.9375f);
+            glVertex3f(bx, bz, -1);
+            glTexCoord2f(0.0625f, 0.9375f);
+            glVertex3f(ax, bz, -1);
             glEnd();
         }
     t->tiles_composed += size * size;
@@ -53,7 +57,8 @@ void draw_tiles(terrain *t, int x0, int z0, int size)
 void draw_decals(terrain *t, int x0, int z0, int size)
 {
     float cell = t->tile_cell_size, ox = x0 * cell, oz = z0 * cell;
-    const growable_array *found = decal_query_rect(t, ox, oz, (x0 + size) * cell, (z0 + size) * cell);
+    const growable_array *found =
+        decal_query_rect(t, ox, oz, (x0 + size) * cell, (z0 + size) * cell);
     if (!found)
         return;
     t->tiles_composed += found->count;
@@ -79,7 +84,8 @@ void draw_decals(terrain *t, int x0, int z0, int size)
             int pu = q % pieces, pv = q / pieces;
             const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             for (int c = 0; c < 4; c++) {
-                float u = (float)(pu + corner[c][0]) / pieces, v = (float)(pv + corner[c][1]) / pieces;
+                float u = (float)(pu + corner[c][0]) / pieces,
+                      v = (float)(pv + corner[c][1]) / pieces;
                 float wx = d->x + (2 * u - 1) * lx + (2 * v - 1) * sx;
                 float wz = d->z + (2 * u - 1) * lz + (2 * v - 1) * sz;
                 glTexCoord2f(u, v);
@@ -118,10 +124,14 @@ void draw_shading(terrain *t, int x0, int z0, int size)
                 float px0 = place(b0 / 2.0f - x0, size), px1 = place(b1 / 2.0f - x0, size);
                 float pz0 = place(a0 / 2.0f - z0, size), pz1 = place(a1 / 2.0f - z0, size);
                 glBegin(GL_QUADS);
-                glTexCoord2f(u0, v0); glVertex3f(px0, pz0, -1);
-                glTexCoord2f(u1, v0); glVertex3f(px1, pz0, -1);
-                glTexCoord2f(u1, v1); glVertex3f(px1, pz1, -1);
-                glTexCoord2f(u0, v1); glVertex3f(px0, pz1, -1);
+                glTexCoord2f(u0, v0);
+                glVertex3f(px0, pz0, -1);
+                glTexCoord2f(u1, v0);
+                glVertex3f(px1, pz0, -1);
+                glTexCoord2f(u1, v1);
+                glVertex3f(px1, pz1, -1);
+                glTexCoord2f(u0, v1);
+                glVertex3f(px0, pz1, -1);
                 glEnd();
             }
             b0 = b1;

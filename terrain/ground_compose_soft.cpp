@@ -48,8 +48,10 @@ void compose_tiles(const terrain *t, uint8_t *out, int side, int x0, int z0, int
             int lw = w, lh = h, level = 0;
             while (lw >= 2 && lh >= 2 && su > 1.0f && sv > 1.0f) {
                 level++;
-                lw >>= 1; lh >>= 1;
-                su *= 0.5f; sv *= 0.5f;
+                lw >>= 1;
+                lh >>= 1;
+                su *= 0.5f;
+                sv *= 0.5f;
             }
             int mw, mh;
             const uint8_t *px = img_mip_level((mip_pyramid *)img, w, h, 4, level, &mw, &mh);
@@ -101,8 +103,8 @@ void compose_decals(terrain *t, uint8_t *out, int side, int x0, int z0, int size
     float k = side / (cell * size);
     for (int n = 0; n < found->count; n++) {
         const decal *d = (const decal *)util_array_at(&t->decals, ((const int *)found->items)[n]);
-        if (!d || !d->pixels || d->width < 1 || d->height < 1 ||
-            !(d->size > 0.0f) || !(d->aspect > 0.0f))
+        if (!d || !d->pixels || d->width < 1 || d->height < 1 || !(d->size > 0.0f) ||
+            !(d->aspect > 0.0f))
             continue;
         ground_point c[4];
         ground_uv_map m;
@@ -114,9 +116,14 @@ void compose_decals(terrain *t, uint8_t *out, int side, int x0, int z0, int size
             level++;
             int nw = w >> 1, nh = h >> 1;
             float fu = (float)nw / w, fv = (float)nh / h;
-            m.u *= fu; m.du_dx *= fu; m.du_dy *= fu;
-            m.v *= fv; m.dv_dx *= fv; m.dv_dy *= fv;
-            w = nw; h = nh;
+            m.u *= fu;
+            m.du_dx *= fu;
+            m.du_dy *= fu;
+            m.v *= fv;
+            m.dv_dx *= fv;
+            m.dv_dy *= fv;
+            w = nw;
+            h = nh;
         }
         int lw, lh;
         const uint8_t *px = img_mip_level(d->pixels, d->width, d->height, 4, level, &lw, &lh);
@@ -160,8 +167,9 @@ void ground_raster_quad(uint8_t *dst, int side, const uint8_t *rgba, int w, int 
         return;
     int nearest = m->du_dx * m->du_dx + m->dv_dx * m->dv_dx >= 1.0f &&
                   m->du_dy * m->du_dy + m->dv_dy * m->dv_dy >= 1.0f;
-    blend_fn blend = nearest ? (cpu_mmx ? cpu_mmx_span_blend_nearest : cpu_plain_span_blend_nearest)
-                             : (cpu_mmx ? cpu_mmx_span_blend_bilinear : cpu_plain_span_blend_bilinear);
+    blend_fn blend = nearest
+                         ? (cpu_mmx ? cpu_mmx_span_blend_nearest : cpu_plain_span_blend_nearest)
+                         : (cpu_mmx ? cpu_mmx_span_blend_bilinear : cpu_plain_span_blend_bilinear);
     float top = c[0].y, bottom = c[0].y;
     for (int i = 1; i < 4; i++) {
         top = fminf(top, c[i].y);

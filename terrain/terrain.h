@@ -23,22 +23,22 @@
 #include "base/util_array.h"
 
 enum {
-    TERRAIN_MAX_TILES = 256,       // tile types per terrain
-    TERRAIN_CURVE_POINTS = 8,      // friction / rolling resistance points
-    TERRAIN_ROOST_SLOTS = 4,       // roost types per tile type
+    TERRAIN_MAX_TILES = 256,  // tile types per terrain
+    TERRAIN_CURVE_POINTS = 8, // friction / rolling resistance points
+    TERRAIN_ROOST_SLOTS = 4,  // roost types per tile type
     TERRAIN_RING_LEVELS = 6,
-    TERRAIN_MIN_LEVELS = 1,        // accepted level counts n in "terrain.hf"
+    TERRAIN_MIN_LEVELS = 1, // accepted level counts n in "terrain.hf"
     TERRAIN_MAX_LEVELS = 11,
     TERRAIN_SCRATCH_BYTES = 4 << 20,
     TERRAIN_NO_CAMERA_CELL = -1000000,
 };
-#define TERRAIN_MAX_CELL_SIZE 1000.0f  // feet; larger cell sizes are refused
+#define TERRAIN_MAX_CELL_SIZE 1000.0f // feet; larger cell sizes are refused
 
 // One kind of thrown dirt a tile type can make (roost particles, wheel
 // contact). Angles in radians, fades in colour steps per tick (1/128 s).
 struct roost_type {
-    int32_t kind;                  // 0 none, 1 dirt, 2 splash
-    unsigned int texture;          // GL texture name, 0 = none
+    int32_t kind;         // 0 none, 1 dirt, 2 splash
+    unsigned int texture; // GL texture name, 0 = none
     float count;
     float dig;
     float slip_threshold;
@@ -63,14 +63,14 @@ typedef uint32_t tile_code;
 // textures. Long axis (cos, -sin) of half-length size * aspect / 2, short
 // axis (sin, cos) of half-length size / 2, centred on (x, z).
 struct decal {
-    uint8_t *pixels;        // RGBA CPU image, software compositor only
-    int32_t width, height;  // of pixels
-    unsigned int texture;   // GL texture name, other compositor modes
-    float x, z;             // world centre
-    float angle;            // radians
-    float size;             // width across the direction
-    float aspect;           // length along it, as a multiple of size
-    float sin, cos;         // of angle
+    uint8_t *pixels;       // RGBA CPU image, software compositor only
+    int32_t width, height; // of pixels
+    unsigned int texture;  // GL texture name, other compositor modes
+    float x, z;            // world centre
+    float angle;           // radians
+    float size;            // width across the direction
+    float aspect;          // length along it, as a multiple of size
+    float sin, cos;        // of angle
 };
 
 struct terrain {
@@ -88,15 +88,15 @@ struct terrain {
     growable_array decal_grid[64];     // of int, ascending
     growable_array decal_scratch[2];   // of int
     unsigned int ring_textures[TERRAIN_RING_LEVELS][4][4];
-    unsigned int *block_textures;      // [B * B]
+    unsigned int *block_textures; // [B * B]
     int ring_ready[TERRAIN_RING_LEVELS][4][4];
     int ring_dirty[TERRAIN_RING_LEVELS][4][4]; // 0 clean, else first-dirty frame
-    int ground_texture_size;           // pixels; 128 before a load
-    int render_mode;                   // 1 TexSubImage, 2 CopyTexSubImage, 3 FBO
-    unsigned int framebuffer;          // mode 3 only
-    float world_size;                  // 2S * c
-    float cell_size;                   // c
-    float tile_cell_size;              // 2c
+    int ground_texture_size;                   // pixels; 128 before a load
+    int render_mode;                           // 1 TexSubImage, 2 CopyTexSubImage, 3 FBO
+    unsigned int framebuffer;                  // mode 3 only
+    float world_size;                          // 2S * c
+    float cell_size;                           // c
+    float tile_cell_size;                      // 2c
     float camera_pos[3];
     float view_dir[3];
     float error_scale;
@@ -105,33 +105,33 @@ struct terrain {
     float friction_value[TERRAIN_MAX_TILES][TERRAIN_CURVE_POINTS];
     float friction_key[TERRAIN_MAX_TILES][TERRAIN_CURVE_POINTS]; // ascending, 0 ends
     float roll_value[TERRAIN_MAX_TILES][TERRAIN_CURVE_POINTS][2];
-    float roll_key[TERRAIN_MAX_TILES][TERRAIN_CURVE_POINTS];     // ascending, 0 ends
+    float roll_key[TERRAIN_MAX_TILES][TERRAIN_CURVE_POINTS]; // ascending, 0 ends
     roost_type roost[TERRAIN_MAX_TILES][TERRAIN_ROOST_SLOTS];
     float low_detail_texel_step;
-    int levels;                        // n
-    int side;                          // 2S + 1 = 2^(n+1) + 1
-    int camera_cell[2];                // TERRAIN_NO_CAMERA_CELL = none
+    int levels;         // n
+    int side;           // 2S + 1 = 2^(n+1) + 1
+    int camera_cell[2]; // TERRAIN_NO_CAMERA_CELL = none
     unsigned int tile_textures[TERRAIN_MAX_TILES];
     uint8_t *tile_pixels[TERRAIN_MAX_TILES]; // RGBA, software mode only
     int tile_width[TERRAIN_MAX_TILES];
     int tile_height[TERRAIN_MAX_TILES];
     tile_code tile_codes[TERRAIN_MAX_TILES];
-    int tile_count;                    // at most TERRAIN_MAX_TILES
-    int border_vertices;               // render statistics, per frame
-    int tiles_composed;                // render statistics, per frame
+    int tile_count;      // at most TERRAIN_MAX_TILES
+    int border_vertices; // render statistics, per frame
+    int tiles_composed;  // render statistics, per frame
     int view_octant;
-    int low_detail_count;              // L
-    int heights_generation;            // bumped by edits; 1 after a load
-    float pre_error;                   // resumable precomputation state
-    int pre_finished_generation;       // negated while a pass runs
+    int low_detail_count;        // L
+    int heights_generation;      // bumped by edits; 1 after a load
+    float pre_error;             // resumable precomputation state
+    int pre_finished_generation; // negated while a pass runs
     int pre_budget;
     int pre_level, pre_x, pre_z, pre_triangle, pre_row;
     uint8_t scratch[TERRAIN_SCRATCH_BYTES];
     int low_detail_cursor;
     int frame_counter;
-    int heights_changed;               // 1 once heights differ from the file
-    int deformation_locked;            // 1: digging leaves heights alone
-    int blocks_composed;               // 1 once every block texture was composed
+    int heights_changed;    // 1 once heights differ from the file
+    int deformation_locked; // 1: digging leaves heights alone
+    int blocks_composed;    // 1 once every block texture was composed
 };
 
 // The static record; never null.
@@ -140,8 +140,8 @@ extern terrain *current_terrain;
 // Start-up values the terrain load reads; the game shell sets them from the
 // settings and the command line.
 struct terrain_settings {
-    int ground_texture_size;   // pixels, 32 << "ground_texture_dim" index
-    float error_scale;         // 0.125 / "ground_detail", or --detail
+    int ground_texture_size; // pixels, 32 << "ground_texture_dim" index
+    float error_scale;       // 0.125 / "ground_detail", or --detail
 };
 extern terrain_settings terrain_config; // defaults 128 and 0.02
 

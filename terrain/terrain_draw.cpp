@@ -32,7 +32,7 @@ const int CHILD_STEP[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
 // One step of a partial node: a fan piece (start octant, count) or a child.
 struct emit_op {
-    int8_t child;  // -1: fan piece; else index into the child order
+    int8_t child; // -1: fan piece; else index into the child order
     int8_t start, count;
 };
 const emit_op MASK_OPS[16][5] = {
@@ -58,12 +58,12 @@ const int MASK_OP_COUNT[16] = {0, 2, 3, 3, 3, 3, 4, 4, 2, 4, 3, 4, 3, 4, 4, 4};
 // The frame being drawn.
 struct draw_state {
     terrain *t;
-    int cell[2];              // camera grid cell
-    int view_octant;          // bit 0 view x >= 0, 1 view y >= 0, 2 view z >= 0
+    int cell[2];     // camera grid cell
+    int view_octant; // bit 0 view x >= 0, 1 view y >= 0, 2 view z >= 0
     int ring_window[TERRAIN_RING_LEVELS][2];
     unsigned int last_texture;
     int last_ring;
-    int uv_ring;              // texture level the coordinates follow
+    int uv_ring; // texture level the coordinates follow
     GLfloat xyz[TERRAIN_FAN_MAX_VERTICES][3];
     GLfloat uv[TERRAIN_FAN_MAX_VERTICES][2];
 };

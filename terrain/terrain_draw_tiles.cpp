@@ -12,9 +12,9 @@
 namespace {
 
 struct tile_upload {
-    const uint8_t *pixels;   // the image uploaded, null = none
+    const uint8_t *pixels; // the image uploaded, null = none
     int width, height;
-    int generation;          // texture load generation of the upload
+    int generation; // texture load generation of the upload
     unsigned int name;
 };
 tile_upload uploads[TERRAIN_MAX_TILES];

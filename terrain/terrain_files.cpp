@@ -23,10 +23,7 @@ int terrain_real_path(const char *name, char *out, int size)
 
 // Names read from track files must stay inside the data folders (the file
 // layer's data-name rule); "!" before a texture name asks for full detail.
-int terrain_name_ok(const char *name)
-{
-    return fs_data_name_ok(name[0] == '!' ? name + 1 : name);
-}
+int terrain_name_ok(const char *name) { return fs_data_name_ok(name[0] == '!' ? name + 1 : name); }
 
 static int refuse(const char *name)
 {
@@ -38,10 +35,7 @@ static int refuse(const char *name)
     return 1;
 }
 
-unsigned int terrain_tex_load(const char *name)
-{
-    return refuse(name) ? 0 : tex_load(name);
-}
+unsigned int terrain_tex_load(const char *name) { return refuse(name) ? 0 : tex_load(name); }
 
 int terrain_tex_load_image(const char *name, uint8_t **pixels, int *w, int *h)
 {

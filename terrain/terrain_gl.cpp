@@ -7,10 +7,7 @@
 #include "base/glx.h"
 #include "base/tex.h"
 
-int terrain_gl_available(void)
-{
-    return tex_gl_available();
-}
+int terrain_gl_available(void) { return tex_gl_available(); }
 
 void terrain_gl_delete_textures(unsigned int *names, int count)
 {

@@ -124,10 +124,12 @@ void terrain_build_placeholders(terrain *t)
 {
     for (int r = 0; r < TERRAIN_RING_LEVELS; r++)
         for (int i = 0; i < 16; i++)
-            (&t->ring_textures[r][0][0])[i] = ground_checker_texture(t, 64 >> r, (1530 - 255 * r) / 6);
+            (&t->ring_textures[r][0][0])[i] =
+                ground_checker_texture(t, 64 >> r, (1530 - 255 * r) / 6);
     int b = terrain_block_count(t);
     size_t count = (size_t)b * b;
-    t->block_textures = (unsigned int *)mem_alloc_or_die((count ? count : 1) * sizeof(unsigned int));
+    t->block_textures =
+        (unsigned int *)mem_alloc_or_die((count ? count : 1) * sizeof(unsigned int));
     memset(t->block_textures, 0, (count ? count : 1) * sizeof(unsigned int));
     for (size_t i = 0; i < count; i++)
         t->block_textures[i] = ground_checker_texture(t, 16, 0);

@@ -99,7 +99,8 @@ void read_png_samples(terrain *t, const char *folder, rmd160_ctx *ctx)
             uint16_t v = row[ix < w ? ix : w - 1];
             uint8_t b[2] = {(uint8_t)(v & 0xff), (uint8_t)(v >> 8)};
             rmd160_update(ctx, b, 2);
-            t->heights[(size_t)iz * t->side + ix] = (range * (float)v * SAMPLE_SCALE) + t->min_height;
+            t->heights[(size_t)iz * t->side + ix] =
+                (range * (float)v * SAMPLE_SCALE) + t->min_height;
         }
     }
     free(px);
@@ -290,8 +291,8 @@ void load_decals(terrain *t, const char *folder)
     char name[1024];
     decal d;
     memset(&d, 0, sizeof d);
-    while (fs_scanf(s, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size,
-                    &d.aspect, name) == 6) {
+    while (fs_scanf(s, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect,
+                    name) == 6) {
         d.pixels = nullptr;
         d.texture = 0;
         if (t->render_mode == 1) {

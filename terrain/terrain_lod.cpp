@@ -80,8 +80,8 @@ float node_threshold(const terrain *t, int d, int x, int z, float e)
         return th;
     const float *a = t->node_thresholds_next;
     static const int kids[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    static const int around[8][2] = {{0, -1}, {1, -1}, {2, 0}, {2, 1},
-                                     {1, 2}, {0, 2}, {-1, 1}, {-1, 0}};
+    static const int around[8][2] = {{0, -1}, {1, -1}, {2, 0},  {2, 1},
+                                     {1, 2},  {0, 2},  {-1, 1}, {-1, 0}};
     for (int i = 0; i < 4; i++)
         th = fmaxf(th, threshold_at(a, d + 1, 2 * x + kids[i][0], 2 * z + kids[i][1]));
     float m = 0;

@@ -23,21 +23,21 @@
 #include "terrain/terrain.h"
 
 enum {
-    TERRAIN_LOD_BUDGET = 1000,          // work units per frame
+    TERRAIN_LOD_BUDGET = 1000, // work units per frame
     TERRAIN_LOD_DRAW_MIN_LEVELS = 6,
-    TERRAIN_FAN_MAX_VERTICES = 10,      // centre and nine border samples
-    TERRAIN_BLOCK_RING_LEVEL = 6,       // texture level of the block textures
+    TERRAIN_FAN_MAX_VERTICES = 10, // centre and nine border samples
+    TERRAIN_BLOCK_RING_LEVEL = 6,  // texture level of the block textures
 };
 
 // One emitted triangle fan: vertex 0 is the node's centre sample.
 struct terrain_fan {
-    int level, x, z;                    // the node
-    int count;                          // vertices, 2..10
-    int samples[TERRAIN_FAN_MAX_VERTICES][2];  // grid sample (ix, iz)
-    float xyz[TERRAIN_FAN_MAX_VERTICES][3];    // world position
+    int level, x, z;                          // the node
+    int count;                                // vertices, 2..10
+    int samples[TERRAIN_FAN_MAX_VERTICES][2]; // grid sample (ix, iz)
+    float xyz[TERRAIN_FAN_MAX_VERTICES][3];   // world position
     float uv[TERRAIN_FAN_MAX_VERTICES][2];
-    unsigned int texture;               // bound for this fan (0 = none)
-    int ring;                           // texture level 0..6
+    unsigned int texture; // bound for this fan (0 = none)
+    int ring;             // texture level 0..6
 };
 
 // Receives every fan instead of GL when set (null = draw with GL).

@@ -45,8 +45,12 @@ inline void tri_lookup(const terrain *t, float x, float z, tri *r)
     if (u + v > 1.0f) {
         u = 1.0f - u;
         v = 1.0f - v;
-        int s = r->xa; r->xa = r->xb; r->xb = s;
-        s = r->za; r->za = r->zb; r->zb = s;
+        int s = r->xa;
+        r->xa = r->xb;
+        r->xb = s;
+        s = r->za;
+        r->za = r->zb;
+        r->zb = s;
     }
     r->u = u;
     r->v = v;
@@ -75,7 +79,9 @@ float terrain_height_at(const terrain *t, float x, float z)
 void terrain_normal_at(const terrain *t, float x, float z, float n[3])
 {
     if (!t->heights) {
-        n[0] = 0.0f; n[1] = 1.0f; n[2] = 0.0f;
+        n[0] = 0.0f;
+        n[1] = 1.0f;
+        n[2] = 0.0f;
         return;
     }
     tri r;
@@ -89,7 +95,9 @@ void terrain_normal_at(const terrain *t, float x, float z, float n[3])
     n[1] = -ax * bz;
     n[2] = ax * by;
     if (n[1] < 0.0f) {
-        n[0] = -n[0]; n[1] = -n[1]; n[2] = -n[2];
+        n[0] = -n[0];
+        n[1] = -n[1];
+        n[2] = -n[2];
     }
 }
 

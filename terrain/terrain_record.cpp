@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "terrain/terrain.h"
 #include "base/util_alloc.h"
+#include "terrain/terrain.h"
 #include "terrain/terrain_gl.h"
 #include "terrain/terrain_internal.h"
 
@@ -45,8 +45,7 @@ void terrain_free(terrain *t)
         util_array_free(&t->decal_scratch[i]);
     for (int i = 0; i < 64; i++)
         util_array_free(&t->decal_grid[i]);
-    terrain_gl_delete_textures(&t->ring_textures[0][0][0],
-                               TERRAIN_RING_LEVELS * 16);
+    terrain_gl_delete_textures(&t->ring_textures[0][0][0], TERRAIN_RING_LEVELS * 16);
     int b = terrain_block_count(t);
     if (t->block_textures)
         terrain_gl_delete_textures(t->block_textures, b * b);
@@ -111,8 +110,8 @@ void terrain_roost_defaults(roost_type *r, unsigned int texture)
 
 int terrain_size_ok(int n, float c)
 {
-    return n >= TERRAIN_MIN_LEVELS && n <= TERRAIN_MAX_LEVELS && isfinite(c) &&
-           c > 0.0f && c <= TERRAIN_MAX_CELL_SIZE;
+    return n >= TERRAIN_MIN_LEVELS && n <= TERRAIN_MAX_LEVELS && isfinite(c) && c > 0.0f &&
+           c <= TERRAIN_MAX_CELL_SIZE;
 }
 
 void terrain_set_size(terrain *t, int n, float c)

@@ -101,9 +101,9 @@ int write_decals(stream *s, void *context)
 }
 
 const save_job jobs[SAVED_FILES] = {
-    {"terrain.hf", write_hf},         {"terrain.png", write_png},
-    {"shading.ppm", write_shading},   {"shadingx2.ppm", write_shading_x2},
-    {"tilemap", write_tilemap},       {"decals", write_decals},
+    {"terrain.hf", write_hf},       {"terrain.png", write_png},
+    {"shading.ppm", write_shading}, {"shadingx2.ppm", write_shading_x2},
+    {"tilemap", write_tilemap},     {"decals", write_decals},
 };
 
 } // namespace

@@ -29,7 +29,9 @@ void terrain_shade_vertex(const terrain *t, int x, int z, uint8_t rgb[3])
         float f[3];
         v3_cross(f, a, b);
         v3_normalise(f);
-        n[0] += f[0]; n[1] += f[1]; n[2] += f[2];
+        n[0] += f[0];
+        n[1] += f[1];
+        n[2] += f[2];
     }
     v3_normalise(n);
     const track_lighting *l = &current_lighting;

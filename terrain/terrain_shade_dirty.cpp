@@ -69,7 +69,8 @@ static void refresh_one(terrain *t, int tx, int tz)
 {
     ground_flag_cells(t, tx * 448, tz * 448, tx * 448 + 448, tz * 448 + 448);
     int w = terrain_low_detail_size(t, tx), h = terrain_low_detail_size(t, tz);
-    unsigned int name = t->low_detail_textures ? t->low_detail_textures[tz * t->low_detail_count + tx] : 0;
+    unsigned int name =
+        t->low_detail_textures ? t->low_detail_textures[tz * t->low_detail_count + tx] : 0;
     if (!name || !terrain_gl_available() || img_mip_bytes(w, h, 3) > sizeof t->scratch)
         return;
     terrain_low_detail_image(t, tx, tz, w, h);
@@ -96,7 +97,7 @@ void ground_refresh_low_detail(terrain *t, int limit)
         t->low_detail_cursor = (i + 1) % total;
         if (!(t->low_detail_dirty[i >> 3] & (1 << (i & 7))))
             continue;
-        t->low_detail_dirty[i >> 3] &= (uint8_t)~(1 << (i & 7));
+        t->low_detail_dirty[i >> 3] &= (uint8_t) ~(1 << (i & 7));
         refresh_one(t, i % l, i / l);
         gl_used = 1;
         handled++;

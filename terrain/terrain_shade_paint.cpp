@@ -25,8 +25,10 @@ void terrain_reshade_rect(terrain *t, int x0, int z0, int x1, int z1)
     if (!t->heights || !t->shading || !t->shadows)
         return;
     int m = t->side - 1;
-    x0 = m_clampi(x0, 0, m); x1 = m_clampi(x1, 0, m);
-    z0 = m_clampi(z0, 0, m); z1 = m_clampi(z1, 0, m);
+    x0 = m_clampi(x0, 0, m);
+    x1 = m_clampi(x1, 0, m);
+    z0 = m_clampi(z0, 0, m);
+    z1 = m_clampi(z1, 0, m);
     for (int z = z0; z <= z1; z++)
         for (int x = x0; x <= x1; x++)
             terrain_shade_vertex(t, x, z, t->shading + ((size_t)z * t->side + x) * 3);

@@ -34,7 +34,7 @@ struct tile_def {
     char name[1024];
     float friction[TERRAIN_CURVE_POINTS][2]; // value, key
     int friction_count;
-    float roll[TERRAIN_CURVE_POINTS][3];     // light, full, key
+    float roll[TERRAIN_CURVE_POINTS][3]; // light, full, key
     int roll_count;
     roost_type roost[TERRAIN_ROOST_SLOTS];
     int roost_count;
@@ -125,15 +125,32 @@ struct roost_field {
     size_t offset;
 };
 
-#define RF(name, kind) {#name "=", kind, offsetof(roost_type, name)}
+#define RF(name, kind)                                                                             \
+    {                                                                                              \
+#name "=", kind, offsetof(roost_type, name)                                                \
+    }
 const roost_field roost_fields[] = {
     {"splash=", F_SPLASH, 0},
-    RF(count, F_FLOAT), RF(dig, F_FLOAT), RF(slip_threshold, F_FLOAT),
-    RF(slow_angle, F_FLOAT), RF(fast_angle, F_FLOAT), RF(slow_speed, F_FLOAT),
-    RF(fast_speed, F_FLOAT), RF(size, F_FLOAT), RF(grow, F_FLOAT),
-    RF(drag, F_FLOAT), RF(vscale, F_FLOAT), RF(randomize, F_FLOAT),
-    RF(r, F_BYTE), RF(g, F_BYTE), RF(b, F_BYTE), RF(a, F_BYTE),
-    RF(fade_r, F_FADE), RF(fade_g, F_FADE), RF(fade_b, F_FADE), RF(fade_a, F_FADE),
+    RF(count, F_FLOAT),
+    RF(dig, F_FLOAT),
+    RF(slip_threshold, F_FLOAT),
+    RF(slow_angle, F_FLOAT),
+    RF(fast_angle, F_FLOAT),
+    RF(slow_speed, F_FLOAT),
+    RF(fast_speed, F_FLOAT),
+    RF(size, F_FLOAT),
+    RF(grow, F_FLOAT),
+    RF(drag, F_FLOAT),
+    RF(vscale, F_FLOAT),
+    RF(randomize, F_FLOAT),
+    RF(r, F_BYTE),
+    RF(g, F_BYTE),
+    RF(b, F_BYTE),
+    RF(a, F_BYTE),
+    RF(fade_r, F_FADE),
+    RF(fade_g, F_FADE),
+    RF(fade_b, F_FADE),
+    RF(fade_a, F_FADE),
     {"texture=", F_TEXTURE, 0},
 };
 #undef RF
@@ -167,7 +184,10 @@ void roost_token(roost_type *r, const char *tok)
         }
         uint8_t *dst = (uint8_t *)r + f.offset;
         switch (f.kind) {
-        case F_SPLASH: if (v != 0) r->kind = 2; break;
+        case F_SPLASH:
+            if (v != 0)
+                r->kind = 2;
+            break;
         case F_FLOAT: *(float *)dst = (float)v; break;
         case F_BYTE: *dst = low_byte(v); break;
         case F_FADE: *(int8_t *)dst = (int8_t)low_byte(v * (1.0 / 128)); break;
@@ -273,8 +293,8 @@ void compute_codes(terrain *t, char names[][256])
         list[i] = names[i];
     for (int i = 0; i < t->tile_count; i++) {
         int64_t code = names[i][0] ? terrain_tile_name_parse(names[i], list, t->tile_count) : -1;
-        t->tile_codes[i] = code == -1 ? ((tile_code)i << 16) | ((tile_code)i << 8)
-                                      : (tile_code)code;
+        t->tile_codes[i] =
+            code == -1 ? ((tile_code)i << 16) | ((tile_code)i << 8) : (tile_code)code;
     }
 }
 
@@ -345,7 +365,9 @@ int terrain_texturelist_parse(terrain *t, stream *s)
         int used = 0;
         float sf, sa, sb;
         if (sscanf(p, "%f %f %f %n", &sf, &sa, &sb, &used) >= 3 && used > 0) {
-            f = sf; a = sa; b = sb;
+            f = sf;
+            a = sa;
+            b = sb;
             p += used;
         }
         // Drop the line break (also a carriage return before it).
@@ -361,7 +383,8 @@ int terrain_texturelist_parse(terrain *t, stream *s)
         char name[1100];
         snprintf(name, sizeof name, "@%s", p);
         if (t->render_mode == 1) {
-            if (!terrain_tex_load_image(name, &t->tile_pixels[i], &t->tile_width[i], &t->tile_height[i]))
+            if (!terrain_tex_load_image(name, &t->tile_pixels[i], &t->tile_width[i],
+                                        &t->tile_height[i]))
                 t->tile_pixels[i] = nullptr;
         } else {
             t->tile_textures[i] = terrain_tex_load(name);

@@ -26,44 +26,44 @@
 #include "terrain/terrain.h"
 #include "terrain/track_slots.h"
 
-struct shape;  // collision shape instance (simulation)
-struct mesh;   // a model: its first mesh (base/model.h)
+struct shape; // collision shape instance (simulation)
+struct mesh;  // a model: its first mesh (base/model.h)
 
 enum {
     TRACK_MAX_CHECKPOINTS = 256,
-    TRACK_MAX_LAP_ENTRIES = 256,        // per lap list
+    TRACK_MAX_LAP_ENTRIES = 256, // per lap list
     TRACK_ROOST_BILLBOARDS = 2000,
-    TRACK_UNCOUNTED_GATE = 100000,      // added to a lap entry that does not time
+    TRACK_UNCOUNTED_GATE = 100000, // added to a lap entry that does not time
     TRACK_FLARE_ELEMENTS = 8,
     TRACK_DIGEST_SIZE = 20,
 };
 
 // A camera-facing textured quad; width = size * aspect.
 struct billboard {
-    float x, y, z;           // y = ground height + height offset, fixed
+    float x, y, z; // y = ground height + height offset, fixed
     float size;
     float height_offset;
     float aspect;
-    int32_t sort_key;        // depth key of the renderer; 0 at creation
-    unsigned int texture;    // 0 = none (not drawn)
-    uint8_t r, g, b, a;      // tint and alpha
+    int32_t sort_key;         // depth key of the renderer; 0 at creation
+    unsigned int texture;     // 0 = none (not drawn)
+    uint8_t r, g, b, a;       // tint and alpha
     const char *texture_name; // as given (pooled), null = none; kept for saving
 };
 
 // A placed model. yaw >= 3.25 turns to face the viewer; yaw <= -2 pi stands
 // upright regardless of slope.
 struct statue {
-    mesh *mdl;               // null = none
-    shape *shp;              // null = no collision
+    mesh *mdl;  // null = none
+    shape *shp; // null = no collision
     unsigned int texture;
     unsigned int normal_map;
     unsigned int specular_map;
-    float x, y, z;           // y = ground height + height offset
+    float x, y, z; // y = ground height + height offset
     float height_offset;
     float yaw;
-    float orientation[9];    // row-major, from terrain_orient_matrix
-    float facing;            // 2^yaw when yaw >= 3.25, else 0
-    int32_t contact_tick;    // race tick of the last rider contact
+    float orientation[9]; // row-major, from terrain_orient_matrix
+    float facing;         // 2^yaw when yaw >= 3.25, else 0
+    int32_t contact_tick; // race tick of the last rider contact
     // Names as given in the file (pooled, null = none): saving writes these,
     // so a resource that did not load is not dropped from the track.
     const char *model_name;
@@ -72,69 +72,69 @@ struct statue {
 };
 
 struct start_gate {
-    float x, y, z;           // start position as read
-    float angle;             // heading, -pi..pi
-    int statue;              // index of its gate statue
+    float x, y, z; // start position as read
+    float angle;   // heading, -pi..pi
+    int statue;    // index of its gate statue
 };
 
 // A timing gate: a rider passes when his front wheel is within radius of the
 // centre horizontally and on the side the direction points to.
 struct checkpoint {
-    float post_a[3];         // centre
-    float post_b[3];         // direction from post_a (a vector)
-    float radius;            // the leading number of the file row
-    int32_t flag;            // set by the renderer for a warned gate
+    float post_a[3]; // centre
+    float post_b[3]; // direction from post_a (a vector)
+    float radius;    // the leading number of the file row
+    int32_t flag;    // set by the renderer for a warned gate
 };
 
 struct flagger {
-    int billboard;           // index
+    int billboard; // index
     unsigned int normal_texture;
     unsigned int warning_texture;
-    int checkpoints[4];      // -1 = none
+    int checkpoints[4]; // -1 = none
 };
 
 struct start_flagger {
-    int billboard;           // -1 = none
+    int billboard; // -1 = none
     unsigned int textures[5];
-    float point_a[3];        // x, height offset, z
+    float point_a[3]; // x, height offset, z
     float point_b[3];
-    float walk_time;         // seconds
+    float walk_time; // seconds
 };
 
 struct finish_flagger {
-    int billboard;           // -1 = none
+    int billboard; // -1 = none
     unsigned int textures[4];
 };
 
 struct flare_source {
-    float pos[3];            // position (point) or direction (vector)
-    float screen[2];         // run time
+    float pos[3];                            // position (point) or direction (vector)
+    float screen[2];                         // run time
     float line_pos[TRACK_FLARE_ELEMENTS][2]; // across, along
     float color[TRACK_FLARE_ELEMENTS][3];
     float size[TRACK_FLARE_ELEMENTS];
     unsigned int texture[TRACK_FLARE_ELEMENTS];
-    int count;               // elements
-    int kind;                // 0 point, 1 vector
-    float fade;              // run time
+    int count;  // elements
+    int kind;   // 0 point, 1 vector
+    float fade; // run time
 };
 
 struct track_lighting {
-    float sun_vector[3];     // normalised after loading
+    float sun_vector[3]; // normalised after loading
     float sun_color[3];
     float ambient[3];
     float global_ambient[3];
-    unsigned int sky[5];     // north, east, south, west, up
+    unsigned int sky[5]; // north, east, south, west, up
     unsigned int sky_env;
     float fog_color[4];
     float fog_density;
-    growable_array flares;   // of flare_source
+    growable_array flares; // of flare_source
 };
 
 struct track_state {
-    growable_array billboards;      // of billboard
-    growable_array billboard_sort;  // of int, two per billboard
-    growable_array statues;         // of statue
-    growable_array flaggers;        // of flagger (corner flaggers)
+    growable_array billboards;     // of billboard
+    growable_array billboard_sort; // of int, two per billboard
+    growable_array statues;        // of statue
+    growable_array flaggers;       // of flagger (corner flaggers)
     int first_file_billboard;
     int first_file_statue;
     start_gate start_gates[TRACK_SLOTS];
@@ -149,8 +149,8 @@ struct track_state {
     start_flagger start_flag;
     finish_flagger finish_flag;
     int roost_billboards[TRACK_ROOST_BILLBOARDS]; // billboard indices
-    unsigned int map_texture;       // "map.png", 0 = none
-    int loaded;                     // 1 between track_load and track_free
+    unsigned int map_texture;                     // "map.png", 0 = none
+    int loaded;                                   // 1 between track_load and track_free
 };
 
 // The terrain layer's calls into the layers above (the simulation's shapes,
@@ -160,10 +160,10 @@ struct track_state {
 struct track_hooks {
     shape *(*shape_instance)(const char *name);
     const char *(*shape_name)(const shape *s);
-    float (*shape_radius)(const shape *s);   // bound radius (ft), for the statue grid
-    void (*ed_init)(terrain *t);             // only with --editor
+    float (*shape_radius)(const shape *s); // bound radius (ft), for the statue grid
+    void (*ed_init)(terrain *t);           // only with --editor
     void (*ed_free)(void);
-    int (*line_library_alloc)(int segments);  // 45 slots per counted segment; 1 when made
+    int (*line_library_alloc)(int segments); // 45 slots per counted segment; 1 when made
     void (*line_library_free)(void);
     void (*loading_screen)(const char *text);
     // Long name of a track folder from the track list; 1 when listed.

@@ -36,7 +36,9 @@ void read_start_gates(stream *s)
            fs_scanf(s, " [ %f %f %f ] %f ", &x, &y, &z, &a) == 4) {
         a = wrap_angle(a);
         start_gate *g = &tr->start_gates[tr->start_gate_count++];
-        g->x = x; g->y = y; g->z = z;
+        g->x = x;
+        g->y = y;
+        g->z = z;
         g->angle = a;
         g->statue = statue_add(x - 3.0f * sinf(a), y, z - 3.0f * cosf(a), a, "@startgate.rk",
                                "@startgate.ppm", "@startgate.shp");
@@ -133,8 +135,8 @@ void gate_file_load(const char *path)
     if (track_hook.line_library_alloc)
         track_hook.line_library_alloc(cfirst + cnormal);
     if (wenk_debug_level() >= 1)
-        wenk_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", ncp,
-                 nfirst, nnormal);
+        wenk_log("Found %d timing gates, first lap has %d gates, normal lap has %d\n", ncp, nfirst,
+                 nnormal);
 }
 
 static int write_gates(stream *s)

@@ -21,7 +21,9 @@ namespace {
 
 void set3(float v[3], float x, float y, float z)
 {
-    v[0] = x; v[1] = y; v[2] = z;
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
 }
 
 void reset_lighting(track_lighting *l)
@@ -52,10 +54,14 @@ void new_flare(flare_source *f)
 
 float *vector_field(track_lighting *l, const char *kw)
 {
-    if (!strcmp(kw, "sun_vector")) return l->sun_vector;
-    if (!strcmp(kw, "sun_color")) return l->sun_color;
-    if (!strcmp(kw, "ambient")) return l->ambient;
-    if (!strcmp(kw, "global_ambient")) return l->global_ambient;
+    if (!strcmp(kw, "sun_vector"))
+        return l->sun_vector;
+    if (!strcmp(kw, "sun_color"))
+        return l->sun_color;
+    if (!strcmp(kw, "ambient"))
+        return l->ambient;
+    if (!strcmp(kw, "global_ambient"))
+        return l->global_ambient;
     return nullptr;
 }
 
@@ -75,8 +81,8 @@ void flare_element(flare_source *f, const char *value)
     int k = f->count;
     float p[2], c[3], size;
     char name[1024];
-    if (sscanf(value, " [ %f %f ] [ %f %f %f ] %f %1023s", &p[0], &p[1], &c[0], &c[1], &c[2],
-               &size, name) != 7)
+    if (sscanf(value, " [ %f %f ] [ %f %f %f ] %f %1023s", &p[0], &p[1], &c[0], &c[1], &c[2], &size,
+               name) != 7)
         return;
     f->line_pos[k][0] = p[0];
     f->line_pos[k][1] = p[1];
@@ -131,8 +137,8 @@ void finish_lighting(track_lighting *l)
     float len = sqrtf(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
     if (len > 0)
         set3(s, s[0] / len, s[1] / len, s[2] / len);
-    static const char *const defaults[5] = {"@sky-n.ppm", "@sky-e.ppm", "@sky-s.ppm",
-                                            "@sky-w.ppm", "@sky-u.ppm"};
+    static const char *const defaults[5] = {"@sky-n.ppm", "@sky-e.ppm", "@sky-s.ppm", "@sky-w.ppm",
+                                            "@sky-u.ppm"};
     for (int i = 0; i < 5; i++)
         if (!l->sky[i])
             l->sky[i] = terrain_tex_load(defaults[i]);
@@ -148,8 +154,8 @@ void finish_lighting(track_lighting *l)
 } // namespace
 
 track_lighting current_lighting = {
-    {1, 1, 1}, {1, 1, 1}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {0, 0, 0, 0, 0}, 0,
-    {1, 1, 1, 1}, 0, {nullptr, 0, 0, 0},
+    {1, 1, 1},    {1, 1, 1}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {0, 0, 0, 0, 0}, 0,
+    {1, 1, 1, 1}, 0,         {nullptr, 0, 0, 0},
 };
 
 void lighting_load(const char *path)

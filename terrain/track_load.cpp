@@ -70,9 +70,10 @@ void digest_shapes(rmd160_ctx *ctx)
         int seen = 0;
         for (int j = 0; j < i && !seen; j++) {
             const statue *o = (const statue *)util_array_at(a, j);
-            const char *other = track_hook.shape_instance
-                                    ? (o->shp && track_hook.shape_name ? track_hook.shape_name(o->shp) : nullptr)
-                                    : (o->shape_name && terrain_name_ok(o->shape_name) ? o->shape_name : nullptr);
+            const char *other =
+                track_hook.shape_instance
+                    ? (o->shp && track_hook.shape_name ? track_hook.shape_name(o->shp) : nullptr)
+                    : (o->shape_name && terrain_name_ok(o->shape_name) ? o->shape_name : nullptr);
             seen = other && !strcmp(other, name);
         }
         if (!seen)

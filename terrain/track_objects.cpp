@@ -111,7 +111,9 @@ int billboard_add(float x, float offset, float z, float size, float aspect, cons
         uint8_t rgb[3];
         const char *rest;
         if (parse_tint(name, rgb, &rest)) {
-            b.r = rgb[0]; b.g = rgb[1]; b.b = rgb[2];
+            b.r = rgb[0];
+            b.g = rgb[1];
+            b.b = rgb[2];
             name = rest;
         }
         b.texture = terrain_tex_load(name);
@@ -201,8 +203,8 @@ void track_read_statues(const char *path)
         return;
     float x, off, z, yaw;
     char names[3][1024];
-    while (fs_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &off, &z, &yaw,
-                    names[0], names[1], names[2]) == 7) {
+    while (fs_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &off, &z, &yaw, names[0],
+                    names[1], names[2]) == 7) {
         const char *n[3];
         for (int i = 0; i < 3; i++)
             n[i] = strcmp(names[i], "null") ? names[i] : nullptr;
@@ -271,8 +273,8 @@ static int read_corner_flagger(stream *s, flagger *f)
     float a[3], size, aspect;
     char name[1024], warning[1024];
     int *g = f->checkpoints;
-    if (fs_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &a[0], &a[1], &a[2], &size, &aspect,
-                 &g[0], &g[1], &g[2], &g[3]) != 9 ||
+    if (fs_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &a[0], &a[1], &a[2], &size, &aspect, &g[0],
+                 &g[1], &g[2], &g[3]) != 9 ||
         fs_scanf(s, " %1023s ", name) != 1 || fs_scanf(s, " %1023s ", warning) != 1)
         return 0;
     for (int i = 0; i < 4; i++)

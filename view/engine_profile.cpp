@@ -25,8 +25,10 @@ static const builtin_row builtin_rows[ENGINE_BUILTIN_COUNT] = {
 static engine_profile builtins[ENGINE_BUILTIN_COUNT];
 static int builtins_ready;
 
-const engine_profile *enginesnd_builtin(int which) {
-    if (which < 0 || which >= ENGINE_BUILTIN_COUNT) return 0;
+const engine_profile *enginesnd_builtin(int which)
+{
+    if (which < 0 || which >= ENGINE_BUILTIN_COUNT)
+        return 0;
     if (!builtins_ready) {
         for (int i = 0; i < ENGINE_BUILTIN_COUNT; i++) {
             const builtin_row &b = builtin_rows[i];
@@ -46,16 +48,21 @@ const engine_profile *enginesnd_builtin(int which) {
     return &builtins[which];
 }
 
-const engine_profile *enginesnd_class_profile(const char *bike_class) {
-    if (!bike_class) return enginesnd_builtin(ENGINE_FOUR_STROKE);
-    if (strcmp(bike_class, "50") == 0) return enginesnd_builtin(ENGINE_50CC);
+const engine_profile *enginesnd_class_profile(const char *bike_class)
+{
+    if (!bike_class)
+        return enginesnd_builtin(ENGINE_FOUR_STROKE);
+    if (strcmp(bike_class, "50") == 0)
+        return enginesnd_builtin(ENGINE_50CC);
     size_t n = strlen(bike_class);
-    if (n && bike_class[n - 1] == 'f') return enginesnd_builtin(ENGINE_FOUR_STROKE);
+    if (n && bike_class[n - 1] == 'f')
+        return enginesnd_builtin(ENGINE_FOUR_STROKE);
     return enginesnd_builtin(ENGINE_TWO_STROKE);
 }
 
 void enginesnd_pipe_table(engine_profile *p, float length, float spread, float gain, int first,
-                          int last) {
+                          int last)
+{
     first = first < 0 ? 0 : first > 15 ? 15 : first;
     last = last < first ? first : last > 15 ? 15 : last;
     int n = last - first;
@@ -79,24 +86,28 @@ struct default_braap {
 };
 
 static const default_braap default_braaps[] = {
-    {"50", "@default50.braap"},     {"125", "@default125.braap"},
-    {"250f", "@default250f.braap"}, {"250", "@default250.braap"},
-    {"450f", "@default450f.braap"},
+    {"50", "@default50.braap"},   {"125", "@default125.braap"},   {"250f", "@default250f.braap"},
+    {"250", "@default250.braap"}, {"450f", "@default450f.braap"},
 };
 
-const char *enginesnd_default_braap_name(const char *bike_class) {
-    if (!bike_class) return 0;
+const char *enginesnd_default_braap_name(const char *bike_class)
+{
+    if (!bike_class)
+        return 0;
     for (const default_braap &d : default_braaps)
-        if (strcmp(d.bike_class, bike_class) == 0) return d.name;
+        if (strcmp(d.bike_class, bike_class) == 0)
+            return d.name;
     return 0;
 }
 
-stream *enginesnd_open_default_braap(const rider *r) {
+stream *enginesnd_open_default_braap(const rider *r)
+{
     const char *name = enginesnd_default_braap_name(r ? r->bike.bike_class : 0);
     return name ? fs_open(name, "rb") : 0;
 }
 
-stream *enginesnd_open_braap(const char *name, const char *bike_class) {
+stream *enginesnd_open_braap(const char *name, const char *bike_class)
+{
     const char *fallback = enginesnd_default_braap_name(bike_class);
     char path[FS_PATH_MAX + 8];
     // The graphics name may come from a demo or a server: only a data name
@@ -109,7 +120,8 @@ stream *enginesnd_open_braap(const char *name, const char *bike_class) {
         while (cut) {
             strcpy(cut, ".braap");
             stream *f = fs_open(path, "rb");
-            if (f) return f;
+            if (f)
+                return f;
             *cut = 0;
             cut = strrchr(base, '-');
         }
@@ -119,28 +131,35 @@ stream *enginesnd_open_braap(const char *name, const char *bike_class) {
 
 // "bias" / "scale" after optional blanks, followed by a blank or the end:
 // the numbers after it, else null.
-static const char *list_keyword(const char *line, const char *word) {
-    while (*line == ' ' || *line == '\t') line++;
+static const char *list_keyword(const char *line, const char *word)
+{
+    while (*line == ' ' || *line == '\t')
+        line++;
     size_t n = strlen(word);
-    if (strncmp(line, word, n) != 0) return 0;
+    if (strncmp(line, word, n) != 0)
+        return 0;
     char c = line[n];
     return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n' ? line + n : 0;
 }
 
-static int list_read(const char *text, float *out) {
+static int list_read(const char *text, float *out)
+{
     int n = 0;
     while (n < ENGINE_LIST_MAX) {
         char *end;
         float v = strtof(text, &end);
-        if (end == text) break;
+        if (end == text)
+            break;
         out[n++] = v, text = end;
     }
     return n;
 }
 
-static void braap_line(engine_profile *p, char *line) {
+static void braap_line(engine_profile *p, char *line)
+{
     char *hash = strchr(line, '#');
-    if (hash) *hash = 0;
+    if (hash)
+        *hash = 0;
     float a = 5.0f, b = 0.918207f, g = -0.85f, v;
     int first = 0, last = 15;
     const char *rest;
@@ -157,19 +176,24 @@ static void braap_line(engine_profile *p, char *line) {
     else if ((rest = list_keyword(line, "scale")))
         p->scale_count = list_read(rest, p->scale);
     else if ((rest = list_keyword(line, "soundtable"))) {
-        while (isspace((unsigned char)*rest)) rest++;
+        while (isspace((unsigned char)*rest))
+            rest++;
         char name[ENGINE_LINE_MAX + 1];
         snprintf(name, sizeof name, "%s", rest);
         size_t n = strlen(name);
-        while (n && isspace((unsigned char)name[n - 1])) name[--n] = 0;
+        while (n && isspace((unsigned char)name[n - 1]))
+            name[--n] = 0;
         sound_table *t = n ? sound_table_get(name) : 0;
-        if (t) p->table = t;
+        if (t)
+            p->table = t;
     }
 }
 
-int enginesnd_read_braap(engine_profile *p, stream *s) {
+int enginesnd_read_braap(engine_profile *p, stream *s)
+{
     enginesnd_pipe_table(p, 1.0f, 1.0f, 0.0f, 0, 15);
     char line[ENGINE_LINE_MAX + 2];
-    while (fs_gets(s, line, sizeof line)) braap_line(p, line);
+    while (fs_gets(s, line, sizeof line))
+        braap_line(p, line);
     return 1;
 }

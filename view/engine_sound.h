@@ -26,18 +26,18 @@ struct wenk_audio;
 struct wenk_sound;
 
 enum {
-    ENGINE_SOUND_SAMPLES = 32768,   // ring of the sound and the history
+    ENGINE_SOUND_SAMPLES = 32768, // ring of the sound and the history
     ENGINE_SOUND_MASK = 32767,
-    ENGINE_SOUND_RATE = 44100,      // synthesis rate, Hz
-    ENGINE_SOUND_LEAD = 4410,       // samples kept ahead of playback (0.1 s)
-    ENGINE_SOUND_MAX_BATCH = 8820,  // samples made per call at most
+    ENGINE_SOUND_RATE = 44100,     // synthesis rate, Hz
+    ENGINE_SOUND_LEAD = 4410,      // samples kept ahead of playback (0.1 s)
+    ENGINE_SOUND_MAX_BATCH = 8820, // samples made per call at most
     ENGINE_PIPE_BANDS = 16,
-    ENGINE_LIST_MAX = 100,          // bias and scale entries
+    ENGINE_LIST_MAX = 100, // bias and scale entries
     ENGINE_PLAYERS = 4,
-    ENGINE_PHASE_ONE = 1 << 24,     // cycle phase units per engine cycle
-    ENGINE_LINE_MAX = 1024,         // ".braap" line length
-    SOUND_TABLE_MAX_CELLS = 4096,   // rows x columns of a table file
-    SOUND_TABLE_MAX_REMAP = 4096,   // remap entries of one cell
+    ENGINE_PHASE_ONE = 1 << 24,   // cycle phase units per engine cycle
+    ENGINE_LINE_MAX = 1024,       // ".braap" line length
+    SOUND_TABLE_MAX_CELLS = 4096, // rows x columns of a table file
+    SOUND_TABLE_MAX_REMAP = 4096, // remap entries of one cell
 };
 
 // Built-in profiles.
@@ -47,18 +47,18 @@ enum { ENGINE_FOUR_STROKE = 0, ENGINE_TWO_STROKE = 1, ENGINE_50CC = 2, ENGINE_BU
 #define ENGINE_RATE_HZ 44100.0f        // ENGINE_SOUND_RATE for arithmetic
 
 struct sound_cell {
-    const float *samples;  // shared through the sample-file cache
+    const float *samples; // shared through the sample-file cache
     int sample_count;
-    int period;            // engine cycles the samples span, >= 1
-    int *remap;            // cycle numbers, each 0..period-1; null = none
+    int period; // engine cycles the samples span, >= 1
+    int *remap; // cycle numbers, each 0..period-1; null = none
     int remap_count;
-    float rpm, load;       // of the cell's row and column
+    float rpm, load; // of the cell's row and column
 };
 
 struct sound_table {
-    sound_table *next;     // cache list
+    sound_table *next; // cache list
     char *name;
-    sound_cell *cells;     // rows * columns, row-major
+    sound_cell *cells; // rows * columns, row-major
     int rows, columns;
 };
 
@@ -72,26 +72,26 @@ struct engine_profile {
     float pipe_gains[ENGINE_PIPE_BANDS];
     float bias[ENGINE_LIST_MAX];
     float scale[ENGINE_LIST_MAX];
-    int bias_count, scale_count;   // 1..100 once loaded
+    int bias_count, scale_count; // 1..100 once loaded
 };
 
 struct engine_player {
     const float *samples;
-    int sample_count;   // bound of samples (a read past it is silence)
+    int sample_count; // bound of samples (a read past it is silence)
     float weight;
-    uint32_t phase;     // 1024 units per sample
+    uint32_t phase; // 1024 units per sample
     uint32_t step;
 };
 
 struct engine_sound {
-    wenk_sound *sound;  // null without audio
+    wenk_sound *sound; // null without audio
     engine_profile profile;
     float history[ENGINE_SOUND_SAMPLES];
     float throttle_gain, cycle_rate, output_gain, previous_rpm;
     int write_position;
     int cycle_phase;
     int cycle_counter;
-    int misfire;        // kept 0: nothing reads it
+    int misfire; // kept 0: nothing reads it
     engine_player players[ENGINE_PLAYERS];
 };
 
@@ -103,9 +103,9 @@ struct engine_input {
 
 // Where the sound plays: what the platform sound is set to.
 struct engine_output {
-    int rate;    // Hz, 100..1000000
-    int volume;  // 0..32767
-    int pan;     // -32767..32767
+    int rate;   // Hz, 100..1000000
+    int volume; // 0..32767
+    int pan;    // -32767..32767
 };
 
 // One record per rider slot; race set-up keeps pointers to them.
@@ -123,8 +123,8 @@ const engine_profile *enginesnd_builtin(int which);
 // ending in "f" four-stroke, others two-stroke; null class four-stroke.
 const engine_profile *enginesnd_class_profile(const char *bike_class);
 // Fills the pipe delays and gains of bands first..last (clamped to 0..15).
-void enginesnd_pipe_table(engine_profile *p, float length, float spread, float gain,
-                          int first, int last);
+void enginesnd_pipe_table(engine_profile *p, float length, float spread, float gain, int first,
+                          int last);
 // The class's default ".braap" name ("@default450f.braap", ...), or null.
 const char *enginesnd_default_braap_name(const char *bike_class);
 // Opens the rider's class default ".braap" file; null when none.
@@ -153,8 +153,8 @@ void enginesnd_load(engine_sound *s, const rider *r, const char *name);
 // the history; no platform calls.
 int enginesnd_make(engine_sound *s, const engine_input *in, int play_position);
 // The Doppler rate, distance volume and pan of a source seen by a camera.
-engine_output enginesnd_place(const engine_input *in, const camera_state *cam,
-                              float volume_factor, float output_gain);
+engine_output enginesnd_place(const engine_input *in, const camera_state *cam, float volume_factor,
+                              float output_gain);
 // One frame of one slot from explicit inputs: makes, writes and places.
 void enginesnd_synth_input(engine_sound *s, const engine_input *in, const camera_state *cam,
                            float volume_factor);

@@ -27,7 +27,8 @@ int probe(const flare_source *s, float sx, float sy, float z)
 {
     const view_extent &v = current_view;
     int px, py;
-    if (!flare_pixel(sx, sy, v.half_width, v.half_height, v.window_width, v.window_height, &px, &py))
+    if (!flare_pixel(sx, sy, v.half_width, v.half_height, v.window_width, v.window_height, &px,
+                     &py))
         return 0;
     unsigned char rgb[3] = {0, 0, 0};
     glReadPixels(px, py, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
@@ -57,11 +58,12 @@ void draw_source(const flare_source *s)
 
 } // namespace
 
-int flare_screen_point(const flare_source *s, const float eye[3], const float r[9], float tx, float ty, float *sx,
-                       float *sy, float *z)
+int flare_screen_point(const flare_source *s, const float eye[3], const float r[9], float tx,
+                       float ty, float *sx, float *sy, float *z)
 {
     float v[3];
-    for (int i = 0; i < 3; i++) v[i] = s->kind == 0 ? s->pos[i] - eye[i] : s->pos[i];
+    for (int i = 0; i < 3; i++)
+        v[i] = s->kind == 0 ? s->pos[i] - eye[i] : s->pos[i];
     float x = v[0] * r[0] + v[1] * r[3] + v[2] * r[6];
     float y = v[0] * r[1] + v[1] * r[4] + v[2] * r[7];
     float d = v[0] * r[2] + v[1] * r[5] + v[2] * r[8];
@@ -113,7 +115,8 @@ void flare_draw_all(const float eye[3], const float rotation[9])
         flare_source *s = (flare_source *)a.items + i;
         float z;
         s->fade = 0;
-        if (!flare_screen_point(s, eye, rotation, v.half_width, v.half_height, &s->screen[0], &s->screen[1], &z))
+        if (!flare_screen_point(s, eye, rotation, v.half_width, v.half_height, &s->screen[0],
+                                &s->screen[1], &z))
             continue;
         if (probe(s, s->screen[0], s->screen[1], z))
             s->fade = flare_edge_intensity(s->screen[0], s->screen[1], v.half_width, v.half_height);

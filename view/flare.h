@@ -12,20 +12,20 @@
 struct flare_source;
 
 enum {
-    FLARE_BRIGHT = 223,        // a colour channel above this is bright
+    FLARE_BRIGHT = 223, // a colour channel above this is bright
 };
 
-#define FLARE_SKY_DEPTH 0.4f   // linear depth a far light needs to show
+#define FLARE_SKY_DEPTH 0.4f // linear depth a far light needs to show
 
-extern int flare_enabled;      // "lens_flare"
+extern int flare_enabled; // "lens_flare"
 
 // --- geometry (no GL) ---
 
 // The source's screen point for a camera at eye with rotation (columns
 // right, up, backward) in a view of half extents tx, ty; 1 when in view,
 // with its view depth z (< 0) written.
-int flare_screen_point(const flare_source *s, const float eye[3], const float rotation[9], float tx, float ty,
-                       float *sx, float *sy, float *z);
+int flare_screen_point(const flare_source *s, const float eye[3], const float rotation[9], float tx,
+                       float ty, float *sx, float *sy, float *z);
 // The window pixel of a screen point; 1 when inside the window.
 int flare_pixel(float sx, float sy, float tx, float ty, int width, int height, int *px, int *py);
 // Linear depth 0..1 of a depth-buffer value (near 0.25, far 5000).

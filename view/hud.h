@@ -21,18 +21,18 @@
 struct rider;
 
 enum {
-    HUD_LAPPING_LINE = 1024,   // characters of the lapping notice line
-    HUD_TEXT = 128,            // one formatted HUD text
-    HUD_INFO_LINES = 16,       // FPS, time, ping, six statistics, five notices
+    HUD_LAPPING_LINE = 1024, // characters of the lapping notice line
+    HUD_TEXT = 128,          // one formatted HUD text
+    HUD_INFO_LINES = 16,     // FPS, time, ping, six statistics, five notices
 };
 
-#define HUD_H0 1.0710775f      // 0.75 * tan(55 degrees)
+#define HUD_H0 1.0710775f // 0.75 * tan(55 degrees)
 
 // One standings or results entry: more gates first, then the earlier tick.
 struct hud_standing {
     int slot;
-    int gates;      // gates passed
-    int tick;       // tick at the last gate passed, 0 = none
+    int gates; // gates passed
+    int tick;  // tick at the last gate passed, 0 = none
 };
 
 // The race as the HUD sees it; the game shell keeps it current.
@@ -42,15 +42,15 @@ struct hud_race {
     hud_standing results[TRACK_SLOTS];
     int results_count;
     int results_final;
-    int length_ticks;               // 0 = laps only
+    int length_ticks; // 0 = laps only
     int laps;
-    const char *title;              // track long name or series event name; null = none
-    const char *viewed_name;        // rider-info name of the viewed remote rider, or null
-    unsigned int tach, shifter, pitboard, map;  // HUD images, 0 = none
+    const char *title;       // track long name or series event name; null = none
+    const char *viewed_name; // rider-info name of the viewed remote rider, or null
+    unsigned int tach, shifter, pitboard, map; // HUD images, 0 = none
     int draw_fps, draw_time, draw_ping, render_stats, lean_indicator;
-    float *frame_time_max;          // the frame loop's largest and smallest
-    float *frame_time_min;          // frame times (reset by the overlay)
-    int ping_ticks;                 // own slot's ping
+    float *frame_time_max; // the frame loop's largest and smallest
+    float *frame_time_min; // frame times (reset by the overlay)
+    int ping_ticks;        // own slot's ping
     int server_tick_estimate;
     // Finished test of the race (sets the rider's flag); null reads the flag.
     int (*check_finished)(rider *r);
@@ -72,17 +72,17 @@ struct hud_layout {
 // The texts of the pitboard.
 struct hud_pitboard {
     char number[HUD_TEXT];
-    char lap_position[HUD_TEXT];    // "L%d P%d" or in a time trial "P%d"
+    char lap_position[HUD_TEXT]; // "L%d P%d" or in a time trial "P%d"
     char gap[HUD_TEXT];
-    char times[HUD_TEXT];           // last and best laps, each when above 0
+    char times[HUD_TEXT]; // last and best laps, each when above 0
 };
 
 // One row of the results table.
 struct hud_result_row {
     int slot;
     char number[HUD_TEXT], laps[HUD_TEXT], gap[HUD_TEXT], best[HUD_TEXT], best_lap[HUD_TEXT];
-    float grey;                     // 1 for the viewed rider, 0.75 for others
-    int bar;                        // drawn on a light bar
+    float grey; // 1 for the viewed rider, 0.75 for others
+    int bar;    // drawn on a light bar
 };
 
 // --- start-up (GL context current) ---

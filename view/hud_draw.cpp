@@ -31,7 +31,10 @@ void overlay_begin(int lines)
 }
 
 // The window's width in units of an overlay of n lines.
-float overlay_width(int lines) { return lines * current_view.half_width / current_view.half_height; }
+float overlay_width(int lines)
+{
+    return lines * current_view.half_width / current_view.half_height;
+}
 
 void fill_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1)
 {
@@ -46,7 +49,8 @@ void fill_rect(float r, float g, float b, float a, float x0, float y0, float x1,
 }
 
 // The HUD images have transparent surroundings: blended, so no box shows.
-void textured_quad(unsigned int tex, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
+void textured_quad(unsigned int tex, float x0, float y0, float x1, float y1, float u0, float v0,
+                   float u1, float v1)
 {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -95,8 +99,8 @@ void draw_tach(const rider *r, const hud_layout &l)
     int c, w;
     hud_gear_cell(r->controls.gear, &c, &w);
     if (hud_world.shifter)
-        textured_quad(hud_world.shifter, -1.0f / 3, 1.0f / 3, 1.0f / 3, -1.0f / 3, c / 3.0f, w / 3.0f,
-                      (c + 1) / 3.0f, (w + 1) / 3.0f);
+        textured_quad(hud_world.shifter, -1.0f / 3, 1.0f / 3, 1.0f / 3, -1.0f / 3, c / 3.0f,
+                      w / 3.0f, (c + 1) / 3.0f, (w + 1) / 3.0f);
     glPopMatrix();
 }
 
@@ -134,7 +138,8 @@ void draw_lapping(int position)
 
 void square(float x, float y, float s)
 {
-    glVertex3f(x - s, 0, y - s), glVertex3f(x - s, 0, y + s), glVertex3f(x + s, 0, y + s), glVertex3f(x + s, 0, y - s);
+    glVertex3f(x - s, 0, y - s), glVertex3f(x - s, 0, y + s), glVertex3f(x + s, 0, y + s),
+        glVertex3f(x + s, 0, y - s);
 }
 
 void draw_map(const rider *viewed, const hud_layout &l)
@@ -171,9 +176,12 @@ void draw_map(const rider *viewed, const hud_layout &l)
         const rider *r = s >= 0 && s < TRACK_SLOTS ? world_state.slot_riders[s] : nullptr;
         if (!r)
             continue;
-        if (r->finished) glColor3f(0.25f, 0.25f, 0.25f);
-        else if (i == 0) glColor3f(0, 1, 0);
-        else glColor3f(1, 1, 1);
+        if (r->finished)
+            glColor3f(0.25f, 0.25f, 0.25f);
+        else if (i == 0)
+            glColor3f(0, 1, 0);
+        else
+            glColor3f(1, 1, 1);
         const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
         square((float)p[0] * k, (float)p[2] * k, 1.0f / 128);
     }
@@ -181,19 +189,28 @@ void draw_map(const rider *viewed, const hud_layout &l)
     if (viewed) {
         const dReal *p = dBodyGetPosition(viewed->rider_bodies[RIDER_FRAME]);
         const dReal *m = dBodyGetRotation(viewed->rider_bodies[RIDER_FRAME]);
-        float heading = atan2f((float)m[2], (float)m[10]);  // frame z axis in the ground plane
+        float heading = atan2f((float)m[2], (float)m[10]); // frame z axis in the ground plane
         glTranslatef((float)p[0] * k, 0, (float)p[2] * k);
         glRotatef(heading * 180 / PI, 0, 1, 0);
         static const float arrow[2][6][2] = {
-            {{0, -0.03515625f}, {-0.03515625f, 0.03515625f}, {0.03515625f, 0.03515625f},
-             {0, -0.03515625f}, {-0.0234375f, 0.05859375f}, {0.0234375f, 0.05859375f}},
-            {{0, -0.0234375f}, {-0.0234375f, 0.0234375f}, {0.0234375f, 0.0234375f},
-             {0, -0.0234375f}, {-0.01171875f, 0.046875f}, {0.01171875f, 0.046875f}},
+            {{0, -0.03515625f},
+             {-0.03515625f, 0.03515625f},
+             {0.03515625f, 0.03515625f},
+             {0, -0.03515625f},
+             {-0.0234375f, 0.05859375f},
+             {0.0234375f, 0.05859375f}},
+            {{0, -0.0234375f},
+             {-0.0234375f, 0.0234375f},
+             {0.0234375f, 0.0234375f},
+             {0, -0.0234375f},
+             {-0.01171875f, 0.046875f},
+             {0.01171875f, 0.046875f}},
         };
         glBegin(GL_TRIANGLES);
         for (int a = 0; a < 2; a++) {
             glColor3f((float)a, 0, 0);
-            for (int v = 0; v < 6; v++) glVertex3f(arrow[a][v][0], 0, arrow[a][v][1]);
+            for (int v = 0; v < 6; v++)
+                glVertex3f(arrow[a][v][0], 0, arrow[a][v][1]);
         }
         glEnd();
     }
@@ -227,7 +244,8 @@ int hud_load_images(void)
     return hud_world.tach && hud_world.shifter && hud_world.pitboard;
 }
 
-void hud_draw_arc(float start, float end, float inner, float outer, const float in_rgba[4], const float out_rgba[4])
+void hud_draw_arc(float start, float end, float inner, float outer, const float in_rgba[4],
+                  const float out_rgba[4])
 {
     int n = (int)floorf(fabsf(end - start) * 31 / PI);
     glBegin(GL_QUAD_STRIP);
@@ -290,31 +308,42 @@ void hud_draw_results(int viewed_slot)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     int count = hud_world.results_final ? hud_world.results_count : hud_world.standings_count;
     const hud_standing *list = hud_world.results_final ? hud_world.results : hud_world.standings;
-    rider *lead = count > 0 && list[0].slot >= 0 && list[0].slot < TRACK_SLOTS ? world_state.slot_riders[list[0].slot]
-                                                                              : nullptr;
-    int leader_done = lead && (hud_world.check_finished ? hud_world.check_finished(lead) : lead->finished);
+    rider *lead = count > 0 && list[0].slot >= 0 && list[0].slot < TRACK_SLOTS
+                      ? world_state.slot_riders[list[0].slot]
+                      : nullptr;
+    int leader_done =
+        lead && (hud_world.check_finished ? hud_world.check_finished(lead) : lead->finished);
     if (leader_done) {
         glPushMatrix();
         glTranslatef(0.25f, -0.25f, 0);
         fill_rect(0, 0, 0, 0.25f, 0, 0, 17, 0.5f);
         glEnable(GL_BLEND);
-        text_draw_centred_shadowed(1, 1, 1, 1, 0, 17, hud_world.results_final ? "Final Results" : "Unofficial Results");
+        text_draw_centred_shadowed(
+            1, 1, 1, 1, 0, 17, hud_world.results_final ? "Final Results" : "Unofficial Results");
         glTranslatef(0, -1, 0);
         glScalef(0.5f, 0.5f, 1);
-        static const struct { const char *text; float x0, x1; } heads[] = {
-            {"No.", 0, 4}, {"Lap", 4, 8.5f}, {"Gap", 8.5f, 19}, {"Best Time", 19, 29}, {"BLap", 29, 34}};
-        for (auto &h : heads) text_draw_centred(1, 1, 1, 1, h.x0, h.x1, h.text);
+        static const struct {
+            const char *text;
+            float x0, x1;
+        } heads[] = {{"No.", 0, 4},
+                     {"Lap", 4, 8.5f},
+                     {"Gap", 8.5f, 19},
+                     {"Best Time", 19, 29},
+                     {"BLap", 29, 34}};
+        for (auto &h : heads)
+            text_draw_centred(1, 1, 1, 1, h.x0, h.x1, h.text);
         glScalef(2, 2, 1);
         hud_result_row rows[TRACK_SLOTS];
         int n = hud_result_rows(viewed_slot, rows, TRACK_SLOTS);
         for (int i = 0; i < n; i++) {
             glTranslatef(0, -0.5f, 0);
-            if (rows[i].bar) fill_rect(1, 1, 1, 0.25f, 0, 0, 17, 0.5f);
+            if (rows[i].bar)
+                fill_rect(1, 1, 1, 0.25f, 0, 0, 17, 0.5f);
             glEnable(GL_BLEND);
             glPushMatrix();
             glScalef(0.5f, 0.5f, 1);
             float g = rows[i].grey;
-            text_draw_centred(g, g, g, 1, 0, 8, rows[i].number);  // centred on 2
+            text_draw_centred(g, g, g, 1, 0, 8, rows[i].number); // centred on 2
             static const float at[4] = {4.25f, 9, 14.5f, 17};
             const char *cols[4] = {rows[i].laps, rows[i].gap, rows[i].best, rows[i].best_lap};
             for (int c = 0; c < 4; c++) {
@@ -332,7 +361,8 @@ void hud_draw_results(int viewed_slot)
             text_draw_shadowed(0.75f, 0.75f, 0.75f, 1, total);
             glTranslatef(0, -2, 0);
             glScalef(0.5f, 0.5f, 1);
-            for (int i = 0; i < np; i++, glTranslatef(0, -1, 0)) text_draw(1, 0, 0, 1, pen[i]);
+            for (int i = 0; i < np; i++, glTranslatef(0, -1, 0))
+                text_draw(1, 0, 0, 1, pen[i]);
         }
         glPopMatrix();
     }
@@ -340,7 +370,8 @@ void hud_draw_results(int viewed_slot)
     int n = hud_info_lines(lines, HUD_INFO_LINES);
     glPushMatrix();
     glTranslatef(17.5f, 0, 0);
-    for (int i = 0; i < n; i++, glTranslatef(0, -1, 0)) text_draw_shadowed_white(lines[i]);
+    for (int i = 0; i < n; i++, glTranslatef(0, -1, 0))
+        text_draw_shadowed_white(lines[i]);
     glPopMatrix();
     glDisable(GL_BLEND);
     glPopMatrix();

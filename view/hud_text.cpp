@@ -28,12 +28,16 @@ int gate_tick(const rider *r, int i)
 
 int first_lap(void) { return current_track.first_lap_count; }
 int normal_lap(void) { return current_track.normal_lap_count; }
-int has_gates(void) { return current_track.checkpoint_count > 0 && first_lap() > 0 && normal_lap() > 0; }
+int has_gates(void)
+{
+    return current_track.checkpoint_count > 0 && first_lap() > 0 && normal_lap() > 0;
+}
 
 // Tick of the lap line that completes lap n (gate drop for lap 0).
 int lap_line_tick(const rider *r, int n)
 {
-    return n <= 0 ? sim_state.gate_drop_tick : gate_tick(r, first_lap() - 1 + normal_lap() * (n - 1));
+    return n <= 0 ? sim_state.gate_drop_tick
+                  : gate_tick(r, first_lap() - 1 + normal_lap() * (n - 1));
 }
 
 const rider *slot_rider(int slot)
@@ -47,17 +51,15 @@ int finished(rider *r)
 }
 
 // An int of a value in range, else INT_MIN.
-int int_or_min(double v)
-{
-    return v >= (double)INT_MIN && v <= (double)INT_MAX ? (int)v : INT_MIN;
-}
+int int_or_min(double v) { return v >= (double)INT_MIN && v <= (double)INT_MAX ? (int)v : INT_MIN; }
 
 } // namespace
 
 void hud_place_elements(float w, float h, hud_layout *o)
 {
     float k = h / HUD_H0;
-    o->tach = {w - 0.25f * k, -h + 0.25f * k, 0.25f * k};  // origin then shifted (-1, +1) at its scale
+    o->tach = {w - 0.25f * k, -h + 0.25f * k,
+               0.25f * k}; // origin then shifted (-1, +1) at its scale
     o->pitboard = {-w, -h, 0.667f * k};
     o->map = {w - 0.5f * k, h, 0.5f * k};
     o->title = {0, 0, 0.1f};
@@ -153,11 +155,13 @@ void hud_pitboard_texts(const rider *r, int position, hud_pitboard *o)
         last = (float)world_state.trial_last_lap * SCENE_STEP;
         best = (float)world_state.trial_best_lap * SCENE_STEP;
     } else {
-        snprintf(o->lap_position, HUD_TEXT, "L%d P%d", hud_laps_of(r->gates_passed) + 1, position + 1);
+        snprintf(o->lap_position, HUD_TEXT, "L%d P%d", hud_laps_of(r->gates_passed) + 1,
+                 position + 1);
         last = hud_last_lap(r);
         best = hud_best_lap(r, &best_lap);
     }
-    snprintf(o->gap, HUD_TEXT, "%+.1f ", hud_gap(hud_world.standings, hud_world.standings_count, position));
+    snprintf(o->gap, HUD_TEXT, "%+.1f ",
+             hud_gap(hud_world.standings, hud_world.standings_count, position));
     char a[48] = "", b[48] = "", t[32];
     if (last > 0) {
         hud_format_tenths(t, sizeof t, last);
@@ -249,9 +253,12 @@ void hud_lean_arc(float a, float *start, float *end, int *red)
 int hud_result_rows(int viewed_slot, hud_result_row *rows, int max)
 {
     const hud_standing *list = hud_world.results_final ? hud_world.results : hud_world.standings;
-    int count = hud_world.results_final ? hud_world.results_count : hud_world.standings_count, n = 0;
+    int count = hud_world.results_final ? hud_world.results_count : hud_world.standings_count,
+        n = 0;
     for (int i = 0; i < count && n < max; i++) {
-        rider *r = world_state.slot_riders[list[i].slot >= 0 && list[i].slot < TRACK_SLOTS ? list[i].slot : 0];
+        rider *r =
+            world_state
+                .slot_riders[list[i].slot >= 0 && list[i].slot < TRACK_SLOTS ? list[i].slot : 0];
         if (list[i].slot < 0 || list[i].slot >= TRACK_SLOTS || !r || !finished(r))
             continue;
         hud_result_row &w = rows[n];
@@ -279,7 +286,8 @@ int hud_penalty_lines(char *total, int size, char lines[][HUD_TEXT], int max)
     if (!hud_world.results_final || hud_world.results_count <= 0)
         return 0;
     char t[32];
-    hud_format_millis(t, sizeof t, (float)(hud_world.results[0].tick - sim_state.gate_drop_tick) * SCENE_STEP);
+    hud_format_millis(t, sizeof t,
+                      (float)(hud_world.results[0].tick - sim_state.gate_drop_tick) * SCENE_STEP);
     snprintf(total, size, "Total Race Time: %s", t);
     int n = 0;
     for (int i = 0; i < hud_world.results_count && n < max; i++) {
@@ -294,8 +302,8 @@ int hud_penalty_lines(char *total, int size, char lines[][HUD_TEXT], int max)
         int lost = hud_laps_of(r->gates_passed) - hud_laps_of(e.gates);
         if (lost > 0)
             snprintf(laps, sizeof laps, "%d %s ", lost, lost == 1 ? "lap" : "laps");
-        snprintf(lines[n++], HUD_TEXT, "%3s penalized %s%.2f seconds for cutting track", r->assets.number_text, laps,
-                 (float)(e.tick - own) * SCENE_STEP);
+        snprintf(lines[n++], HUD_TEXT, "%3s penalized %s%.2f seconds for cutting track",
+                 r->assets.number_text, laps, (float)(e.tick - own) * SCENE_STEP);
     }
     return n;
 }
@@ -306,8 +314,10 @@ int hud_info_lines(char lines[][HUD_TEXT], int max)
     if (hud_world.draw_fps && n < max) {
         float worst = hud_world.frame_time_max ? *hud_world.frame_time_max : 0;
         snprintf(lines[n++], HUD_TEXT, "FPS - %d", worst > 0 ? int_or_min(1.0 / worst) : 0);
-        if (hud_world.frame_time_max) *hud_world.frame_time_max = 0;
-        if (hud_world.frame_time_min) *hud_world.frame_time_min = 1.0f;
+        if (hud_world.frame_time_max)
+            *hud_world.frame_time_max = 0;
+        if (hud_world.frame_time_min)
+            *hud_world.frame_time_min = 1.0f;
     }
     if (hud_world.draw_time && n < max) {
         int ticks = sim_state.tick - sim_state.gate_drop_tick;
@@ -318,19 +328,26 @@ int hud_info_lines(char lines[][HUD_TEXT], int max)
     if (hud_world.draw_ping && world_state.online && own >= 0 && own < TRACK_SLOTS && n < max)
         snprintf(lines[n++], HUD_TEXT, "Ping - %dms (%dms offset)",
                  int_or_min((double)hud_world.ping_ticks * SCENE_STEP * 1000),
-                 int_or_min(((double)hud_world.server_tick_estimate - sim_state.tick) * SCENE_STEP * 1000));
+                 int_or_min(((double)hud_world.server_tick_estimate - sim_state.tick) * SCENE_STEP *
+                            1000));
     if (hud_world.render_stats) {
         render_stats &s = scene_stats;
         int *pairs[6][2] = {
-            {&s.ground_polygons, &s.ground_polygons_max}, {&s.model_triangles, &s.model_triangles_max},
-            {&s.billboards, &s.billboards_max},           {&s.decals, &s.decals_max},
-            {&s.texture_changes, &s.texture_changes_max}, {&s.shader_changes, &s.shader_changes_max},
+            {&s.ground_polygons, &s.ground_polygons_max},
+            {&s.model_triangles, &s.model_triangles_max},
+            {&s.billboards, &s.billboards_max},
+            {&s.decals, &s.decals_max},
+            {&s.texture_changes, &s.texture_changes_max},
+            {&s.shader_changes, &s.shader_changes_max},
         };
-        static const char *const names[6] = {"Ground polygons", "Model polygons", "Billboards",
-                                              "Decals", "Texture Changes", "Shader Changes"};
-        if (s.model_vertices > s.model_vertices_max) s.model_vertices_max = s.model_vertices;
+        static const char *const names[6] = {"Ground polygons", "Model polygons",
+                                             "Billboards",      "Decals",
+                                             "Texture Changes", "Shader Changes"};
+        if (s.model_vertices > s.model_vertices_max)
+            s.model_vertices_max = s.model_vertices;
         for (int i = 0; i < 6 && n < max; i++) {
-            if (*pairs[i][0] > *pairs[i][1]) *pairs[i][1] = *pairs[i][0];
+            if (*pairs[i][0] > *pairs[i][1])
+                *pairs[i][1] = *pairs[i][0];
             snprintf(lines[n++], HUD_TEXT, "%s - %d max=%d", names[i], *pairs[i][0], *pairs[i][1]);
         }
     }

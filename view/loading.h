@@ -5,7 +5,7 @@
 
 #define LOADING_BUILD_TEXT "2011-12-21 snapshot"
 
-extern unsigned int loading_title_texture;   // "title.ppm", 0 = not loaded
+extern unsigned int loading_title_texture; // "title.ppm", 0 = not loaded
 
 // --- start-up ---
 // Loads the title image at full detail; 1, or 0 when it cannot be read

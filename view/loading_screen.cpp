@@ -26,7 +26,8 @@ void scene_draw_loading_screen(const char *message)
     glDisable(GL_BLEND);
     glColor4f(0, 0, 0, 1);
     glBegin(GL_QUADS);
-    glVertex3f(-tx, -ty, -1), glVertex3f(tx, -ty, -1), glVertex3f(tx, ty, -1), glVertex3f(-tx, ty, -1);
+    glVertex3f(-tx, -ty, -1), glVertex3f(tx, -ty, -1), glVertex3f(tx, ty, -1),
+        glVertex3f(-tx, ty, -1);
     glEnd();
     if (loading_title_texture) {
         glEnable(GL_TEXTURE_2D);

@@ -17,12 +17,12 @@ struct rider;
 
 enum {
     RIDERDRAW_BONES = 9,
-    RIDERDRAW_VIEW_OUTSIDE = 0,      // a rider seen from outside
-    RIDERDRAW_VIEW_HIDDEN = 1,       // the viewer's own rider, body hidden
-    RIDERDRAW_VIEW_OWN = 2,          // the viewer's own rider, body shown
+    RIDERDRAW_VIEW_OUTSIDE = 0, // a rider seen from outside
+    RIDERDRAW_VIEW_HIDDEN = 1,  // the viewer's own rider, body hidden
+    RIDERDRAW_VIEW_OWN = 2,     // the viewer's own rider, body shown
 };
 
-#define RIDERDRAW_REACH 5.0f        // ft the models reach beyond the farthest body
+#define RIDERDRAW_REACH 5.0f // ft the models reach beyond the farthest body
 
 // Bone translations and rotations of one pose.
 struct riderdraw_bones {
@@ -32,16 +32,24 @@ struct riderdraw_bones {
 
 // Posed joints of both limbs of a pair, first (-x side) then second.
 struct riderdraw_joints {
-    float root[2][3];    // shoulders or hips
-    float middle[2][3];  // elbows or knees
-    float end[2][3];     // grips or feet
+    float root[2][3];   // shoulders or hips
+    float middle[2][3]; // elbows or knees
+    float end[2][3];    // grips or feet
 };
 
 // Parts drawn (bits of riderdraw_parts).
 enum {
-    RIDERDRAW_FRAME = 1, RIDERDRAW_FORK_UPPER = 2, RIDERDRAW_FORK_LOWER = 4, RIDERDRAW_SWINGARM = 8,
-    RIDERDRAW_FRONT_WHEEL = 0x10, RIDERDRAW_REAR_WHEEL = 0x20, RIDERDRAW_BODY = 0x40,
-    RIDERDRAW_FP_BODY = 0x80, RIDERDRAW_HEAD = 0x100, RIDERDRAW_PLATES = 0x200, RIDERDRAW_RIDER_PLATE = 0x400,
+    RIDERDRAW_FRAME = 1,
+    RIDERDRAW_FORK_UPPER = 2,
+    RIDERDRAW_FORK_LOWER = 4,
+    RIDERDRAW_SWINGARM = 8,
+    RIDERDRAW_FRONT_WHEEL = 0x10,
+    RIDERDRAW_REAR_WHEEL = 0x20,
+    RIDERDRAW_BODY = 0x40,
+    RIDERDRAW_FP_BODY = 0x80,
+    RIDERDRAW_HEAD = 0x100,
+    RIDERDRAW_PLATES = 0x200,
+    RIDERDRAW_RIDER_PLATE = 0x400,
 };
 
 // Rest positions of the nine bones in the body model's frame.

@@ -32,7 +32,10 @@ void unit_texture(int unit, unsigned int tex)
 
 int shaders(void) { return glx_shaders_on() && glx_gl.ActiveTextureARB; }
 
-const float *rest_pose(const rider *r) { return r->bike.pose_table ? r->bike.pose_table : riderdraw_rest_pose; }
+const float *rest_pose(const rider *r)
+{
+    return r->bike.pose_table ? r->bike.pose_table : riderdraw_rest_pose;
+}
 
 // The environment pass of one rider, set up only when a model of his is
 // drawn in it: the far detail levels have no environment meshes, and a pass
@@ -41,7 +44,7 @@ const float *rest_pose(const rider *r) { return r->bike.pose_table ? r->bike.pos
 struct env_run {
     const float *eye;
     int begun;
-    unsigned int detail;  // the current set's normal map
+    unsigned int detail; // the current set's normal map
     int detail_set;
 };
 
@@ -78,7 +81,8 @@ int env_ready(env_run *e, const mesh *m, const float position[3])
 int body_position(dBodyID b, float out[3])
 {
     const dReal *p = dBodyGetPosition(b);
-    for (int i = 0; i < 3; i++) out[i] = (float)p[i];
+    for (int i = 0; i < 3; i++)
+        out[i] = (float)p[i];
     return 1;
 }
 
@@ -96,7 +100,8 @@ void draw_rigid(mesh *m, dBodyID b, const float eye[3], env_run *env)
     glPopMatrix();
 }
 
-void draw_skinned(const rider *r, mesh *m, const riderdraw_bones *p, const float eye[3], env_run *env)
+void draw_skinned(const rider *r, mesh *m, const riderdraw_bones *p, const float eye[3],
+                  env_run *env)
 {
     dBodyID torso = r->rider_bodies[RIDER_TORSO];
     float pos[3], rot[9];
@@ -117,7 +122,8 @@ void draw_head(mesh *m, const float pos[3], const float rot[9], const float eye[
         return;
     GLfloat mat[16] = {0};
     for (int i = 0; i < 3; i++) {
-        for (int k = 0; k < 3; k++) mat[k * 4 + i] = rot[i * 3 + k];
+        for (int k = 0; k < 3; k++)
+            mat[k * 4 + i] = rot[i * 3 + k];
         mat[12 + i] = pos[i];
     }
     mat[15] = 1;
@@ -150,15 +156,21 @@ dBodyID lean_back(rider *r)
     dVector3 hip_world;
     dBodyGetRelPointPos(real, hip[0], hip[1], hip[2], hip_world);
     dReal x[3], y[3], z[3];
-    for (int i = 0; i < 3; i++) x[i] = m[i * 4], y[i] = m[i * 4 + 1] + 0.375 * k * m[i * 4 + 2];
+    for (int i = 0; i < 3; i++)
+        x[i] = m[i * 4], y[i] = m[i * 4 + 1] + 0.375 * k * m[i * 4 + 2];
     dReal l = sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
-    for (int i = 0; i < 3; i++) y[i] /= l;
-    z[0] = x[1] * y[2] - x[2] * y[1], z[1] = x[2] * y[0] - x[0] * y[2], z[2] = x[0] * y[1] - x[1] * y[0];
+    for (int i = 0; i < 3; i++)
+        y[i] /= l;
+    z[0] = x[1] * y[2] - x[2] * y[1], z[1] = x[2] * y[0] - x[0] * y[2],
+    z[2] = x[0] * y[1] - x[1] * y[0];
     l = sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-    for (int i = 0; i < 3; i++) z[i] /= l;
-    y[0] = z[1] * x[2] - z[2] * x[1], y[1] = z[2] * x[0] - z[0] * x[2], y[2] = z[0] * x[1] - z[1] * x[0];
+    for (int i = 0; i < 3; i++)
+        z[i] /= l;
+    y[0] = z[1] * x[2] - z[2] * x[1], y[1] = z[2] * x[0] - z[0] * x[2],
+    y[2] = z[0] * x[1] - z[1] * x[0];
     dMatrix3 n;
-    for (int i = 0; i < 3; i++) n[i * 4] = x[i], n[i * 4 + 1] = y[i], n[i * 4 + 2] = z[i], n[i * 4 + 3] = 0;
+    for (int i = 0; i < 3; i++)
+        n[i * 4] = x[i], n[i * 4 + 1] = y[i], n[i * 4 + 2] = z[i], n[i * 4 + 3] = 0;
     dBodySetRotation(t, n);
     dVector3 moved;
     dBodyGetRelPointPos(t, hip[0], hip[1], hip[2], moved);
@@ -170,7 +182,8 @@ dBodyID lean_back(rider *r)
 
 // A set's textures: bound for the lit pass, the detail texture noted for
 // the environment pass.
-void set_textures(env_run *env, unsigned int base, unsigned int normal_map, unsigned int specular_map)
+void set_textures(env_run *env, unsigned int base, unsigned int normal_map,
+                  unsigned int specular_map)
 {
     if (env)
         env_set(env, normal_map);
@@ -223,7 +236,8 @@ void draw_samples(const rider *r)
     glBegin(GL_QUADS);
     for (int i = 0; i < g.count; i++) {
         const float *s = (const float *)((const char *)g.items + (size_t)i * g.element_size);
-        static const float white[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f}, blue[3] = {0.5f, 0.5f, 1};
+        static const float white[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f},
+                           blue[3] = {0.5f, 0.5f, 1};
         if (i == r->horizon_index)
             riderdraw_sample_squares(s, white, 0.25f);
         else
@@ -237,11 +251,13 @@ void draw_samples(const rider *r)
 int riderdraw_parts(int view_mode, int crash_timer, int has_body, int has_fp_body, int has_head)
 {
     int first_person = view_mode != RIDERDRAW_VIEW_OUTSIDE && crash_timer == 0;
-    int parts = RIDERDRAW_FRAME | RIDERDRAW_FORK_UPPER | RIDERDRAW_FORK_LOWER | RIDERDRAW_FRONT_WHEEL | RIDERDRAW_PLATES;
+    int parts = RIDERDRAW_FRAME | RIDERDRAW_FORK_UPPER | RIDERDRAW_FORK_LOWER |
+                RIDERDRAW_FRONT_WHEEL | RIDERDRAW_PLATES;
     if (!first_person)
         parts |= RIDERDRAW_SWINGARM | RIDERDRAW_REAR_WHEEL;
     if (view_mode != RIDERDRAW_VIEW_HIDDEN && has_body)
-        parts |= view_mode == RIDERDRAW_VIEW_OWN && has_fp_body ? RIDERDRAW_FP_BODY : RIDERDRAW_BODY;
+        parts |=
+            view_mode == RIDERDRAW_VIEW_OWN && has_fp_body ? RIDERDRAW_FP_BODY : RIDERDRAW_BODY;
     if (view_mode == RIDERDRAW_VIEW_OUTSIDE && has_head)
         parts |= RIDERDRAW_HEAD;
     if (view_mode == RIDERDRAW_VIEW_OUTSIDE && has_body)
@@ -261,10 +277,10 @@ int riderdraw_in_view(const rider *r, const float eye[3])
         radius = fmaxf(radius, sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
     }
     radius += RIDERDRAW_REACH;
-    const float *m = current_camera.rotation;  // columns right, up, backward
+    const float *m = current_camera.rotation; // columns right, up, backward
     float v[3] = {centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]};
     float x = v[0] * m[0] + v[1] * m[3] + v[2] * m[6], y = v[0] * m[1] + v[1] * m[4] + v[2] * m[7];
-    float z = -(v[0] * m[2] + v[1] * m[5] + v[2] * m[8]);  // depth along the view
+    float z = -(v[0] * m[2] + v[1] * m[5] + v[2] * m[8]); // depth along the view
     if (z < SCENE_NEAR - radius || z > SCENE_FAR + radius)
         return 0;
     // a side plane through the eye at slope w: the sphere lies outside when
@@ -281,16 +297,20 @@ void riderdraw_body_bones(const rider *r, riderdraw_bones *bones)
     riderdraw_legs_ik(r, &j, bones);
     dBodyID torso = r->rider_bodies[RIDER_TORSO];
     const dReal *q = dBodyGetPosition(torso), *m = dBodyGetRotation(torso);
-    for (int b = 0; b < RIDERDRAW_BONES; b++) {  // world into the torso's frame
+    for (int b = 0; b < RIDERDRAW_BONES; b++) { // world into the torso's frame
         float d[3], t[3];
-        for (int i = 0; i < 3; i++) d[i] = bones->translation[b][i] - (float)q[i];
+        for (int i = 0; i < 3; i++)
+            d[i] = bones->translation[b][i] - (float)q[i];
         for (int i = 0; i < 3; i++)
             t[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
-        for (int i = 0; i < 3; i++) bones->translation[b][i] = t[i];
+        for (int i = 0; i < 3; i++)
+            bones->translation[b][i] = t[i];
         for (int a = 0; a < 3; a++) {
             float *v = bones->rotation[b] + 3 * a;
-            for (int i = 0; i < 3; i++) d[i] = v[i];
-            for (int i = 0; i < 3; i++) v[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
+            for (int i = 0; i < 3; i++)
+                d[i] = v[i];
+            for (int i = 0; i < 3; i++)
+                v[i] = (float)(m[i] * d[0] + m[4 + i] * d[1] + m[8 + i] * d[2]);
         }
     }
 }
@@ -318,7 +338,9 @@ void riderdraw_bind_textures(unsigned int base, unsigned int normal_map, unsigne
         unit_texture(2, normal_map && specular_map ? specular_map : 0);
         unit_texture(1, normal_map);
         active_unit(0);
-        shader_use(normal_map && specular_map ? SHADER_NORM_SPEC_LIT : normal_map ? SHADER_NORM_LIT : SHADER_LIT);
+        shader_use(normal_map && specular_map ? SHADER_NORM_SPEC_LIT
+                   : normal_map               ? SHADER_NORM_LIT
+                                              : SHADER_LIT);
     }
     glBindTexture(GL_TEXTURE_2D, base);
     scene_stats.texture_changes++;
@@ -338,19 +360,23 @@ void riderdraw_sample_squares(const float p[3], const float colour[3], float hei
     const float x = p[0], y = p[1], z = p[2];
     glColor3f(0, 0, 0);
     const float b = 1.5f;
-    glVertex3f(x - b, y, z - b), glVertex3f(x + b, y, z - b), glVertex3f(x + b, y, z + b), glVertex3f(x - b, y, z + b);
-    glVertex3f(x - b, y, z + b), glVertex3f(x + b, y, z + b), glVertex3f(x + b, y, z - b), glVertex3f(x - b, y, z - b);
+    glVertex3f(x - b, y, z - b), glVertex3f(x + b, y, z - b), glVertex3f(x + b, y, z + b),
+        glVertex3f(x - b, y, z + b);
+    glVertex3f(x - b, y, z + b), glVertex3f(x + b, y, z + b), glVertex3f(x + b, y, z - b),
+        glVertex3f(x - b, y, z - b);
     glColor3fv(colour);
     const float s = 1, up = y + height, down = y - height;
-    glVertex3f(x - s, up, z - s), glVertex3f(x - s, up, z + s), glVertex3f(x + s, up, z + s), glVertex3f(x + s, up, z - s);
-    glVertex3f(x - s, down, z - s), glVertex3f(x + s, down, z - s), glVertex3f(x + s, down, z + s), glVertex3f(x - s, down, z + s);
+    glVertex3f(x - s, up, z - s), glVertex3f(x - s, up, z + s), glVertex3f(x + s, up, z + s),
+        glVertex3f(x + s, up, z - s);
+    glVertex3f(x - s, down, z - s), glVertex3f(x + s, down, z - s), glVertex3f(x + s, down, z + s),
+        glVertex3f(x - s, down, z + s);
 }
 
 void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
 {
     if (!riderdraw_in_view(r, eye)) {
         if (scene_config.debug_level == 2)
-            draw_samples(r);   // the followed line lies along the track
+            draw_samples(r); // the followed line lies along the track
         return;
     }
     float white[4] = {1, 1, 1, scene_draw_alpha};
@@ -363,8 +389,8 @@ void riderdraw_bike_and_rider(rider *r, int view_mode, const float eye[3])
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     const rider_assets &a = r->assets;
-    int parts = riderdraw_parts(view_mode, r->crash_timer, a.body_model != nullptr, a.body_fp_model != nullptr,
-                                a.head_model != nullptr);
+    int parts = riderdraw_parts(view_mode, r->crash_timer, a.body_model != nullptr,
+                                a.body_fp_model != nullptr, a.head_model != nullptr);
     riderdraw_bones pose;
     const riderdraw_bones *posed = nullptr;
     if (parts & (RIDERDRAW_BODY | RIDERDRAW_FP_BODY)) {

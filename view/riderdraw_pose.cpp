@@ -8,11 +8,11 @@
 #include "view/riderdraw.h"
 
 const float riderdraw_rest_pose[RIDERDRAW_BONES * 3] = {
-    -1.456f, 0.875f, 0.01f,  1.456f, 0.875f, 0.01f,    // forearms, at the elbows
-    -0.556f, 0.875f, 0.01f,  0.556f, 0.875f, 0.01f,    // upper arms, at the shoulders
-    -0.269f, -2.208f, 0.01f, 0.269f, -2.208f, 0.01f,   // shins, at the knees
-    -0.269f, -0.88f, 0.01f,  0.269f, -0.88f, 0.01f,    // thighs, at the hips
-    0.0f, -0.88f, 0.01f,                               // torso, at the hip centre
+    -1.456f, 0.875f,  0.01f, 1.456f, 0.875f,  0.01f, // forearms, at the elbows
+    -0.556f, 0.875f,  0.01f, 0.556f, 0.875f,  0.01f, // upper arms, at the shoulders
+    -0.269f, -2.208f, 0.01f, 0.269f, -2.208f, 0.01f, // shins, at the knees
+    -0.269f, -0.88f,  0.01f, 0.269f, -0.88f,  0.01f, // thighs, at the hips
+    0.0f,    -0.88f,  0.01f,                         // torso, at the hip centre
 };
 
 namespace {
@@ -28,7 +28,8 @@ void normalise_or(float v[3], const float fallback[3])
         v3_copy(v, fallback);
         return;
     }
-    for (int i = 0; i < 3; i++) v[i] /= l;
+    for (int i = 0; i < 3; i++)
+        v[i] /= l;
 }
 void normalise(float v[3])
 {
@@ -41,18 +42,21 @@ void to_world(dBodyID b, const float p[3], float out[3])
 {
     dVector3 w;
     dBodyGetRelPointPos(b, p[0], p[1], p[2], w);
-    for (int i = 0; i < 3; i++) out[i] = (float)w[i];
+    for (int i = 0; i < 3; i++)
+        out[i] = (float)w[i];
 }
 void vector_to_world(dBodyID b, const float v[3], float out[3])
 {
     dVector3 w;
     dBodyVectorToWorld(b, v[0], v[1], v[2], w);
-    for (int i = 0; i < 3; i++) out[i] = (float)w[i];
+    for (int i = 0; i < 3; i++)
+        out[i] = (float)w[i];
 }
 void body_axis(dBodyID b, int axis, float out[3])
 {
     const dReal *r = dBodyGetRotation(b);
-    for (int i = 0; i < 3; i++) out[i] = (float)r[i * 4 + axis];
+    for (int i = 0; i < 3; i++)
+        out[i] = (float)r[i * 4 + axis];
 }
 const float *point(const rider *r, int offset, int second)
 {
@@ -61,7 +65,8 @@ const float *point(const rider *r, int offset, int second)
 dBodyID body(const rider *r, int i) { return r->rider_bodies[i]; }
 
 // Three axes into one bone rotation.
-void set_bone(riderdraw_bones *b, int bone, const float t[3], const float x[3], const float y[3], const float z[3])
+void set_bone(riderdraw_bones *b, int bone, const float t[3], const float x[3], const float y[3],
+              const float z[3])
 {
     v3_copy(b->translation[bone], t);
     v3_copy(b->rotation[bone], x);
@@ -75,11 +80,13 @@ float ground_height(float x, float z)
 }
 
 // Moves a foot to its place on the ground beside the hips by weight.
-void dab_foot(float foot[3], const float hip[3], const float across[3], float k, const float offset[3], float weight)
+void dab_foot(float foot[3], const float hip[3], const float across[3], float k,
+              const float offset[3], float weight)
 {
     float g[3] = {hip[0] + across[0] * k + offset[0], 0, hip[2] + across[2] * k + offset[2]};
     g[1] = ground_height(g[0], g[2]) + 0.125f;
-    for (int i = 0; i < 3; i++) foot[i] += (g[i] - foot[i]) * weight;
+    for (int i = 0; i < 3; i++)
+        foot[i] += (g[i] - foot[i]) * weight;
 }
 
 void dab_targets(const rider *r, float f1[3], float *w1, float f2[3], float *w2)
@@ -90,7 +97,8 @@ void dab_targets(const rider *r, float f1[3], float *w1, float f2[3], float *w2)
     v3_sub(across, h2, h1);
     body_axis(body(r, RIDER_FRAME), 2, z);
     const dReal *lv = dBodyGetLinearVel(body(r, RIDER_FRAME));
-    for (int i = 0; i < 3; i++) v[i] = (float)lv[i];
+    for (int i = 0; i < 3; i++)
+        v[i] = (float)lv[i];
     float roll = bike_roll_angle(body(r, RIDER_FRAME));
     float s = m_clampf(-v3_dot(z, v) / RIDER_DAB_SPEED, 0, 1);
     float e = m_clampf(fabsf(roll) * 4 / PI, 0, 1);
@@ -110,8 +118,8 @@ void dab_targets(const rider *r, float f1[3], float *w1, float f2[3], float *w2)
 
 // The limb's lower bone: y along the segment, turned about it towards the
 // bend of the limb by weight w when the bend is well defined.
-void lower_leg_bone(riderdraw_bones *b, int bone, const float hip[3], const float knee[3], const float foot[3],
-                    const float across[3], float w)
+void lower_leg_bone(riderdraw_bones *b, int bone, const float hip[3], const float knee[3],
+                    const float foot[3], const float across[3], float w)
 {
     float y[3], z[3], x[3], r[3], hk[3], fk[3], n[3];
     v3_sub(y, knee, foot);
@@ -121,14 +129,16 @@ void lower_leg_bone(riderdraw_bones *b, int bone, const float hip[3], const floa
     v3_sub(fk, foot, knee);
     v3_cross(n, hk, fk);
     if (v3_dot(n, n) >= 0.001f)
-        for (int i = 0; i < 3; i++) r[i] = across[i] + w * (n[i] - across[i]);
+        for (int i = 0; i < 3; i++)
+            r[i] = across[i] + w * (n[i] - across[i]);
     v3_cross(z, r, y);
     normalise_or(z, across);
     v3_cross(x, y, z);
     set_bone(b, bone, knee, x, y, z);
 }
 
-void upper_leg_bone(riderdraw_bones *b, int bone, const float hip[3], const float knee[3], const float across[3])
+void upper_leg_bone(riderdraw_bones *b, int bone, const float hip[3], const float knee[3],
+                    const float across[3])
 {
     float y[3], z[3], x[3];
     v3_sub(y, hip, knee);
@@ -166,7 +176,8 @@ void riderdraw_ik_two_bone(float middle[3], const float s[3], float a, const flo
         v3_mad(t, f, u, -v3_dot(f, u));
     }
     normalise(t);
-    for (int i = 0; i < 3; i++) middle[i] = s[i] + u[i] * g + t[i] * h;
+    for (int i = 0; i < 3; i++)
+        middle[i] = s[i] + u[i] * g + t[i] * h;
 }
 
 void riderdraw_foot_targets(const rider *r, float first[3], float *first_weight, float second[3],
@@ -178,7 +189,8 @@ void riderdraw_foot_targets(const rider *r, float first[3], float *first_weight,
     v3_copy(p2, point(r, BIKE_POINT_PEG, 1));
     if (c >= 1) {
         float w = (float)(c < 128 ? c : 128) / 128;
-        float a = m_clampf((w - 0.5f) * 2, 0, 1) * 0.5f, b = m_clampf(2 * w, 0, 1), cz = m_clampf(w * 4 / 3, 0, 1);
+        float a = m_clampf((w - 0.5f) * 2, 0, 1) * 0.5f, b = m_clampf(2 * w, 0, 1),
+              cz = m_clampf(w * 4 / 3, 0, 1);
         p1[0] -= a, p1[1] += 1.75f * b, p1[2] += cz;
         p2[0] += a, p2[1] += 1.75f * b, p2[2] += cz;
     }
@@ -218,12 +230,15 @@ void riderdraw_arms_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
     v3_sub(d, j->root[1], j->root[0]);
     v3_sub(gd, j->end[1], j->end[0]);
     float l1[3] = {s1[0] - 0.5f, s1[1] - 1.5f * fmaxf(d[1], 0) - 1, s1[2] + 2};
-    float l2[3] = {s2[0] + 0.5f, s2[1] - (1.5f * fmaxf(-d[1], 0) + 0.125f * r->controls.throttle + 0.9f), s2[2] + 2};
+    float l2[3] = {s2[0] + 0.5f,
+                   s2[1] - (1.5f * fmaxf(-d[1], 0) + 0.125f * r->controls.throttle + 0.9f),
+                   s2[2] + 2};
     to_world(torso, l1, hint[0]);
     to_world(torso, l2, hint[1]);
     v3_mad(hint[0], hint[0], gd, -1);
     v3_mad(hint[1], hint[1], gd, 1);
-    float upper = r->bike.rider_points[BIKE_POINT_UPPER_ARM], fore = r->bike.rider_points[BIKE_POINT_FOREARM];
+    float upper = r->bike.rider_points[BIKE_POINT_UPPER_ARM],
+          fore = r->bike.rider_points[BIKE_POINT_FOREARM];
     for (int k = 0; k < 2; k++)
         riderdraw_ik_two_bone(j->middle[k], j->root[k], upper, j->end[k], fore, hint[k]);
     float sl[3] = {0, s1[1] - h1[1], s1[2] - h1[2]};
@@ -233,8 +248,10 @@ void riderdraw_arms_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
     static const float across[3] = {1, 0, 0};
     // Forearms: x from the grip to the elbow (first) or out to the grip (second).
     for (int k = 0; k < 2; k++) {
-        if (k == 0) v3_sub(x, e1, g1), v3_sub(t, g1, g2);
-        else v3_sub(x, g2, e2), v3_sub(t, g2, g1);
+        if (k == 0)
+            v3_sub(x, e1, g1), v3_sub(t, g1, g2);
+        else
+            v3_sub(x, g2, e2), v3_sub(t, g2, g1);
         normalise(x);
         v3_cross(y, t, x);
         normalise_or(y, across);
@@ -243,8 +260,10 @@ void riderdraw_arms_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
     }
     // Upper arms: x from the elbow towards the shoulder side, z across the spine.
     for (int k = 0; k < 2; k++) {
-        if (k == 0) v3_sub(x, j->root[0], e1);
-        else v3_sub(x, e2, j->root[1]);
+        if (k == 0)
+            v3_sub(x, j->root[0], e1);
+        else
+            v3_sub(x, e2, j->root[1]);
         normalise(x);
         v3_cross(z, x, spine);
         normalise_or(z, across);
@@ -265,7 +284,8 @@ void riderdraw_legs_ik(const rider *r, riderdraw_joints *j, riderdraw_bones *b)
     float k1[3] = {h1[0] - 0.5f, h1[1], h1[2] - 2}, k2[3] = {h2[0] + 0.5f, h2[1], h2[2] - 2};
     to_world(torso, k1, hint[0]);
     to_world(torso, k2, hint[1]);
-    float thigh = r->bike.rider_points[BIKE_POINT_THIGH], shin = r->bike.rider_points[BIKE_POINT_SHIN];
+    float thigh = r->bike.rider_points[BIKE_POINT_THIGH],
+          shin = r->bike.rider_points[BIKE_POINT_SHIN];
     for (int k = 0; k < 2; k++)
         riderdraw_ik_two_bone(j->middle[k], j->root[k], thigh, j->end[k], shin, hint[k]);
     v3_sub(l, j->root[1], j->root[0]);
@@ -292,10 +312,11 @@ void riderdraw_head_pose(const rider *r, float position[3], float rotation[9])
     body_axis(torso, 1, y);
     body_axis(torso, 2, z);
     const dReal *lv = dBodyGetLinearVel(torso);
-    for (int i = 0; i < 3; i++) v[i] = (float)lv[i];
+    for (int i = 0; i < 3; i++)
+        v[i] = (float)lv[i];
     float vz = v3_dot(v, z);
     if (vz >= 0)
-        v3_mad(v, v, z, -vz);  // moving backwards: look along the bike
+        v3_mad(v, v, z, -vz); // moving backwards: look along the bike
     v3_sub(d, z, v);
     float dl = v3_len(d);
     if (dl < 32)
@@ -305,7 +326,8 @@ void riderdraw_head_pose(const rider *r, float position[3], float rotation[9])
     normalise_or(d, z);
     const float k = 0.5547002f;
     float y1[3], z1[3], u[3] = {0, 1, 0}, t[3];
-    for (int i = 0; i < 3; i++) y1[i] = (1.5f * y[i] - z[i]) * k, z1[i] = (1.5f * y[i] + z[i]) * k;
+    for (int i = 0; i < 3; i++)
+        y1[i] = (1.5f * y[i] - z[i]) * k, z1[i] = (1.5f * y[i] + z[i]) * k;
     v3_sub(t, u, y1);
     float tl = v3_len(t);
     if (tl > 0.5f)

@@ -21,15 +21,15 @@
 
 struct rider;
 
-#define SCENE_STEP (1.0f / 128.0f)      // seconds per race tick
+#define SCENE_STEP (1.0f / 128.0f) // seconds per race tick
 #define SCENE_NEAR 0.25f
 #define SCENE_FAR 5000.0f
-#define SCENE_SKY_SIZE 2886.0f          // sky cube half size, inside the far plane
+#define SCENE_SKY_SIZE 2886.0f // sky cube half size, inside the far plane
 
 // The view's extents at distance 1 and the window size in pixels.
 struct view_extent {
-    float half_width;       // tan of half the horizontal view angle
-    float half_height;      // tan of half the vertical view angle
+    float half_width;  // tan of half the horizontal view angle
+    float half_height; // tan of half the vertical view angle
     int window_width, window_height;
 };
 
@@ -44,26 +44,26 @@ struct camera_state {
 
 // Settings the view reads; the game shell keeps them current.
 struct scene_settings {
-    double fov;                     // degrees, 10..170 (default 110)
-    float first_person_height;      // 0..1
-    float first_person_angle;       // degrees 0..40
-    int hide_rider;                 // hide the rider looked through
-    float ghost_fade_distance;      // feet (default 10)
-    int billboard_lookahead;        // batching lookahead (default 8)
-    int fugly;                      // --fugly: no sky box, colour cleared
-    int debug_level;                // 2 with --super-debug
-    float model_detail;             // 0..100
-    float lod_bias, lod_scale;      // model detail bias and scale (0 and 1)
-    int rigid_camera;               // chase camera straight behind the bike
-    int print_orientation;          // --print-orientation
-    int record_video;               // --record-video: standard output holds frames only
+    double fov;                // degrees, 10..170 (default 110)
+    float first_person_height; // 0..1
+    float first_person_angle;  // degrees 0..40
+    int hide_rider;            // hide the rider looked through
+    float ghost_fade_distance; // feet (default 10)
+    int billboard_lookahead;   // batching lookahead (default 8)
+    int fugly;                 // --fugly: no sky box, colour cleared
+    int debug_level;           // 2 with --super-debug
+    float model_detail;        // 0..100
+    float lod_bias, lod_scale; // model detail bias and scale (0 and 1)
+    int rigid_camera;          // chase camera straight behind the bike
+    int print_orientation;     // --print-orientation
+    int record_video;          // --record-video: standard output holds frames only
 };
 
 // The race as the view sees it; filled by the game shell.
 struct scene_race {
-    int start_board_tick;           // when the board goes (640 ticks)
+    int start_board_tick; // when the board goes (640 ticks)
     int half_way_lap, final_lap;
-    int standings[TRACK_SLOTS];     // slot numbers, leader first
+    int standings[TRACK_SLOTS]; // slot numbers, leader first
     int standings_count;
 };
 
@@ -74,8 +74,8 @@ struct render_stats {
     int billboards, billboards_max;
     int texture_changes, texture_changes_max;
     int shader_changes, shader_changes_max;
-    int ground_polygons, ground_polygons_max;   // the terrain record's counts,
-    int decals, decals_max;                     // taken over by each view
+    int ground_polygons, ground_polygons_max; // the terrain record's counts,
+    int decals, decals_max;                   // taken over by each view
 };
 
 // Calls into other parts of the game, installed by scene_set_hooks from the
@@ -83,20 +83,20 @@ struct render_stats {
 // each rider's bike and body models on their bodies).
 struct scene_hooks {
     void (*draw_rider)(rider *r, int slot, int view_mode, const float eye[3]);
-    int (*rider_overdue)(const rider *r);             // race standings
-    void (*ground_update)(void);                      // ground texture compositor
-    void (*draw_lines)(const float eye[3]);           // racing-line debug display
+    int (*rider_overdue)(const rider *r);   // race standings
+    void (*ground_update)(void);            // ground texture compositor
+    void (*draw_lines)(const float eye[3]); // racing-line debug display
     void (*draw_flares)(const float eye[3], const float rotation[9]);
-    void (*loading_screen)(const char *text);         // title view
+    void (*loading_screen)(const char *text); // title view
 };
 
 extern view_extent current_view;
 extern camera_state current_camera;
 extern scene_settings scene_config;
 extern scene_race scene_world;
-extern scene_hooks scene_hook;   // written only by scene_set_hooks
+extern scene_hooks scene_hook; // written only by scene_set_hooks
 extern render_stats scene_stats;
-extern float scene_draw_alpha;      // rider and statue drawing, normally 1
+extern float scene_draw_alpha; // rider and statue drawing, normally 1
 
 // Replaces every hook with h's (null: all unset).
 void scene_set_hooks(const scene_hooks *h);
@@ -124,4 +124,5 @@ void scene_rider_fades(float fade[TRACK_SLOTS]);
 // Sorts the visible billboards far to near for the camera, batched by
 // texture with the lookahead; writes billboard indices into out (at most
 // cap) and returns how many, or 0 when the camera looks straight up/down.
-int scene_sort_billboards(const float eye[3], const float rotation[9], int lookahead, int *out, int cap);
+int scene_sort_billboards(const float eye[3], const float rotation[9], int lookahead, int *out,
+                          int cap);

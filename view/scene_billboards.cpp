@@ -40,13 +40,15 @@ void radix_sort(std::vector<int> &list, std::vector<int> &spare)
         for (int b = 0; b < 256; b++)
             count[b + 1] += count[b];
         for (int i : list)
-            spare[count[(((uint32_t)billboard_at(i)->sort_key) ^ 0x80000000u) >> shift & 255]++] = i;
+            spare[count[(((uint32_t)billboard_at(i)->sort_key) ^ 0x80000000u) >> shift & 255]++] =
+                i;
         list.swap(spare);
     }
 }
 
 // Left and right base points of b relative to the eye, horizontal plane.
-void base_points(const billboard *b, const float eye[3], const float r[3], float left[2], float right[2])
+void base_points(const billboard *b, const float eye[3], const float r[3], float left[2],
+                 float right[2])
 {
     float w = b->aspect * b->size / 2;
     left[0] = b->x - r[0] * w - eye[0];
@@ -111,7 +113,8 @@ void quad(const billboard *b, const float r[3])
 int scene_sort_billboards(const float eye[3], const float rot[9], int lookahead, int *out, int cap)
 {
     float z[3] = {rot[2], rot[5], rot[8]};
-    int32_t camera_key = depth_key((double)z[0] * eye[0] + (double)z[1] * eye[1] + (double)z[2] * eye[2]);
+    int32_t camera_key =
+        depth_key((double)z[0] * eye[0] + (double)z[1] * eye[1] + (double)z[2] * eye[2]);
     static std::vector<int> list, spare;
     list.clear();
     for (int i = 0; i < current_track.billboards.count; i++) {
@@ -129,7 +132,7 @@ int scene_sort_billboards(const float eye[3], const float rot[9], int lookahead,
     float r[3] = {z[2], 0, -z[0]};
     float len = sqrtf(r[0] * r[0] + r[2] * r[2]);
     if (!(len > 0))
-        return 0;  // looking straight up or down: no upright quad faces the camera
+        return 0; // looking straight up or down: no upright quad faces the camera
     r[0] /= len;
     r[2] /= len;
     if (lookahead > 1)

@@ -36,7 +36,7 @@ void update_start_flagger(void)
     if (s.walk_time > 0)
         f = fminf(fmaxf((now - (m + 1)) / s.walk_time, 0), 1);
     else
-        f = now >= m + 1 ? 1.0f : 0.0f;  // no walk: he is simply gone to B
+        f = now >= m + 1 ? 1.0f : 0.0f; // no walk: he is simply gone to B
     b->x = s.point_a[0] + f * (s.point_b[0] - s.point_a[0]);
     b->z = s.point_a[2] + f * (s.point_b[2] - s.point_a[2]);
     b->y = terrain_height_at(current_terrain, b->x, b->z) + s.point_a[1] +

@@ -20,7 +20,7 @@ float scene_draw_alpha = 1.0f;
 void scene_extents(double fov, float width, float height, float *half_width, float *half_height)
 {
     if (!(fov >= 10.0))
-        fov = 10.0;  // the setting's range; beyond 180 the tangent breaks
+        fov = 10.0; // the setting's range; beyond 180 the tangent breaks
     if (fov > 170.0)
         fov = 170.0;
     double half_angle = fov * M_PI / 360.0;
@@ -39,14 +39,15 @@ void scene_extents(double fov, float width, float height, float *half_width, flo
 void scene_set_projection(float width, float height)
 {
     if (!(width >= 1.0f) || !(height >= 1.0f))
-        width = height = 1.0f;  // a minimised window: keep the matrices finite
+        width = height = 1.0f; // a minimised window: keep the matrices finite
     glViewport(0, 0, (GLsizei)width, (GLsizei)height);
-    scene_extents(scene_config.fov, width, height, &current_view.half_width, &current_view.half_height);
+    scene_extents(scene_config.fov, width, height, &current_view.half_width,
+                  &current_view.half_height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // Given at the near plane of 0.25, hence the extents over 4.
-    glFrustum(-current_view.half_width / 4, current_view.half_width / 4, -current_view.half_height / 4,
-              current_view.half_height / 4, SCENE_NEAR, SCENE_FAR);
+    glFrustum(-current_view.half_width / 4, current_view.half_width / 4,
+              -current_view.half_height / 4, current_view.half_height / 4, SCENE_NEAR, SCENE_FAR);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

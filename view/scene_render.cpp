@@ -25,8 +25,10 @@ const float SKY_FACES[5][4][3] = {
     {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},
 };
 // Inset by one texel of 128 so the clamped edges never show.
-const float SKY_UV[4][2] = {{1 / 128.0f, 1 / 128.0f}, {1 / 128.0f, 127 / 128.0f},
-                            {127 / 128.0f, 127 / 128.0f}, {127 / 128.0f, 1 / 128.0f}};
+const float SKY_UV[4][2] = {{1 / 128.0f, 1 / 128.0f},
+                            {1 / 128.0f, 127 / 128.0f},
+                            {127 / 128.0f, 127 / 128.0f},
+                            {127 / 128.0f, 1 / 128.0f}};
 
 void count_model(int triangles, int vertices)
 {

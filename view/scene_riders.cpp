@@ -35,7 +35,7 @@ float ghost_fade(const rider *ghost, const rider *player)
 {
     float d = scene_config.ghost_fade_distance;
     if (!(d > 0))
-        return 1;  // no fade distance: ghosts stay opaque
+        return 1; // no fade distance: ghosts stay opaque
     float f = (frame_distance(ghost, player) - d / 2) / (d - d / 2);
     return f < 0 ? 0 : f > 1 ? 1 : f;
 }
@@ -57,7 +57,7 @@ struct body_model {
     int body;
     mesh *rider_assets::*model;
     unsigned int rider_assets::*texture;
-    int is_rider;   // body or head: left out when the viewer hides himself
+    int is_rider; // body or head: left out when the viewer hides himself
 };
 
 const body_model BODY_MODELS[] = {
@@ -105,7 +105,7 @@ void scene_draw_rider_bodies(rider *r, int view_mode, const float eye[3])
     for (const body_model &m : BODY_MODELS) {
         mesh *model = r->assets.*m.model;
         if (m.model == &rider_assets::body_model && view_mode == 2 && r->assets.body_fp_model)
-            model = r->assets.body_fp_model;  // the body as seen from inside
+            model = r->assets.body_fp_model; // the body as seen from inside
         if (!model || (m.is_rider && view_mode == 1))
             continue;
         dBodyID b = r->rider_bodies[m.body];
@@ -132,7 +132,8 @@ void scene_draw_rider_bodies(rider *r, int view_mode, const float eye[3])
         glDisable(GL_BLEND);
 }
 
-void scene_draw_riders(const float fade[TRACK_SLOTS], int viewer_slot, const float eye[3], int faded_pass)
+void scene_draw_riders(const float fade[TRACK_SLOTS], int viewer_slot, const float eye[3],
+                       int faded_pass)
 {
     for (int s = 0; s < TRACK_SLOTS; s++) {
         rider *r = world_state.slot_riders[s];

@@ -14,7 +14,7 @@
 
 enum {
     WAVE_SIZE = 1024,
-    SAMPLE_FILE_MAX = 64 << 20,   // bytes of one raw sample file held at most
+    SAMPLE_FILE_MAX = 64 << 20, // bytes of one raw sample file held at most
 };
 
 struct sample_file {
@@ -32,7 +32,8 @@ static int builtin_ready;
 static sound_table *table_cache;
 static sample_file *sample_cache;
 
-static void builtin_build(void) {
+static void builtin_build(void)
+{
     const float pi = 3.14159265358979f;
     for (int j = 0; j < WAVE_SIZE; j++) {
         float x = j / 1023.0f;
@@ -55,23 +56,26 @@ static void builtin_build(void) {
     builtin_ready = 1;
 }
 
-sound_table *sound_table_builtin(const char *name) {
-    if (!builtin_ready) builtin_build();
+sound_table *sound_table_builtin(const char *name)
+{
+    if (!builtin_ready)
+        builtin_build();
     for (int t = 0; t < 2; t++)
-        if (name && strcmp(name, builtin_tables[t].name) == 0) return &builtin_tables[t];
+        if (name && strcmp(name, builtin_tables[t].name) == 0)
+            return &builtin_tables[t];
     return 0;
 }
 
 // Logged and shown as a notice line.
-static void table_error(const char *text) {
-    util_console_print(text);
-}
+static void table_error(const char *text) { util_console_print(text); }
 
 // Reads a whole raw signed 16-bit little-endian file; null when it cannot be
 // opened, is empty or too large.
-static sample_file *sample_file_read(const char *name) {
+static sample_file *sample_file_read(const char *name)
+{
     stream *f = fs_open(name, "rb");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     unsigned char *bytes = 0;
     int len = 0, cap = 0, n;
     unsigned char chunk[16384];
@@ -108,21 +112,27 @@ static sample_file *sample_file_read(const char *name) {
     return sf;
 }
 
-static sample_file *sample_file_get(const char *name) {
+static sample_file *sample_file_get(const char *name)
+{
     for (sample_file *sf = sample_cache; sf; sf = sf->next)
-        if (strcmp(sf->name, name) == 0) return sf;
+        if (strcmp(sf->name, name) == 0)
+            return sf;
     return sample_file_read(name);
 }
 
-static void table_free(sound_table *t) {
-    if (!t) return;
+static void table_free(sound_table *t)
+{
+    if (!t)
+        return;
     if (t->cells)
-        for (int i = 0; i < t->rows * t->columns; i++) free(t->cells[i].remap);
+        for (int i = 0; i < t->rows * t->columns; i++)
+            free(t->cells[i].remap);
     free(t->cells), free(t->name), free(t);
 }
 
 // One cell: the remap list up to -1, the period and the sample file.
-static int cell_read(stream *f, sound_cell *cell, int row, int column) {
+static int cell_read(stream *f, sound_cell *cell, int row, int column)
+{
     char text[160], file[1024];
     int v, cap = 0;
     for (;;) {
@@ -131,7 +141,8 @@ static int cell_read(stream *f, sound_cell *cell, int row, int column) {
             table_error(text);
             return 0;
         }
-        if (v == -1) break;
+        if (v == -1)
+            break;
         if (cell->remap_count >= SOUND_TABLE_MAX_REMAP) {
             snprintf(text, sizeof text, "(%d, %d) Bad remap entry", row, column);
             table_error(text);
@@ -166,9 +177,11 @@ static int cell_read(stream *f, sound_cell *cell, int row, int column) {
     return 1;
 }
 
-static sound_table *table_read(stream *f, const char *name) {
+static sound_table *table_read(stream *f, const char *name)
+{
     int rows = 0, columns = 0;
-    if (fs_scanf(f, "SOUNDTABLE %d %d", &rows, &columns) != 2) return 0;
+    if (fs_scanf(f, "SOUNDTABLE %d %d", &rows, &columns) != 2)
+        return 0;
     if (rows < 1 || columns < 1 || rows > SOUND_TABLE_MAX_CELLS ||
         columns > SOUND_TABLE_MAX_CELLS / rows)
         return 0;
@@ -178,8 +191,10 @@ static sound_table *table_read(stream *f, const char *name) {
     memset(t->cells, 0, sizeof(sound_cell) * rows * columns);
     float rpm[SOUND_TABLE_MAX_CELLS], load[SOUND_TABLE_MAX_CELLS];
     int ok = 1;
-    for (int r = 0; ok && r < rows; r++) ok = fs_scanf(f, "%f", &rpm[r]) == 1;
-    for (int c = 0; ok && c < columns; c++) ok = fs_scanf(f, "%f", &load[c]) == 1;
+    for (int r = 0; ok && r < rows; r++)
+        ok = fs_scanf(f, "%f", &rpm[r]) == 1;
+    for (int c = 0; ok && c < columns; c++)
+        ok = fs_scanf(f, "%f", &load[c]) == 1;
     for (int r = 0; ok && r < rows; r++)
         for (int c = 0; ok && c < columns; c++) {
             sound_cell *cell = &t->cells[r * columns + c];
@@ -193,15 +208,20 @@ static sound_table *table_read(stream *f, const char *name) {
     return t;
 }
 
-sound_table *sound_table_get(const char *name) {
+sound_table *sound_table_get(const char *name)
+{
     sound_table *t = sound_table_builtin(name);
-    if (t || !name) return t;
+    if (t || !name)
+        return t;
     for (t = table_cache; t; t = t->next)
-        if (strcmp(t->name, name) == 0) return t;
-    if (!fs_data_name_check(name, "engine sound file")) return 0;
+        if (strcmp(t->name, name) == 0)
+            return t;
+    if (!fs_data_name_check(name, "engine sound file"))
+        return 0;
     stream *f = fs_open(name, "rb");
     t = f ? table_read(f, name) : 0;
-    if (f) fs_close(f);
+    if (f)
+        fs_close(f);
     if (!t) {
         char *line = (char *)mem_alloc_or_die(600);
         snprintf(line, 600, "Error reading '%.512s'", name);
@@ -214,7 +234,8 @@ sound_table *sound_table_get(const char *name) {
     return t;
 }
 
-void sound_tables_free(void) {
+void sound_tables_free(void)
+{
     while (table_cache) {
         sound_table *t = table_cache;
         table_cache = t->next;

@@ -52,7 +52,9 @@ void lit_maps(const statue *s, bound_maps *b)
         b->specular_map = s->specular_map;
         bind_unit(2, s->specular_map);
     }
-    shader_use(b->specular_map ? SHADER_NORM_SPEC_LIT : b->normal_map ? SHADER_NORM_LIT : SHADER_LIT);
+    shader_use(b->specular_map ? SHADER_NORM_SPEC_LIT
+               : b->normal_map ? SHADER_NORM_LIT
+                               : SHADER_LIT);
 }
 
 void lit_pass(const float eye[3])
@@ -134,7 +136,7 @@ int statue_face_viewer(statue *s, const float eye[3], float lod_bias, float lod_
     float right[3] = {d[2], 0, -d[0]}, back[3] = {d[0], 0, d[2]};
     float len = sqrtf(right[0] * right[0] + right[2] * right[2]);
     if (!(len > 1e-6f))
-        return 0;  // straight above: no horizontal direction to face, keep the last one
+        return 0; // straight above: no horizontal direction to face, keep the last one
     float up[3] = {0, 1, 0};
     for (int i = 0; i < 3; i++) {
         s->orientation[i * 3 + 0] = right[i] / len;

@@ -35,11 +35,11 @@ struct trackside_camera {
 // What one frame's view needs from the frame loop.
 struct view_request {
     int camera_mode;
-    int viewed_slot;            // -1 none
-    int viewed_local;           // the viewed slot is the local player's
+    int viewed_slot;  // -1 none
+    int viewed_local; // the viewed slot is the local player's
     float orbit_yaw, orbit_distance, orbit_height;
-    float chase_centre[3];      // in the bike frame body's axes
-    int width, height;          // window client size in pixels
+    float chase_centre[3]; // in the bike frame body's axes
+    int width, height;     // window client size in pixels
 };
 
 // The control channels a camera reads per step (0..1, steer -1..1).
@@ -61,7 +61,8 @@ int view_render(const view_request *v);
 void camera_first_person_view(dBodyID torso, int viewer_slot);
 // The eye position and rotation of the first-person view at eye height
 // 0..1, tilted down by angle_deg; for tests and the orientation print.
-void camera_first_person_eye(dBodyID torso, float height, float angle_deg, float eye[3], float rotation[9]);
+void camera_first_person_eye(dBodyID torso, float height, float angle_deg, float eye[3],
+                             float rotation[9]);
 // The orbit (local = 0) or chase (local = 1) camera around rider r; draws.
 void camera_orbit_view(const rider *r, int local, float yaw, float distance, float height,
                        const float chase_centre[3]);

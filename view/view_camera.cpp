@@ -72,7 +72,8 @@ void look_rotation(const float eye[3], const float target[3], float rot[9])
 
 } // namespace
 
-void camera_first_person_eye(dBodyID torso, float height, float angle_deg, float eye[3], float rotation[9])
+void camera_first_person_eye(dBodyID torso, float height, float angle_deg, float eye[3],
+                             float rotation[9])
 {
     float p[3];
     for (int i = 0; i < 3; i++)
@@ -101,11 +102,11 @@ void camera_first_person_view(dBodyID torso, int viewer_slot)
         // Video frames own standard output; the lines then go to standard error.
         FILE *out = scene_config.record_video ? stderr : stdout;
         fprintf(out, "t=%f p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f\n",
-               (double)((float)sim_state.tick * SCENE_STEP), eye[0], eye[1], eye[2], rot[0], rot[3],
-               rot[6], rot[2], rot[5], rot[8]);
+                (double)((float)sim_state.tick * SCENE_STEP), eye[0], eye[1], eye[2], rot[0],
+                rot[3], rot[6], rot[2], rot[5], rot[8]);
     }
-    camera_first_person_eye(torso, scene_config.first_person_height, scene_config.first_person_angle, eye,
-                            rot);
+    camera_first_person_eye(torso, scene_config.first_person_height,
+                            scene_config.first_person_angle, eye, rot);
     body_velocity(torso, current_camera.velocity);
     scene_render(eye, rot, viewer_slot);
 }
@@ -142,7 +143,7 @@ void camera_orbit_place(const rider *r, int local, float yaw, float distance, fl
     }
     float ld = v3_len(d);
     if (!(ld > 1e-12f)) {
-        d[0] = 0, d[1] = 0, d[2] = 1;  // a bike pointing straight up: look from behind
+        d[0] = 0, d[1] = 0, d[2] = 1; // a bike pointing straight up: look from behind
         ld = 1;
     }
     for (int i = 0; i < 3; i++)
@@ -249,7 +250,8 @@ void camera_trackside_keys(trackside_camera *c, const view_controls *k, const ri
         float f[3] = {sinf(c->yaw) * cosf(c->pitch), sinf(c->pitch), cosf(c->yaw) * cosf(c->pitch)};
         for (int i = 0; i < 3; i++)
             c->position[i] += f[i] * c->speed * step;
-        float ground = ground_disc_height(current_terrain, c->position[0], c->position[2], 10.0f) + 2.0f;
+        float ground =
+            ground_disc_height(current_terrain, c->position[0], c->position[2], 10.0f) + 2.0f;
         c->position[1] = fmaxf(c->position[1], ground);
     }
 }

@@ -42,13 +42,8 @@ int view_render(const view_request *v)
         camera_orbit_view(r, v->viewed_local, v->orbit_yaw, v->orbit_distance, v->orbit_height,
                           v->chase_centre);
         return 1;
-    case VIEW_CAMERA_TRACKSIDE:
-        camera_trackside_view(&view_trackside);
-        return 1;
-    case VIEW_CAMERA_TITLE:
-        title_view();
-        return 1;
-    default:
-        return 0;
+    case VIEW_CAMERA_TRACKSIDE: camera_trackside_view(&view_trackside); return 1;
+    case VIEW_CAMERA_TITLE: title_view(); return 1;
+    default: return 0;
     }
 }

@@ -7,17 +7,16 @@
 
 #include <string>
 
-#include "game/shell/shell_run.h"
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
+#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/autopilot/robot_lineup.h"
 
-namespace
-{
+namespace {
 
 const char kBike[] = "crf250(2009)";
 
@@ -167,9 +166,11 @@ void BM_RaceReport(benchmark::State &state)
         float l2 = gate_tick(r, gates - 1) > 0 && gate_tick(r, f - 1) > 0
                        ? (gate_tick(r, gates - 1) - gate_tick(r, f - 1)) / 128.0f
                        : -1;
-        printf("robot %2d %-7s lap1 %6.1f lap2 %6.1f falls %2d missed %2d off the line %5.1f s%s%s%s\n",
+        printf("robot %2d %-7s lap1 %6.1f lap2 %6.1f falls %2d missed %2d off the line %5.1f "
+               "s%s%s%s\n",
                s, autopilot_personalities[r->personality_index].name, l1, l2, falls[s], missed,
-               lost[s] / 128.0f, r->finished ? "" : " not finished", missed ? ", missed gates" : "", which);
+               lost[s] / 128.0f, r->finished ? "" : " not finished", missed ? ", missed gates" : "",
+               which);
         total_falls += falls[s];
         total_missed += missed;
         finished += r->finished;

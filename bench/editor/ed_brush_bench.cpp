@@ -5,7 +5,11 @@
 #include "editor/ed.h"
 #include "terrain/terrain.h"
 
-static void extent(int *w, int *h) { *w = 512; *h = 512; }
+static void extent(int *w, int *h)
+{
+    *w = 512;
+    *h = 512;
+}
 
 static void brush(benchmark::State &state, int mode)
 {
@@ -17,7 +21,7 @@ static void brush(benchmark::State &state, int mode)
     shell.view_extent = extent;
     ed_set_shell(&shell);
     ed_widgets[ED_W_ZOOM].value = 0;
-    ed_widgets[ED_W_RADIUS].value = 64;      // 32 world units
+    ed_widgets[ED_W_RADIUS].value = 64; // 32 world units
     ed_widgets[ED_W_STRENGTH].value = (double)state.range(0);
     ed_init(t);
     ed.mode = mode;

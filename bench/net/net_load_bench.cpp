@@ -24,7 +24,11 @@ static void BM_RaceServerLoad(benchmark::State &state)
     state.counters["dropped"] = r.dropped + r.dropped_by_server;
     state.counters["server_cpu_s"] = r.server_cpu;
     state.counters["server_cpu_share"] = r.server_cpu / r.seconds;
-    state.counters["server_us_per_state"] = r.received > 0 ? r.server_cpu * 1e6 / (double)r.received : 0;
+    state.counters["server_us_per_state"] =
+        r.received > 0 ? r.server_cpu * 1e6 / (double)r.received : 0;
 }
-BENCHMARK(BM_RaceServerLoad)->Args({40, 60})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
+BENCHMARK(BM_RaceServerLoad)
+    ->Args({40, 60})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);

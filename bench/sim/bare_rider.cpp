@@ -11,15 +11,18 @@
 namespace {
 
 const double kStep = 1.0 / 128;
-const double kTopSpeed = 60;  // ft/s, where full throttle levels off
+const double kTopSpeed = 60; // ft/s, where full throttle levels off
 
-int body_index(const rider *model, dBodyID b) {
+int body_index(const rider *model, dBodyID b)
+{
     for (int i = 0; i < RIDER_BODY_COUNT; i++)
-        if (model->rider_bodies[i] == b) return i;
+        if (model->rider_bodies[i] == b)
+            return i;
     return -1;
 }
 
-void copy_bodies(bare_rider *br, dWorldID w, const rider *model, const double at[3]) {
+void copy_bodies(bare_rider *br, dWorldID w, const rider *model, const double at[3])
+{
     for (int i = 0; i < RIDER_BODY_COUNT; i++) {
         dBodyID src = model->rider_bodies[i], b = dBodyCreate(w);
         dMass m;
@@ -34,19 +37,22 @@ void copy_bodies(bare_rider *br, dWorldID w, const rider *model, const double at
     dBodySetFiniteRotationMode(br->bodies[RIDER_REAR_WHEEL], 1);
 }
 
-void attach_like(bare_rider *br, dJointID j, const rider *model, dJointID src) {
+void attach_like(bare_rider *br, dJointID j, const rider *model, dJointID src)
+{
     int a = body_index(model, dJointGetBody(src, 0)), b = body_index(model, dJointGetBody(src, 1));
     dJointAttach(j, a >= 0 ? br->bodies[a] : nullptr, b >= 0 ? br->bodies[b] : nullptr);
 }
 
 void copy_stops(void (*set)(dJointID, int, dReal), dReal (*get)(dJointID, int), dJointID j,
-                dJointID src) {
+                dJointID src)
+{
     set(j, dParamLoStop, get(src, dParamLoStop));
     set(j, dParamHiStop, get(src, dParamHiStop));
 }
 
 dJointID copy_joint(bare_rider *br, dWorldID w, const rider *model, dJointID src,
-                    const double at[3]) {
+                    const double at[3])
+{
     dVector3 p, a1, a2;
     dJointID j = nullptr;
     switch (dJointGetType(src)) {
@@ -89,7 +95,8 @@ dJointID copy_joint(bare_rider *br, dWorldID w, const rider *model, dJointID src
 
 // A rider of the field: the model's pose moved to (x, 0, z) with its wheels
 // resting on the plane.
-void make_rider(bare_field *f, const rider *model, double x, double z) {
+void make_rider(bare_field *f, const rider *model, double x, double z)
+{
     bare_rider br;
     memset(&br, 0, sizeof br);
     const wheel_contact *w[2] = {&model->front_contact, &model->rear_contact};
@@ -110,19 +117,22 @@ void make_rider(bare_field *f, const rider *model, double x, double z) {
     f->riders.push_back(br);
 }
 
-double frame_speed(const bare_rider &br) {
+double frame_speed(const bare_rider &br)
+{
     const dReal *v = dBodyGetLinearVel(br.bodies[RIDER_FRAME]);
     return sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-void wheel_contacts(bare_field *f, const bare_rider &br) {
+void wheel_contacts(bare_field *f, const bare_rider &br)
+{
     for (dGeomID g : br.wheels) {
         dContact c;
         memset(&c, 0, sizeof c);
-        if (dCollide(g, f->ground, 1, &c.geom, sizeof c.geom) < 1) continue;
+        if (dCollide(g, f->ground, 1, &c.geom, sizeof c.geom) < 1)
+            continue;
         c.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
         c.surface.mu = 1;
-        double hkp = 13000 * kStep, kd = 1350;  // a tyre pressed in half way
+        double hkp = 13000 * kStep, kd = 1350; // a tyre pressed in half way
         c.surface.soft_erp = hkp / (hkp + kd);
         c.surface.soft_cfm = 1 / (hkp + kd);
         dJointID j = dJointCreateContact(f->world, f->contacts, &c);
@@ -133,12 +143,14 @@ void wheel_contacts(bare_field *f, const bare_rider &br) {
 }
 
 // A spring toward extension through the joint's motor, as a suspension.
-void spring_motor(void (*set)(dJointID, int, dReal), dJointID j, double force) {
+void spring_motor(void (*set)(dJointID, int, dReal), dJointID j, double force)
+{
     set(j, dParamVel, force >= 0 ? 100 : 0);
     set(j, dParamFMax, fabs(force));
 }
 
-void controls(const bare_rider &br) {
+void controls(const bare_rider &br)
+{
     dBodyID frame = br.bodies[RIDER_FRAME];
     dMass m;
     dBodyGetMass(frame, &m);
@@ -150,7 +162,8 @@ void controls(const bare_rider &br) {
     // Fork and shock: linear springs with damping.
     dJointID fork = br.joints[RIDER_FORK_SLIDER], shock = br.joints[RIDER_SWINGARM_PIVOT];
     double x = dJointGetSliderPosition(fork), v = dJointGetSliderPositionRate(fork);
-    spring_motor(dJointSetSliderParam, fork, (-x / br.fork_travel * 0.5 + 0.2) * 40 * mass - 4 * mass * v);
+    spring_motor(dJointSetSliderParam, fork,
+                 (-x / br.fork_travel * 0.5 + 0.2) * 40 * mass - 4 * mass * v);
     double th = dJointGetHingeAngle(shock), w = dJointGetHingeAngleRate(shock);
     spring_motor(dJointSetHingeParam, shock,
                  (-th / br.swingarm_travel * 0.5 + 0.2) * 110 * mass - 12 * mass * w);
@@ -169,28 +182,33 @@ void controls(const bare_rider &br) {
     dBodyAddTorque(frame, upright * z[0], upright * z[1], upright * z[2]);
 }
 
-}  // namespace
+} // namespace
 
-int bare_field_open(bare_field *f, const rider *model, int n) {
+int bare_field_open(bare_field *f, const rider *model, int n)
+{
     f->world = dWorldCreate();
     dWorldSetGravity(f->world, 0, -32, 0);
     f->space = dSimpleSpaceCreate(nullptr);
     f->ground = dCreatePlane(f->space, 0, 1, 0, 0);
     f->contacts = dJointGroupCreate(0);
     f->riders.clear();
-    for (int i = 0; i < n; i++) make_rider(f, model, (i % 16) * 50.0, (i / 16) * 50.0);
-    for (int i = 0; i < 128; i++) bare_field_step(f);
+    for (int i = 0; i < n; i++)
+        make_rider(f, model, (i % 16) * 50.0, (i / 16) * 50.0);
+    for (int i = 0; i < 128; i++)
+        bare_field_step(f);
     return f->world != nullptr;
 }
 
-void bare_field_close(bare_field *f) {
+void bare_field_close(bare_field *f)
+{
     dJointGroupDestroy(f->contacts);
-    dSpaceDestroy(f->space);  // destroys the geoms in it
+    dSpaceDestroy(f->space); // destroys the geoms in it
     dWorldDestroy(f->world);
     f->riders.clear();
 }
 
-void bare_field_prepare(bare_field *f) {
+void bare_field_prepare(bare_field *f)
+{
     f->step_contacts = 0;
     for (const bare_rider &br : f->riders) {
         wheel_contacts(f, br);
@@ -198,25 +216,31 @@ void bare_field_prepare(bare_field *f) {
     }
 }
 
-void bare_field_solve(bare_field *f) {
+void bare_field_solve(bare_field *f)
+{
     dWorldStep(f->world, kStep);
     dJointGroupEmpty(f->contacts);
 }
 
-void bare_field_step(bare_field *f) {
+void bare_field_step(bare_field *f)
+{
     bare_field_prepare(f);
     bare_field_solve(f);
 }
 
-std::vector<dBodyID> bare_field_bodies(const bare_field *f) {
+std::vector<dBodyID> bare_field_bodies(const bare_field *f)
+{
     std::vector<dBodyID> out;
     for (const bare_rider &br : f->riders)
-        for (dBodyID b : br.bodies) out.push_back(b);
+        for (dBodyID b : br.bodies)
+            out.push_back(b);
     return out;
 }
 
-double bare_field_speed(const bare_field *f) {
+double bare_field_speed(const bare_field *f)
+{
     double s = 0;
-    for (const bare_rider &br : f->riders) s += frame_speed(br);
+    for (const bare_rider &br : f->riders)
+        s += frame_speed(br);
     return f->riders.empty() ? 0 : s / (double)f->riders.size();
 }

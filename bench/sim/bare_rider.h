@@ -16,8 +16,8 @@ struct rider;
 
 struct bare_rider {
     dBodyID bodies[7];  // in the game rider's body order
-    dJointID joints[6];  // in the game rider's joint order
-    dGeomID wheels[2];   // spheres of the wheels' outer radius
+    dJointID joints[6]; // in the game rider's joint order
+    dGeomID wheels[2];  // spheres of the wheels' outer radius
     float fork_travel, swingarm_travel;
 };
 
@@ -27,7 +27,7 @@ struct bare_field {
     dGeomID ground;
     dJointGroupID contacts;
     std::vector<bare_rider> riders;
-    int step_contacts;   // contact joints of the last step
+    int step_contacts; // contact joints of the last step
 };
 
 // n bare copies of the template rider (a rider made by rider_create, left

@@ -9,12 +9,15 @@
 #include "base/fs.h"
 #include "game/shell/shell_run.h"
 
-inline int bench_use_game_data() {
+inline int bench_use_game_data()
+{
     struct stat st;
-    if (stat(TRELVANE_BINARY_DIR "/data/zzzz.vok", &st) != 0) return 0;
+    if (stat(TRELVANE_BINARY_DIR "/data/zzzz.vok", &st) != 0)
+        return 0;
     static char home[] = "/tmp/trelvane_bench_XXXXXX";
     static int made;
-    if (!made && !mkdtemp(home)) return 0;
+    if (!made && !mkdtemp(home))
+        return 0;
     made = 1;
     setenv("QZ_HOME", TRELVANE_BINARY_DIR "/data", 1);
     setenv("XDG_DATA_HOME", home, 1);

@@ -13,37 +13,44 @@ namespace {
 // A stop is in force when the position is at or past it (ODE's limit test).
 int at_stop(double lo, double hi, double x) { return lo <= hi && (x <= lo || x >= hi); }
 
-int hinge_rows(dJointID j) {
+int hinge_rows(dJointID j)
+{
     double lo = dJointGetHingeParam(j, dParamLoStop), hi = dJointGetHingeParam(j, dParamHiStop);
     int extra = dJointGetHingeParam(j, dParamFMax) > 0;
-    if ((lo >= -M_PI || hi <= M_PI) && at_stop(lo, hi, dJointGetHingeAngle(j))) extra = 1;
+    if ((lo >= -M_PI || hi <= M_PI) && at_stop(lo, hi, dJointGetHingeAngle(j)))
+        extra = 1;
     return 5 + extra;
 }
 
-int slider_rows(dJointID j) {
+int slider_rows(dJointID j)
+{
     double lo = dJointGetSliderParam(j, dParamLoStop), hi = dJointGetSliderParam(j, dParamHiStop);
-    int extra = dJointGetSliderParam(j, dParamFMax) > 0 ||
-                at_stop(lo, hi, dJointGetSliderPosition(j));
+    int extra =
+        dJointGetSliderParam(j, dParamFMax) > 0 || at_stop(lo, hi, dJointGetSliderPosition(j));
     return 5 + extra;
 }
 
-int hinge2_rows(dJointID j) {
+int hinge2_rows(dJointID j)
+{
     double lo = dJointGetHinge2Param(j, dParamLoStop), hi = dJointGetHinge2Param(j, dParamHiStop);
     int first = dJointGetHinge2Param(j, dParamFMax) > 0 ||
                 ((lo >= -M_PI || hi <= M_PI) && at_stop(lo, hi, dJointGetHinge2Angle1(j)));
     return 4 + first + (dJointGetHinge2Param(j, dParamFMax2) > 0);
 }
 
-int amotor_rows(dJointID j) {
+int amotor_rows(dJointID j)
+{
     static const int fmax[3] = {dParamFMax, dParamFMax2, dParamFMax3};
     int n = dJointGetAMotorNumAxes(j), rows = 0;
-    for (int i = 0; i < n && i < 3; i++) rows += dJointGetAMotorParam(j, fmax[i]) > 0;
+    for (int i = 0; i < n && i < 3; i++)
+        rows += dJointGetAMotorParam(j, fmax[i]) > 0;
     return rows;
 }
 
-}  // namespace
+} // namespace
 
-int island_joint_rows(dJointID j) {
+int island_joint_rows(dJointID j)
+{
     switch (dJointGetType(j)) {
     case dJointTypeContact: {
         intptr_t rows = (intptr_t)dJointGetData(j);
@@ -59,13 +66,17 @@ int island_joint_rows(dJointID j) {
     }
 }
 
-island_census island_census_of(const dBodyID *bodies, int count) {
+island_census island_census_of(const dBodyID *bodies, int count)
+{
     std::unordered_map<dBodyID, int> index;
-    for (int i = 0; i < count; i++) index.emplace(bodies[i], i);
+    for (int i = 0; i < count; i++)
+        index.emplace(bodies[i], i);
     std::vector<int> parent(count);
-    for (int i = 0; i < count; i++) parent[i] = i;
+    for (int i = 0; i < count; i++)
+        parent[i] = i;
     auto find = [&](int i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
         return i;
     };
     // Every joint once: from its first body that is one of ours.
@@ -75,14 +86,17 @@ island_census island_census_of(const dBodyID *bodies, int count) {
             dJointID j = dBodyGetJoint(bodies[i], k);
             dBodyID a = dJointGetBody(j, 0), b = dJointGetBody(j, 1);
             dBodyID first = a && index.count(a) ? a : b;
-            if (first != bodies[i]) continue;
+            if (first != bodies[i])
+                continue;
             dBodyID other = first == a ? b : a;
             auto o = other ? index.find(other) : index.end();
-            if (o != index.end()) parent[find(i)] = find(o->second);
+            if (o != index.end())
+                parent[find(i)] = find(o->second);
             joints.push_back({j, i});
         }
     std::vector<int> rows(count, 0), contacts(count, 0), used(count, 0);
-    for (int i = 0; i < count; i++) used[find(i)] = 1;
+    for (int i = 0; i < count; i++)
+        used[find(i)] = 1;
     island_census c{};
     for (auto &[j, i] : joints) {
         int root = find(i), n = island_joint_rows(j);

@@ -11,10 +11,10 @@
 #include <ode/ode.h>
 
 struct island_census {
-    int islands;       // islands that hold at least one of the bodies
-    int rows;          // constraint rows of their joints
-    int contacts;      // contact joints among them
-    int largest_rows;  // rows of the largest island
+    int islands;      // islands that hold at least one of the bodies
+    int rows;         // constraint rows of their joints
+    int contacts;     // contact joints among them
+    int largest_rows; // rows of the largest island
 };
 
 // Counts the islands and rows of the bodies' joints (count bodies).

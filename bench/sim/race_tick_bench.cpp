@@ -17,10 +17,11 @@
 
 namespace {
 
-const int kRaceTicks = 20 * 128;  // timed ticks from the drop
+const int kRaceTicks = 20 * 128; // timed ticks from the drop
 const int kCensusEvery = 16;
 
-double now(void) {
+double now(void)
+{
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
@@ -28,7 +29,8 @@ double now(void) {
 
 struct census_sum {
     long samples = 0, islands = 0, rows = 0, contacts = 0, largest = 0;
-    void add(const island_census &c) {
+    void add(const island_census &c)
+    {
         samples++;
         islands += c.islands;
         rows += c.rows;
@@ -40,15 +42,18 @@ struct census_sum {
 
 census_sum race_census;
 
-void count_race_islands(void) {
+void count_race_islands(void)
+{
     std::vector<dBodyID> bodies;
     for (rider *r : world_state.slot_riders)
         if (r)
-            for (dBodyID b : r->rider_bodies) bodies.push_back(b);
+            for (dBodyID b : r->rider_bodies)
+                bodies.push_back(b);
     race_census.add(island_census_of(bodies.data(), (int)bodies.size()));
 }
 
-double race_speed(void) {
+double race_speed(void)
+{
     double s = 0;
     int n = 0;
     for (rider *r : world_state.slot_riders)
@@ -60,12 +65,15 @@ double race_speed(void) {
     return n ? s / n : 0;
 }
 
-void to_drop(void) {
-    while (sim_state.tick <= sim_state.gate_drop_tick) world_tick();
+void to_drop(void)
+{
+    while (sim_state.tick <= sim_state.gate_drop_tick)
+        world_tick();
 }
 
 // One untimed tick with the phase clock on and the islands counted.
-void census_tick(void) {
+void census_tick(void)
+{
     world_phases.on = 1;
     world_phases.before_step = count_race_islands;
     world_tick();
@@ -73,14 +81,16 @@ void census_tick(void) {
     world_phases.before_step = nullptr;
 }
 
-void census_bare(bare_field *bare, census_sum *sum) {
+void census_bare(bare_field *bare, census_sum *sum)
+{
     bare_field_prepare(bare);
     std::vector<dBodyID> bodies = bare_field_bodies(bare);
     sum->add(island_census_of(bodies.data(), (int)bodies.size()));
     bare_field_solve(bare);
 }
 
-void BM_RobotsRacing(benchmark::State &state) {
+void BM_RobotsRacing(benchmark::State &state)
+{
     int n = (int)state.range(0);
     if (!robot_race_open() || !robot_race_start(n)) {
         state.SkipWithError("default track not built");
@@ -129,9 +139,8 @@ void BM_RobotsRacing(benchmark::State &state) {
     c["max_island_rows"] = (double)race_census.largest;
     c["bare_rows/island"] = bare_census.per_island(bare_census.rows);
     c["bare_contacts/island"] = bare_census.per_island(bare_census.contacts);
-    static const char *const names[WORLD_PHASES] = {"us_contacts",    "us_roost",
-                                                    "us_world_step",  "us_rider_steps",
-                                                    "us_auto_pilot",  "us_rest"};
+    static const char *const names[WORLD_PHASES] = {
+        "us_contacts", "us_roost", "us_world_step", "us_rider_steps", "us_auto_pilot", "us_rest"};
     for (int p = 0; p < WORLD_PHASES; p++)
         c[names[p]] = phase_ticks ? world_phases.seconds[p] * 1e6 / (double)phase_ticks : 0;
     c["ft/s"] = phase_ticks ? speed / (double)phase_ticks : 0;
@@ -141,7 +150,7 @@ void BM_RobotsRacing(benchmark::State &state) {
     robot_race_close();
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_RobotsRacing)
     ->Arg(1)

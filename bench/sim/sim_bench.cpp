@@ -17,13 +17,14 @@
 
 namespace {
 
-void make_hills(terrain *t) {
-    terrain_init_flat(t, 8, 4.0f, 0.0f);  // 2048 ft square
+void make_hills(terrain *t)
+{
+    terrain_init_flat(t, 8, 4.0f, 0.0f); // 2048 ft square
     std::vector<float> h((size_t)t->side * t->side);
     for (int z = 0; z < t->side; z++)
         for (int x = 0; x < t->side; x++)
-            h[(size_t)z * t->side + x] = 6 * sinf(x * 0.08f) * cosf(z * 0.06f) +
-                                         2 * sinf(x * 0.31f + z * 0.17f);
+            h[(size_t)z * t->side + x] =
+                6 * sinf(x * 0.08f) * cosf(z * 0.06f) + 2 * sinf(x * 0.31f + z * 0.17f);
     terrain_set_heights(t, h.data());
 }
 
@@ -33,7 +34,8 @@ struct field {
 
 // Riders on a grid with the given spacing, each dropped onto the ground and
 // run for a second at part throttle before timing starts.
-void place(field &f, int count, float spacing) {
+void place(field &f, int count, float spacing)
+{
     for (int i = 0; i < count; i++) {
         rider *r = rider_create("crf450(2011)", i, "1", nullptr, nullptr, nullptr, nullptr);
         float x = 200 + (float)(i % 16) * spacing, z = 1800 - (float)(i / 16) * spacing * 2;
@@ -48,7 +50,8 @@ void place(field &f, int count, float spacing) {
         sim_tick_riders(f.riders.data(), (int)f.riders.size(), current_terrain);
 }
 
-void run(benchmark::State &state, float spacing) {
+void run(benchmark::State &state, float spacing)
+{
     if (!bench_use_game_data()) {
         state.SkipWithError("game data not built");
         return;
@@ -63,7 +66,8 @@ void run(benchmark::State &state, float spacing) {
         sim_tick_riders(f.riders.data(), (int)f.riders.size(), current_terrain);
         contacts += sim_state.step_contacts;
         steps++;
-        for (size_t i = 0; i < f.riders.size(); i++) crashed[i] |= f.riders[i]->crash_timer > 0;
+        for (size_t i = 0; i < f.riders.size(); i++)
+            crashed[i] |= f.riders[i]->crash_timer > 0;
     }
     int fallen = 0;
     double speed = 0;
@@ -77,14 +81,15 @@ void run(benchmark::State &state, float spacing) {
     state.counters["contacts_per_step"] = steps ? (double)contacts / (double)steps : 0;
     state.counters["fallen"] = fallen;
     state.counters["ft/s"] = f.riders.empty() ? 0 : speed / (double)f.riders.size();
-    for (rider *r : f.riders) rider_free(r);
+    for (rider *r : f.riders)
+        rider_free(r);
     sim_close();
 }
 
 void BM_FallenRidersSpread(benchmark::State &state) { run(state, 100); }
 void BM_FallenRidersPacked(benchmark::State &state) { run(state, 4); }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_FallenRidersSpread)->Arg(1)->Arg(16)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FallenRidersPacked)->Arg(40)->Unit(benchmark::kMicrosecond);

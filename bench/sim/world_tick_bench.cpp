@@ -22,9 +22,10 @@
 
 namespace {
 
-void make_track(void) {
+void make_track(void)
+{
     terrain *t = current_terrain;
-    terrain_init_flat(t, 8, 4.0f, 0.0f);  // 2048 ft square
+    terrain_init_flat(t, 8, 4.0f, 0.0f); // 2048 ft square
     std::vector<float> h((size_t)t->side * t->side);
     for (int z = 0; z < t->side; z++)
         for (int x = 0; x < t->side; x++)
@@ -58,7 +59,8 @@ void make_track(void) {
     mt_seed(1);
 }
 
-void free_track(void) {
+void free_track(void)
+{
     for (int i = 0; i < current_track.statues.count; i++)
         shape_free(((statue *)util_array_at(&current_track.statues, i))->shp);
     util_array_free(&current_track.statues);
@@ -66,44 +68,52 @@ void free_track(void) {
 }
 
 // Riders joined into one island by the contacts of one contact phase.
-int largest_island(const std::vector<rider *> &riders) {
+int largest_island(const std::vector<rider *> &riders)
+{
     int n = (int)riders.size();
     std::vector<int> parent(n);
-    for (int i = 0; i < n; i++) parent[i] = i;
+    for (int i = 0; i < n; i++)
+        parent[i] = i;
     auto find = [&](int i) {
-        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
         return i;
     };
-    auto owner = [&](dBodyID b) -> int {
-        return b ? (int)(intptr_t)dBodyGetData(b) - 1 : -1;
-    };
+    auto owner = [&](dBodyID b) -> int { return b ? (int)(intptr_t)dBodyGetData(b) - 1 : -1; };
     for (int i = 0; i < n; i++)
         for (dBodyID b : riders[i]->rider_bodies)
             for (int k = 0; k < dBodyGetNumJoints(b); k++) {
                 dJointID j = dBodyGetJoint(b, k);
-                if (dJointGetType(j) != dJointTypeContact) continue;
+                if (dJointGetType(j) != dJointTypeContact)
+                    continue;
                 int a = owner(dJointGetBody(j, 0)), c = owner(dJointGetBody(j, 1));
-                if (a >= 0 && c >= 0) parent[find(a)] = find(c);
+                if (a >= 0 && c >= 0)
+                    parent[find(a)] = find(c);
             }
     std::vector<int> size(n, 0);
     int best = 0;
-    for (int i = 0; i < n; i++) best = std::max(best, ++size[find(i)]);
+    for (int i = 0; i < n; i++)
+        best = std::max(best, ++size[find(i)]);
     return best;
 }
 
 // The contact phase alone, as the world tick runs it offline, then emptied.
-int contact_phase_island(const std::vector<rider *> &riders) {
+int contact_phase_island(const std::vector<rider *> &riders)
+{
     std::vector<rider *> list(riders);
-    for (rider *r : list) statue_collide_rider(r);
+    for (rider *r : list)
+        statue_collide_rider(r);
     util_heap_sort(list.data(), (int)list.size(), sizeof(rider *), world_cmp_rider_speed);
     for (size_t i = 0; i < list.size(); i++)
-        for (size_t j = i + 1; j < list.size(); j++) rider_collide_rider(list[i], list[j], 0);
+        for (size_t j = i + 1; j < list.size(); j++)
+            rider_collide_rider(list[i], list[j], 0);
     int island = largest_island(riders);
     dJointGroupEmpty(sim_state.contact_group);
     return island;
 }
 
-void BM_WorldTick(benchmark::State &state) {
+void BM_WorldTick(benchmark::State &state)
+{
     if (!bench_use_game_data()) {
         state.SkipWithError("game data not built");
         return;
@@ -119,7 +129,8 @@ void BM_WorldTick(benchmark::State &state) {
         // Packed rows 5 ft apart, heading into the bales.
         float x = 200 + (float)(i % 16) * 5, z = 1600 - (float)(i / 16) * 9;
         rider_translate(r, x, terrain_height_at(current_terrain, x, z + 3.6f) + 1.5f, z);
-        for (dBodyID b : r->rider_bodies) dBodySetData(b, (void *)(intptr_t)(i + 1));
+        for (dBodyID b : r->rider_bodies)
+            dBodySetData(b, (void *)(intptr_t)(i + 1));
         r->rider_options |= RIDER_OPT_AUTO_SHIFT;
         r->controls.throttle = 0.5f + 0.5f * (float)(i % 2);
         r->controls.clutch = 1;
@@ -128,7 +139,8 @@ void BM_WorldTick(benchmark::State &state) {
         world_state.slot_kinds[i] = WORLD_KIND_ROBOT;
         riders.push_back(r);
     }
-    for (int i = 0; i < 64; i++) world_tick();
+    for (int i = 0; i < 64; i++)
+        world_tick();
     long steps = 0, contacts = 0, particles = 0;
     int island = 0;
     for (auto _ : state) {
@@ -146,12 +158,13 @@ void BM_WorldTick(benchmark::State &state) {
     state.counters["contacts_per_step"] = steps ? (double)contacts / (double)steps : 0;
     state.counters["largest_island"] = island;
     state.counters["roost_particles"] = steps >= 64 ? (double)particles / (double)(steps / 64) : 0;
-    for (rider *r : riders) rider_free(r);
+    for (rider *r : riders)
+        rider_free(r);
     memset(&world_state, 0, sizeof world_state);
     free_track();
     sim_close();
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_WorldTick)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);

@@ -68,9 +68,12 @@ void BM_ground_compose(benchmark::State &state)
     terrain_free(t);
 }
 BENCHMARK(BM_ground_compose)
-    ->Args({128, 64, 1})->Args({128, 64, 0})
-    ->Args({256, 64, 1})->Args({256, 64, 0})
-    ->Args({128, 4, 1})->Args({128, 4, 0})
+    ->Args({128, 64, 1})
+    ->Args({128, 64, 0})
+    ->Args({256, 64, 1})
+    ->Args({256, 64, 0})
+    ->Args({128, 4, 1})
+    ->Args({128, 4, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

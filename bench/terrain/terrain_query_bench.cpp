@@ -28,7 +28,8 @@ terrain *ground()
     }
     terrain_init_flat(t, 8, 2.0f, 0.0f);
     for (int i = 0; i < t->side * t->side; i++)
-        t->heights[i] = sinf((float)(i % t->side) * 0.05f) * cosf((float)(i / t->side) * 0.03f) * 20.0f;
+        t->heights[i] =
+            sinf((float)(i % t->side) * 0.05f) * cosf((float)(i / t->side) * 0.03f) * 20.0f;
     return t;
 }
 

@@ -60,11 +60,12 @@ double skinning_seconds(const float eye[3])
         rider *r = race_rider(s);
         if (!r || !riderdraw_in_view(r, eye))
             continue;
-        int mode = s == VIEWED ? (scene_config.hide_rider ? RIDERDRAW_VIEW_HIDDEN : RIDERDRAW_VIEW_OWN)
-                               : RIDERDRAW_VIEW_OUTSIDE;
+        int mode = s == VIEWED
+                       ? (scene_config.hide_rider ? RIDERDRAW_VIEW_HIDDEN : RIDERDRAW_VIEW_OWN)
+                       : RIDERDRAW_VIEW_OUTSIDE;
         const rider_assets &a = r->assets;
-        int parts = riderdraw_parts(mode, r->crash_timer, a.body_model != nullptr, a.body_fp_model != nullptr,
-                                    a.head_model != nullptr);
+        int parts = riderdraw_parts(mode, r->crash_timer, a.body_model != nullptr,
+                                    a.body_fp_model != nullptr, a.head_model != nullptr);
         if (!(parts & (RIDERDRAW_BODY | RIDERDRAW_FP_BODY)))
             continue;
         riderdraw_bones b;
@@ -152,6 +153,11 @@ void BM_RaceFrame640x480Robots40(benchmark::State &state)
     sim_close();
     gl.close();
 }
-BENCHMARK(BM_RaceFrame640x480Robots40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(10);
+BENCHMARK(BM_RaceFrame640x480Robots40)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(10);
 
 } // namespace

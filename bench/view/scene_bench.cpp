@@ -42,7 +42,8 @@ struct gl_track {
             rider_rotate(r, 0, 1, 0, g.angle);
             float back = (float)(i / current_track.start_gate_count) * 8.0f;
             rider_translate(r, g.x + back * sinf(g.angle),
-                            terrain_height_at(current_terrain, g.x, g.z) + 1.2f, g.z + back * cosf(g.angle));
+                            terrain_height_at(current_terrain, g.x, g.z) + 1.2f,
+                            g.z + back * cosf(g.angle));
             riders[i] = r;
             world_state.slot_riders[i] = r;
             world_state.slot_kinds[i] = 2;
@@ -63,7 +64,8 @@ struct gl_track {
         c.position[0] = g.x + 30 * sinf(g.angle);
         c.position[2] = g.z + 30 * cosf(g.angle);
         c.position[1] = terrain_height_at(current_terrain, c.position[0], c.position[2]) + 12;
-        float d[3] = {g.x - c.position[0], terrain_height_at(current_terrain, g.x, g.z) - c.position[1],
+        float d[3] = {g.x - c.position[0],
+                      terrain_height_at(current_terrain, g.x, g.z) - c.position[1],
                       g.z - c.position[2]};
         c.yaw = atan2f(d[0], d[2]);
         c.pitch = atan2f(d[1], sqrtf(d[0] * d[0] + d[2] * d[2]));

@@ -7,9 +7,9 @@
 // calls. Reports the difference per frame and per change.
 #include <benchmark/benchmark.h>
 
+#include "base/shader.h"
 #include "bench/view/view_bench.h"
 #include "view/riderdraw.h"
-#include "base/shader.h"
 #include "view/scene.h"
 
 namespace {
@@ -109,6 +109,12 @@ void BM_RiderStateChanges(benchmark::State &state)
     glDeleteTextures(TEXTURES + 1, tex);
     gl.close();
 }
-BENCHMARK(BM_RiderStateChanges)->Arg(TEXTURE_BINDS)->Arg(PROGRAM_SWITCHES)->Arg(RIDER_CALLS)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_RiderStateChanges)
+    ->Arg(TEXTURE_BINDS)
+    ->Arg(PROGRAM_SWITCHES)
+    ->Arg(RIDER_CALLS)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 } // namespace

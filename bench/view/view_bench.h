@@ -53,7 +53,7 @@ struct view_bench_window {
         tex_set_gl_available(1);
         glx_load_extensions();
         if (glx_info.fragment_shader)
-            shader_init_programs();   // the default "use_shader" setting is on
+            shader_init_programs(); // the default "use_shader" setting is on
         shell_install_hooks();
         return 1;
     }

@@ -30,16 +30,16 @@ struct stream;
 struct wenk_axis;
 
 enum {
-    CFG_GATE_SLOTS = 40,          // New Race gate choices slot00..slot39
-    CFG_SERVER_NAME_CAP = 127,    // characters of the Server field
-    CFG_HISTORY_SLOTS = 16,       // server_name_hist00..15
-    CFG_HISTORY_SIZE = 128,       // bytes per history slot
-    CFG_HISTORY_MAX = 126,        // longest history text accepted
-    CFG_LINE_MAX = 1023,          // longest "@config" line read
-    CFG_GRAPHICS_SETTINGS = 10,   // rows of the graphics preset table
-    CFG_GRAPHICS_COLUMNS = 4,     // Compatibility, High FPS, Normal, High Detail
+    CFG_GATE_SLOTS = 40,        // New Race gate choices slot00..slot39
+    CFG_SERVER_NAME_CAP = 127,  // characters of the Server field
+    CFG_HISTORY_SLOTS = 16,     // server_name_hist00..15
+    CFG_HISTORY_SIZE = 128,     // bytes per history slot
+    CFG_HISTORY_MAX = 126,      // longest history text accepted
+    CFG_LINE_MAX = 1023,        // longest "@config" line read
+    CFG_GRAPHICS_SETTINGS = 10, // rows of the graphics preset table
+    CFG_GRAPHICS_COLUMNS = 4,   // Compatibility, High FPS, Normal, High Detail
     CFG_OLD_BIKE_NAMES = 4,
-    CFG_WINDOW_MIN = 64,          // window sizes outside this range are refused
+    CFG_WINDOW_MIN = 64, // window sizes outside this range are refused
     CFG_WINDOW_MAX = 16384,
 };
 
@@ -60,19 +60,19 @@ struct setting_choice {
 
 struct setting_slider {
     const char *label;
-    double value;             // minimum..maximum
+    double value; // minimum..maximum
     double step;
     double minimum, maximum;
     widget_rect rect;
-    int bar_start, bar_end;   // window pixels, written by each draw
+    int bar_start, bar_end; // window pixels, written by each draw
 };
 
 struct setting_text {
     const char *label;
-    int capacity;             // characters
-    char *buffer;             // capacity + 1 bytes, zero after the text
-    int cursor;               // 0..text length
-    int insert;               // 1 insert, 0 overwrite
+    int capacity; // characters
+    char *buffer; // capacity + 1 bytes, zero after the text
+    int cursor;   // 0..text length
+    int insert;   // 1 insert, 0 overwrite
     widget_rect rect;
 };
 
@@ -90,30 +90,31 @@ const char *cfg_choice_name(const setting_choice *c);
 const char *cfg_text(const setting_text *f);
 
 // --- general settings, in file order ---
-extern int cfg_xres, cfg_yres;                  // window size, pixels
+extern int cfg_xres, cfg_yres; // window size, pixels
 extern int cfg_draw_fps, cfg_draw_time, cfg_draw_ping, cfg_spy;
-extern setting_choice cfg_track;                // names: the tracks' long names
-extern setting_choice cfg_record;               // No, Yes
-extern setting_choice cfg_skill;                // Novice, Amateur, Expert
+extern setting_choice cfg_track;  // names: the tracks' long names
+extern setting_choice cfg_record; // No, Yes
+extern setting_choice cfg_skill;  // Novice, Amateur, Expert
 extern setting_slider cfg_minutes, cfg_laps;
-extern setting_choice cfg_slot[CFG_GATE_SLOTS]; // Empty, Human, Robot, Robot (2 stroke), Robot (4 stroke)
+extern setting_choice
+    cfg_slot[CFG_GATE_SLOTS]; // Empty, Human, Robot, Robot (2 stroke), Robot (4 stroke)
 extern setting_slider cfg_ghost_fade_distance;
-extern setting_choice cfg_time_trial_abort;     // No, Yes
-extern setting_choice cfg_video_mode;           // "Default Fullscreen", "Windowed", then modes
+extern setting_choice cfg_time_trial_abort; // No, Yes
+extern setting_choice cfg_video_mode;       // "Default Fullscreen", "Windowed", then modes
 extern setting_text cfg_server_name;
 extern setting_slider cfg_ground_detail, cfg_ground_texture_detail;
-extern setting_choice cfg_ground_texture_dim;   // 32x32 .. 1024x1024: size 32 << index
-extern setting_choice cfg_ground_mipmaps;       // No, Yes
-extern setting_choice cfg_render_texture;       // Software, Hardware/Copy, Hardware/Direct
-extern setting_choice cfg_use_shader;           // No, Yes
+extern setting_choice cfg_ground_texture_dim; // 32x32 .. 1024x1024: size 32 << index
+extern setting_choice cfg_ground_mipmaps;     // No, Yes
+extern setting_choice cfg_render_texture;     // Software, Hardware/Copy, Hardware/Direct
+extern setting_choice cfg_use_shader;         // No, Yes
 extern setting_slider cfg_roost_density;
 extern setting_choice cfg_lens_flare, cfg_hide_rider, cfg_rigid_camera; // No, Yes
 extern setting_slider cfg_model_detail, cfg_model_texture_detail;
 extern setting_slider cfg_fov, cfg_first_person_height, cfg_first_person_angle;
 extern setting_slider cfg_volume;
-extern setting_choice cfg_playback_mode;        // Playback Only, Race Against
+extern setting_choice cfg_playback_mode; // Playback Only, Race Against
 extern int cfg_billboard_optimize_lookahead;
-extern setting_choice cfg_use_fbo;              // never shown; read from old files only
+extern setting_choice cfg_use_fbo; // never shown; read from old files only
 
 // The track directory "@config" named (interned), "rabbithill" by default;
 // start-up selects the Track entry with this directory once the list exists.
@@ -154,21 +155,35 @@ const char *cfg_current_bike_name(const char *name);
 
 // --- control bindings ---
 enum {
-    CFG_BIND_THROTTLE, CFG_BIND_FRONT_BRAKE, CFG_BIND_REAR_BRAKE,
-    CFG_BIND_LEFT, CFG_BIND_RIGHT, CFG_BIND_CLUTCH,
-    CFG_BIND_UPSHIFT, CFG_BIND_DOWNSHIFT, CFG_BIND_DAB, CFG_BIND_BACK_UP,
-    CFG_BIND_LEAN_FORWARD, CFG_BIND_LEAN_BACKWARD,
-    CFG_BIND_PAUSE, CFG_BIND_STEP, CFG_BIND_REWIND, CFG_BIND_SKIP,
-    CFG_BIND_PREV, CFG_BIND_NEXT, CFG_BIND_CONSOLE, CFG_BIND_SCREENSHOT,
+    CFG_BIND_THROTTLE,
+    CFG_BIND_FRONT_BRAKE,
+    CFG_BIND_REAR_BRAKE,
+    CFG_BIND_LEFT,
+    CFG_BIND_RIGHT,
+    CFG_BIND_CLUTCH,
+    CFG_BIND_UPSHIFT,
+    CFG_BIND_DOWNSHIFT,
+    CFG_BIND_DAB,
+    CFG_BIND_BACK_UP,
+    CFG_BIND_LEAN_FORWARD,
+    CFG_BIND_LEAN_BACKWARD,
+    CFG_BIND_PAUSE,
+    CFG_BIND_STEP,
+    CFG_BIND_REWIND,
+    CFG_BIND_SKIP,
+    CFG_BIND_PREV,
+    CFG_BIND_NEXT,
+    CFG_BIND_CONSOLE,
+    CFG_BIND_SCREENSHOT,
     CFG_BINDINGS // 20
 };
 
 struct control_binding {
-    const char *label;        // the Customize Controls row
-    const char *key_name;     // interned, or null
-    int key_code;             // input event code, from key_name at start-up
-    const char *axis_name;    // interned, or null
-    wenk_axis *axis;          // opened at start-up from axis_name, or null
+    const char *label;         // the Customize Controls row
+    const char *key_name;      // interned, or null
+    int key_code;              // input event code, from key_name at start-up
+    const char *axis_name;     // interned, or null
+    wenk_axis *axis;           // opened at start-up from axis_name, or null
     float axis_low, axis_high; // raw/32768 at low gives 0, at high gives 1
     widget_rect rect;
 };

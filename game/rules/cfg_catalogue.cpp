@@ -4,18 +4,27 @@
 
 #include <string.h>
 
-#define NO_RECT {-1, -1, -1, -1}
+#define NO_RECT                                                                                    \
+    {                                                                                              \
+        -1, -1, -1, -1                                                                             \
+    }
 #define COUNT(a) ((int)(sizeof(a) / sizeof((a)[0])))
-#define CHOICE(label, names, index) {label, names, COUNT(names), index, NO_RECT}
-#define SLIDER(label, value, step, lo, hi) {label, value, step, lo, hi, NO_RECT, 0, 0}
+#define CHOICE(label, names, index)                                                                \
+    {                                                                                              \
+        label, names, COUNT(names), index, NO_RECT                                                 \
+    }
+#define SLIDER(label, value, step, lo, hi)                                                         \
+    {                                                                                              \
+        label, value, step, lo, hi, NO_RECT, 0, 0                                                  \
+    }
 
 static const char *const no_yes[] = {"No", "Yes"};
 static const char *const skill_names[] = {"Novice", "Amateur", "Expert"};
 static const char *const slot_names[] = {"Empty", "Human", "Robot", "Robot (2 stroke)",
                                          "Robot (4 stroke)"};
 static const char *const fixed_video_modes[] = {"Default Fullscreen", "Windowed"};
-static const char *const texture_dims[] = {"32x32", "64x64", "128x128", "256x256", "512x512",
-                                           "1024x1024"};
+static const char *const texture_dims[] = {"32x32",   "64x64",   "128x128",
+                                           "256x256", "512x512", "1024x1024"};
 static const char *const render_methods[] = {"Software", "Hardware/Copy", "Hardware/Direct"};
 static const char *const playback_modes[] = {"Playback Only", "Race Against"};
 static const char *const default_track[] = {"rabbithill"};
@@ -29,8 +38,7 @@ setting_slider cfg_minutes = SLIDER("Minutes", 0, 1, 0, 60);
 setting_slider cfg_laps = SLIDER("Laps", 5, 1, 0, 50);
 
 // Gate 20 holds the player, the five gates around it robots.
-#define GATE(n) CHOICE("Gate " #n, slot_names, \
-                       (n) == 20 ? 1 : ((n) >= 18 && (n) <= 23 ? 2 : 0))
+#define GATE(n) CHOICE("Gate " #n, slot_names, (n) == 20 ? 1 : ((n) >= 18 && (n) <= 23 ? 2 : 0))
 setting_choice cfg_slot[CFG_GATE_SLOTS] = {
     GATE(1),  GATE(2),  GATE(3),  GATE(4),  GATE(5),  GATE(6),  GATE(7),  GATE(8),
     GATE(9),  GATE(10), GATE(11), GATE(12), GATE(13), GATE(14), GATE(15), GATE(16),
@@ -73,7 +81,8 @@ server_name_history cfg_server_history;
 
 static const char *const *track_dirs; // parallel to cfg_track.names, or null
 
-void cfg_track_list_set(const char *const *dirs, const char *const *long_names, int count) {
+void cfg_track_list_set(const char *const *dirs, const char *const *long_names, int count)
+{
     if (!dirs || !long_names || count < 1) {
         track_dirs = nullptr;
         cfg_track.names = default_track;
@@ -87,7 +96,8 @@ void cfg_track_list_set(const char *const *dirs, const char *const *long_names, 
     cfg_track.index = 0;
 }
 
-int cfg_track_select_dir(const char *dir) {
+int cfg_track_select_dir(const char *dir)
+{
     if (!track_dirs || !dir)
         return 0;
     for (int i = 0; i < cfg_track.count; i++)
@@ -98,7 +108,8 @@ int cfg_track_select_dir(const char *dir) {
     return 0;
 }
 
-const char *cfg_track_dir(void) {
+const char *cfg_track_dir(void)
+{
     if (!track_dirs || cfg_track.index < 0 || cfg_track.index >= cfg_track.count)
         return cfg_configured_track_name;
     return track_dirs[cfg_track.index];
@@ -119,7 +130,8 @@ const double cfg_graphics_preset[CFG_GRAPHICS_SETTINGS][CFG_GRAPHICS_COLUMNS] = 
     {1000, 0, 1000, 1000} // Roost Density
 };
 
-int cfg_graphics_preset_apply(int column) {
+int cfg_graphics_preset_apply(int column)
+{
     if (column < 0 || column >= CFG_GRAPHICS_COLUMNS)
         return 0;
     cfg_ground_detail.value = cfg_graphics_preset[0][column];
@@ -144,7 +156,8 @@ static const char *const old_bike_names[CFG_OLD_BIKE_NAMES][2] = {
     {"yz250f", "yz250f(2008)"},
 };
 
-const char *cfg_current_bike_name(const char *name) {
+const char *cfg_current_bike_name(const char *name)
+{
     for (int i = 0; i < CFG_OLD_BIKE_NAMES; i++)
         if (strcmp(name, old_bike_names[i][0]) == 0)
             return old_bike_names[i][1];

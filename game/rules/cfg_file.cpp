@@ -91,7 +91,8 @@ enum { CFG_KEY_COUNT = (int)(sizeof(cfg_keys) / sizeof(cfg_keys[0])) };
 
 // --- writing ---
 
-static int write_bindings(stream *s) {
+static int write_bindings(stream *s)
+{
     int ok = 1;
     for (int i = 0; i < CFG_BINDINGS; i++) {
         const control_binding *b = &cfg_bindings[i];
@@ -104,48 +105,43 @@ static int write_bindings(stream *s) {
     return ok;
 }
 
-static int write_key(stream *s, const cfg_key *k) {
+static int write_key(stream *s, const cfg_key *k)
+{
     int ok = 1;
     switch (k->kind) {
     case K_INT:
-    case K_WINDOW:
-        return fs_printf(s, "%s=%d\n", k->key, *(int *)k->target);
-    case K_TRACK:
-        return fs_printf(s, "track=%s\n", cfg_track_dir());
+    case K_WINDOW: return fs_printf(s, "%s=%d\n", k->key, *(int *)k->target);
+    case K_TRACK: return fs_printf(s, "track=%s\n", cfg_track_dir());
     case K_CHOICE:
         return fs_printf(s, "%s=%s\n", k->key, cfg_choice_name((setting_choice *)k->target));
-    case K_SLIDER:
-        return fs_printf(s, "%s=%f\n", k->key, ((setting_slider *)k->target)->value);
-    case K_TEXT:
-        return fs_printf(s, "%s=%s\n", k->key, cfg_text((setting_text *)k->target));
+    case K_SLIDER: return fs_printf(s, "%s=%f\n", k->key, ((setting_slider *)k->target)->value);
+    case K_TEXT: return fs_printf(s, "%s=%s\n", k->key, cfg_text((setting_text *)k->target));
     case K_SLOTS:
         for (int i = 0; i < CFG_GATE_SLOTS; i++)
             ok &= fs_printf(s, "slot%02d=%s\n", i, cfg_choice_name(&cfg_slot[i]));
         return ok;
-    case K_SETUP:
-        return setup_write(s);
+    case K_SETUP: return setup_write(s);
     case K_HISTORY:
         for (int i = 0; i < CFG_HISTORY_SLOTS; i++)
             ok &= fs_printf(s, "server_name_hist%02d=%s\n", i, cfg_server_history.slots[i]);
         return ok;
-    case K_BINDINGS:
-        return write_bindings(s);
+    case K_BINDINGS: return write_bindings(s);
     }
     return 1;
 }
 
-int cfg_write_stream(stream *s) {
+int cfg_write_stream(stream *s)
+{
     int ok = 1;
     for (int i = 0; i < CFG_KEY_COUNT && cfg_keys[i].kind != K_END_WRITE; i++)
         ok &= write_key(s, &cfg_keys[i]);
     return ok;
 }
 
-static int write_plain(stream *s, void *ctx) {
-    return (*(int (**)(stream *))ctx)(s);
-}
+static int write_plain(stream *s, void *ctx) { return (*(int (**)(stream *))ctx)(s); }
 
-int cfg_save_user_file(const char *name, int (*write)(stream *s)) {
+int cfg_save_user_file(const char *name, int (*write)(stream *s))
+{
     char at[FS_PATH_MAX + 1];
     int n = snprintf(at, sizeof at, "@%s", name);
     int ok = n > 0 && n < (int)sizeof at && fs_save(at, write_plain, &write);
@@ -154,20 +150,20 @@ int cfg_save_user_file(const char *name, int (*write)(stream *s)) {
     return ok;
 }
 
-int cfg_write(void) {
-    return cfg_save_user_file("config", cfg_write_stream);
-}
+int cfg_write(void) { return cfg_save_user_file("config", cfg_write_stream); }
 
 // --- reading ---
 
 static int line_number;
 
-static void warn(const char *what, const char *key, const char *value) {
+static void warn(const char *what, const char *key, const char *value)
+{
     wenk_log("Warning: @config line %d: %s (%.60s=%.60s)\n", line_number, what, key, value);
 }
 
 // "%d": optional blanks and sign, then digits; what follows is ignored.
-static int parse_int(const char *text, int *out) {
+static int parse_int(const char *text, int *out)
+{
     char *end = nullptr;
     errno = 0;
     long v = strtol(text, &end, 10);
@@ -178,7 +174,8 @@ static int parse_int(const char *text, int *out) {
 }
 
 // The index NN of key = prefix + two digits, or -1.
-static int numbered_key(const char *key, const char *prefix, int count) {
+static int numbered_key(const char *key, const char *prefix, int count)
+{
     size_t n = strlen(prefix);
     if (strncmp(key, prefix, n) != 0)
         return -1;
@@ -189,7 +186,8 @@ static int numbered_key(const char *key, const char *prefix, int count) {
     return i < count ? i : -1;
 }
 
-static int binding_index(const char *key) {
+static int binding_index(const char *key)
+{
     for (int i = 0; i < CFG_BINDINGS; i++)
         if (strcmp(key, cfg_binding_key(i)) == 0)
             return i;
@@ -197,7 +195,8 @@ static int binding_index(const char *key) {
 }
 
 // Applies a value to one entry; 1 used, 0 refused.
-static int apply_key(const cfg_key *k, const char *value) {
+static int apply_key(const cfg_key *k, const char *value)
+{
     int v = 0;
     switch (k->kind) {
     case K_INT:
@@ -210,18 +209,11 @@ static int apply_key(const cfg_key *k, const char *value) {
             return 0;
         *(int *)k->target = v;
         return 1;
-    case K_TRACK:
-        cfg_configured_track_name = str_intern(value);
-        return 1;
-    case K_CHOICE:
-        return widget_choice_set_by_name((setting_choice *)k->target, value);
-    case K_SLIDER:
-        return widget_slider_set_from_text((setting_slider *)k->target, value);
-    case K_TEXT:
-        widget_textfield_set((setting_text *)k->target, value);
-        return 1;
-    case K_IGNORE:
-        return 1;
+    case K_TRACK: cfg_configured_track_name = str_intern(value); return 1;
+    case K_CHOICE: return widget_choice_set_by_name((setting_choice *)k->target, value);
+    case K_SLIDER: return widget_slider_set_from_text((setting_slider *)k->target, value);
+    case K_TEXT: widget_textfield_set((setting_text *)k->target, value); return 1;
+    case K_IGNORE: return 1;
     case K_USE_FBO: // an unknown name leaves the switch, which still decides
         v = widget_choice_set_by_name(&cfg_use_fbo, value);
         cfg_render_texture.index = cfg_use_fbo.index == 1 ? 2 : 1;
@@ -232,7 +224,8 @@ static int apply_key(const cfg_key *k, const char *value) {
 
 // The numbered and binding keys; 1 when key is one of them (*used says
 // whether the value was usable).
-static int apply_group_key(const char *key, const char *value, int *used) {
+static int apply_group_key(const char *key, const char *value, int *used)
+{
     int i = numbered_key(key, "slot", CFG_GATE_SLOTS);
     if (i >= 0) {
         *used = widget_choice_set_by_name(&cfg_slot[i], value);
@@ -254,7 +247,8 @@ static int apply_group_key(const char *key, const char *value, int *used) {
 }
 
 // The single-line entry named key, or null.
-static const cfg_key *find_key(const char *key) {
+static const cfg_key *find_key(const char *key)
+{
     for (int i = 0; i < CFG_KEY_COUNT; i++) {
         const cfg_key *k = &cfg_keys[i];
         if (k->key[0] && k->kind != K_SLOTS && k->kind != K_HISTORY && strcmp(k->key, key) == 0)
@@ -264,7 +258,8 @@ static const cfg_key *find_key(const char *key) {
 }
 
 // Applies one "key=value" line (CR and LF already removed); 1 used, 0 bad.
-static int apply_line(char *line) {
+static int apply_line(char *line)
+{
     char *eq = strchr(line, '=');
     if (!eq) {
         if (line[0])
@@ -291,7 +286,8 @@ static int apply_line(char *line) {
 
 // A longer line is consumed whole, so its tail is never read as a line of
 // its own.
-int cfg_read_line(stream *s, char *buf, int *too_long) {
+int cfg_read_line(stream *s, char *buf, int *too_long)
+{
     *too_long = 0;
     if (!fs_gets(s, buf, CFG_LINE_MAX + 1))
         return 0;
@@ -311,15 +307,16 @@ int cfg_read_line(stream *s, char *buf, int *too_long) {
     return 1;
 }
 
-int cfg_read_stream(stream *s) {
+int cfg_read_stream(stream *s)
+{
     char buf[CFG_LINE_MAX + 1];
     int bad = 0, too_long = 0;
     line_number = 0;
     while (cfg_read_line(s, buf, &too_long)) {
         line_number++;
         if (too_long) {
-            wenk_log("Warning: @config line %d: longer than %d characters, skipped\n",
-                     line_number, CFG_LINE_MAX);
+            wenk_log("Warning: @config line %d: longer than %d characters, skipped\n", line_number,
+                     CFG_LINE_MAX);
             bad++;
         } else if (!apply_line(buf)) {
             bad++;
@@ -328,7 +325,8 @@ int cfg_read_stream(stream *s) {
     return bad;
 }
 
-int cfg_read(void) {
+int cfg_read(void)
+{
     stream *s = fs_open("@config", "rb");
     if (!s)
         return 0;

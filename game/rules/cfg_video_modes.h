@@ -9,16 +9,16 @@
 struct wenk_display_mode;
 
 enum {
-  VIDEO_MODE_FULLSCREEN = 0,
-  VIDEO_MODE_WINDOWED = 1,
-  VIDEO_MODE_NAME_SIZE = 22,
+    VIDEO_MODE_FULLSCREEN = 0,
+    VIDEO_MODE_WINDOWED = 1,
+    VIDEO_MODE_NAME_SIZE = 22,
 };
 
 struct video_mode_list {
-  int count;
-  int *widths, *heights;
-  char (*names)[VIDEO_MODE_NAME_SIZE];
-  const char **name_ptrs;  // count + 1 entries, null ended (a choice list)
+    int count;
+    int *widths, *heights;
+    char (*names)[VIDEO_MODE_NAME_SIZE];
+    const char **name_ptrs; // count + 1 entries, null ended (a choice list)
 };
 
 extern video_mode_list cfg_video_modes;

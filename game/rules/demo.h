@@ -27,7 +27,7 @@
 struct rider;
 
 enum {
-    DEMO_LINE = 1024,          // header lines are read up to 1023 bytes
+    DEMO_LINE = 1024, // header lines are read up to 1023 bytes
     DEMO_FRAME_V5 = 39,
     DEMO_FRAME_V4 = 26,
     DEMO_DEFAULT_DROP = 1792,  // 14 s, for headers without a gate drop
@@ -38,15 +38,15 @@ enum {
 // What the header says about one recorded rider; names interned or null.
 struct demo_rider_info {
     const char *bike, *body, *head, *bike_gfx, *wheels;
-    char number[4];            // up to 3 characters
+    char number[4]; // up to 3 characters
 };
 
 struct demo_header {
-    int version;               // 4 or 5
-    int riders;                // 0..160
+    int version; // 4 or 5
+    int riders;  // 0..160
     int length, laps, gate_drop;
-    const char *track;         // interned
-    int body_start;            // bytes of the header lines
+    const char *track; // interned
+    int body_start;    // bytes of the header lines
 };
 
 extern demo_rider_info demo_riders[TRACK_SLOTS];

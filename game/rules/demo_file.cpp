@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "base/stream.h"
 #include "base/fs.h"
+#include "base/stream.h"
 #include "base/util_alloc.h"
 #include "base/util_string.h"
 #include "game/rules/demo.h"
@@ -22,11 +22,11 @@ int demo_riders_left;
 
 namespace {
 
-const char *chosen_demo;      // heap copy, or null
-char recording_name[256];     // from namedemo, "" = none
-demo_header playing;          // valid while world_state.demo_play is open
-int refused;                  // the last demo opened had a bad header
-int recording_trial;          // the recording is a time trial's lap demo
+const char *chosen_demo;  // heap copy, or null
+char recording_name[256]; // from namedemo, "" = none
+demo_header playing;      // valid while world_state.demo_play is open
+int refused;              // the last demo opened had a bad header
+int recording_trial;      // the recording is a time trial's lap demo
 
 // A header line that must end with a line feed, which is cut; its length
 // with the feed, or 0 for a missing or unterminated line.

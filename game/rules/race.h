@@ -31,13 +31,13 @@ struct rider;
 struct stream;
 
 enum {
-    RACE_LINEUP = 80,             // line-up positions (robot roster rows)
-    RACE_NOT_FIXED = 1000000,     // half-way and final lap before they are known
-    RACE_START_BOARD_TICK = 640,  // 5 s
+    RACE_LINEUP = 80,              // line-up positions (robot roster rows)
+    RACE_NOT_FIXED = 1000000,      // half-way and final lap before they are known
+    RACE_START_BOARD_TICK = 640,   // 5 s
     RACE_TRIAL_START_TICK = 38400, // 300 s: a time trial's start is long over
     RACE_TRACK_NAME = 256,
     RACE_AVG_SPLIT_DEFAULT = 7680, // 60 s, when nobody measured a stretch
-    RACE_LIFT_TRIES = 4000,       // 1000 ft of lifting at 0.25 ft a try
+    RACE_LIFT_TRIES = 4000,        // 1000 ft of lifting at 0.25 ft a try
 };
 
 #define RACE_STEP (1.0f / 128.0f)
@@ -45,10 +45,10 @@ enum {
 // What race set-up puts on a start gate.
 enum gate_kind {
     GATE_EMPTY = 0,
-    GATE_HUMAN = 1,       // only the first one stays human
-    GATE_ROBOT = 2,       // the next robot of the line-up
-    GATE_ROBOT_125 = 3,   // a robot whose bike name contains "125"
-    GATE_ROBOT_250 = 4,   // a robot whose bike name contains "250"
+    GATE_HUMAN = 1,     // only the first one stays human
+    GATE_ROBOT = 2,     // the next robot of the line-up
+    GATE_ROBOT_125 = 3, // a robot whose bike name contains "125"
+    GATE_ROBOT_250 = 4, // a robot whose bike name contains "250"
     GATE_NETWORK = 5,
     GATE_ROBOT_NUMBER = 1000, // + n: the roster robot whose number text is n
 };
@@ -56,21 +56,21 @@ enum gate_kind {
 // Slot kinds are the world tick's (WORLD_KIND_* of sim/world_tick.h).
 
 struct race_state {
-    int start_board_tick;     // when the start flagger shows his board
-    int length;               // ticks of the timed part; 0 = laps only
-    int laps;                 // laps to run (after the time, in a timed race)
-    int half_way_lap;         // RACE_NOT_FIXED until known
-    int final_lap;            // the lap whose end finishes the race
-    int results_final;        // 1 once the final results are made
-    int time_trial;           // the race was started without a gate list
-    int viewed_slot;          // 0..159
-    int loaded;               // 1 while a track is loaded
+    int start_board_tick; // when the start flagger shows his board
+    int length;           // ticks of the timed part; 0 = laps only
+    int laps;             // laps to run (after the time, in a timed race)
+    int half_way_lap;     // RACE_NOT_FIXED until known
+    int final_lap;        // the lap whose end finishes the race
+    int results_final;    // 1 once the final results are made
+    int time_trial;       // the race was started without a gate list
+    int viewed_slot;      // 0..159
+    int loaded;           // 1 while a track is loaded
     char track_dir[RACE_TRACK_NAME];
     char track_long_name[RACE_TRACK_NAME];
-    int force_reload;         // the next reset reloads the track
-    int lineup[RACE_LINEUP];  // a permutation of the roster rows
-    int lineup_next;          // the next line-up position to use
-    int robot_skill;          // 0 Novice, 1 Amateur, 2 Expert
+    int force_reload;        // the next reset reloads the track
+    int lineup[RACE_LINEUP]; // a permutation of the roster rows
+    int lineup_next;         // the next line-up position to use
+    int robot_skill;         // 0 Novice, 1 Amateur, 2 Expert
 };
 
 // The names a rider was made with, kept for the demo header.
@@ -83,8 +83,8 @@ struct engine_sound;
 
 // What a slot holds besides its rider and kind (world_state's).
 struct rider_slots {
-    engine_sound *sound[TRACK_SLOTS];      // null = none
-    float presence[TRACK_SLOTS];           // 1 when the slot's demo record was read this tick
+    engine_sound *sound[TRACK_SLOTS]; // null = none
+    float presence[TRACK_SLOTS];      // 1 when the slot's demo record was read this tick
     race_rider_names names[TRACK_SLOTS];
 };
 
@@ -95,20 +95,20 @@ struct race_roster_row {
 
 struct standings_entry {
     int slot;
-    int gates;   // gates passed
-    int tick;    // tick at the last gate passed; 0 when none
+    int gates; // gates passed
+    int tick;  // tick at the last gate passed; 0 when none
 };
 
 // The race rules' calls into the view, the auto pilot and the series:
 // installed by race_set_hooks from the game shell's wiring.
 struct race_hooks {
-    void (*progress)(const char *message);        // a loading-screen frame
+    void (*progress)(const char *message); // a loading-screen frame
     void (*series_record_event)(void);
     engine_sound *(*sound_load)(rider *r, const char *bike_gfx);
     void (*sound_free)(engine_sound *s);
     void (*set_personality)(rider *r, const char *name);
-    const race_roster_row *roster;                // rows, or null
-    int roster_count;                             // at most RACE_LINEUP
+    const race_roster_row *roster; // rows, or null
+    int roster_count;              // at most RACE_LINEUP
     // The trackside camera's new place: 5 ft above the viewed rider's frame.
     void (*trackside_camera)(const float pos[3]);
     // The racing-line library: saved and emptied before the track changes,
@@ -122,14 +122,14 @@ struct race_hooks {
 
 extern race_state race;
 extern rider_slots race_slots;
-extern race_hooks race_hook;   // written only by race_set_hooks
+extern race_hooks race_hook; // written only by race_set_hooks
 extern standings_entry race_standings[TRACK_SLOTS];
 extern int race_standings_count;
 extern standings_entry race_results[TRACK_SLOTS];
 extern int race_results_count;
-extern float race_off_course_bias;   // s, default 10
-extern float race_off_course_scale;  // default 1.5
-extern int race_practice;       // --practice: every robot rides as "tester"
+extern float race_off_course_bias;  // s, default 10
+extern float race_off_course_scale; // default 1.5
+extern int race_practice;           // --practice: every robot rides as "tester"
 
 // Replaces every hook with h's (null: all unset).
 void race_set_hooks(const race_hooks *h);

@@ -22,8 +22,8 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
-race_state race = {RACE_START_BOARD_TICK, 0, 0, RACE_NOT_FIXED, RACE_NOT_FIXED, 0, 0, 0, 0,
-                   "", "", 0, {}, 0, 0};
+race_state race = {
+    RACE_START_BOARD_TICK, 0, 0, RACE_NOT_FIXED, RACE_NOT_FIXED, 0, 0, 0, 0, "", "", 0, {}, 0, 0};
 rider_slots race_slots;
 race_hooks race_hook;
 
@@ -61,10 +61,7 @@ void shuffle_lineup(void)
     race.lineup_next = 0;
 }
 
-const race_roster_row *roster_row(int position)
-{
-    return &race_hook.roster[race.lineup[position]];
-}
+const race_roster_row *roster_row(int position) { return &race_hook.roster[race.lineup[position]]; }
 
 int row_has_bike(const race_roster_row *row, const char *part)
 {
@@ -171,8 +168,8 @@ void network_names(int slot, race_rider_names *n)
     n->bike = info->bike;
     n->body = skin_find_path("rider_body-", info->gear);
     n->head = skin_find_path("rider_head-", info->helmet);
-    n->bike_gfx = skin_find_path(skin_bike_prefix(cfg_current_bike_name(info->bike ? info->bike : "")),
-                                 info->bike_graphics);
+    n->bike_gfx = skin_find_path(
+        skin_bike_prefix(cfg_current_bike_name(info->bike ? info->bike : "")), info->bike_graphics);
     n->wheels = skin_find_path("wheels-", info->wheel_graphics);
 }
 
@@ -216,8 +213,11 @@ int choose_rider(int slot, int kind, race_rider_names *n, const race_roster_row 
             return 0;
         const demo_header *h = demo_playback_header();
         const demo_rider_info *d = &demo_riders[h->riders - demo_riders_left--];
-        n->bike = d->bike; n->body = d->body; n->head = d->head;
-        n->bike_gfx = d->bike_gfx; n->wheels = d->wheels;
+        n->bike = d->bike;
+        n->body = d->body;
+        n->head = d->head;
+        n->bike_gfx = d->bike_gfx;
+        n->wheels = d->wheels;
         snprintf(n->number, sizeof n->number, "%s", d->number);
         return 1;
     }
@@ -239,9 +239,15 @@ int choose_rider(int slot, int kind, race_rider_names *n, const race_roster_row 
     }
     const race_roster_row *row = roster_row(race.lineup_next);
     *robot = row;
-    snprintf(n->number, sizeof n->number, "%s", wanted[0] ? wanted : row->number ? row->number : "");
-    n->bike = row->bike; n->body = row->body; n->head = row->head;
-    n->bike_gfx = row->bike_gfx; n->wheels = row->wheels;
+    snprintf(n->number, sizeof n->number, "%s",
+             wanted[0]     ? wanted
+             : row->number ? row->number
+                           : "");
+    n->bike = row->bike;
+    n->body = row->body;
+    n->head = row->head;
+    n->bike_gfx = row->bike_gfx;
+    n->wheels = row->wheels;
     return 1;
 }
 
@@ -252,7 +258,9 @@ void create_slot_rider(int slot, int kind)
     world_state.slot_kinds[slot] = WORLD_KIND_REPLAY;
     if (!choose_rider(slot, kind, &n, &robot))
         return;
-    int slot_kind = kind == GATE_HUMAN ? WORLD_KIND_LOCAL : robot ? WORLD_KIND_ROBOT : WORLD_KIND_REPLAY;
+    int slot_kind = kind == GATE_HUMAN ? WORLD_KIND_LOCAL
+                    : robot            ? WORLD_KIND_ROBOT
+                                       : WORLD_KIND_REPLAY;
     if (n.bike)
         n.bike = str_intern(cfg_current_bike_name(n.bike));
     rider *r = rider_create(n.bike, slot, n.number, n.body, n.head, n.bike_gfx, n.wheels);
@@ -278,8 +286,9 @@ void create_slot_rider(int slot, int kind)
         rider_enable_bodies(r);
     if (slot_kind == WORLD_KIND_ROBOT) {
         if (race_hook.set_personality)
-            race_hook.set_personality(r, race_practice ? "tester"
-                                         : robot->personality ? robot->personality : "");
+            race_hook.set_personality(r, race_practice        ? "tester"
+                                         : robot->personality ? robot->personality
+                                                              : "");
         race.lineup_next++;
     }
 }

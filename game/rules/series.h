@@ -24,9 +24,9 @@
 
 enum {
     SERIES_MAX_ROBOTS = TRACK_SLOTS - 1,
-    SERIES_TABLE_POINTS = 40,  // points read per table from the file
-    SERIES_TEXT_MAX = 1023,    // longest name or word
-    SERIES_MAX_EVENTS = 1000,  // more is refused (a broken file, not a season)
+    SERIES_TABLE_POINTS = 40,      // points read per table from the file
+    SERIES_TEXT_MAX = 1023,        // longest name or word
+    SERIES_MAX_EVENTS = 1000,      // more is refused (a broken file, not a season)
     SERIES_POINTS_LIMIT = 1000000, // points outside +-this are refused
     SERIES_NONE = -1,
 };
@@ -36,38 +36,38 @@ enum {
 typedef int (*series_track_lookup)(const char *dir);
 
 struct series_event {
-    const char *name;                   // interned
-    int track;                          // index into the track list
-    int minutes;                        // timed part; 0 = laps only
+    const char *name; // interned
+    int track;        // index into the track list
+    int minutes;      // timed part; 0 = laps only
     int laps;
-    int place_points[TRACK_SLOTS];  // by 0-based finishing place
-    int round_points[TRACK_SLOTS];  // by 0-based round rank
-    int places[TRACK_SLOTS];        // per entrant, 0-based (run events)
-    int round_ranks[TRACK_SLOTS];   // per entrant (run round closers)
+    int place_points[TRACK_SLOTS]; // by 0-based finishing place
+    int round_points[TRACK_SLOTS]; // by 0-based round rank
+    int places[TRACK_SLOTS];       // per entrant, 0-based (run events)
+    int round_ranks[TRACK_SLOTS];  // per entrant (run round closers)
 };
 
 struct series {
-    const char *name;           // interned
-    char *standings_path;       // "@" + file name + "_standings", owned
+    const char *name;     // interned
+    char *standings_path; // "@" + file name + "_standings", owned
     int event_count;
-    series_event *events;       // event_count, owned
-    int completed;              // events run; the next one has this index
-    int robot_skill;            // 0 Novice, 1 Amateur, 2 Expert
-    int robots;                 // N, 0..159
+    series_event *events;    // event_count, owned
+    int completed;           // events run; the next one has this index
+    int robot_skill;         // 0 Novice, 1 Amateur, 2 Expert
+    int robots;              // N, 0..159
     int roster[TRACK_SLOTS]; // robot i's roster number (first N used)
 };
 
 struct series_table {
     int count;
-    series *list;               // count records, data file list order
-    int entered;                // series being raced for points, or -1
-    int entered_event;          // its event index, or -1
+    series *list;      // count records, data file list order
+    int entered;       // series being raced for points, or -1
+    int entered_event; // its event index, or -1
 };
 
 // One row of a finishing order handed to series_record_places.
 struct series_runner {
-    int player;                 // 1: the player (placed), 0: a robot
-    const char *number;         // a robot's number text
+    int player;         // 1: the player (placed), 0: a robot
+    const char *number; // a robot's number text
 };
 
 extern series_table series_tab;

@@ -21,7 +21,7 @@ int read_text(stream *s, char out[SERIES_TEXT_MAX + 1])
     if (r == 1)
         return fs_getc(s) == '"'; // no closing quote: longer than a name may be
     if (r == 0)
-        return 0;                 // an empty quoted text
+        return 0; // an empty quoted text
     return fs_scanf(s, "%1023s", out) == 1;
 }
 
@@ -148,8 +148,8 @@ int series_parse(stream *s, const char *file, series_track_lookup tracks, series
     memset(out, 0, sizeof *out);
     if (!read_head(s, file, out))
         return 0;
-    out->events = (series_event *)mem_alloc_or_die(
-        (out->event_count > 0 ? out->event_count : 1) * sizeof(series_event));
+    out->events = (series_event *)mem_alloc_or_die((out->event_count > 0 ? out->event_count : 1) *
+                                                   sizeof(series_event));
     for (int i = 0; i < out->event_count; i++) {
         if (!read_event(s, file, tracks, &out->events[i])) {
             free(out->events);

@@ -16,10 +16,7 @@
 
 namespace {
 
-int clamp_place(int p)
-{
-    return p < 0 ? 0 : p >= TRACK_SLOTS ? TRACK_SLOTS - 1 : p;
-}
+int clamp_place(int p) { return p < 0 ? 0 : p >= TRACK_SLOTS ? TRACK_SLOTS - 1 : p; }
 
 struct round_entry {
     int entrant, total, place;

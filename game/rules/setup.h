@@ -21,12 +21,12 @@ enum {
     SETUP_NAME_CAP = 63,
     SETUP_NUMBER_CAP = 3,
     SETUP_STABILITY_ROWS = 12,
-    SETUP_STABILITY_POINTS = 6,   // at Stability 0, 20, 40, 60, 80, 100
-    SETUP_FILE_NAME_MAX = 200,    // longest setup file name accepted
+    SETUP_STABILITY_POINTS = 6, // at Stability 0, 20, 40, 60, 80, 100
+    SETUP_FILE_NAME_MAX = 200,  // longest setup file name accepted
 };
 
 // --- the settings, in block order ---
-extern setting_choice setup_bike;            // the 33 models of skin_bike_models
+extern setting_choice setup_bike; // the 33 models of skin_bike_models
 extern setting_text setup_name, setup_number;
 extern setting_choice setup_rider_texture, setup_head_texture;
 extern setting_choice setup_bike_texture, setup_wheel_texture;
@@ -38,13 +38,13 @@ extern setting_slider setup_steering_strength, setup_max_steering_force;
 extern setting_slider setup_direct_steering, setup_slow_damping_speed;
 extern setting_slider setup_slow_damping_factor, setup_land_damping_falloff;
 extern setting_slider setup_land_damping_factor;
-extern setting_choice setup_arcade;          // No, Yes
+extern setting_choice setup_arcade;                        // No, Yes
 extern setting_choice setup_front_brake, setup_rear_brake; // Normal, Antilock
-extern setting_choice setup_stop_wheelies;   // No, Yes, Front Only
+extern setting_choice setup_stop_wheelies;                 // No, Yes, Front Only
 extern setting_choice setup_auto_shift, setup_auto_dab, setup_sticky_dab;
 extern setting_choice setup_reverse_steering, setup_lean_indicator;
 extern setting_slider setup_auto_clutch_rpms, setup_brake_torque, setup_rear_brake_torque;
-extern setting_slider setup_max_dab_speed;   // mph
+extern setting_slider setup_max_dab_speed; // mph
 extern setting_slider setup_front_sprocket_adjustment, setup_rear_sprocket_adjustment;
 extern setting_slider setup_fork_compression_adjustment, setup_fork_rebound_adjustment;
 extern setting_slider setup_fork_spring_rate_adjustment, setup_fork_preload_adjustment;

@@ -6,10 +6,19 @@
 
 #include <math.h>
 
-#define NO_RECT {-1, -1, -1, -1}
+#define NO_RECT                                                                                    \
+    {                                                                                              \
+        -1, -1, -1, -1                                                                             \
+    }
 #define COUNT(a) ((int)(sizeof(a) / sizeof((a)[0])))
-#define CHOICE(label, names, index) {label, names, COUNT(names), index, NO_RECT}
-#define SLIDER(label, value, step, lo, hi) {label, value, step, lo, hi, NO_RECT, 0, 0}
+#define CHOICE(label, names, index)                                                                \
+    {                                                                                              \
+        label, names, COUNT(names), index, NO_RECT                                                 \
+    }
+#define SLIDER(label, value, step, lo, hi)                                                         \
+    {                                                                                              \
+        label, value, step, lo, hi, NO_RECT, 0, 0                                                  \
+    }
 
 static const char *const no_yes[] = {"No", "Yes"};
 static const char *const brakes[] = {"Normal", "Antilock"};
@@ -54,12 +63,14 @@ setting_slider setup_rear_brake_torque = SLIDER("Braking Torque (Rear)", 250, 10
 setting_slider setup_max_dab_speed = SLIDER("Max Dab Speed (MPH)", 20, 1, 5, 20);
 setting_slider setup_front_sprocket_adjustment = SLIDER("Countershaft Sprocket", 0, 1, -2, 2);
 setting_slider setup_rear_sprocket_adjustment = SLIDER("Rear Sprocket", 0, 1, -2, 2);
-setting_slider setup_fork_compression_adjustment = SLIDER("Fork Compression Damping", 50, 1, 0, 100);
+setting_slider setup_fork_compression_adjustment =
+    SLIDER("Fork Compression Damping", 50, 1, 0, 100);
 setting_slider setup_fork_rebound_adjustment = SLIDER("Fork Rebound Damping", 50, 1, 0, 100);
 setting_slider setup_fork_spring_rate_adjustment = SLIDER("Fork Spring Rate", 50, 1, 0, 100);
 setting_slider setup_fork_preload_adjustment = SLIDER("Fork Preload", 50, 1, 0, 100);
 setting_slider setup_fork_oil_level_adjustment = SLIDER("Fork Oil Level", 50, 1, 0, 100);
-setting_slider setup_shock_compression_adjustment = SLIDER("Shock Compression Damping", 50, 1, 0, 100);
+setting_slider setup_shock_compression_adjustment =
+    SLIDER("Shock Compression Damping", 50, 1, 0, 100);
 setting_slider setup_shock_rebound_adjustment = SLIDER("Shock Rebound Damping", 50, 1, 0, 100);
 setting_slider setup_shock_spring_rate_adjustment = SLIDER("Shock Spring Rate", 50, 1, 0, 100);
 setting_slider setup_shock_preload_adjustment = SLIDER("Shock Preload", 50, 1, 0, 100);
@@ -67,33 +78,43 @@ setting_slider setup_rider_yspring = SLIDER("Rider Vertical Spring", 50, 1, 0, 1
 setting_slider setup_rider_ydamping = SLIDER("Rider Vertical Damping", 50, 1, 0, 100);
 setting_slider setup_rider_zspring = SLIDER("Rider Forward Spring", 50, 1, 0, 100);
 setting_slider setup_rider_zdamping = SLIDER("Rider Forward Damping", 50, 1, 0, 100);
-setting_slider setup_rider_mass_distribution = SLIDER("Rider Mass Distribution", 0.33, 0.01, 0.33, 0.5);
+setting_slider setup_rider_mass_distribution =
+    SLIDER("Rider Mass Distribution", 0.33, 0.01, 0.33, 0.5);
 
 // --- stability preset ---
 
 const float setup_stability_preset[SETUP_STABILITY_ROWS][SETUP_STABILITY_POINTS] = {
-    {20, 20, 20, 20, 20, 20},          // Leveling
-    {40, 50, 60, 70, 75, 80},          // Roll Damping
-    {90, 45, 45, 40, 35, 35},          // Roll Limit Angle
-    {0, 5, 10, 32, 32, 32},            // Roll Limit Factor
-    {45, 45, 45, 45, 45, 45},          // Steering Damping
-    {75, 75, 75, 75, 75, 75},          // Steering Strength
-    {400, 400, 400, 400, 400, 400},    // Max Steering Force
-    {1, 1, 1, 1, 1, 0},                // Direct Steering
-    {40, 40, 40, 40, 40, 40},          // Slow Damping Speed
-    {1, 1, 1.5f, 2, 2, 2},             // Slow Damping Factor
+    {20, 20, 20, 20, 20, 20},                // Leveling
+    {40, 50, 60, 70, 75, 80},                // Roll Damping
+    {90, 45, 45, 40, 35, 35},                // Roll Limit Angle
+    {0, 5, 10, 32, 32, 32},                  // Roll Limit Factor
+    {45, 45, 45, 45, 45, 45},                // Steering Damping
+    {75, 75, 75, 75, 75, 75},                // Steering Strength
+    {400, 400, 400, 400, 400, 400},          // Max Steering Force
+    {1, 1, 1, 1, 1, 0},                      // Direct Steering
+    {40, 40, 40, 40, 40, 40},                // Slow Damping Speed
+    {1, 1, 1.5f, 2, 2, 2},                   // Slow Damping Factor
     {0, 0.125f, 0.25f, 0.25f, 0.25f, 0.25f}, // Landing Damping Falloff
-    {1, 1.5f, 2, 2, 2, 2},             // Landing Damping Factor
+    {1, 1.5f, 2, 2, 2, 2},                   // Landing Damping Factor
 };
 
 static setting_slider *const stability_targets[SETUP_STABILITY_ROWS] = {
-    &setup_leveling,          &setup_roll_damping,        &setup_roll_limit_angle,
-    &setup_roll_limit_factor, &setup_steering_damping,    &setup_steering_strength,
-    &setup_max_steering_force, &setup_direct_steering,    &setup_slow_damping_speed,
-    &setup_slow_damping_factor, &setup_land_damping_falloff, &setup_land_damping_factor,
+    &setup_leveling,
+    &setup_roll_damping,
+    &setup_roll_limit_angle,
+    &setup_roll_limit_factor,
+    &setup_steering_damping,
+    &setup_steering_strength,
+    &setup_max_steering_force,
+    &setup_direct_steering,
+    &setup_slow_damping_speed,
+    &setup_slow_damping_factor,
+    &setup_land_damping_falloff,
+    &setup_land_damping_factor,
 };
 
-void setup_apply_stability(int stability) {
+void setup_apply_stability(int stability)
+{
     float s = (float)stability * 5.0f * 0.01f;
     s = s < 0.0f ? 0.0f : (s > 5.0f ? 5.0f : s);
     int i = (int)floorf(s);
@@ -107,20 +128,24 @@ void setup_apply_stability(int stability) {
 
 // --- skin lists ---
 
-static void wire(setting_choice *c, const skin_list *l) {
+static void wire(setting_choice *c, const skin_list *l)
+{
     c->names = skin_list_names(l);
     c->count = skin_list_count(l);
     if (c->index >= c->count)
         c->index = 0;
 }
 
-void setup_bike_changed(void) {
-    skin_list_build(&skin_bike.paths, &skin_bike.names, skin_bike_prefix(cfg_choice_name(&setup_bike)));
+void setup_bike_changed(void)
+{
+    skin_list_build(&skin_bike.paths, &skin_bike.names,
+                    skin_bike_prefix(cfg_choice_name(&setup_bike)));
     wire(&setup_bike_texture, &skin_bike);
     setup_bike_texture.index = 0;
 }
 
-void setup_skin_lists_build(void) {
+void setup_skin_lists_build(void)
+{
     skin_list_build(&skin_rider_body.paths, &skin_rider_body.names, "rider_body-");
     skin_list_build(&skin_rider_head.paths, &skin_rider_head.names, "rider_head-");
     skin_list_build(&skin_wheels.paths, &skin_wheels.names, "wheels-");

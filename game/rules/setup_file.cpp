@@ -75,7 +75,8 @@ static const setup_key setup_keys[SETUP_KEYS] = {
     {"rider_mass_distribution", S_SLIDER, &setup_rider_mass_distribution},
 };
 
-int setup_write(stream *s) {
+int setup_write(stream *s)
+{
     int ok = 1;
     for (int i = 0; i < SETUP_KEYS; i++) {
         const setup_key *k = &setup_keys[i];
@@ -90,7 +91,8 @@ int setup_write(stream *s) {
 }
 
 // Applies a value to one key; 1 used, 0 refused.
-static int apply(const setup_key *k, const char *value) {
+static int apply(const setup_key *k, const char *value)
+{
     int used = 1;
     switch (k->kind) {
     case S_BIKE:
@@ -99,22 +101,19 @@ static int apply(const setup_key *k, const char *value) {
         used = widget_choice_set_by_name(&setup_bike, cfg_current_bike_name(value));
         setup_bike_changed();
         return used;
-    case S_TEXT:
-        widget_textfield_set((setting_text *)k->target, value);
-        return 1;
-    case S_CHOICE:
-        return widget_choice_set_by_name((setting_choice *)k->target, value);
+    case S_TEXT: widget_textfield_set((setting_text *)k->target, value); return 1;
+    case S_CHOICE: return widget_choice_set_by_name((setting_choice *)k->target, value);
     case S_STABILITY:
         used = widget_slider_set_from_text(&setup_stability, value);
         setup_apply_stability((int)setup_stability.value);
         return used;
-    case S_SLIDER:
-        return widget_slider_set_from_text((setting_slider *)k->target, value);
+    case S_SLIDER: return widget_slider_set_from_text((setting_slider *)k->target, value);
     }
     return 0;
 }
 
-int setup_apply_key(const char *key, const char *value) {
+int setup_apply_key(const char *key, const char *value)
+{
     for (int i = 0; i < SETUP_KEYS; i++)
         if (strcmp(key, setup_keys[i].key) == 0) {
             if (apply(&setup_keys[i], value))
@@ -125,21 +124,21 @@ int setup_apply_key(const char *key, const char *value) {
     return -1;
 }
 
-int setup_read_key(const char *key, const char *value) {
-    return setup_apply_key(key, value) >= 0;
-}
+int setup_read_key(const char *key, const char *value) { return setup_apply_key(key, value) >= 0; }
 
 // --- setup files ---
 
 // The name comes from the console, so it must stay a plain file name inside
 // the setups folder.
-int setup_file_name_ok(const char *name) {
+int setup_file_name_ok(const char *name)
+{
     size_t n = strlen(name);
     return n > 0 && n <= SETUP_FILE_NAME_MAX && !strchr(name, '/') && !strchr(name, '\\') &&
            strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
 }
 
-int setup_file_write(const char *name) {
+int setup_file_write(const char *name)
+{
     char rel[SETUP_FILE_NAME_MAX + 16];
     if (!setup_file_name_ok(name)) {
         wenk_log("Bad setup file name '%.60s'\n", name);
@@ -149,7 +148,8 @@ int setup_file_write(const char *name) {
     return cfg_save_user_file(rel, setup_write);
 }
 
-int setup_file_read(const char *name) {
+int setup_file_read(const char *name)
+{
     char path[SETUP_FILE_NAME_MAX + 16], line[CFG_LINE_MAX + 1];
     if (!setup_file_name_ok(name)) {
         wenk_log("Bad setup file name '%.60s'\n", name);

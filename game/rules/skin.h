@@ -19,18 +19,18 @@ enum {
 
 // One kind's two tables (elements: const char *), the same count.
 struct skin_list {
-    growable_array paths;     // entry 0 null, then interned "@relative/path.png"
-    growable_array names;     // entry 0 "default", then interned display names
+    growable_array paths; // entry 0 null, then interned "@relative/path.png"
+    growable_array names; // entry 0 "default", then interned display names
 };
 
-extern skin_list skin_rider_body;  // prefix "rider_body-"
-extern skin_list skin_rider_head;  // prefix "rider_head-"
-extern skin_list skin_bike;        // prefix of the chosen bike model
-extern skin_list skin_wheels;      // prefix "wheels-"
+extern skin_list skin_rider_body; // prefix "rider_body-"
+extern skin_list skin_rider_head; // prefix "rider_head-"
+extern skin_list skin_bike;       // prefix of the chosen bike model
+extern skin_list skin_wheels;     // prefix "wheels-"
 
 struct skin_bike_model {
-    const char *model;        // the Bike choice's entry, "450sxf(2011)"
-    const char *prefix;       // its bike graphics prefix, "450sxf-"
+    const char *model;  // the Bike choice's entry, "450sxf(2011)"
+    const char *prefix; // its bike graphics prefix, "450sxf-"
 };
 
 // The Bike choice's entries, in choice order.

@@ -11,12 +11,14 @@
 
 skin_list skin_rider_body, skin_rider_head, skin_bike, skin_wheels;
 
-static void append_text(growable_array *a, const char *text) {
+static void append_text(growable_array *a, const char *text)
+{
     if (!util_array_append(a, &text))
         mem_die();
 }
 
-static void reset(growable_array *a) {
+static void reset(growable_array *a)
+{
     if (!a->items && !util_array_init(a, (int)sizeof(const char *)))
         mem_die();
     a->count = 0;
@@ -24,7 +26,8 @@ static void reset(growable_array *a) {
 
 // Adds file when it is a skin image of prefix.
 static void add_file(growable_array *paths, growable_array *names, const char *prefix,
-                     const char *file) {
+                     const char *file)
+{
     if (!str_ends_with(file, ".png") || str_ends_with(file, "_norm.png") ||
         str_ends_with(file, "_spec.png"))
         return;
@@ -46,7 +49,8 @@ static void add_file(growable_array *paths, growable_array *names, const char *p
 }
 
 void skin_list_build_from(growable_array *paths, growable_array *names, const char *prefix,
-                          const char *const *files) {
+                          const char *const *files)
+{
     reset(paths);
     reset(names);
     append_text(paths, nullptr);
@@ -55,24 +59,26 @@ void skin_list_build_from(growable_array *paths, growable_array *names, const ch
         add_file(paths, names, prefix, files[i]);
 }
 
-void skin_list_build(growable_array *paths, growable_array *names, const char *prefix) {
+void skin_list_build(growable_array *paths, growable_array *names, const char *prefix)
+{
     skin_list_build_from(paths, names, prefix, fs_list());
 }
 
-const char *skin_list_path(const skin_list *l, int index) {
+const char *skin_list_path(const skin_list *l, int index)
+{
     const char *const *p = (const char *const *)util_array_at(&l->paths, index);
     return p ? *p : nullptr;
 }
 
-const char *const *skin_list_names(const skin_list *l) {
+const char *const *skin_list_names(const skin_list *l)
+{
     return (const char *const *)l->names.items;
 }
 
-int skin_list_count(const skin_list *l) {
-    return l->names.count;
-}
+int skin_list_count(const skin_list *l) { return l->names.count; }
 
-const char *skin_find_path(const char *prefix, const char *name) {
+const char *skin_find_path(const char *prefix, const char *name)
+{
     if (!prefix || !name || !name[0] || strcmp(name, "default") == 0)
         return nullptr;
     growable_array paths = {}, names = {};

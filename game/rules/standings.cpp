@@ -23,10 +23,7 @@ rider *entry_rider(const standings_entry *e)
     return e->slot >= 0 && e->slot < TRACK_SLOTS ? world_state.slot_riders[e->slot] : nullptr;
 }
 
-rider *leader(void)
-{
-    return race_standings_count > 0 ? entry_rider(&race_standings[0]) : nullptr;
-}
+rider *leader(void) { return race_standings_count > 0 ? entry_rider(&race_standings[0]) : nullptr; }
 
 // Ticks from gate s to gate e of one rider, or -1 when any gate on the way
 // (or either end) is unknown or the time runs backwards.
@@ -127,7 +124,8 @@ int timing_check_finished(rider *r)
         return 0;
     // Laps come from demos, series files and servers: a gate past any int
     // is never reached.
-    int64_t line64 = race.final_lap == 0 ? 0 : (int64_t)f + (int64_t)m * ((int64_t)race.final_lap - 1) - 1;
+    int64_t line64 =
+        race.final_lap == 0 ? 0 : (int64_t)f + (int64_t)m * ((int64_t)race.final_lap - 1) - 1;
     if (line64 > INT32_MAX)
         return 0;
     int final_line = (int)line64;
@@ -195,8 +193,7 @@ void race_update_standings(void)
     if (race.results_final)
         return;
     race_standings_count = race_build_entries(race_standings);
-    util_heap_sort(race_standings, race_standings_count, sizeof(standings_entry),
-                   race_cmp_results);
+    util_heap_sort(race_standings, race_standings_count, sizeof(standings_entry), race_cmp_results);
     const rider *lead = leader();
     int tick = sim_state.tick;
     if (lead && race.half_way_lap >= RACE_NOT_FIXED && tick >= race.length / 2)

@@ -65,7 +65,8 @@ void apply_penalty(standings_entry *e)
     int b = best_lap(r);
     if (b >= 2) {
         // Each whole best lap of penalty costs a lap instead.
-        int u = timing_gate_tick(r, timing_lap_line(b)) - timing_gate_tick(r, timing_lap_line(b - 1));
+        int u =
+            timing_gate_tick(r, timing_lap_line(b)) - timing_gate_tick(r, timing_lap_line(b - 1));
         while (u > 0 && penalty > u && e->gates > current_track.first_lap_count) {
             penalty -= u;
             e->gates -= current_track.normal_lap_count;
@@ -96,8 +97,7 @@ int write_row(stream *s, const standings_entry *e)
     int best = (int)(timing_lap_time(r, b) * 1000);
     return fs_printf(s, "%4s | %12s | %4d | ", rider_number(r), rider_bike_name(r),
                      laps_of_gates(e->gates)) &&
-           write_time(s, total, " | ") && fs_printf(s, "%4d | ", b) &&
-           write_time(s, best, "\r\n");
+           write_time(s, total, " | ") && fs_printf(s, "%4d | ", b) && write_time(s, best, "\r\n");
 }
 
 int write_gates(stream *s, const rider *r)
@@ -141,11 +141,11 @@ int race_cut_penalty(const rider *r)
 
 int race_write_results(stream *s)
 {
-    int ok = fs_printf(s, "Time=%.2f|Laps=%d|Track=%s|Date=%ld\r\n",
-                       (double)(race.length * RACE_STEP), race.laps, race.track_dir,
-                       (long)time(nullptr)) &&
-             fs_printf(s, "%4s | %12s | %4s | %10s | %4s | %10s\r\n", "No.", "Bike", "Laps",
-                       "Total Time", "BLap", "Best Time");
+    int ok =
+        fs_printf(s, "Time=%.2f|Laps=%d|Track=%s|Date=%ld\r\n", (double)(race.length * RACE_STEP),
+                  race.laps, race.track_dir, (long)time(nullptr)) &&
+        fs_printf(s, "%4s | %12s | %4s | %10s | %4s | %10s\r\n", "No.", "Bike", "Laps",
+                  "Total Time", "BLap", "Best Time");
     for (int i = 0; i < race_results_count && ok; i++) {
         const rider *r = entry_rider(&race_results[i]);
         if (r && r->finished)
@@ -159,10 +159,7 @@ int race_write_results(stream *s)
     return ok;
 }
 
-int race_save_results(void)
-{
-    return cfg_save_user_file("results.txt", race_write_results);
-}
+int race_save_results(void) { return cfg_save_user_file("results.txt", race_write_results); }
 
 void race_make_results(void)
 {

@@ -12,10 +12,11 @@
 struct rider;
 
 struct loop_drive {
-  float last_dab;   // the dab channel of the previous step
-  int dab_latch;    // sticky dab state
+    float last_dab; // the dab channel of the previous step
+    int dab_latch;  // sticky dab state
 };
 
 // Applies the channels to r; reverse_steering and sticky_dab are the
 // player's settings.
-void loop_drive_rider(rider *r, const control_channel *ch, loop_drive *d, int reverse_steering, int sticky_dab);
+void loop_drive_rider(rider *r, const control_channel *ch, loop_drive *d, int reverse_steering,
+                      int sticky_dab);

@@ -13,7 +13,7 @@
 #pragma once
 
 enum {
-  LOOP_HISTOGRAM_BUCKETS = 8,
+    LOOP_HISTOGRAM_BUCKETS = 8,
 };
 
 #define LOOP_STEP (1.0 / 128.0)
@@ -22,26 +22,26 @@ enum {
 
 // The wall clock the loop reads; tests pass a fake one.
 struct loop_clock {
-  double (*now)(void *ctx);               // seconds on the platform clock
-  void (*sleep)(void *ctx, double seconds);
-  void *ctx;
+    double (*now)(void *ctx); // seconds on the platform clock
+    void (*sleep)(void *ctx, double seconds);
+    void *ctx;
 };
 
 // How the frame's time step is chosen.
 struct loop_pacing {
-  float lock_fps;   // 0 = off
-  int warp;
-  int connected;    // lock-fps and warp apply only offline
+    float lock_fps; // 0 = off
+    int warp;
+    int connected; // lock-fps and warp apply only offline
 };
 
 struct loop_time {
-  double last_frame;    // wall-clock time of the previous frame
-  double real_time;     // sum of frame steps
-  double sim_time;      // whole fixed steps run
-  double game_clock;    // grows by every frame's (scaled) step
-  double dt_min, dt_max;
-  int histogram[LOOP_HISTOGRAM_BUCKETS]; // frame times: bucket i < step * 2^i
-  int measured;         // frames measured so far
+    double last_frame; // wall-clock time of the previous frame
+    double real_time;  // sum of frame steps
+    double sim_time;   // whole fixed steps run
+    double game_clock; // grows by every frame's (scaled) step
+    double dt_min, dt_max;
+    int histogram[LOOP_HISTOGRAM_BUCKETS]; // frame times: bucket i < step * 2^i
+    int measured;                          // frames measured so far
 };
 
 // --- per frame and per step ---

@@ -8,14 +8,15 @@
 #include "trelvane_data_digest.h"
 #endif
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
 #ifdef TRELVANE_DATA_DIGEST
-  fs_set_game_data_digest(TRELVANE_DATA_DIGEST);
+    fs_set_game_data_digest(TRELVANE_DATA_DIGEST);
 #endif
-  int r = shell_startup(argc, argv);
-  if (r != SHELL_CONTINUE)
-    return r;
-  while (loop_frame())
-    ;
-  return shell_shutdown();
+    int r = shell_startup(argc, argv);
+    if (r != SHELL_CONTINUE)
+        return r;
+    while (loop_frame())
+        ;
+    return shell_shutdown();
 }

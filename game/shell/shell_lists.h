@@ -6,21 +6,21 @@
 #pragma once
 
 enum {
-  SHELL_MAX_TRACK_NAME = 255, // long names are cut to this many bytes
+    SHELL_MAX_TRACK_NAME = 255, // long names are cut to this many bytes
 };
 
 // Track folders and their long names, sorted by long name ignoring case.
 struct track_list {
-  int count;
-  char **dirs;        // directory names ("rabbithill")
-  char **long_names;  // first line of "<dir>/desc", or the directory name
+    int count;
+    char **dirs;       // directory names ("rabbithill")
+    char **long_names; // first line of "<dir>/desc", or the directory name
 };
 
 // Recorded demos under "demos/", in data file order.
 struct demo_list {
-  int count;
-  char **files;          // relative data file names
-  char **display_names;  // file name without folder and extension
+    int count;
+    char **files;         // relative data file names
+    char **display_names; // file name without folder and extension
 };
 
 // Reads the first line of "<dir>/desc" into out (at most cap - 1 bytes, zero

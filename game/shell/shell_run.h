@@ -19,29 +19,29 @@ struct wenk_axis;
 struct wenk_audio;
 
 enum {
-  SHELL_CONTINUE = -1, // start-up finished: run the loop
+    SHELL_CONTINUE = -1, // start-up finished: run the loop
 };
 
 struct shell_run {
-  wenk_window *window;
-  int mode_at_open;        // "video_mode" index the window was opened with
-  wenk_audio *audio;       // null with --nosound or without a device
-  int exit_status;         // what main returns after shutdown
-  loop_state loop;
-  control_table_entry controls[CONTROL_TABLE_ENTRIES + 1];
-  control_channel channels;
-  wenk_axis *cursor_x, *cursor_y; // the menu pointer's axes, or null
-  track_list tracks;
-  demo_list demos;
-  const char *demo_arg;    // the plain argument, or null
-  // The probe's fragment-shader and framebuffer-object capabilities as
-  // found, before the settings switched any off (Advanced Graphics Setup).
-  int probed_fragment_shader, probed_framebuffer_object;
-  int frame_width, frame_height; // client size of the last frame drawn
-  float frame_time_min, frame_time_max; // seconds, since the HUD last showed them
-  unsigned hud_tach, hud_shifter, hud_pitboard; // HUD images, 0 = none
-  unsigned screenshot_next; // 0 until the first screenshot
-  int gate_kinds[TRACK_SLOTS]; // the line-up the races start with (warp rotates it)
+    wenk_window *window;
+    int mode_at_open;  // "video_mode" index the window was opened with
+    wenk_audio *audio; // null with --nosound or without a device
+    int exit_status;   // what main returns after shutdown
+    loop_state loop;
+    control_table_entry controls[CONTROL_TABLE_ENTRIES + 1];
+    control_channel channels;
+    wenk_axis *cursor_x, *cursor_y; // the menu pointer's axes, or null
+    track_list tracks;
+    demo_list demos;
+    const char *demo_arg; // the plain argument, or null
+    // The probe's fragment-shader and framebuffer-object capabilities as
+    // found, before the settings switched any off (Advanced Graphics Setup).
+    int probed_fragment_shader, probed_framebuffer_object;
+    int frame_width, frame_height;                // client size of the last frame drawn
+    float frame_time_min, frame_time_max;         // seconds, since the HUD last showed them
+    unsigned hud_tach, hud_shifter, hud_pitboard; // HUD images, 0 = none
+    unsigned screenshot_next;                     // 0 until the first screenshot
+    int gate_kinds[TRACK_SLOTS]; // the line-up the races start with (warp rotates it)
 };
 
 extern shell_run shell;

@@ -11,11 +11,11 @@
 
 enum {
     CONSOLE_HISTORY_ENTRIES = 100,
-    CONSOLE_ENTRY_SIZE = 120,     // bytes per history entry
-    CONSOLE_FIELD_CAP = 119,      // characters of the input field
-    CONSOLE_SHOWN = 50,           // ring lines on the page
-    CONSOLE_SCROLL_MAX = 950,     // 1000 ring lines - 50 shown
-    CONSOLE_NAME_MAX = 255,       // longest demo name with its extension
+    CONSOLE_ENTRY_SIZE = 120, // bytes per history entry
+    CONSOLE_FIELD_CAP = 119,  // characters of the input field
+    CONSOLE_SHOWN = 50,       // ring lines on the page
+    CONSOLE_SCROLL_MAX = 950, // 1000 ring lines - 50 shown
+    CONSOLE_NAME_MAX = 255,   // longest demo name with its extension
 };
 
 #define CONSOLE_CHAT_INTERVAL 2.0 // seconds between chat lines
@@ -23,14 +23,14 @@ enum {
 // Entry 0 is the line being edited, 1.. the accepted lines, latest first.
 struct console_history_table {
     char entries[CONSOLE_HISTORY_ENTRIES][CONSOLE_ENTRY_SIZE];
-    int count;     // used entries, 1..100
-    int position;  // entry the field shows, 0..count-1
+    int count;    // used entries, 1..100
+    int position; // entry the field shows, 0..count-1
 };
 
 extern console_history_table console_history;
 extern setting_text console_field;
-extern int console_scroll;        // lines scrolled back, 0..950
-extern double console_last_chat_time;     // game clock of the last accepted chat line
+extern int console_scroll;            // lines scrolled back, 0..950
+extern double console_last_chat_time; // game clock of the last accepted chat line
 
 // --- lifetime ---
 // Empties the history, field and scroll and forgets the last chat time.

@@ -13,9 +13,9 @@
 #include "game/rules/setup.h"
 #include "game/ui/menu_hooks.h"
 #include "net/net.h"
-#include "view/scene.h"
 #include "sim/rider_controls.h"
 #include "view/engine_sound.h"
+#include "view/scene.h"
 #include "view/view.h"
 
 enum { WHOLE, PREFIX };
@@ -26,12 +26,14 @@ struct console_command {
     int (*run)(const char *args);
 };
 
-static int cmd_savetrackinfo(const char *) {
+static int cmd_savetrackinfo(const char *)
+{
     console_save_trackinfo();
     return 1;
 }
 
-static int cmd_renderstats(const char *) {
+static int cmd_renderstats(const char *)
+{
     menu_hook.render_stats_on();
     // The ground's counts and maxima are the terrain record's: they stay.
     render_stats kept = scene_stats;
@@ -43,25 +45,29 @@ static int cmd_renderstats(const char *) {
     return 1;
 }
 
-static int cmd_togglespy(const char *) {
+static int cmd_togglespy(const char *)
+{
     cfg_spy = !cfg_spy;
     util_console_print(cfg_spy ? "Spy mode ON" : "Spy mode OFF");
     return 1;
 }
 
-static int cmd_bbopt(const char *args) {
+static int cmd_bbopt(const char *args)
+{
     int n;
     if (sscanf(args, "%d", &n) == 1)
         cfg_billboard_optimize_lookahead = n;
     char text[64];
-    snprintf(text, sizeof text, "Billboard optimization window is now %d", cfg_billboard_optimize_lookahead);
+    snprintf(text, sizeof text, "Billboard optimization window is now %d",
+             cfg_billboard_optimize_lookahead);
     util_console_print(text);
     return 1;
 }
 
 // Fills the viewed rider's exhaust pipe table: length, spread, gain and the
 // band range, each defaulting by bike class.
-static int cmd_pipe(const char *args) {
+static int cmd_pipe(const char *args)
+{
     int local;
     rider *r = race_viewed_rider(&local);
     engine_sound *snd = r ? race_slots.sound[race.viewed_slot] : nullptr;
@@ -69,7 +75,8 @@ static int cmd_pipe(const char *args) {
         return 0;
     const char *bike_class = rider_bike_class(r);
     int four = bike_class && (strcmp(bike_class, "250f") == 0 || strcmp(bike_class, "450f") == 0);
-    float length = four ? 5.0f : 1.75f, spread = four ? 0.918207f : 0.3f, gain = four ? -0.85f : -0.75f;
+    float length = four ? 5.0f : 1.75f, spread = four ? 0.918207f : 0.3f,
+          gain = four ? -0.85f : -0.75f;
     int first = 0, last = 15;
     sscanf(args, "%f %f %f %d %d", &length, &spread, &gain, &first, &last);
     enginesnd_pipe_table(&snd->profile, length, spread, gain, first, last);
@@ -77,7 +84,8 @@ static int cmd_pipe(const char *args) {
     return 1;
 }
 
-static int cmd_namedemo(const char *args) {
+static int cmd_namedemo(const char *args)
+{
     if (!demo_recording() || race.time_trial) {
         util_console_print("Not currently recording a demo");
         return 1;
@@ -96,7 +104,8 @@ static int cmd_namedemo(const char *args) {
     snprintf(name, sizeof name, "%.*s%s", (int)n, args, extension ? ".qzdemo" : "");
     // The recording is renamed inside the demos folder: no folders, no
     // hidden or empty names.
-    if (name[0] == '.' || strchr(name, '/') || strchr(name, '\\') || !str_ends_with(name, ".qzdemo")) {
+    if (name[0] == '.' || strchr(name, '/') || strchr(name, '\\') ||
+        !str_ends_with(name, ".qzdemo")) {
         util_console_print("Bad demo name");
         return 1;
     }
@@ -105,7 +114,8 @@ static int cmd_namedemo(const char *args) {
     return 1;
 }
 
-static int cmd_camangle(const char *args) {
+static int cmd_camangle(const char *args)
+{
     int local;
     if (!race_viewed_rider(&local))
         return 0;
@@ -121,12 +131,15 @@ static int cmd_camangle(const char *args) {
     return 1;
 }
 
-static int cmd_fov(const char *args) {
-    util_console_print(widget_slider_set_from_text(&cfg_fov, args) ? "fov set" : "Usage: fov <degrees>");
+static int cmd_fov(const char *args)
+{
+    util_console_print(widget_slider_set_from_text(&cfg_fov, args) ? "fov set"
+                                                                   : "Usage: fov <degrees>");
     return 1;
 }
 
-static int cmd_fpshist(const char *) {
+static int cmd_fpshist(const char *)
+{
     char text[256] = "";
     int used = 0;
     int buckets = 0;
@@ -139,14 +152,16 @@ static int cmd_fpshist(const char *) {
     return 1;
 }
 
-static int cmd_forcereload(const char *) {
+static int cmd_forcereload(const char *)
+{
     race.force_reload = 1;
     util_console_print("Track will be reloaded on next restart");
     return 1;
 }
 
 // The argument without the white space around it; 0 when it does not fit.
-static int file_argument(const char *args, char *out, size_t cap) {
+static int file_argument(const char *args, char *out, size_t cap)
+{
     while (isspace((unsigned char)*args))
         args++;
     size_t n = strlen(args);
@@ -161,7 +176,8 @@ static int file_argument(const char *args, char *out, size_t cap) {
 
 // Both setup commands go through the setup files, which keep every name
 // inside the setups folder and save through a temporary file.
-static int cmd_readsetup(const char *args) {
+static int cmd_readsetup(const char *args)
+{
     char name[1024];
     int ok = file_argument(args, name, sizeof name) && setup_file_read(name);
     util_console_print(ok ? "Setup updated" : "Error reading setup");
@@ -174,7 +190,8 @@ static int cmd_readsetup(const char *args) {
     return 1;
 }
 
-static int cmd_writesetup(const char *args) {
+static int cmd_writesetup(const char *args)
+{
     char name[1024];
     int ok = file_argument(args, name, sizeof name) && setup_file_write(name);
     util_console_print(ok ? "Setup written" : "Error writing setup");
@@ -196,7 +213,8 @@ static const console_command commands[] = {
     {"writesetup", PREFIX, cmd_writesetup},
 };
 
-static int run_command(const char *rest) {
+static int run_command(const char *rest)
+{
     for (const console_command &c : commands) {
         size_t n = strlen(c.name);
         if (c.match == WHOLE ? strcmp(rest, c.name) == 0 : strncmp(rest, c.name, n) == 0)
@@ -205,7 +223,8 @@ static int run_command(const char *rest) {
     return 0;
 }
 
-static int chat(const char *line) {
+static int chat(const char *line)
+{
     double now = menu_hook.game_clock();
     if (now <= console_last_chat_time + CONSOLE_CHAT_INTERVAL) {
         util_console_print("No one likes a spammer");
@@ -218,7 +237,8 @@ static int chat(const char *line) {
     return 1;
 }
 
-int console_execute(const char *line) {
+int console_execute(const char *line)
+{
     if (line[0] == '/' || line[0] == '\\')
         return run_command(line + 1);
     return chat(line);

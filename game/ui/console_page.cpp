@@ -20,11 +20,10 @@ double console_last_chat_time;
 
 static widget_rect *const rows[] = {&console_field.rect, nullptr};
 
-widget_rect *const *console_rows(void) {
-    return rows;
-}
+widget_rect *const *console_rows(void) { return rows; }
 
-void console_reset(void) {
+void console_reset(void)
+{
     memset(&console_history, 0, sizeof console_history);
     console_history.count = 1;
     memset(field_buffer, 0, sizeof field_buffer);
@@ -33,12 +32,14 @@ void console_reset(void) {
     console_last_chat_time = 0;
 }
 
-int console_ring_line(int i) {
+int console_ring_line(int i)
+{
     int line = util_console.next - CONSOLE_SHOWN - console_scroll + i;
     return line < 0 ? line + CONSOLE_LINES : line;
 }
 
-void console_draw(void) {
+void console_draw(void)
+{
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     widget_shade_view(0, 0, 0, 0.75f);
@@ -50,7 +51,8 @@ void console_draw(void) {
         if (i > 0)
             widget_translate(&c, 0, -1);
         if (i == CONSOLE_SHOWN - 1 && console_scroll > 0) {
-            text_draw_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, CONSOLE_WIDTH, "^    ^    ^    ^    ^");
+            text_draw_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, CONSOLE_WIDTH,
+                                       "^    ^    ^    ^    ^");
             continue;
         }
         text_draw_shadowed(0.75f, 0.75f, 0.75f, 1, util_console.lines[console_ring_line(i)]);
@@ -60,18 +62,21 @@ void console_draw(void) {
     widget_end();
 }
 
-static void field_take(const char *text) {
+static void field_take(const char *text)
+{
     widget_textfield_set(&console_field, text);
     console_field.cursor = (int)strlen(console_field.buffer);
 }
 
-static void keep_field(void) {
+static void keep_field(void)
+{
     char *e = console_history.entries[console_history.position];
     memcpy(e, console_field.buffer, CONSOLE_ENTRY_SIZE - 1);
     e[CONSOLE_ENTRY_SIZE - 1] = 0;
 }
 
-static void accept_line(void) {
+static void accept_line(void)
+{
     console_history_table &h = console_history;
     memcpy(h.entries[0], console_field.buffer, CONSOLE_ENTRY_SIZE - 1);
     h.entries[0][CONSOLE_ENTRY_SIZE - 1] = 0;
@@ -84,7 +89,8 @@ static void accept_line(void) {
     console_field.cursor = 0;
 }
 
-void console_handle_key(int key) {
+void console_handle_key(int key)
+{
     console_history_table &h = console_history;
     if (key != 0 && (key == widget_keys.enter || key == widget_keys.keypad_enter)) {
         // The field is run from a copy: a command may print, and nothing
@@ -102,7 +108,8 @@ void console_handle_key(int key) {
         h.position = h.position - 1 < 0 ? 0 : h.position - 1;
         field_take(h.entries[h.position]);
     } else if (key != 0 && key == widget_keys.page_up) {
-        console_scroll = console_scroll + 1 > CONSOLE_SCROLL_MAX ? CONSOLE_SCROLL_MAX : console_scroll + 1;
+        console_scroll =
+            console_scroll + 1 > CONSOLE_SCROLL_MAX ? CONSOLE_SCROLL_MAX : console_scroll + 1;
     } else if (key != 0 && key == widget_keys.page_down) {
         console_scroll = console_scroll - 1 < 0 ? 0 : console_scroll - 1;
     } else

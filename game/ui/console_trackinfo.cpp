@@ -9,10 +9,12 @@
 #include "game/rules/race.h"
 #include "terrain/track.h"
 
-static int write_trackinfo(stream *s) {
+static int write_trackinfo(stream *s)
+{
     // The track list's long name (the game's), else the folder itself.
     char long_name[RACE_TRACK_NAME];
-    if (!track_hook.track_long_name || !track_hook.track_long_name(race.track_dir, long_name, sizeof long_name))
+    if (!track_hook.track_long_name ||
+        !track_hook.track_long_name(race.track_dir, long_name, sizeof long_name))
         snprintf(long_name, sizeof long_name, "%s", race.track_dir);
     int ok = fs_printf(s, "dir=%s\n", race.track_dir);
     ok = ok && fs_printf(s, "longname=%s\n", long_name);
@@ -25,7 +27,8 @@ static int write_trackinfo(stream *s) {
     return ok && fs_printf(s, "\n");
 }
 
-int console_save_trackinfo(void) {
+int console_save_trackinfo(void)
+{
     if (!race.loaded || !race.track_dir[0])
         return 0;
     // The directory name becomes a file name in the per-user folder.

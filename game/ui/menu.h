@@ -32,8 +32,8 @@ enum {
     MENU_CONSOLE = 16,
     MENU_EXIT = 18,
     MENU_MAIN_ROWS = 9,
-    MENU_PAGE_ROWS = 20,   // entries per page of a paged list
-    MENU_GATE_ROWS = 40,   // Gate 1..40 on New Race
+    MENU_PAGE_ROWS = 20, // entries per page of a paged list
+    MENU_GATE_ROWS = 40, // Gate 1..40 on New Race
 };
 
 #define MENU_LIST_WIDTH 41.99667f
@@ -42,20 +42,20 @@ enum {
 struct chooser_state {
     const char *title;
     setting_choice *target;
-    void (*callback)(int index);   // given the chosen entry's index
-    int return_to;                 // screen opened again when done
+    void (*callback)(int index); // given the chosen entry's index
+    int return_to;               // screen opened again when done
     int page;
     widget_item rows[MENU_PAGE_ROWS];
 };
 
 struct menu_state {
-    int open;        // screen id, MENU_NONE when no menu is open
-    int row;         // highlighted row
-    int changed;     // the open screen changed this frame: keys are ignored
-    int quit;        // set by the exit screen; the loop ends the program
-    int last_seen;   // the screen the routing saw last
+    int open;      // screen id, MENU_NONE when no menu is open
+    int row;       // highlighted row
+    int changed;   // the open screen changed this frame: keys are ignored
+    int quit;      // set by the exit screen; the loop ends the program
+    int last_seen; // the screen the routing saw last
     chooser_state chooser;
-    control_binding *capture;   // the binding being captured, or null
+    control_binding *capture;    // the binding being captured, or null
     int server_history_position; // Server field's place in the history, -1 none
 };
 
@@ -101,7 +101,8 @@ widget_rect *const *menu_rows_main(void);
 void menu_draw_exit(void);
 // The common page frame: backdrop, 32-line layout, title and the back item
 // on row 0; the caller draws further rows and calls widget_end.
-void menu_page_begin(const char *title, widget_item *back, widget_cursor *cursor, widget_scale *scale);
+void menu_page_begin(const char *title, widget_item *back, widget_cursor *cursor,
+                     widget_scale *scale);
 // Row movement of a paged list whose entries are rows first..first+19 with
 // Prev Page above and Next Page below; left = entries on this page and
 // after. Moves that land on empty rows keep going; clamped to 0..first+20.

@@ -18,10 +18,30 @@
 #define HALF 20.333334f
 
 enum {
-    BS_SUSPENSION = 1, BS_STABILITY_PAGE, BS_BIKE, BS_NAME, BS_NUMBER, BS_GEAR, BS_HELMET, BS_BIKE_GFX,
-    BS_WHEEL_GFX, BS_STABILITY, BS_CLUTCH, BS_LAST_SLIDER = BS_CLUTCH + 3, BS_ARCADE, BS_FRONT_BRAKE,
-    BS_REAR_BRAKE, BS_WHEELIES, BS_AUTO_SHIFT, BS_AUTO_DAB, BS_STICKY, BS_REVERSED, BS_LEAN, BS_LAST = BS_LEAN,
-    SUSPENSION_ROWS = 16, STABILITY_ROWS = SETUP_STABILITY_ROWS,
+    BS_SUSPENSION = 1,
+    BS_STABILITY_PAGE,
+    BS_BIKE,
+    BS_NAME,
+    BS_NUMBER,
+    BS_GEAR,
+    BS_HELMET,
+    BS_BIKE_GFX,
+    BS_WHEEL_GFX,
+    BS_STABILITY,
+    BS_CLUTCH,
+    BS_LAST_SLIDER = BS_CLUTCH + 3,
+    BS_ARCADE,
+    BS_FRONT_BRAKE,
+    BS_REAR_BRAKE,
+    BS_WHEELIES,
+    BS_AUTO_SHIFT,
+    BS_AUTO_DAB,
+    BS_STICKY,
+    BS_REVERSED,
+    BS_LEAN,
+    BS_LAST = BS_LEAN,
+    SUSPENSION_ROWS = 16,
+    STABILITY_ROWS = SETUP_STABILITY_ROWS,
 };
 
 static widget_item bs_back = {"Back to Main Menu", {-1, -1, -1, -1}};
@@ -29,28 +49,41 @@ static widget_item bs_suspension = {"Suspension and Gearing", {-1, -1, -1, -1}};
 static widget_item bs_stability = {"Advanced Stability Setup", {-1, -1, -1, -1}};
 static widget_item sub_back = {"Back to Bike Setup Menu", {-1, -1, -1, -1}};
 
-static setting_choice *const skin_rows[4] = {&setup_rider_texture, &setup_head_texture, &setup_bike_texture,
-                                             &setup_wheel_texture};
-static const char *const skin_titles[4] = {"Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics",
-                                           "Choose Wheel Graphics"};
-static setting_slider *const bs_sliders[5] = {&setup_stability, &setup_auto_clutch_rpms, &setup_brake_torque,
-                                              &setup_rear_brake_torque, &setup_max_dab_speed};
-static setting_choice *const bs_choices[9] = {&setup_arcade, &setup_front_brake, &setup_rear_brake,
-                                              &setup_stop_wheelies, &setup_auto_shift, &setup_auto_dab,
-                                              &setup_sticky_dab, &setup_reverse_steering, &setup_lean_indicator};
+static setting_choice *const skin_rows[4] = {&setup_rider_texture, &setup_head_texture,
+                                             &setup_bike_texture, &setup_wheel_texture};
+static const char *const skin_titles[4] = {"Choose Riding Gear", "Choose Helmet",
+                                           "Choose Bike Graphics", "Choose Wheel Graphics"};
+static setting_slider *const bs_sliders[5] = {&setup_stability, &setup_auto_clutch_rpms,
+                                              &setup_brake_torque, &setup_rear_brake_torque,
+                                              &setup_max_dab_speed};
+static setting_choice *const bs_choices[9] = {
+    &setup_arcade,        &setup_front_brake,      &setup_rear_brake,
+    &setup_stop_wheelies, &setup_auto_shift,       &setup_auto_dab,
+    &setup_sticky_dab,    &setup_reverse_steering, &setup_lean_indicator};
 
 static setting_slider *const suspension[SUSPENSION_ROWS] = {
-    &setup_fork_compression_adjustment, &setup_fork_rebound_adjustment, &setup_fork_spring_rate_adjustment,
-    &setup_fork_preload_adjustment, &setup_fork_oil_level_adjustment, &setup_shock_compression_adjustment,
-    &setup_shock_rebound_adjustment, &setup_shock_spring_rate_adjustment, &setup_shock_preload_adjustment,
-    &setup_front_sprocket_adjustment, &setup_rear_sprocket_adjustment, &setup_rider_yspring,
-    &setup_rider_ydamping, &setup_rider_zspring, &setup_rider_zdamping, &setup_rider_mass_distribution,
+    &setup_fork_compression_adjustment,
+    &setup_fork_rebound_adjustment,
+    &setup_fork_spring_rate_adjustment,
+    &setup_fork_preload_adjustment,
+    &setup_fork_oil_level_adjustment,
+    &setup_shock_compression_adjustment,
+    &setup_shock_rebound_adjustment,
+    &setup_shock_spring_rate_adjustment,
+    &setup_shock_preload_adjustment,
+    &setup_front_sprocket_adjustment,
+    &setup_rear_sprocket_adjustment,
+    &setup_rider_yspring,
+    &setup_rider_ydamping,
+    &setup_rider_zspring,
+    &setup_rider_zdamping,
+    &setup_rider_mass_distribution,
 };
 
 struct stability_row {
     setting_slider *slider;
     void (*set)(rider *r, float v);
-    float scale;   // the setter's unit per slider unit
+    float scale; // the setter's unit per slider unit
 };
 
 static const stability_row stability[STABILITY_ROWS] = {
@@ -69,13 +102,15 @@ static const stability_row stability[STABILITY_ROWS] = {
 };
 
 // The player's rider while it is the viewed one, else null.
-static rider *local_rider(void) {
+static rider *local_rider(void)
+{
     int local = 0;
     rider *r = race_viewed_rider(&local);
     return r && local ? r : nullptr;
 }
 
-static void apply_setup(void) {
+static void apply_setup(void)
+{
     if (rider *r = local_rider())
         setup_apply_to_rider(r);
     else
@@ -86,9 +121,10 @@ static widget_rect *bs_rows[BS_LAST + 2];
 static widget_rect *susp_rows[SUSPENSION_ROWS + 2];
 static widget_rect *stab_rows[STABILITY_ROWS + 2];
 
-widget_rect *const *menu_rows_bike_setup(void) {
-    widget_rect *head[] = {&bs_back.rect, &bs_suspension.rect, &bs_stability.rect, &setup_bike.rect,
-                           &setup_name.rect, &setup_number.rect};
+widget_rect *const *menu_rows_bike_setup(void)
+{
+    widget_rect *head[] = {&bs_back.rect,    &bs_suspension.rect, &bs_stability.rect,
+                           &setup_bike.rect, &setup_name.rect,    &setup_number.rect};
     int n = 0;
     for (widget_rect *r : head)
         bs_rows[n++] = r;
@@ -102,7 +138,8 @@ widget_rect *const *menu_rows_bike_setup(void) {
     return bs_rows;
 }
 
-widget_rect *const *menu_rows_suspension(void) {
+widget_rect *const *menu_rows_suspension(void)
+{
     susp_rows[0] = &sub_back.rect;
     for (int i = 0; i < SUSPENSION_ROWS; i++)
         susp_rows[1 + i] = &suspension[i]->rect;
@@ -110,7 +147,8 @@ widget_rect *const *menu_rows_suspension(void) {
     return susp_rows;
 }
 
-widget_rect *const *menu_rows_stability(void) {
+widget_rect *const *menu_rows_stability(void)
+{
     stab_rows[0] = &sub_back.rect;
     for (int i = 0; i < STABILITY_ROWS; i++)
         stab_rows[1 + i] = &stability[i].slider->rect;
@@ -118,7 +156,8 @@ widget_rect *const *menu_rows_stability(void) {
     return stab_rows;
 }
 
-void menu_draw_bike_setup(void) {
+void menu_draw_bike_setup(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_page_begin("Bike Setup", &bs_back, &c, &s);
@@ -156,12 +195,15 @@ void menu_draw_bike_setup(void) {
     widget_end();
 }
 
-static int opens_chooser(int key, const widget_rect *r) {
-    return (key != 0 && (key == widget_keys.enter || key == widget_keys.keypad_enter || key == WIDGET_KEY_SPACE)) ||
+static int opens_chooser(int key, const widget_rect *r)
+{
+    return (key != 0 && (key == widget_keys.enter || key == widget_keys.keypad_enter ||
+                         key == WIDGET_KEY_SPACE)) ||
            (key == widget_keys.cursor_left && widget_mouse_inside(r));
 }
 
-void menu_chooser_set_bike(int index) {
+void menu_chooser_set_bike(int index)
+{
     if (index == setup_bike.index || index < 0 || index >= setup_bike.count)
         return;
     setup_bike.index = index;
@@ -170,7 +212,8 @@ void menu_chooser_set_bike(int index) {
 }
 
 // The assists the rider reads outside the setup record.
-static void apply_choice(int row) {
+static void apply_choice(int row)
+{
     rider *r = local_rider();
     if (!r)
         return;
@@ -179,14 +222,17 @@ static void apply_choice(int row) {
     case BS_ARCADE: rider_set_arcade(r, rider_arcade_forbidden ? 0 : setup_arcade.index); break;
     case BS_FRONT_BRAKE: rider_set_front_antilock(r, setup_front_brake.index); break;
     case BS_REAR_BRAKE: rider_set_rear_antilock(r, setup_rear_brake.index); break;
-    case BS_WHEELIES: rider_set_stop_wheelies(r, wheelie_modes[setup_stop_wheelies.index % 3]); break;
+    case BS_WHEELIES:
+        rider_set_stop_wheelies(r, wheelie_modes[setup_stop_wheelies.index % 3]);
+        break;
     case BS_AUTO_SHIFT: rider_set_auto_shift(r, setup_auto_shift.index); break;
     case BS_AUTO_DAB: rider_set_auto_dab(r, setup_auto_dab.index); break;
     default: break;
     }
 }
 
-static void stability_key(int key) {
+static void stability_key(int key)
+{
     if (key == '*') {
         menu_open(MENU_STABILITY);
         return;
@@ -199,7 +245,8 @@ static void stability_key(int key) {
     apply_setup();
 }
 
-void menu_key_bike_setup(int key) {
+void menu_key_bike_setup(int key)
+{
     if (menu_move_row(key, 0, BS_LAST))
         return;
     int row = menu.row;
@@ -242,7 +289,8 @@ void menu_key_bike_setup(int key) {
 }
 
 // The physical value a suspension slider stands for on the chosen bike.
-static int suspension_readout(int i, const bike_info *b, char *out, int cap) {
+static int suspension_readout(int i, const bike_info *b, char *out, int cap)
+{
     float v = (float)suspension[i]->value;
     switch (i) {
     case 2: return snprintf(out, cap, "%.3f kg/mm", bike_info_fork_spring_rate(b, v * 0.01f));
@@ -256,7 +304,8 @@ static int suspension_readout(int i, const bike_info *b, char *out, int cap) {
     }
 }
 
-void menu_draw_suspension(void) {
+void menu_draw_suspension(void)
+{
     widget_cursor c;
     widget_scale s;
     const bike_info *b = bike_info_lookup(cfg_choice_name(&setup_bike));
@@ -274,7 +323,8 @@ void menu_draw_suspension(void) {
     widget_end();
 }
 
-void menu_key_suspension(int key) {
+void menu_key_suspension(int key)
+{
     if (menu_move_row(key, 0, SUSPENSION_ROWS))
         return;
     if (menu.row == 0) {
@@ -284,7 +334,8 @@ void menu_key_suspension(int key) {
         apply_setup();
 }
 
-void menu_draw_stability(void) {
+void menu_draw_stability(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_page_begin("Advanced Stability Setup", &sub_back, &c, &s);
@@ -296,7 +347,8 @@ void menu_draw_stability(void) {
     widget_end();
 }
 
-void menu_key_stability(int key) {
+void menu_key_stability(int key)
+{
     if (menu_move_row(key, 0, STABILITY_ROWS))
         return;
     if (menu.row == 0) {

@@ -8,17 +8,20 @@ static widget_rect *rows[MENU_PAGE_ROWS + 4];
 
 enum { FIRST_ENTRY = 2, NEXT_ROW = FIRST_ENTRY + MENU_PAGE_ROWS };
 
-static int entry_count(void) {
+static int entry_count(void)
+{
     const chooser_state &ch = menu.chooser;
     return ch.target ? ch.target->count : 0;
 }
 
-static int last_page(void) {
+static int last_page(void)
+{
     int last = (entry_count() + MENU_PAGE_ROWS - 1) / MENU_PAGE_ROWS - 1;
     return last > 0 ? last : 0;
 }
 
-static void fill_rows(void) {
+static void fill_rows(void)
+{
     chooser_state &ch = menu.chooser;
     for (int i = 0; i < MENU_PAGE_ROWS; i++) {
         int k = ch.page * MENU_PAGE_ROWS + i;
@@ -26,7 +29,8 @@ static void fill_rows(void) {
     }
 }
 
-widget_rect *const *menu_rows_chooser(void) {
+widget_rect *const *menu_rows_chooser(void)
+{
     rows[0] = &cancel_item.rect;
     rows[1] = &prev_item.rect;
     for (int i = 0; i < MENU_PAGE_ROWS; i++)
@@ -36,7 +40,8 @@ widget_rect *const *menu_rows_chooser(void) {
     return rows;
 }
 
-void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index)) {
+void menu_chooser_open(const char *title, setting_choice *target, void (*callback)(int index))
+{
     chooser_state &ch = menu.chooser;
     ch.title = title;
     ch.target = target;
@@ -47,7 +52,8 @@ void menu_chooser_open(const char *title, setting_choice *target, void (*callbac
     menu_open(MENU_CHOOSER);
 }
 
-void menu_chooser_set_choice(int index) {
+void menu_chooser_set_choice(int index)
+{
     setting_choice *t = menu.chooser.target;
     if (t && index >= 0 && index < t->count)
         t->index = index;
@@ -55,7 +61,8 @@ void menu_chooser_set_choice(int index) {
 
 // Prev Page, b lower the list rows at 1 + 2b, then Next Page.
 void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *next, int first_row,
-                          widget_cursor *c, const widget_scale *s) {
+                          widget_cursor *c, const widget_scale *s)
+{
     const float pitch = 1 + 2 * WIDGET_BORDER;
     if (prev)
         widget_draw_item(prev, menu.row == first_row - 1, c, s, MENU_LIST_WIDTH, 0);
@@ -63,7 +70,8 @@ void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *
     for (int i = 0; i < MENU_PAGE_ROWS; i++) {
         widget_translate(c, 0, -pitch);
         if (entries[i].label)
-            widget_draw_list_row(&entries[i], menu.row == first_row + i, c, s, MENU_LIST_WIDTH, 0, i);
+            widget_draw_list_row(&entries[i], menu.row == first_row + i, c, s, MENU_LIST_WIDTH, 0,
+                                 i);
         else
             widget_rect_clear(&entries[i].rect);
     }
@@ -72,7 +80,8 @@ void menu_draw_paged_list(widget_item *prev, widget_item *entries, widget_item *
         widget_draw_item(next, menu.row == first_row + MENU_PAGE_ROWS, c, s, MENU_LIST_WIDTH, 0);
 }
 
-void menu_draw_chooser(void) {
+void menu_draw_chooser(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_page_begin(menu.chooser.title ? menu.chooser.title : "", &cancel_item, &c, &s);
@@ -81,7 +90,8 @@ void menu_draw_chooser(void) {
     widget_end();
 }
 
-void menu_key_chooser(int key) {
+void menu_key_chooser(int key)
+{
     chooser_state &ch = menu.chooser;
     menu_move_paged(key, FIRST_ENTRY, entry_count() - ch.page * MENU_PAGE_ROWS);
     int row = menu.row;

@@ -3,8 +3,8 @@
 
 #include <GL/gl.h>
 #include <math.h>
-#include <stdlib.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/util_alloc.h"
@@ -22,7 +22,8 @@ static const char **watched_names;
 static wenk_axis **watched;
 static int watched_count;
 
-widget_rect *const *menu_rows_controls(void) {
+widget_rect *const *menu_rows_controls(void)
+{
     rows[0] = &back_item.rect;
     for (int i = 0; i < CFG_BINDINGS; i++)
         rows[1 + i] = &cfg_bindings[i].rect;
@@ -30,8 +31,9 @@ widget_rect *const *menu_rows_controls(void) {
     return rows;
 }
 
-void menu_draw_binding_row(control_binding *b, int highlighted, const widget_cursor *c, const widget_scale *s,
-                           float width, float split) {
+void menu_draw_binding_row(control_binding *b, int highlighted, const widget_cursor *c,
+                           const widget_scale *s, float width, float split)
+{
     const widget_colour_pair &l = widget_colours[WIDGET_LABEL];
     const widget_colour_pair &i = widget_colours[highlighted ? WIDGET_ITEM_HIGH : WIDGET_ITEM];
     char text[300];
@@ -40,7 +42,8 @@ void menu_draw_binding_row(control_binding *b, int highlighted, const widget_cur
     else if (b->key_name)
         snprintf(text, sizeof text, "%.290s", b->key_name);
     else if (b->axis_name)
-        snprintf(text, sizeof text, "%.270s %s", b->axis_name, b->axis_high >= 0 ? "(Positive)" : "(Negative)");
+        snprintf(text, sizeof text, "%.270s %s", b->axis_name,
+                 b->axis_high >= 0 ? "(Positive)" : "(Negative)");
     else
         strcpy(text, "None");
     widget_row_rect(c, s, width, &b->rect);
@@ -51,7 +54,8 @@ void menu_draw_binding_row(control_binding *b, int highlighted, const widget_cur
     glPopMatrix();
 }
 
-void menu_draw_controls(void) {
+void menu_draw_controls(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_page_begin("Customize Controls", &back_item, &c, &s);
@@ -63,7 +67,8 @@ void menu_draw_controls(void) {
     widget_end();
 }
 
-void menu_key_controls(int key) {
+void menu_key_controls(int key)
+{
     if (menu_move_row(key, 0, CFG_BINDINGS))
         return;
     if (menu.row == 0) {
@@ -78,7 +83,8 @@ void menu_key_controls(int key) {
         menu_binding_capture_start(b);
 }
 
-static void capture_end(void) {
+static void capture_end(void)
+{
     for (int i = 0; i < watched_count; i++)
         if (watched[i])
             wenk_axis_close(watched[i]);
@@ -91,12 +97,14 @@ static void capture_end(void) {
         wenk_log("Done watching pots\n");
 }
 
-void menu_capture_cancel(void) {
+void menu_capture_cancel(void)
+{
     if (menu.capture)
         capture_end();
 }
 
-void menu_binding_capture_start(control_binding *b) {
+void menu_binding_capture_start(control_binding *b)
+{
     if (menu.capture)
         capture_end();
     menu.capture = b;
@@ -124,7 +132,8 @@ void menu_binding_capture_start(control_binding *b) {
     }
 }
 
-int menu_capture_key(int key) {
+int menu_capture_key(int key)
+{
     control_binding *b = menu.capture;
     if (!b)
         return 0;
@@ -145,7 +154,8 @@ int menu_capture_key(int key) {
     return 1;
 }
 
-int menu_capture_pick_axis(const int *readings, int count) {
+int menu_capture_pick_axis(const int *readings, int count)
+{
     int best = -1;
     float best_value = 0.5f;
     for (int i = 0; i < count; i++) {
@@ -158,7 +168,8 @@ int menu_capture_pick_axis(const int *readings, int count) {
     return best;
 }
 
-void menu_capture_poll_axes(void) {
+void menu_capture_poll_axes(void)
+{
     control_binding *b = menu.capture;
     if (!b || !watched_count)
         return;

@@ -13,9 +13,7 @@ struct menu_screen {
     widget_rect *const *(*rows)(void);
 };
 
-static void exit_key(int) {
-    menu.quit = 1;
-}
+static void exit_key(int) { menu.quit = 1; }
 
 static const menu_screen screens[] = {
     {MENU_MAIN, menu_draw_main, menu_key_main, menu_rows_main},
@@ -31,40 +29,41 @@ static const menu_screen screens[] = {
     {MENU_MULTIPLAYER, menu_draw_multiplayer, menu_key_multiplayer, menu_rows_multiplayer},
     {MENU_CONTROLS, menu_draw_controls, menu_key_controls, menu_rows_controls},
     {MENU_GRAPHICS, menu_draw_graphics_sound, menu_key_graphics_sound, menu_rows_graphics_sound},
-    {MENU_ADVANCED_GRAPHICS, menu_draw_advanced_graphics, menu_key_advanced_graphics, menu_rows_advanced_graphics},
+    {MENU_ADVANCED_GRAPHICS, menu_draw_advanced_graphics, menu_key_advanced_graphics,
+     menu_rows_advanced_graphics},
     {MENU_CONSOLE, console_draw, console_handle_key, console_rows},
     {MENU_EXIT, menu_draw_exit, exit_key, nullptr},
 };
 
-static const menu_screen *screen_of(int id) {
+static const menu_screen *screen_of(int id)
+{
     for (const menu_screen &s : screens)
         if (s.id == id)
             return &s;
     return nullptr;
 }
 
-int menu_screen_exists(int id) {
-    return screen_of(id) != nullptr;
-}
+int menu_screen_exists(int id) { return screen_of(id) != nullptr; }
 
-void menu_reset(void) {
+void menu_reset(void)
+{
     menu_capture_cancel();
     menu.open = menu.last_seen = MENU_NONE;
     menu.row = menu.changed = menu.quit = 0;
     menu.server_history_position = -1;
 }
 
-void menu_open(int id) {
+void menu_open(int id)
+{
     menu.open = id;
     menu.row = 0;
 }
 
-void menu_frame_begin(void) {
-    menu.changed = 0;
-}
+void menu_frame_begin(void) { menu.changed = 0; }
 
 // The page lies over the HUD and the view whatever state they left.
-void menu_draw(void) {
+void menu_draw(void)
+{
     const menu_screen *s = screen_of(menu.open);
     if (!s)
         return;
@@ -73,25 +72,29 @@ void menu_draw(void) {
     glx_overlay_end();
 }
 
-void menu_key(int key) {
+void menu_key(int key)
+{
     const menu_screen *s = screen_of(menu.open);
     if (s && !menu.changed)
         s->key(key);
 }
 
-widget_rect *const *menu_rows(void) {
+widget_rect *const *menu_rows(void)
+{
     const menu_screen *s = screen_of(menu.open);
     return s && s->rows ? s->rows() : nullptr;
 }
 
-static void note_change(void) {
+static void note_change(void)
+{
     if (menu.open != menu.last_seen) {
         menu.changed = 1;
         menu.last_seen = menu.open;
     }
 }
 
-int menu_route_key(int key, int chat_key, int editor_camera) {
+int menu_route_key(int key, int chat_key, int editor_camera)
+{
     if (menu_capture_key(key))
         return 1; // a pending binding capture takes every key first
     int used = 1;
@@ -111,7 +114,8 @@ int menu_route_key(int key, int chat_key, int editor_camera) {
     return used;
 }
 
-void menu_pointer_moved(int x, int y, int button_held, int capture_pending) {
+void menu_pointer_moved(int x, int y, int button_held, int capture_pending)
+{
     widget_pointer = {x, y};
     if (menu.open == MENU_NONE)
         return;
@@ -127,7 +131,8 @@ void menu_pointer_moved(int x, int y, int button_held, int capture_pending) {
         menu.row = row;
 }
 
-int menu_move_row(int key, int first, int last) {
+int menu_move_row(int key, int first, int last)
+{
     if (key == widget_keys.up && key != 0)
         menu.row = menu.row - 1 < first ? first : menu.row - 1;
     else if (key == widget_keys.down && key != 0)

@@ -15,9 +15,16 @@
 #define PRESET_WIDTH 20.663334f
 
 enum {
-    GS_ADVANCED = 1, GS_PRESET, GS_VIDEO_MODE = GS_PRESET + CFG_GRAPHICS_COLUMNS, GS_SWITCH, GS_SETTINGS,
+    GS_ADVANCED = 1,
+    GS_PRESET,
+    GS_VIDEO_MODE = GS_PRESET + CFG_GRAPHICS_COLUMNS,
+    GS_SWITCH,
+    GS_SETTINGS,
     GS_LAST = GS_SETTINGS + 5,
-    AG_FIRST = 1, AG_RENDER = 5, AG_SHADER = 6, AG_LAST = 10,
+    AG_FIRST = 1,
+    AG_RENDER = 5,
+    AG_SHADER = 6,
+    AG_LAST = 10,
 };
 
 static widget_item gs_back = {"Back to Main Menu", {-1, -1, -1, -1}};
@@ -29,38 +36,48 @@ static widget_item gs_presets[CFG_GRAPHICS_COLUMNS] = {
     {"Use High Detail Settings", {-1, -1, -1, -1}},
 };
 static const char *const preset_names[CFG_GRAPHICS_COLUMNS] = {
-    "Current Settings: Compatibility", "Current Settings: High FPS", "Current Settings: Normal",
+    "Current Settings: Compatibility",
+    "Current Settings: High FPS",
+    "Current Settings: Normal",
     "Current Settings: High Detail",
 };
 static widget_item gs_switch = {"Switch To Selected Mode Now", {-1, -1, -1, -1}};
 
 // Rows 8..13 of Graphics/Sound Setup.
 static const menu_setting_row gs_settings[] = {
-    {&cfg_hide_rider, nullptr}, {&cfg_rigid_camera, nullptr}, {nullptr, &cfg_fov},
+    {&cfg_hide_rider, nullptr},          {&cfg_rigid_camera, nullptr},       {nullptr, &cfg_fov},
     {nullptr, &cfg_first_person_height}, {nullptr, &cfg_first_person_angle}, {nullptr, &cfg_volume},
 };
 
 // The ten graphics settings in the preset table's row order.
 static const menu_setting_row preset_rows[CFG_GRAPHICS_SETTINGS] = {
-    {nullptr, &cfg_ground_detail}, {&cfg_ground_texture_dim, nullptr}, {nullptr, &cfg_ground_texture_detail},
-    {&cfg_ground_mipmaps, nullptr}, {&cfg_render_texture, nullptr}, {nullptr, &cfg_model_detail},
-    {&cfg_use_shader, nullptr}, {&cfg_lens_flare, nullptr}, {nullptr, &cfg_model_texture_detail},
+    {nullptr, &cfg_ground_detail},
+    {&cfg_ground_texture_dim, nullptr},
+    {nullptr, &cfg_ground_texture_detail},
+    {&cfg_ground_mipmaps, nullptr},
+    {&cfg_render_texture, nullptr},
+    {nullptr, &cfg_model_detail},
+    {&cfg_use_shader, nullptr},
+    {&cfg_lens_flare, nullptr},
+    {nullptr, &cfg_model_texture_detail},
     {nullptr, &cfg_roost_density},
 };
 
 // Rows 1..10 of Advanced Graphics Setup.
 static const menu_setting_row ag_settings[AG_LAST] = {
-    {nullptr, &cfg_ground_detail}, {nullptr, &cfg_ground_texture_detail}, {&cfg_ground_texture_dim, nullptr},
-    {&cfg_ground_mipmaps, nullptr}, {&cfg_render_texture, nullptr}, {&cfg_use_shader, nullptr},
-    {nullptr, &cfg_model_detail}, {nullptr, &cfg_model_texture_detail}, {nullptr, &cfg_roost_density},
-    {&cfg_lens_flare, nullptr},
+    {nullptr, &cfg_ground_detail},      {nullptr, &cfg_ground_texture_detail},
+    {&cfg_ground_texture_dim, nullptr}, {&cfg_ground_mipmaps, nullptr},
+    {&cfg_render_texture, nullptr},     {&cfg_use_shader, nullptr},
+    {nullptr, &cfg_model_detail},       {nullptr, &cfg_model_texture_detail},
+    {nullptr, &cfg_roost_density},      {&cfg_lens_flare, nullptr},
 };
 static widget_item ag_back = {"Back to Graphics/Sound Menu", {-1, -1, -1, -1}};
 
 static widget_rect *gs_rows[GS_LAST + 2];
 static widget_rect *ag_rows[AG_LAST + 2];
 
-widget_rect *const *menu_rows_graphics_sound(void) {
+widget_rect *const *menu_rows_graphics_sound(void)
+{
     gs_rows[0] = &gs_back.rect;
     gs_rows[GS_ADVANCED] = &gs_advanced.rect;
     for (int i = 0; i < CFG_GRAPHICS_COLUMNS; i++)
@@ -73,7 +90,8 @@ widget_rect *const *menu_rows_graphics_sound(void) {
     return gs_rows;
 }
 
-widget_rect *const *menu_rows_advanced_graphics(void) {
+widget_rect *const *menu_rows_advanced_graphics(void)
+{
     ag_rows[0] = &ag_back.rect;
     for (int i = 0; i < AG_LAST; i++)
         ag_rows[AG_FIRST + i] = menu_setting_rect(&ag_settings[i]);
@@ -81,7 +99,8 @@ widget_rect *const *menu_rows_advanced_graphics(void) {
     return ag_rows;
 }
 
-static int preset_matches(int column) {
+static int preset_matches(int column)
+{
     for (int r = 0; r < CFG_GRAPHICS_SETTINGS; r++) {
         const menu_setting_row &row = preset_rows[r];
         double want = cfg_graphics_preset[r][column];
@@ -91,7 +110,8 @@ static int preset_matches(int column) {
     return 1;
 }
 
-int menu_graphics_preset_matched(void) {
+int menu_graphics_preset_matched(void)
+{
     int found = -1;
     for (int c = 0; c < CFG_GRAPHICS_COLUMNS; c++)
         if (preset_matches(c))
@@ -99,12 +119,12 @@ int menu_graphics_preset_matched(void) {
     return found;
 }
 
-static const char *gl_text(const char *s) {
-    return s ? s : "NULL";
-}
+static const char *gl_text(const char *s) { return s ? s : "NULL"; }
 
-static void draw_driver_info(widget_cursor *c) {
-    text_draw_centred_shadowed(1, 0, 0, 1, -12.5f, 12.5f, "Some settings will not take effect until next restart");
+static void draw_driver_info(widget_cursor *c)
+{
+    text_draw_centred_shadowed(1, 0, 0, 1, -12.5f, 12.5f,
+                               "Some settings will not take effect until next restart");
     widget_translate(c, 0, -1);
     glPushMatrix();
     glScalef(0.75f, 0.75f, 0.75f);
@@ -117,7 +137,8 @@ static void draw_driver_info(widget_cursor *c) {
     glPopMatrix();
 }
 
-void menu_draw_graphics_sound(void) {
+void menu_draw_graphics_sound(void)
+{
     const widget_colour_pair &lab = widget_colours[WIDGET_LABEL];
     widget_cursor c;
     widget_scale s;
@@ -126,8 +147,8 @@ void menu_draw_graphics_sound(void) {
     widget_draw_item(&gs_advanced, menu.row == GS_ADVANCED, &c, &s, WIDGET_WIDTH, 0);
     widget_translate(&c, 10.666667f, -(1.5f + L));
     int matched = menu_graphics_preset_matched();
-    widget_label_box(matched >= 0 ? preset_names[matched] : "Current Settings: Custom", lab.text, lab.box,
-                     PRESET_WIDTH, 0);
+    widget_label_box(matched >= 0 ? preset_names[matched] : "Current Settings: Custom", lab.text,
+                     lab.box, PRESET_WIDTH, 0);
     for (int i = 0; i < CFG_GRAPHICS_COLUMNS; i++) {
         widget_translate(&c, 0, -L);
         widget_draw_item(&gs_presets[i], menu.row == GS_PRESET + i, &c, &s, PRESET_WIDTH, 0);
@@ -146,7 +167,8 @@ void menu_draw_graphics_sound(void) {
     widget_end();
 }
 
-static void switch_mode(void) {
+static void switch_mode(void)
+{
     int i = cfg_video_mode.index;
     if (i == VIDEO_MODE_WINDOWED)
         wenk_request_mode(menu_hook.window(), cfg_xres, cfg_yres, 0);
@@ -158,7 +180,8 @@ static void switch_mode(void) {
     menu_hook.window_mode_set(i);
 }
 
-void menu_key_graphics_sound(int key) {
+void menu_key_graphics_sound(int key)
+{
     if (menu_move_row(key, 0, GS_LAST))
         return;
     int row = menu.row;
@@ -181,13 +204,15 @@ void menu_key_graphics_sound(int key) {
 }
 
 // Hardware/Direct needs framebuffer objects, shader programs a fragment shader.
-static int feature_available(int row) {
+static int feature_available(int row)
+{
     if (row == AG_RENDER)
         return !(cfg_render_texture.index == 2 && !menu_hook.probed_framebuffer_object());
     return menu_hook.probed_fragment_shader();
 }
 
-void menu_draw_advanced_graphics(void) {
+void menu_draw_advanced_graphics(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_page_begin("Advanced Graphics Setup", &ag_back, &c, &s);
@@ -212,7 +237,8 @@ void menu_draw_advanced_graphics(void) {
     widget_end();
 }
 
-void menu_key_advanced_graphics(int key) {
+void menu_key_advanced_graphics(int key)
+{
     if (menu_move_row(key, 0, AG_LAST))
         return;
     int row = menu.row;

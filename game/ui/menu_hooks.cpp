@@ -25,8 +25,8 @@ template <typename F> void fill(F *&f, F *none)
 
 } // namespace
 
-menu_hooks menu_hook = {nullptr, no_window, no_clock, no_histogram, no_value, no_text, no_value,
-                        no_value, no_value, no_demo, no_demo, no_index, no_index, no_action};
+menu_hooks menu_hook = {nullptr,  no_window, no_clock, no_histogram, no_value, no_text,  no_value,
+                        no_value, no_value,  no_demo,  no_demo,      no_index, no_index, no_action};
 
 void menu_set_hooks(const menu_hooks *h)
 {

@@ -20,20 +20,22 @@ static widget_item main_items[MENU_MAIN_ROWS] = {
 
 // The screen each main menu row opens, in row order.
 static const int main_targets[MENU_MAIN_ROWS] = {
-    MENU_NEW_RACE, MENU_PLAYBACK, MENU_SERIES_LIST, MENU_TIME_TRIAL, MENU_MULTIPLAYER,
-    MENU_BIKE_SETUP, MENU_GRAPHICS, MENU_CONTROLS, MENU_EXIT,
+    MENU_NEW_RACE,   MENU_PLAYBACK, MENU_SERIES_LIST, MENU_TIME_TRIAL, MENU_MULTIPLAYER,
+    MENU_BIKE_SETUP, MENU_GRAPHICS, MENU_CONTROLS,    MENU_EXIT,
 };
 
 static widget_rect *const main_rows[MENU_MAIN_ROWS + 1] = {
-    &main_items[0].rect, &main_items[1].rect, &main_items[2].rect, &main_items[3].rect, &main_items[4].rect,
-    &main_items[5].rect, &main_items[6].rect, &main_items[7].rect, &main_items[8].rect, nullptr,
+    &main_items[0].rect, &main_items[1].rect,
+    &main_items[2].rect, &main_items[3].rect,
+    &main_items[4].rect, &main_items[5].rect,
+    &main_items[6].rect, &main_items[7].rect,
+    &main_items[8].rect, nullptr,
 };
 
-widget_rect *const *menu_rows_main(void) {
-    return main_rows;
-}
+widget_rect *const *menu_rows_main(void) { return main_rows; }
 
-void menu_draw_backdrop(void) {
+void menu_draw_backdrop(void)
+{
     float tx = current_view.half_width, ty = current_view.half_height;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -47,7 +49,8 @@ void menu_draw_backdrop(void) {
 }
 
 // Fully visible for the first nine seconds of the run, gone after ten.
-static void draw_disclaimer(void) {
+static void draw_disclaimer(void)
+{
     double a = 10.0 - menu_hook.game_clock();
     a = a < 0 ? 0 : a > 1 ? 1 : a;
     if (a <= 0)
@@ -63,7 +66,8 @@ static void draw_disclaimer(void) {
     widget_end();
 }
 
-void menu_draw_main(void) {
+void menu_draw_main(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_draw_backdrop();
@@ -77,9 +81,11 @@ void menu_draw_main(void) {
     draw_disclaimer();
 }
 
-void menu_key_main(int key) {
+void menu_key_main(int key)
+{
     menu_move_row(key, 0, MENU_MAIN_ROWS - 1);
-    if (menu.row < 0 || menu.row >= MENU_MAIN_ROWS || !widget_button_activated(&main_items[menu.row], key))
+    if (menu.row < 0 || menu.row >= MENU_MAIN_ROWS ||
+        !widget_button_activated(&main_items[menu.row], key))
         return;
     int target = main_targets[menu.row];
     // Pages that are not in the screen table yet stay closed rather than
@@ -91,13 +97,15 @@ void menu_key_main(int key) {
         menu.changed = 1; // the key that chose Quit is not the exit screen's "any key"
 }
 
-void menu_draw_exit(void) {
+void menu_draw_exit(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_draw_backdrop();
     widget_begin_menu(25, 16.666666f, -10, &c, &s);
     text_draw_centred_shadowed(1, 1, 1, 1, -12.5f, 12.5f, "Trelvane");
     glTranslatef(0.0f, -4.0f, 0.0f);
-    text_draw_centred_shadowed(1, 1, 1, 1, -12.5f, 12.5f, "Press any key to exit or ESC to keep playing");
+    text_draw_centred_shadowed(1, 1, 1, 1, -12.5f, 12.5f,
+                               "Press any key to exit or ESC to keep playing");
     widget_end();
 }

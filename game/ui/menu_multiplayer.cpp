@@ -17,7 +17,8 @@ static widget_item connect_item = {"Connect", {-1, -1, -1, -1}};
 static widget_item restart_item = {"Request Restart", {-1, -1, -1, -1}};
 static widget_rect *rows[MP_LAST + 2];
 
-int menu_multiplayer_row(int slot, menu_rider_row *out) {
+int menu_multiplayer_row(int slot, menu_rider_row *out)
+{
     if (slot < 0 || slot >= TRACK_SLOTS)
         return 0;
     const net_rider_info_record *r = &net_rider_info[slot];
@@ -33,8 +34,12 @@ int menu_multiplayer_row(int slot, menu_rider_row *out) {
 
 // The riders the server told of: a header bar, then one line per rider,
 // every second line on a light bar.
-static void draw_rider_table(widget_cursor *c) {
-    static const struct { const char *title; float left, right; } columns[5] = {
+static void draw_rider_table(widget_cursor *c)
+{
+    static const struct {
+        const char *title;
+        float left, right;
+    } columns[5] = {
         {"Slot", 0.5f, 4}, {"Ping", 4, 8}, {"No.", 8, 12}, {"Bike", 12, 20}, {"Name", 20, 39.5f}};
     widget_fill_rect(0, 0, 0, 0.25f, 0.5f, 0, 39.5f, 1);
     for (const auto &col : columns)
@@ -56,14 +61,16 @@ static void draw_rider_table(widget_cursor *c) {
     }
 }
 
-widget_rect *const *menu_rows_multiplayer(void) {
-    widget_rect *all[] = {&back_item.rect, &connect_item.rect, &restart_item.rect, &cfg_server_name.rect,
-                          nullptr};
+widget_rect *const *menu_rows_multiplayer(void)
+{
+    widget_rect *all[] = {&back_item.rect, &connect_item.rect, &restart_item.rect,
+                          &cfg_server_name.rect, nullptr};
     memcpy(rows, all, sizeof all);
     return rows;
 }
 
-void menu_draw_multiplayer(void) {
+void menu_draw_multiplayer(void)
+{
     widget_cursor c;
     widget_scale s;
     menu_page_begin("Multiplayer", &back_item, &c, &s);
@@ -83,7 +90,8 @@ void menu_draw_multiplayer(void) {
 }
 
 // A new server name goes to the front of the history; the oldest falls off.
-static void remember_server(const char *text) {
+static void remember_server(const char *text)
+{
     server_name_history &h = cfg_server_history;
     if (!text[0] || strcmp(text, h.slots[0]) == 0)
         return;
@@ -92,14 +100,16 @@ static void remember_server(const char *text) {
     menu.server_history_position = -1;
 }
 
-static void take_slot(int position) {
+static void take_slot(int position)
+{
     widget_textfield_set(&cfg_server_name, cfg_server_history.slots[position]);
     int n = (int)strlen(cfg_server_name.buffer);
     if (cfg_server_name.cursor > n)
         cfg_server_name.cursor = n;
 }
 
-static void server_key(int key) {
+static void server_key(int key)
+{
     server_name_history &h = cfg_server_history;
     int &pos = menu.server_history_position;
     if (key != 0 && key == widget_keys.page_up) {
@@ -121,7 +131,8 @@ static void server_key(int key) {
         widget_textfield_key(&cfg_server_name, key);
 }
 
-void menu_key_multiplayer(int key) {
+void menu_key_multiplayer(int key)
+{
     if (menu_move_row(key, 0, MP_LAST))
         return;
     int row = menu.row;
@@ -132,7 +143,7 @@ void menu_key_multiplayer(int key) {
         if (!widget_button_activated(&connect_item, key))
             return;
         if (net_connected()) {
-            net_disconnect();  // the screen stays open
+            net_disconnect(); // the screen stays open
             return;
         }
         remember_server(cfg_server_name.buffer);
@@ -140,7 +151,7 @@ void menu_key_multiplayer(int key) {
         menu_open(MENU_NONE);
     } else if (row == MP_RESTART) {
         if (widget_button_activated(&restart_item, key)) {
-            net_request_restart();  // sent only while racing on a server
+            net_request_restart(); // sent only while racing on a server
             menu_open(MENU_NONE);
         }
     } else if (row == MP_SERVER)

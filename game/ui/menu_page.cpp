@@ -5,7 +5,8 @@
 #include "game/rules/race.h"
 #include "net/net.h"
 
-void menu_page_begin(const char *title, widget_item *back, widget_cursor *c, widget_scale *s) {
+void menu_page_begin(const char *title, widget_item *back, widget_cursor *c, widget_scale *s)
+{
     const widget_colour_pair &l = widget_colours[WIDGET_LABEL];
     menu_draw_backdrop();
     widget_begin_menu(32, 0, -(WIDGET_BORDER + 1), c, s);
@@ -14,7 +15,8 @@ void menu_page_begin(const char *title, widget_item *back, widget_cursor *c, wid
     widget_draw_item(back, menu.row == 0, c, s, WIDGET_WIDTH, 0);
 }
 
-int menu_move_paged(int key, int first, int left) {
+int menu_move_paged(int key, int first, int left)
+{
     int next_row = first + MENU_PAGE_ROWS;
     if (!menu_move_row(key, 0, next_row))
         return 0;
@@ -25,7 +27,8 @@ int menu_move_paged(int key, int first, int left) {
     return 1;
 }
 
-void menu_leave_for_race(void) {
+void menu_leave_for_race(void)
+{
     menu_open(MENU_NONE);
     // A local race is raced offline: the server is told and forgotten
     // first, so none of its rules reach the race.
@@ -34,17 +37,20 @@ void menu_leave_for_race(void) {
 }
 
 void menu_draw_setting(const menu_setting_row *row, int highlighted, const widget_cursor *c,
-                       const widget_scale *s, float width, float split) {
+                       const widget_scale *s, float width, float split)
+{
     if (row->choice)
         widget_draw_choice(row->choice, highlighted, c, s, width, 0, split);
     else
         widget_draw_slider(row->slider, highlighted, c, s, width, 0, split);
 }
 
-int menu_setting_key(const menu_setting_row *row, int key) {
+int menu_setting_key(const menu_setting_row *row, int key)
+{
     return row->choice ? widget_choice_key(row->choice, key) : widget_slider_key(row->slider, key);
 }
 
-widget_rect *menu_setting_rect(const menu_setting_row *row) {
+widget_rect *menu_setting_rect(const menu_setting_row *row)
+{
     return row->choice ? &row->choice->rect : &row->slider->rect;
 }

@@ -19,7 +19,8 @@ static widget_item demo_items[MENU_PAGE_ROWS];
 static int playback_page;
 static widget_rect *rows[PB_NEXT + 2];
 
-widget_rect *const *menu_rows_playback(void) {
+widget_rect *const *menu_rows_playback(void)
+{
     rows[0] = &back_item.rect;
     rows[PB_MODE] = &cfg_playback_mode.rect;
     rows[PB_PREV] = &prev_item.rect;
@@ -30,13 +31,15 @@ widget_rect *const *menu_rows_playback(void) {
     return rows;
 }
 
-static int last_page(void) {
+static int last_page(void)
+{
     int last = (menu_hook.demo_count() + MENU_PAGE_ROWS - 1) / MENU_PAGE_ROWS - 1;
     return last > 0 ? last : 0;
 }
 
 // The rows follow the demo list, which start-up builds after the menus exist.
-static void fill_rows(void) {
+static void fill_rows(void)
+{
     if (playback_page > last_page())
         playback_page = last_page();
     for (int i = 0; i < MENU_PAGE_ROWS; i++) {
@@ -45,7 +48,8 @@ static void fill_rows(void) {
     }
 }
 
-void menu_draw_playback(void) {
+void menu_draw_playback(void)
+{
     widget_cursor c;
     widget_scale s;
     fill_rows();
@@ -58,14 +62,16 @@ void menu_draw_playback(void) {
 }
 
 // The player's gate when racing against a demo: the first Human gate, else gate 1.
-static int player_gate(void) {
+static int player_gate(void)
+{
     for (int i = 0; i < MENU_GATE_ROWS; i++)
         if (cfg_slot[i].index == GATE_HUMAN)
             return i;
     return 0;
 }
 
-static void play_demo(int k) {
+static void play_demo(int k)
+{
     const char *file = menu_hook.demo_file(k);
     char *path = (char *)mem_alloc_or_die(strlen(file) + 2);
     sprintf(path, "@%s", file);
@@ -85,7 +91,8 @@ static void play_demo(int k) {
     free(path);
 }
 
-void menu_key_playback(int key) {
+void menu_key_playback(int key)
+{
     fill_rows();
     menu_move_paged(key, PB_FIRST, menu_hook.demo_count() - playback_page * MENU_PAGE_ROWS);
     int row = menu.row;

@@ -6,9 +6,19 @@
 #include "game/rules/race.h"
 
 enum {
-    NR_START = 1, NR_TRACK, NR_RECORD, NR_SKILL, NR_MINUTES, NR_LAPS, NR_GATE,
+    NR_START = 1,
+    NR_TRACK,
+    NR_RECORD,
+    NR_SKILL,
+    NR_MINUTES,
+    NR_LAPS,
+    NR_GATE,
     NR_LAST = NR_GATE + MENU_GATE_ROWS - 1,
-    TT_START = 1, TT_TRACK, TT_GHOST, TT_ABORT, TT_LAST = TT_ABORT,
+    TT_START = 1,
+    TT_TRACK,
+    TT_GHOST,
+    TT_ABORT,
+    TT_LAST = TT_ABORT,
 };
 
 static widget_item back_item = {"Back to Main Menu", {-1, -1, -1, -1}};
@@ -16,8 +26,9 @@ static widget_item start_item = {"Start", {-1, -1, -1, -1}};
 static widget_rect *new_race_rows[NR_LAST + 2];
 static widget_rect *time_trial_rows[TT_LAST + 2];
 
-widget_rect *const *menu_rows_new_race(void) {
-    widget_rect *fixed[] = {&back_item.rect, &start_item.rect, &cfg_track.rect, &cfg_record.rect,
+widget_rect *const *menu_rows_new_race(void)
+{
+    widget_rect *fixed[] = {&back_item.rect, &start_item.rect,  &cfg_track.rect, &cfg_record.rect,
                             &cfg_skill.rect, &cfg_minutes.rect, &cfg_laps.rect};
     memcpy(new_race_rows, fixed, sizeof fixed);
     for (int i = 0; i < MENU_GATE_ROWS; i++)
@@ -26,19 +37,26 @@ widget_rect *const *menu_rows_new_race(void) {
     return new_race_rows;
 }
 
-widget_rect *const *menu_rows_time_trial(void) {
-    widget_rect *all[] = {&back_item.rect, &start_item.rect, &cfg_track.rect, &cfg_ghost_fade_distance.rect,
-                          &cfg_time_trial_abort.rect, nullptr};
+widget_rect *const *menu_rows_time_trial(void)
+{
+    widget_rect *all[] = {&back_item.rect,
+                          &start_item.rect,
+                          &cfg_track.rect,
+                          &cfg_ghost_fade_distance.rect,
+                          &cfg_time_trial_abort.rect,
+                          nullptr};
     memcpy(time_trial_rows, all, sizeof all);
     return time_trial_rows;
 }
 
-static void draw_start(widget_cursor *c, const widget_scale *s) {
+static void draw_start(widget_cursor *c, const widget_scale *s)
+{
     const widget_colour_pair &p = widget_colours[menu.row == 1 ? WIDGET_START_HIGH : WIDGET_START];
     widget_draw_button(&start_item, c, s, WIDGET_WIDTH, 0, p.text, p.box);
 }
 
-void menu_draw_new_race(void) {
+void menu_draw_new_race(void)
+{
     const float w = 27.166667f, split = 0.375f;
     widget_cursor c;
     widget_scale s;
@@ -70,33 +88,39 @@ void menu_draw_new_race(void) {
     widget_end();
 }
 
-static int is_select(int key) {
-    return key != 0 && (key == widget_keys.enter || key == widget_keys.keypad_enter || key == WIDGET_KEY_SPACE);
+static int is_select(int key)
+{
+    return key != 0 &&
+           (key == widget_keys.enter || key == widget_keys.keypad_enter || key == WIDGET_KEY_SPACE);
 }
 
 // Track opens the chooser on enter, space or a click on its row.
-static int track_key(int key) {
-    if (is_select(key) || (key == widget_keys.cursor_left && widget_mouse_inside(&cfg_track.rect))) {
+static int track_key(int key)
+{
+    if (is_select(key) ||
+        (key == widget_keys.cursor_left && widget_mouse_inside(&cfg_track.rect))) {
         menu_chooser_open("Choose Track", &cfg_track, menu_chooser_set_choice);
         return 1;
     }
     return widget_choice_key(&cfg_track, key);
 }
 
-static void start_new_race(void) {
+static void start_new_race(void)
+{
     int kinds[TRACK_SLOTS] = {0};
     for (int i = 0; i < MENU_GATE_ROWS; i++)
         kinds[i] = cfg_slot[i].index;
     menu_leave_for_race();
-    menu_hook.race_reset(kinds, 0, cfg_record.index, (int)(cfg_minutes.value * 60 * 128), (int)cfg_laps.value,
-                    cfg_skill.index);
+    menu_hook.race_reset(kinds, 0, cfg_record.index, (int)(cfg_minutes.value * 60 * 128),
+                         (int)cfg_laps.value, cfg_skill.index);
     race_rotate_lineup(kinds, TRACK_SLOTS, menu_hook.rotate_lineup());
     for (int i = 0; i < MENU_GATE_ROWS; i++)
         if (kinds[i] >= 0 && kinds[i] < cfg_slot[i].count)
             cfg_slot[i].index = kinds[i];
 }
 
-void menu_key_new_race(int key) {
+void menu_key_new_race(int key)
+{
     if (menu_move_row(key, 0, NR_LAST))
         return;
     int row = menu.row;
@@ -120,7 +144,8 @@ void menu_key_new_race(int key) {
         widget_choice_key(&cfg_slot[row - NR_GATE], key);
 }
 
-void menu_draw_time_trial(void) {
+void menu_draw_time_trial(void)
+{
     const float w = 41.99667f, split = 0.4f;
     widget_cursor c;
     widget_scale s;
@@ -136,7 +161,8 @@ void menu_draw_time_trial(void) {
     widget_end();
 }
 
-void menu_key_time_trial(int key) {
+void menu_key_time_trial(int key)
+{
     if (menu_move_row(key, 0, TT_LAST))
         return;
     int row = menu.row;

@@ -13,8 +13,13 @@
 #include "game/rules/setup.h"
 
 enum {
-    SL_PREV = 1, SL_FIRST, SL_NEXT = SL_FIRST + MENU_PAGE_ROWS,
-    SS_ENTER = 1, SS_PRACTICE, SS_RESET, SS_LAST = SS_RESET,
+    SL_PREV = 1,
+    SL_FIRST,
+    SL_NEXT = SL_FIRST + MENU_PAGE_ROWS,
+    SS_ENTER = 1,
+    SS_PRACTICE,
+    SS_RESET,
+    SS_LAST = SS_RESET,
     BAND_ROUNDS = 8,
 };
 
@@ -31,13 +36,15 @@ static widget_item reset_item = {"Reset Points", {-1, -1, -1, -1}};
 static widget_rect *list_rows[SL_NEXT + 2];
 static widget_rect *series_rows[SS_LAST + 2];
 
-static int last_page(void) {
+static int last_page(void)
+{
     int last = (series_tab.count - 1) / MENU_PAGE_ROWS;
     return last > 0 ? last : 0;
 }
 
 // The rows follow the series table, which start-up builds after the menus.
-static void fill_rows(void) {
+static void fill_rows(void)
+{
     int &page = menu_series.page;
     page = page < 0 ? 0 : page > last_page() ? last_page() : page;
     for (int i = 0; i < MENU_PAGE_ROWS; i++) {
@@ -46,17 +53,20 @@ static void fill_rows(void) {
     }
 }
 
-void menu_series_reset(void) {
+void menu_series_reset(void)
+{
     menu_series.page = menu_series.shown = 0;
     fill_rows();
 }
 
-static const series *shown_series(void) {
+static const series *shown_series(void)
+{
     int k = menu_series.shown;
     return k >= 0 && k < series_tab.count ? &series_tab.list[k] : nullptr;
 }
 
-widget_rect *const *menu_rows_series_list(void) {
+widget_rect *const *menu_rows_series_list(void)
+{
     list_rows[0] = &list_back.rect;
     list_rows[SL_PREV] = &prev_item.rect;
     for (int i = 0; i < MENU_PAGE_ROWS; i++)
@@ -68,7 +78,8 @@ widget_rect *const *menu_rows_series_list(void) {
 
 // A row the highlight may rest on: Prev and Next only where drawn, entries
 // only where there is a series.
-static int list_row_shown(int row) {
+static int list_row_shown(int row)
+{
     if (row == SL_PREV)
         return menu_series.page > 0;
     if (row == SL_NEXT)
@@ -79,14 +90,16 @@ static int list_row_shown(int row) {
 }
 
 // Moves off a hidden row in direction d; stays at from when none is left.
-static void skip_hidden(int from, int d) {
+static void skip_hidden(int from, int d)
+{
     int row = menu.row;
     while (row >= 0 && row <= SL_NEXT && !list_row_shown(row))
         row += d;
     menu.row = row >= 0 && row <= SL_NEXT ? row : from;
 }
 
-void menu_draw_series_list(void) {
+void menu_draw_series_list(void)
+{
     widget_cursor c;
     widget_scale s;
     fill_rows();
@@ -98,19 +111,21 @@ void menu_draw_series_list(void) {
         widget_rect_clear(&prev_item.rect);
     if (!next)
         widget_rect_clear(&next_item.rect);
-    menu_draw_paged_list(prev ? &prev_item : nullptr, series_items, next ? &next_item : nullptr, SL_FIRST,
-                         &c, &s);
+    menu_draw_paged_list(prev ? &prev_item : nullptr, series_items, next ? &next_item : nullptr,
+                         SL_FIRST, &c, &s);
     widget_end();
 }
 
-static void turn_page(int d) {
+static void turn_page(int d)
+{
     menu_series.page += d;
     fill_rows();
     // The page turned may hide the row the highlight was on.
     skip_hidden(menu.row, d > 0 ? -1 : 1);
 }
 
-void menu_key_series_list(int key) {
+void menu_key_series_list(int key)
+{
     fill_rows();
     int from = menu.row;
     if (menu_move_row(key, 0, SL_NEXT)) {
@@ -137,7 +152,8 @@ void menu_key_series_list(int key) {
     }
 }
 
-int series_start_event(void) {
+int series_start_event(void)
+{
     const series *s = shown_series();
     if (!s || s->completed < 0 || s->completed >= s->event_count)
         return 0;
@@ -149,11 +165,13 @@ int series_start_event(void) {
     if (e->track >= 0 && e->track < cfg_track.count)
         cfg_track.index = e->track;
     menu_leave_for_race();
-    menu_hook.race_reset(kinds, 0, cfg_record.index, e->minutes * 60 * 128, e->laps, s->robot_skill);
+    menu_hook.race_reset(kinds, 0, cfg_record.index, e->minutes * 60 * 128, e->laps,
+                         s->robot_skill);
     return 1;
 }
 
-widget_rect *const *menu_rows_series(void) {
+widget_rect *const *menu_rows_series(void)
+{
     series_rows[0] = &series_back.rect;
     series_rows[SS_ENTER] = &enter_item.rect;
     series_rows[SS_PRACTICE] = &practice_item.rect;
@@ -162,7 +180,8 @@ widget_rect *const *menu_rows_series(void) {
     return series_rows;
 }
 
-void menu_key_series(int key) {
+void menu_key_series(int key)
+{
     if (menu_move_row(key, 0, SS_LAST))
         return;
     int row = menu.row;
@@ -188,7 +207,8 @@ void menu_key_series(int key) {
     }
 }
 
-int menu_series_standings(const series *s, int last_event, series_standing *out) {
+int menu_series_standings(const series *s, int last_event, series_standing *out)
+{
     int totals[TRACK_SLOTS], latest[TRACK_SLOTS];
     series_totals(s, last_event, totals, latest);
     int n = s->robots + 1;
@@ -198,7 +218,8 @@ int menu_series_standings(const series *s, int last_event, series_standing *out)
     return n;
 }
 
-int menu_series_round_text(const series *s, int start, int closer, int entrant, char *out, int cap) {
+int menu_series_round_text(const series *s, int start, int closer, int entrant, char *out, int cap)
+{
     const series_event *e = &s->events[closer];
     int done = s->completed, events = closer - start + 1;
     if (closer < done) {
@@ -208,8 +229,8 @@ int menu_series_round_text(const series *s, int start, int closer, int entrant, 
         if (events == 2)
             return snprintf(out, cap, "%d (%d-%d)", pts, p0[0] + 1, e->places[entrant] + 1);
         if (events == 3)
-            return snprintf(out, cap, "%d (%d-%d-%d)", pts, p0[0] + 1, s->events[start + 1].places[entrant] + 1,
-                            e->places[entrant] + 1);
+            return snprintf(out, cap, "%d (%d-%d-%d)", pts, p0[0] + 1,
+                            s->events[start + 1].places[entrant] + 1, e->places[entrant] + 1);
         return snprintf(out, cap, "%d (%d)", pts, e->places[entrant] + 1);
     }
     if (events == 2 && start < done)
@@ -218,7 +239,8 @@ int menu_series_round_text(const series *s, int start, int closer, int entrant, 
 }
 
 // The closing events of s's rounds, in order; their count.
-static int round_closers(const series *s, int *closers) {
+static int round_closers(const series *s, int *closers)
+{
     int n = 0;
     for (int k = 0; k < s->event_count; k++)
         if (s->events[k].round_points[0] != 0)
@@ -226,7 +248,8 @@ static int round_closers(const series *s, int *closers) {
     return n;
 }
 
-static void draw_band(const series *s, const int *closers, int first, int count) {
+static void draw_band(const series *s, const int *closers, int first, int count)
+{
     static series_standing rows[TRACK_SLOTS];
     char text[64];
     widget_fill_rect(0, 0, 0, 0.5f, 0, 0, 57, 1);
@@ -258,7 +281,8 @@ static void draw_band(const series *s, const int *closers, int first, int count)
     }
 }
 
-static void draw_standings(const series *s) {
+static void draw_standings(const series *s)
+{
     static int closers[SERIES_MAX_EVENTS];
     int rounds = round_closers(s, closers);
     glPushMatrix();
@@ -272,13 +296,15 @@ static void draw_standings(const series *s) {
     glPopMatrix();
 }
 
-void menu_draw_series(void) {
+void menu_draw_series(void)
+{
     widget_cursor c;
     widget_scale sc;
     const series *s = shown_series();
     menu_page_begin(s ? s->name : "", &series_back, &c, &sc);
     widget_translate(&c, 0, -WIDGET_PITCH);
-    const widget_colour_pair &p = widget_colours[menu.row == SS_ENTER ? WIDGET_START_HIGH : WIDGET_START];
+    const widget_colour_pair &p =
+        widget_colours[menu.row == SS_ENTER ? WIDGET_START_HIGH : WIDGET_START];
     widget_draw_button(&enter_item, &c, &sc, WIDGET_WIDTH, 0, p.text, p.box);
     widget_translate(&c, 0, -WIDGET_PITCH);
     widget_draw_item(&practice_item, menu.row == SS_PRACTICE, &c, &sc, WIDGET_WIDTH, 0);

@@ -10,9 +10,9 @@ namespace {
 // Gates by starting preference: a small field spread out in the middle, a
 // large one filled from the middle outwards.
 const int gate_order_small[] = {6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34};
-const int gate_order_large[] = {10, 9, 11, 8, 12, 7, 13, 6, 14, 5, 15, 4, 16, 3, 17, 2, 18, 1, 19, 0,
-                                20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
-                                38, 39};
+const int gate_order_large[] = {10, 9,  11, 8,  12, 7,  13, 6,  14, 5,  15, 4,  16, 3,
+                                17, 2,  18, 1,  19, 0,  20, 21, 22, 23, 24, 25, 26, 27,
+                                28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
 
 // The j-th gate of the order; past its end the gates after 39 in turn, so
 // a field larger than the order still gets a gate each.
@@ -54,8 +54,7 @@ int series_gate_kinds(const series *s, int kinds[TRACK_SLOTS])
     return 1;
 }
 
-void series_totals(const series *s, int last, int totals[TRACK_SLOTS],
-                   int latest_rank[TRACK_SLOTS])
+void series_totals(const series *s, int last, int totals[TRACK_SLOTS], int latest_rank[TRACK_SLOTS])
 {
     for (int m = 0; m < TRACK_SLOTS; m++) {
         totals[m] = 0;

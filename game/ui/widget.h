@@ -17,12 +17,12 @@
 
 #include "game/rules/cfg.h"
 
-#define WIDGET_BORDER 0.125f          // border width b
-#define WIDGET_WIDTH 15.0f            // items, buttons and titles
-#define WIDGET_PITCH 1.375f           // menu row pitch, 1 + 3b
+#define WIDGET_BORDER 0.125f // border width b
+#define WIDGET_WIDTH 15.0f   // items, buttons and titles
+#define WIDGET_PITCH 1.375f  // menu row pitch, 1 + 3b
 
 enum {
-    MENU_DRAG_KEY = 16,               // primary button held while the pointer moves
+    MENU_DRAG_KEY = 16, // primary button held while the pointer moves
     WIDGET_KEY_BACKSPACE = 8,
     WIDGET_KEY_DELETE = 127,
     WIDGET_KEY_SPACE = 32,
@@ -61,13 +61,21 @@ struct widget_colour_pair {
 };
 
 enum widget_colour_use {
-    WIDGET_LABEL, WIDGET_ITEM, WIDGET_ITEM_HIGH, WIDGET_ROW_EVEN, WIDGET_ROW_ODD,
-    WIDGET_START, WIDGET_START_HIGH, WIDGET_GOOD, WIDGET_BAD, WIDGET_COLOUR_USES
+    WIDGET_LABEL,
+    WIDGET_ITEM,
+    WIDGET_ITEM_HIGH,
+    WIDGET_ROW_EVEN,
+    WIDGET_ROW_ODD,
+    WIDGET_START,
+    WIDGET_START_HIGH,
+    WIDGET_GOOD,
+    WIDGET_BAD,
+    WIDGET_COLOUR_USES
 };
 
 extern const widget_colour_pair widget_colours[WIDGET_COLOUR_USES];
-extern menu_pointer widget_pointer;   // kept current by the frame loop
-extern menu_key_codes widget_keys;    // filled by widget_keys_init
+extern menu_pointer widget_pointer; // kept current by the frame loop
+extern menu_key_codes widget_keys;  // filled by widget_keys_init
 
 // --- start-up ---
 // Looks the twelve keys up by name ("Up" .. "Page Down", "Mouse Left");
@@ -77,7 +85,8 @@ int widget_keys_init(void);
 // --- layout (GL) ---
 // Pushes the model-view matrix and sets up the virtual 4:3 screen n lines
 // high; out the cursor of point (x offset, y offset) and the pixel scale.
-void widget_begin_menu(float lines, float x_offset, float y_offset, widget_cursor *cursor, widget_scale *scale);
+void widget_begin_menu(float lines, float x_offset, float y_offset, widget_cursor *cursor,
+                       widget_scale *scale);
 // Pushes the model-view matrix and sets up units of 1/n of the window
 // height, origin at the left edge one line below the top.
 void widget_begin_overlay(float lines);
@@ -88,10 +97,11 @@ void widget_translate(widget_cursor *cursor, float dx, float dy);
 
 // The cursor and scale widget_begin_menu gives for a view of half extent
 // tx, ty and a window of w x h pixels (no GL).
-void widget_menu_layout(float tx, float ty, int w, int h, float lines, float x_offset, float y_offset,
-                        widget_cursor *cursor, widget_scale *scale);
+void widget_menu_layout(float tx, float ty, int w, int h, float lines, float x_offset,
+                        float y_offset, widget_cursor *cursor, widget_scale *scale);
 // The rectangle of a row of width w at the cursor.
-void widget_row_rect(const widget_cursor *cursor, const widget_scale *scale, float w, widget_rect *out);
+void widget_row_rect(const widget_cursor *cursor, const widget_scale *scale, float w,
+                     widget_rect *out);
 // Sets all four corners to -1, which no pointer can be inside.
 void widget_rect_clear(widget_rect *r);
 
@@ -104,21 +114,22 @@ void widget_fill_rect(float r, float g, float b, float a, float x0, float y0, fl
 void widget_shade_view(float r, float g, float b, float a);
 // A bordered box at the origin, at least min_width wide, and the text in it
 // placed by alignment (0 left, 0.5 centred, 1 right).
-void widget_label_box(const char *text, const float *text_colour, const float *box_colour, float min_width,
-                      float alignment);
+void widget_label_box(const char *text, const float *text_colour, const float *box_colour,
+                      float min_width, float alignment);
 
 // --- widgets (GL; each stores its rectangle) ---
-void widget_draw_button(widget_item *item, const widget_cursor *cursor, const widget_scale *scale, float width,
-                        float alignment, const float *text_colour, const float *box_colour);
-void widget_draw_item(widget_item *item, int highlighted, const widget_cursor *cursor, const widget_scale *scale,
-                      float width, float alignment);
+void widget_draw_button(widget_item *item, const widget_cursor *cursor, const widget_scale *scale,
+                        float width, float alignment, const float *text_colour,
+                        const float *box_colour);
+void widget_draw_item(widget_item *item, int highlighted, const widget_cursor *cursor,
+                      const widget_scale *scale, float width, float alignment);
 void widget_draw_list_row(widget_item *item, int highlighted, const widget_cursor *cursor,
                           const widget_scale *scale, float width, float alignment, int row);
 // split is the fraction of the width given to the label.
-void widget_draw_choice(setting_choice *c, int highlighted, const widget_cursor *cursor, const widget_scale *scale,
-                        float width, float alignment, float split);
-void widget_draw_slider(setting_slider *s, int highlighted, const widget_cursor *cursor, const widget_scale *scale,
-                        float width, float alignment, float split);
+void widget_draw_choice(setting_choice *c, int highlighted, const widget_cursor *cursor,
+                        const widget_scale *scale, float width, float alignment, float split);
+void widget_draw_slider(setting_slider *s, int highlighted, const widget_cursor *cursor,
+                        const widget_scale *scale, float width, float alignment, float split);
 void widget_draw_textfield(setting_text *f, int highlighted, const widget_cursor *cursor,
                            const widget_scale *scale, float width, float alignment, float split);
 // An opaque quad under character position of the text (nothing past its end).

@@ -9,20 +9,21 @@
 #include "view/scene.h"
 
 const widget_colour_pair widget_colours[WIDGET_COLOUR_USES] = {
-    {{0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.25f}},   // label
-    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.5f, 0.5f, 0.5f, 0.25f}},   // item
-    {{0.0f, 0.0f, 0.0f, 1.0f}, {0.9f, 0.9f, 0.9f, 0.8f}},    // item, highlighted
-    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.3f, 0.3f, 0.3f, 0.25f}},   // list row, even
-    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.2f, 0.2f, 0.2f, 0.25f}},   // list row, odd
-    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.0f, 1.0f, 0.0f, 0.3f}},    // start button
-    {{0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.8f}},    // start button, highlighted
-    {{0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.5f}},    // good note
-    {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.5f}},    // bad note
+    {{0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.25f}}, // label
+    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.5f, 0.5f, 0.5f, 0.25f}}, // item
+    {{0.0f, 0.0f, 0.0f, 1.0f}, {0.9f, 0.9f, 0.9f, 0.8f}},  // item, highlighted
+    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.3f, 0.3f, 0.3f, 0.25f}}, // list row, even
+    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.2f, 0.2f, 0.2f, 0.25f}}, // list row, odd
+    {{0.9f, 0.9f, 0.9f, 0.8f}, {0.0f, 1.0f, 0.0f, 0.3f}},  // start button
+    {{0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.8f}},  // start button, highlighted
+    {{0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 1.0f, 0.0f, 0.5f}},  // good note
+    {{0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.5f}},  // bad note
 };
 
 static const float B = WIDGET_BORDER;
 
-void widget_fill_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1) {
+void widget_fill_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1)
+{
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -36,7 +37,8 @@ void widget_fill_rect(float r, float g, float b, float a, float x0, float y0, fl
     glDisable(GL_BLEND);
 }
 
-void widget_shade_view(float r, float g, float b, float a) {
+void widget_shade_view(float r, float g, float b, float a)
+{
     float tx = current_view.half_width, ty = current_view.half_height;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -51,7 +53,8 @@ void widget_shade_view(float r, float g, float b, float a) {
 }
 
 // Borders, then the whole box over them: the band shows denser.
-static void box_fill(const float *c, float w) {
+static void box_fill(const float *c, float w)
+{
     widget_fill_rect(c[0], c[1], c[2], c[3], -B, 1.0f, w + B, 1.0f + B);
     widget_fill_rect(c[0], c[1], c[2], c[3], -B, -B, w + B, 0.0f);
     widget_fill_rect(c[0], c[1], c[2], c[3], -B, 0.0f, 0.0f, 1.0f);
@@ -59,7 +62,9 @@ static void box_fill(const float *c, float w) {
     widget_fill_rect(c[0], c[1], c[2], c[3], -B, -B, w + B, 1.0f + B);
 }
 
-void widget_label_box(const char *text, const float *tc, const float *bc, float min_width, float alignment) {
+void widget_label_box(const char *text, const float *tc, const float *bc, float min_width,
+                      float alignment)
+{
     float tw = text_width(text);
     float w = min_width > tw ? min_width : tw;
     box_fill(bc, w);
@@ -69,30 +74,36 @@ void widget_label_box(const char *text, const float *tc, const float *bc, float 
     glPopMatrix();
 }
 
-void widget_draw_button(widget_item *item, const widget_cursor *c, const widget_scale *s, float width,
-                        float alignment, const float *tc, const float *bc) {
+void widget_draw_button(widget_item *item, const widget_cursor *c, const widget_scale *s,
+                        float width, float alignment, const float *tc, const float *bc)
+{
     widget_row_rect(c, s, width, &item->rect);
     widget_label_box(item->label ? item->label : "", tc, bc, width, alignment);
 }
 
-void widget_draw_item(widget_item *item, int highlighted, const widget_cursor *c, const widget_scale *s,
-                      float width, float alignment) {
+void widget_draw_item(widget_item *item, int highlighted, const widget_cursor *c,
+                      const widget_scale *s, float width, float alignment)
+{
     const widget_colour_pair &p = widget_colours[highlighted ? WIDGET_ITEM_HIGH : WIDGET_ITEM];
     widget_draw_button(item, c, s, width, alignment, p.text, p.box);
 }
 
-void widget_draw_list_row(widget_item *item, int highlighted, const widget_cursor *c, const widget_scale *s,
-                          float width, float alignment, int row) {
+void widget_draw_list_row(widget_item *item, int highlighted, const widget_cursor *c,
+                          const widget_scale *s, float width, float alignment, int row)
+{
     int use = highlighted ? WIDGET_ITEM_HIGH : (row & 1) ? WIDGET_ROW_ODD : WIDGET_ROW_EVEN;
-    widget_draw_button(item, c, s, width, alignment, widget_colours[use].text, widget_colours[use].box);
+    widget_draw_button(item, c, s, width, alignment, widget_colours[use].text,
+                       widget_colours[use].box);
 }
 
-static const widget_colour_pair &item_colours(int highlighted) {
+static const widget_colour_pair &item_colours(int highlighted)
+{
     return widget_colours[highlighted ? WIDGET_ITEM_HIGH : WIDGET_ITEM];
 }
 
-void widget_draw_choice(setting_choice *ch, int highlighted, const widget_cursor *c, const widget_scale *s,
-                        float width, float alignment, float split) {
+void widget_draw_choice(setting_choice *ch, int highlighted, const widget_cursor *c,
+                        const widget_scale *s, float width, float alignment, float split)
+{
     const widget_colour_pair &l = widget_colours[WIDGET_LABEL], &i = item_colours(highlighted);
     widget_row_rect(c, s, width, &ch->rect);
     widget_label_box(ch->label, l.text, l.box, width * split - B, alignment);
@@ -103,14 +114,16 @@ void widget_draw_choice(setting_choice *ch, int highlighted, const widget_cursor
     glPopMatrix();
 }
 
-float widget_slider_value_width(const setting_slider *s) {
+float widget_slider_value_width(const setting_slider *s)
+{
     char text[64];
     snprintf(text, sizeof text, "%.2f", s->maximum > 1000.0 ? s->maximum : 1000.0);
     return text_width(text);
 }
 
-void widget_draw_slider(setting_slider *sl, int highlighted, const widget_cursor *c, const widget_scale *s,
-                        float width, float alignment, float split) {
+void widget_draw_slider(setting_slider *sl, int highlighted, const widget_cursor *c,
+                        const widget_scale *s, float width, float alignment, float split)
+{
     const widget_colour_pair &l = widget_colours[WIDGET_LABEL], &i = item_colours(highlighted);
     float t = widget_slider_value_width(sl);
     char value[64];
@@ -132,10 +145,12 @@ void widget_draw_slider(setting_slider *sl, int highlighted, const widget_cursor
     glTranslatef(X, 0.0f, 0.0f);
     box_fill(i.box, width - X);
     glPopMatrix();
-    widget_fill_rect(i.text[0], i.text[1], i.text[2], i.text[3], X, 0.0f, X + (width - X) * q, 1.0f);
+    widget_fill_rect(i.text[0], i.text[1], i.text[2], i.text[3], X, 0.0f, X + (width - X) * q,
+                     1.0f);
 }
 
-void widget_draw_text_cursor(const setting_text *f, float r, float g, float b, int position) {
+void widget_draw_text_cursor(const setting_text *f, float r, float g, float b, int position)
+{
     int n = (int)strlen(f->buffer);
     if (position < 0 || position > n)
         return;
@@ -156,8 +171,9 @@ void widget_draw_text_cursor(const setting_text *f, float r, float g, float b, i
     glEnd();
 }
 
-void widget_draw_textfield(setting_text *f, int highlighted, const widget_cursor *c, const widget_scale *s,
-                           float width, float alignment, float split) {
+void widget_draw_textfield(setting_text *f, int highlighted, const widget_cursor *c,
+                           const widget_scale *s, float width, float alignment, float split)
+{
     const widget_colour_pair &l = widget_colours[WIDGET_LABEL], &i = item_colours(highlighted);
     widget_row_rect(c, s, width, &f->rect);
     widget_label_box(f->label, l.text, l.box, width * split - B, alignment);

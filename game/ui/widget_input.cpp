@@ -5,31 +5,37 @@
 #include <math.h>
 #include <string.h>
 
-int widget_mouse_inside(const widget_rect *r) {
+int widget_mouse_inside(const widget_rect *r)
+{
     int x = widget_pointer.x, y = widget_pointer.y;
     return r->x0 < x && x < r->x1 && r->y0 < y && y < r->y1;
 }
 
-int widget_hit_list(widget_rect *const *list) {
+int widget_hit_list(widget_rect *const *list)
+{
     for (int i = 0; list && list[i]; i++)
         if (widget_mouse_inside(list[i]))
             return i;
     return -1;
 }
 
-static int is_enter(int key) {
+static int is_enter(int key)
+{
     return key == widget_keys.enter || key == widget_keys.keypad_enter || key == WIDGET_KEY_SPACE;
 }
 
-static int is_click(int key, const widget_rect *r) {
+static int is_click(int key, const widget_rect *r)
+{
     return key == widget_keys.cursor_left && widget_mouse_inside(r);
 }
 
-int widget_button_activated(const widget_item *item, int key) {
+int widget_button_activated(const widget_item *item, int key)
+{
     return is_enter(key) || is_click(key, &item->rect);
 }
 
-int widget_choice_key(setting_choice *c, int key) {
+int widget_choice_key(setting_choice *c, int key)
+{
     int i = c->index;
     if (is_enter(key) || key == widget_keys.right || is_click(key, &c->rect))
         i++;
@@ -45,15 +51,16 @@ int widget_choice_key(setting_choice *c, int key) {
     return 1;
 }
 
-int widget_slider_key(setting_slider *s, int key) {
+int widget_slider_key(setting_slider *s, int key)
+{
     double v;
     if (key == widget_keys.left)
         v = s->value - s->step;
     else if (key == widget_keys.right)
         v = s->value + s->step;
-    else if ((key == widget_keys.cursor_left || key == MENU_DRAG_KEY) && widget_mouse_inside(&s->rect) &&
-             widget_pointer.x >= s->bar_start - 15 && widget_pointer.x <= s->bar_end + 15 &&
-             s->bar_end > s->bar_start && s->step > 0) {
+    else if ((key == widget_keys.cursor_left || key == MENU_DRAG_KEY) &&
+             widget_mouse_inside(&s->rect) && widget_pointer.x >= s->bar_start - 15 &&
+             widget_pointer.x <= s->bar_end + 15 && s->bar_end > s->bar_start && s->step > 0) {
         // A zero-length bar or step would divide by zero: such a slider
         // only answers to the arrow keys.
         double f = (double)(widget_pointer.x - s->bar_start) / (s->bar_end - s->bar_start);
@@ -65,14 +72,16 @@ int widget_slider_key(setting_slider *s, int key) {
     return 1;
 }
 
-static void text_remove(setting_text *f, int at) {
+static void text_remove(setting_text *f, int at)
+{
     int n = (int)strlen(f->buffer);
     if (at < 0 || at >= n)
         return;
     memmove(f->buffer + at, f->buffer + at + 1, n - at);
 }
 
-static void text_type(setting_text *f, int ch) {
+static void text_type(setting_text *f, int ch)
+{
     if (f->cursor >= f->capacity)
         return;
     if (f->insert) {
@@ -82,7 +91,8 @@ static void text_type(setting_text *f, int ch) {
     f->buffer[f->cursor++] = (char)ch;
 }
 
-int widget_textfield_key(setting_text *f, int key) {
+int widget_textfield_key(setting_text *f, int key)
+{
     int n = (int)strlen(f->buffer);
     if (f->cursor > n)
         f->cursor = n;

@@ -9,18 +9,25 @@
 menu_pointer widget_pointer;
 menu_key_codes widget_keys;
 
-int widget_keys_init(void) {
+int widget_keys_init(void)
+{
     struct key_name {
         int *code;
         const char *name;
     };
     const key_name names[] = {
-        {&widget_keys.up, "Up"},           {&widget_keys.down, "Down"},
-        {&widget_keys.left, "Left"},       {&widget_keys.right, "Right"},
-        {&widget_keys.enter, "Enter"},     {&widget_keys.keypad_enter, "Keypad Enter"},
-        {&widget_keys.esc, "Esc"},         {&widget_keys.pause, "Pause"},
-        {&widget_keys.cursor_left, "Mouse Left"}, {&widget_keys.cursor_right, "Mouse Right"},
-        {&widget_keys.page_up, "Page Up"}, {&widget_keys.page_down, "Page Down"},
+        {&widget_keys.up, "Up"},
+        {&widget_keys.down, "Down"},
+        {&widget_keys.left, "Left"},
+        {&widget_keys.right, "Right"},
+        {&widget_keys.enter, "Enter"},
+        {&widget_keys.keypad_enter, "Keypad Enter"},
+        {&widget_keys.esc, "Esc"},
+        {&widget_keys.pause, "Pause"},
+        {&widget_keys.cursor_left, "Mouse Left"},
+        {&widget_keys.cursor_right, "Mouse Right"},
+        {&widget_keys.page_up, "Page Up"},
+        {&widget_keys.page_down, "Page Down"},
     };
     int all = 1;
     for (const key_name &k : names) {
@@ -31,8 +38,9 @@ int widget_keys_init(void) {
     return all;
 }
 
-void widget_menu_layout(float tx, float ty, int w, int h, float lines, float x_offset, float y_offset,
-                        widget_cursor *cursor, widget_scale *scale) {
+void widget_menu_layout(float tx, float ty, int w, int h, float lines, float x_offset,
+                        float y_offset, widget_cursor *cursor, widget_scale *scale)
+{
     if (tx / ty > 4.0f / 3.0f) {
         // Wider than 4:3: full height, margins left and right.
         cursor->x = x_offset + (tx - 4.0f * ty / 3.0f) * lines / (2.0f * ty);
@@ -48,7 +56,9 @@ void widget_menu_layout(float tx, float ty, int w, int h, float lines, float x_o
     }
 }
 
-void widget_begin_menu(float lines, float x_offset, float y_offset, widget_cursor *cursor, widget_scale *scale) {
+void widget_begin_menu(float lines, float x_offset, float y_offset, widget_cursor *cursor,
+                       widget_scale *scale)
+{
     const view_extent &v = current_view;
     float tx = v.half_width, ty = v.half_height;
     glMatrixMode(GL_MODELVIEW);
@@ -64,10 +74,12 @@ void widget_begin_menu(float lines, float x_offset, float y_offset, widget_curso
         glScalef(k, k, k);
     }
     glTranslatef(x_offset, y_offset, 0.0f);
-    widget_menu_layout(tx, ty, v.window_width, v.window_height, lines, x_offset, y_offset, cursor, scale);
+    widget_menu_layout(tx, ty, v.window_width, v.window_height, lines, x_offset, y_offset, cursor,
+                       scale);
 }
 
-void widget_begin_overlay(float lines) {
+void widget_begin_overlay(float lines)
+{
     float tx = current_view.half_width, ty = current_view.half_height;
     float a = 2.0f * ty / lines;
     glMatrixMode(GL_MODELVIEW);
@@ -77,24 +89,25 @@ void widget_begin_overlay(float lines) {
     glScalef(a, a, a);
 }
 
-void widget_end(void) {
+void widget_end(void)
+{
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
 
-void widget_translate(widget_cursor *cursor, float dx, float dy) {
+void widget_translate(widget_cursor *cursor, float dx, float dy)
+{
     glTranslatef(dx, dy, 0.0f);
     cursor->x += dx;
     cursor->y += dy;
 }
 
-void widget_row_rect(const widget_cursor *c, const widget_scale *s, float w, widget_rect *out) {
+void widget_row_rect(const widget_cursor *c, const widget_scale *s, float w, widget_rect *out)
+{
     out->x0 = (int32_t)(c->x * s->sx);
     out->y0 = (int32_t)((c->y + 1.0f) * s->sy);
     out->x1 = (int32_t)((c->x + w) * s->sx);
     out->y1 = (int32_t)(c->y * s->sy);
 }
 
-void widget_rect_clear(widget_rect *r) {
-    r->x0 = r->y0 = r->x1 = r->y1 = -1;
-}
+void widget_rect_clear(widget_rect *r) { r->x0 = r->y0 = r->x1 = r->y1 = -1; }

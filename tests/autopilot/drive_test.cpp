@@ -6,8 +6,7 @@
 #include "sim/world_tick.h"
 #include "tests/autopilot/ap_fixture.h"
 
-namespace
-{
+namespace {
 
 struct Drive : ::testing::Test {
     rider *r = nullptr, *o = nullptr;
@@ -268,8 +267,8 @@ TEST_F(Drive, RecoveringRobotCrawlsWhileItTouchesARider)
         float speed, roll;
         int touched_ago;
         float want;
-    } rows[] = {{12, 0, -1, 15}, {8, 0.1f, -1, 15}, {8, 0.3f, -1, 5},  {12, 0, 10, 3},
-                {8, 0.3f, 10, 3}, {12, 0, 127, 3},  {12, 0, 128, 15}};
+    } rows[] = {{12, 0, -1, 15},  {8, 0.1f, -1, 15}, {8, 0.3f, -1, 5}, {12, 0, 10, 3},
+                {8, 0.3f, 10, 3}, {12, 0, 127, 3},   {12, 0, 128, 15}};
     for (const row &w : rows) {
         r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
         EXPECT_FLOAT_EQ(ap_recovery_speed(r, w.speed, w.roll), w.want)
@@ -292,8 +291,8 @@ TEST_F(Drive, RecoveringRobotCrawlsBesideARider)
         float d;
         int parked, touched_ago;
         float want;
-    } rows[] = {{3, 0, -1, 4}, {5.9f, 0, -1, 4}, {6.1f, 0, -1, 15},
-                {3, 1, -1, 15}, {3, 0, 10, 3}, {20, 0, 10, 3}};
+    } rows[] = {{3, 0, -1, 4},  {5.9f, 0, -1, 4}, {6.1f, 0, -1, 15},
+                {3, 1, -1, 15}, {3, 0, 10, 3},    {20, 0, 10, 3}};
     for (const row &w : rows) {
         move(o, x + w.d, z, 0, 0, 0);
         o->finished = w.parked;

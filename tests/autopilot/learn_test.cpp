@@ -5,8 +5,7 @@
 #include "sim/world_tick.h"
 #include "tests/autopilot/ap_fixture.h"
 
-namespace
-{
+namespace {
 
 rider *leader;
 int leader_slot(int p) { return p == 0 && leader ? leader->slot_index : -1; }

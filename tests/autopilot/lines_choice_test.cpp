@@ -4,8 +4,7 @@
 #include "sim/sim.h"
 #include "tests/autopilot/ap_fixture.h"
 
-namespace
-{
+namespace {
 
 struct Library : ::testing::Test {
     void SetUp() override

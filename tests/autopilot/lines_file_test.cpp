@@ -7,8 +7,7 @@
 #include "tests/autopilot/ap_fixture.h"
 #include "tests/support/ts_temp.h"
 
-namespace
-{
+namespace {
 
 struct LinesFile : ::testing::Test {
     std::string dir;
@@ -19,10 +18,7 @@ struct LinesFile : ::testing::Test {
         ap_gates(2, 2);
         ASSERT_EQ(line_library_alloc(4), 1);
     }
-    void TearDown() override
-    {
-        ap_no_gates();
-    }
+    void TearDown() override { ap_no_gates(); }
     std::string write(const std::string &text)
     {
         std::string p = dir + "/lines";

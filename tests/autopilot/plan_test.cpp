@@ -1,8 +1,7 @@
 // Route planning: circle fits, connections, slot costs and planned chains.
 #include "tests/autopilot/ap_fixture.h"
 
-namespace
-{
+namespace {
 
 struct Plan : ::testing::Test {
     void SetUp() override

@@ -28,8 +28,13 @@ inline void robot_line_up(const char *track, const char *bike, int n)
     snprintf(robot_lineup_bike, sizeof robot_lineup_bike, "%s", bike);
     for (int i = 0; i < RACE_LINEUP; i++) {
         snprintf(robot_lineup_numbers[i], sizeof robot_lineup_numbers[i], "%d", 20 + i);
-        robot_lineup_rows[i] = {robot_lineup_numbers[i], styles[i % 3], robot_lineup_bike,
-                                nullptr, nullptr, nullptr, nullptr};
+        robot_lineup_rows[i] = {robot_lineup_numbers[i],
+                                styles[i % 3],
+                                robot_lineup_bike,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr};
     }
     race_hooks h = race_hook;
     h.roster = robot_lineup_rows;

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "game/shell/shell_run.h"
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
+#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -20,8 +20,7 @@
 #include "tests/autopilot/robot_lineup.h"
 #include "tests/support/ts_data.h"
 
-namespace
-{
+namespace {
 
 const char kBike[] = "crf250(2009)";
 
@@ -61,7 +60,8 @@ struct TrackRide : ::testing::Test {
         ASSERT_EQ(sim_open(), 1);
         shell_install_hooks();
         // Standings of the ridden robots alone, and a two-lap race.
-        autopilot_hooks race = {update_standings, standings_count, standings_slot, two_laps, nullptr};
+        autopilot_hooks race = {update_standings, standings_count, standings_slot, two_laps,
+                                nullptr};
         autopilot_set_hooks(&race);
         robot_line_up("rabbithill", kBike, 0);
         ASSERT_TRUE(::race.loaded);
@@ -139,7 +139,8 @@ TEST_F(TrackRide, SeededStartLinesFromTheOuterPlacesAreSlower)
         for (int k = 0; k < sl->count; k++)
             top = fmaxf(top, fabsf(sl->samples[k].speed));
         float off = fabsf((sl->samples[0].x - c->post_a[0]) * -c->post_b[2] +
-                          (sl->samples[0].z - c->post_a[2]) * c->post_b[0]) / l;
+                          (sl->samples[0].z - c->post_a[2]) * c->post_b[0]) /
+                    l;
         if (off < 5)
             middle = fmaxf(middle, top);
         if (off > 55)
@@ -198,8 +199,7 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     for (int s = 0; s < robots; s++) {
         rider *r = world_state.slot_riders[s];
         if (r->gate_ticks.count >= gates && ((int *)r->gate_ticks.items)[gates - 1] > 0 &&
-            ((int *)r->gate_ticks.items)[f - 1] > 0)
-        {
+            ((int *)r->gate_ticks.items)[f - 1] > 0) {
             int t = ((int *)r->gate_ticks.items)[gates - 1] - ((int *)r->gate_ticks.items)[f - 1];
             lap2 = std::max(lap2, t);
             lap2_sum += t, lap2_count++;

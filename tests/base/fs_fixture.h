@@ -132,7 +132,7 @@ inline std::string noise(size_t n, unsigned seed = 1)
 // made), set in the environment before the file layer first looks; the
 // file layer is reset on both ends. The folders go when the test ends.
 struct folders {
-    std::string root, user, data;  // user and data end in '/'
+    std::string root, user, data; // user and data end in '/'
 
     void create()
     {

@@ -81,8 +81,7 @@ struct lookup_places {
     const char *expect;
 };
 
-class FsLookupOrder : public FsIndex, public testing::WithParamInterface<lookup_places> {
-};
+class FsLookupOrder : public FsIndex, public testing::WithParamInterface<lookup_places> {};
 
 TEST_P(FsLookupOrder, HidesLaterPlaces)
 {
@@ -102,13 +101,17 @@ INSTANTIATE_TEST_SUITE_P(Places, FsLookupOrder,
                                          lookup_places{"Archive", false, false, true, "archive"},
                                          lookup_places{"UserArchive", true, false, true, "user"},
                                          lookup_places{"Nowhere", false, false, false, "<null>"}),
-                         [](const testing::TestParamInfo<lookup_places> &p) { return std::string(p.param.name); });
+                         [](const testing::TestParamInfo<lookup_places> &p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(FsIndex, ArchiveOrderCaseAndGzipVariants)
 {
     put(dirs.user + "b.vok", vok({{"both", "from b"}, {"Tracks//Hill/desc", "Hill"}}));
-    put(dirs.data + "a.vok", vok({{"both", "from a"}, {"z.txt.gz", fsfix::gzip("unzipped")},
-                                  {"p.txt", "plain"}, {"p.txt.gz", fsfix::gzip("zipped")}}));
+    put(dirs.data + "a.vok", vok({{"both", "from a"},
+                                  {"z.txt.gz", fsfix::gzip("unzipped")},
+                                  {"p.txt", "plain"},
+                                  {"p.txt.gz", fsfix::gzip("zipped")}}));
     put(dirs.data + "sub/Deep.TXT", "deep");
     EXPECT_EQ(fsfix::slurp("@both"), "from a"); // the archive whose name sorts first
     EXPECT_EQ(fsfix::slurp("@tracks/hill/DESC"), "Hill");
@@ -122,7 +125,9 @@ TEST_F(FsIndex, ArchiveOrderCaseAndGzipVariants)
 
 TEST_F(FsIndex, MembersReadInPlaceByOffset)
 {
-    std::vector<member> members = {{"one", "1"}, {"empty", ""}, {"long name with blanks", std::string(5000, 'L')},
+    std::vector<member> members = {{"one", "1"},
+                                   {"empty", ""},
+                                   {"long name with blanks", std::string(5000, 'L')},
                                    {"last", "the end"}};
     put(dirs.data + "m.vok", vok(members));
     for (auto &m : members)

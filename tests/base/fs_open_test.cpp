@@ -1,8 +1,8 @@
 // Opening "@" names and real paths: refused names, folder creation for
 // writes, numbered backups, renames that never overwrite, the game-data
 // check and the per-user folder command.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -36,7 +36,8 @@ TEST_F(FsOpen, NamesLeavingTheDataFoldersAreRefused)
     put(dirs.root + "/secret", "secret");
     put(dirs.data + "ok/..x", "fine");
     put(dirs.data + "pack.vok", fsfix::vok({{"../secret", "member"}}));
-    const char *refused[] = {"@../secret", "@../../secret", "@ok/../../secret", "@/etc/hostname", "@..", "@ok/.."};
+    const char *refused[] = {"@../secret",     "@../../secret", "@ok/../../secret",
+                             "@/etc/hostname", "@..",           "@ok/.."};
     for (const char *name : refused) {
         EXPECT_EQ(slurp(name), "<null>") << name;
         EXPECT_EQ(fs_open(name, "wb"), nullptr) << name;
@@ -122,17 +123,13 @@ static std::string archive(archive_bytes which)
 {
     std::string big = fsfix::noise(1048576 + 700, 4);
     switch (which) {
-    case GOOD_ARCHIVE:
-        return fsfix::noise(5000, 9);
-    case BIG_ARCHIVE:
-        return big;
+    case GOOD_ARCHIVE: return fsfix::noise(5000, 9);
+    case BIG_ARCHIVE: return big;
     case BIG_TAIL_CHANGED:
         big[1048576 + 10] ^= 1; // beyond the digested part
         return big;
-    case WRONG_ARCHIVE:
-        return "not the archive";
-    default:
-        return "";
+    case WRONG_ARCHIVE: return "not the archive";
+    default: return "";
     }
 }
 
@@ -160,19 +157,22 @@ TEST_P(FsGameData, Check)
         put(dirs.user + "zzzz.vok", archive(c.user));
     if (c.data != NO_ARCHIVE)
         put(dirs.data + "zzzz.vok", archive(c.data));
-    fs_set_game_data_digest(c.digest_of == NO_ARCHIVE ? "" : first_mib_digest(archive(c.digest_of)).c_str());
+    fs_set_game_data_digest(
+        c.digest_of == NO_ARCHIVE ? "" : first_mib_digest(archive(c.digest_of)).c_str());
     EXPECT_EQ(fs_check_game_data(), c.expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, FsGameData,
     testing::Values(game_data_case{"InTheDataFolder", NO_ARCHIVE, GOOD_ARCHIVE, GOOD_ARCHIVE, 1},
-                    game_data_case{"WrongUserCopyBesideGoodData", WRONG_ARCHIVE, GOOD_ARCHIVE, GOOD_ARCHIVE, 1},
+                    game_data_case{"WrongUserCopyBesideGoodData", WRONG_ARCHIVE, GOOD_ARCHIVE,
+                                   GOOD_ARCHIVE, 1},
                     game_data_case{"InTheUserFolder", GOOD_ARCHIVE, NO_ARCHIVE, GOOD_ARCHIVE, 1},
                     game_data_case{"Wrong", NO_ARCHIVE, WRONG_ARCHIVE, GOOD_ARCHIVE, 0},
                     game_data_case{"Missing", NO_ARCHIVE, NO_ARCHIVE, GOOD_ARCHIVE, 0},
                     game_data_case{"NoDigestSet", NO_ARCHIVE, GOOD_ARCHIVE, NO_ARCHIVE, 0},
-                    game_data_case{"ChangedAfterTheFirstMebibyte", NO_ARCHIVE, BIG_TAIL_CHANGED, BIG_ARCHIVE, 1}),
+                    game_data_case{"ChangedAfterTheFirstMebibyte", NO_ARCHIVE, BIG_TAIL_CHANGED,
+                                   BIG_ARCHIVE, 1}),
     [](const testing::TestParamInfo<game_data_case> &p) { return std::string(p.param.name); });
 
 // In a fresh process, so the check's request is the log's first message.

@@ -28,11 +28,14 @@ protected:
 
 TEST_F(FsSafety, DataNamesStayInsideTheDataFolders)
 {
-    struct { const char *name; int ok; } rows[] = {
-        {"@a.png", 1},       {"@skins/a-b.png", 1}, {"@a/..b/c", 1},   {"a.png", 0},
-        {"/etc/passwd", 0},  {"@/etc/passwd", 0},   {"@../x", 0},      {"@a/../../x", 0},
-        {"@a//b", 0},        {"@a\\b", 0},          {"@", 0},          {"", 0},
-        {"!@a.png", 0},      {"@a/..", 0},
+    struct {
+        const char *name;
+        int ok;
+    } rows[] = {
+        {"@a.png", 1},      {"@skins/a-b.png", 1}, {"@a/..b/c", 1}, {"a.png", 0},
+        {"/etc/passwd", 0}, {"@/etc/passwd", 0},   {"@../x", 0},    {"@a/../../x", 0},
+        {"@a//b", 0},       {"@a\\b", 0},          {"@", 0},        {"", 0},
+        {"!@a.png", 0},     {"@a/..", 0},
     };
     for (auto &r : rows)
         EXPECT_EQ(fs_data_name_ok(r.name), r.ok) << r.name;
@@ -120,7 +123,8 @@ TEST_F(FsSafety, SaverReplacesWholeOrNotAtAll)
     EXPECT_EQ(read_file(dirs.user + "b"), "old b");
     rmdir((dirs.user + "b.tmp").c_str());
 
-    fs_save_job both[2] = {{"@a", write_text, (void *)"newer a"}, {"@b", write_half_then_fail, nullptr}};
+    fs_save_job both[2] = {{"@a", write_text, (void *)"newer a"},
+                           {"@b", write_half_then_fail, nullptr}};
     int failed = -2;
     EXPECT_EQ(fs_save_all(both, 2, &failed), 0);
     EXPECT_EQ(failed, 1);
@@ -161,7 +165,9 @@ TEST_F(FsSafety, StagedFolderLandsWhole)
     ASSERT_EQ(fs_stage_begin("@tk", target, stage, sizeof target), 1);
     // Written as a save does: a new file put in place of the link.
     put(std::string(stage) + "/heights.tmp", "new heights");
-    ASSERT_EQ(rename((std::string(stage) + "/heights.tmp").c_str(), (std::string(stage) + "/heights").c_str()), 0);
+    ASSERT_EQ(rename((std::string(stage) + "/heights.tmp").c_str(),
+                     (std::string(stage) + "/heights").c_str()),
+              0);
     EXPECT_EQ(read_file(dirs.user + "tk/heights"), "old heights"); // not yet
     ASSERT_EQ(fs_stage_commit(target, stage), 1);
     EXPECT_EQ(read_file(dirs.user + "tk/heights"), "new heights");
@@ -178,4 +184,4 @@ TEST_F(FsSafety, StagedFolderLandsWhole)
     EXPECT_EQ(fs_stage_begin("@../x", target, stage, sizeof target), 0);
 }
 
-}  // namespace
+} // namespace

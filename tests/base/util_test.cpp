@@ -75,7 +75,7 @@ TEST(UtilHeapSort, TieOrder)
     struct {
         const char *keys, *tags;
     } rows[] = {
-        {"", ""}, {"7", "a"}, {"111", "bca"}, {"1111", "bcda"},
+        {"", ""},       {"7", "a"},     {"111", "bca"},     {"1111", "bcda"},
         {"121", "acb"}, {"212", "bca"}, {"31524", "bdaec"},
     };
     for (auto &r : rows)
@@ -158,10 +158,16 @@ TEST(UtilString, ReplaceSuffix)
 
 TEST(UtilString, EndsWithComparesTheWholeSuffix)
 {
-    struct { const char *text, *suffix; int expect; } rows[] = {
-        {"demos/a.qzdemo", ".qzdemo", 1}, {"a.qzdemo.tmp", ".qzdemo", 0},
-        {".png", ".png", 1},              {"png", ".png", 0},
-        {"x_norm.png", "_norm.png", 1},   {"any", "", 1},
+    struct {
+        const char *text, *suffix;
+        int expect;
+    } rows[] = {
+        {"demos/a.qzdemo", ".qzdemo", 1},
+        {"a.qzdemo.tmp", ".qzdemo", 0},
+        {".png", ".png", 1},
+        {"png", ".png", 0},
+        {"x_norm.png", "_norm.png", 1},
+        {"any", "", 1},
         {"", "a", 0},
     };
     for (auto &r : rows)
@@ -173,6 +179,7 @@ TEST(UtilAlloc, FailureEndsWithMessage)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("TRELVANE_NO_MESSAGE_BOX", "1", 1);
-    EXPECT_EXIT(mem_alloc_or_die(SIZE_MAX / 2), testing::ExitedWithCode(1), "Out of virtual memory");
+    EXPECT_EXIT(mem_alloc_or_die(SIZE_MAX / 2), testing::ExitedWithCode(1),
+                "Out of virtual memory");
 }
 #endif

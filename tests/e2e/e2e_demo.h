@@ -9,18 +9,18 @@
 #include <vector>
 
 struct e2e_pose {
-  float x, y, z;  // frame position, ft
-  float up;       // world y of the frame's up axis: 1 upright, 0 on its side
-  int crashed;    // the control byte's crash code
-  int throttle;   // 0..15
+    float x, y, z; // frame position, ft
+    float up;      // world y of the frame's up axis: 1 upright, 0 on its side
+    int crashed;   // the control byte's crash code
+    int throttle;  // 0..15
 };
 
 struct e2e_demo {
-  int riders, length, laps, gate_drop;
-  std::string track;
-  std::vector<std::string> bikes;        // per recorded rider, header order
-  std::vector<std::string> numbers;      // per recorded rider, header order
-  std::vector<std::vector<e2e_pose>> ticks;  // [tick][rider]
+    int riders, length, laps, gate_drop;
+    std::string track;
+    std::vector<std::string> bikes;           // per recorded rider, header order
+    std::vector<std::string> numbers;         // per recorded rider, header order
+    std::vector<std::vector<e2e_pose>> ticks; // [tick][rider]
 };
 
 // Parses the demo file at path (a partial recording reads as far as its

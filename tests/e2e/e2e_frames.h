@@ -10,8 +10,8 @@
 
 // RGB pixels, rows from the top.
 struct e2e_image {
-  int width, height;
-  std::vector<unsigned char> rgb;
+    int width, height;
+    std::vector<unsigned char> rgb;
 };
 
 // The window's current picture; 1 when read.
@@ -27,14 +27,15 @@ const unsigned char *e2e_pixel(const e2e_image *img, int x, int y);
 double e2e_mean_brightness(const e2e_image *img, int x0, int y0, int x1, int y1);
 // How many pixels of the rectangle, clipped, satisfy keep (r, g, b).
 template <typename F>
-int e2e_count_pixels(const e2e_image *img, int x0, int y0, int x1, int y1, F keep) {
-  int n = 0;
-  for (int y = y0 < 0 ? 0 : y0; y < y1 && y < img->height; y++)
-    for (int x = x0 < 0 ? 0 : x0; x < x1 && x < img->width; x++) {
-      const unsigned char *p = e2e_pixel(img, x, y);
-      n += keep(p[0], p[1], p[2]) ? 1 : 0;
-    }
-  return n;
+int e2e_count_pixels(const e2e_image *img, int x0, int y0, int x1, int y1, F keep)
+{
+    int n = 0;
+    for (int y = y0 < 0 ? 0 : y0; y < y1 && y < img->height; y++)
+        for (int x = x0 < 0 ? 0 : x0; x < x1 && x < img->width; x++) {
+            const unsigned char *p = e2e_pixel(img, x, y);
+            n += keep(p[0], p[1], p[2]) ? 1 : 0;
+        }
+    return n;
 }
 // Writes the picture as a PPM file (to look at when a test fails).
 void e2e_save_ppm(const e2e_image *img, const std::string &path);

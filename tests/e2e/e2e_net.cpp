@@ -15,133 +15,144 @@
 
 namespace {
 
-void nap(double seconds) {
-  timespec t = {(time_t)seconds, (long)((seconds - (time_t)seconds) * 1e9)};
-  nanosleep(&t, nullptr);
+void nap(double seconds)
+{
+    timespec t = {(time_t)seconds, (long)((seconds - (time_t)seconds) * 1e9)};
+    nanosleep(&t, nullptr);
 }
 
-double now_s(void) {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + t.tv_nsec * 1e-9;
+double now_s(void)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-}  // namespace
+} // namespace
 
-int e2e_free_udp_port(void) {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0)
-    return 0;
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
+int e2e_free_udp_port(void)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
 }
 
-int e2e_server_start(e2e_server *s, const std::vector<std::string> &args) {
-  s->home = ts_temp_dir("e2e_server");
-  s->out_path = s->home + "/out";
-  s->status = -1;
-  s->port = e2e_free_udp_port();
-  std::vector<std::string> all = {TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server", "--port",
-                                  std::to_string(s->port), "--bind", "127.0.0.1"};
-  all.insert(all.end(), args.begin(), args.end());
-  s->pid = fork();
-  if (s->pid == 0) {
-    int out = open(s->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    setenv("QZ_HOME", TRELVANE_DATA_DIR, 1);
-    setenv("XDG_DATA_HOME", s->home.c_str(), 1);
-    unsetenv("TRELVANE_SERVER_PASSWORD");
-    std::vector<char *> argv;
-    for (std::string &a : all)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return s->pid > 0 && e2e_server_wait(s, "Listening on port", 1, 60);
+int e2e_server_start(e2e_server *s, const std::vector<std::string> &args)
+{
+    s->home = ts_temp_dir("e2e_server");
+    s->out_path = s->home + "/out";
+    s->status = -1;
+    s->port = e2e_free_udp_port();
+    std::vector<std::string> all = {TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server",
+                                    "--port", std::to_string(s->port), "--bind", "127.0.0.1"};
+    all.insert(all.end(), args.begin(), args.end());
+    s->pid = fork();
+    if (s->pid == 0) {
+        int out = open(s->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        setenv("QZ_HOME", TRELVANE_DATA_DIR, 1);
+        setenv("XDG_DATA_HOME", s->home.c_str(), 1);
+        unsetenv("TRELVANE_SERVER_PASSWORD");
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return s->pid > 0 && e2e_server_wait(s, "Listening on port", 1, 60);
 }
 
 std::string e2e_server_log(const e2e_server *s) { return e2e_read_file(s->out_path); }
 
-std::string e2e_server_target(const e2e_server *s) { return "127.0.0.1:" + std::to_string(s->port); }
-
-int e2e_server_count(const e2e_server *s, const char *text) {
-  std::string out = e2e_server_log(s);
-  int n = 0;
-  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-    n++;
-  return n;
+std::string e2e_server_target(const e2e_server *s)
+{
+    return "127.0.0.1:" + std::to_string(s->port);
 }
 
-int e2e_server_wait(e2e_server *s, const char *text, int count, double seconds) {
-  for (double end = now_s() + seconds; now_s() < end; nap(0.02))
-    if (e2e_server_count(s, text) >= count)
-      return 1;
-  return e2e_server_count(s, text) >= count;
+int e2e_server_count(const e2e_server *s, const char *text)
+{
+    std::string out = e2e_server_log(s);
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+        n++;
+    return n;
 }
 
-int e2e_server_stop(e2e_server *s) {
-  if (s->pid > 0) {
-    kill(s->pid, SIGTERM);
-    int st = 0;
-    waitpid(s->pid, &st, 0);
-    s->status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    s->pid = -1;
-  }
-  return s->status;
+int e2e_server_wait(e2e_server *s, const char *text, int count, double seconds)
+{
+    for (double end = now_s() + seconds; now_s() < end; nap(0.02))
+        if (e2e_server_count(s, text) >= count)
+            return 1;
+    return e2e_server_count(s, text) >= count;
 }
 
-void e2e_server_finish(e2e_server *s) {
-  e2e_server_stop(s);
-}
-
-void e2e_net_prepare(e2e_run *r, const std::string &config) {
-  e2e_prepare(r, 1);
-  e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n" + config);
-}
-
-std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int laps) {
-  std::string text = e2e_read_file(data + "/" + track + "/timing_gates");
-  std::vector<e2e_gate> gates, out;
-  size_t at = text.find("checkpoints:");
-  if (at == std::string::npos)
-    return out;
-  const char *p = text.c_str() + at + strlen("checkpoints:");
-  e2e_gate g;
-  float y, dx, dy, dz;
-  int used = 0;
-  while (sscanf(p, " %f [ %f %f %f ] [ %f %f %f ]%n", &g.radius, &g.x, &y, &g.z, &dx, &dy, &dz, &used) == 7) {
-    gates.push_back(g);
-    p += used;
-  }
-  auto lap = [&](const char *name) {
-    std::vector<int> list;
-    size_t k = text.find(name);
-    const char *q = k == std::string::npos ? "" : text.c_str() + k + strlen(name);
-    int v, n;
-    while (sscanf(q, " %d%n", &v, &n) == 1) {
-      list.push_back(v % 100000);
-      q += n;
+int e2e_server_stop(e2e_server *s)
+{
+    if (s->pid > 0) {
+        kill(s->pid, SIGTERM);
+        int st = 0;
+        waitpid(s->pid, &st, 0);
+        s->status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        s->pid = -1;
     }
-    return list;
-  };
-  std::vector<int> first = lap("firstlap:"), normal = lap("normallap:");
-  for (int i : first)
-    if (i >= 0 && i < (int)gates.size())
-      out.push_back(gates[i]);
-  for (int l = 1; l < laps; l++)
-    for (int i : normal)
-      if (i >= 0 && i < (int)gates.size())
-        out.push_back(gates[i]);
-  return out;
+    return s->status;
+}
+
+void e2e_server_finish(e2e_server *s) { e2e_server_stop(s); }
+
+void e2e_net_prepare(e2e_run *r, const std::string &config)
+{
+    e2e_prepare(r, 1);
+    e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n" + config);
+}
+
+std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int laps)
+{
+    std::string text = e2e_read_file(data + "/" + track + "/timing_gates");
+    std::vector<e2e_gate> gates, out;
+    size_t at = text.find("checkpoints:");
+    if (at == std::string::npos)
+        return out;
+    const char *p = text.c_str() + at + strlen("checkpoints:");
+    e2e_gate g;
+    float y, dx, dy, dz;
+    int used = 0;
+    while (sscanf(p, " %f [ %f %f %f ] [ %f %f %f ]%n", &g.radius, &g.x, &y, &g.z, &dx, &dy, &dz,
+                  &used) == 7) {
+        gates.push_back(g);
+        p += used;
+    }
+    auto lap = [&](const char *name) {
+        std::vector<int> list;
+        size_t k = text.find(name);
+        const char *q = k == std::string::npos ? "" : text.c_str() + k + strlen(name);
+        int v, n;
+        while (sscanf(q, " %d%n", &v, &n) == 1) {
+            list.push_back(v % 100000);
+            q += n;
+        }
+        return list;
+    };
+    std::vector<int> first = lap("firstlap:"), normal = lap("normallap:");
+    for (int i : first)
+        if (i >= 0 && i < (int)gates.size())
+            out.push_back(gates[i]);
+    for (int l = 1; l < laps; l++)
+        for (int i : normal)
+            if (i >= 0 && i < (int)gates.size())
+                out.push_back(gates[i]);
+    return out;
 }
 
 namespace {
@@ -149,101 +160,105 @@ namespace {
 // The newest whole line the first-person view printed: race time, eye
 // position and the view's right (x) and backward (z) axes.
 struct view_print {
-  double t;
-  float p[3], x[3], z[3];
+    double t;
+    float p[3], x[3], z[3];
 };
 
-int last_view(const std::string &path, view_print *v) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f)
-    return 0;
-  char tail[4096];
-  fseek(f, 0, SEEK_END);
-  long size = ftell(f);
-  long from = size > (long)sizeof tail - 1 ? size - (long)sizeof tail + 1 : 0;
-  fseek(f, from, SEEK_SET);
-  size_t n = fread(tail, 1, sizeof tail - 1, f);
-  fclose(f);
-  tail[n] = 0;
-  char *end = strrchr(tail, '\n');
-  if (!end)
-    return 0;
-  *end = 0;
-  char *start = strrchr(tail, '\n');
-  start = start ? start + 1 : tail;
-  return sscanf(start, "t=%lf p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f", &v->t, &v->p[0], &v->p[1],
-                &v->p[2], &v->x[0], &v->x[1], &v->x[2], &v->z[0], &v->z[1], &v->z[2]) == 10;
+int last_view(const std::string &path, view_print *v)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return 0;
+    char tail[4096];
+    fseek(f, 0, SEEK_END);
+    long size = ftell(f);
+    long from = size > (long)sizeof tail - 1 ? size - (long)sizeof tail + 1 : 0;
+    fseek(f, from, SEEK_SET);
+    size_t n = fread(tail, 1, sizeof tail - 1, f);
+    fclose(f);
+    tail[n] = 0;
+    char *end = strrchr(tail, '\n');
+    if (!end)
+        return 0;
+    *end = 0;
+    char *start = strrchr(tail, '\n');
+    start = start ? start + 1 : tail;
+    return sscanf(start, "t=%lf p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f", &v->t,
+                  &v->p[0], &v->p[1], &v->p[2], &v->x[0], &v->x[1], &v->x[2], &v->z[0], &v->z[1],
+                  &v->z[2]) == 10;
 }
 
 // A key held or let go, sent only when that changes.
 struct held_key {
-  const char *name;
-  int down;
+    const char *name;
+    int down;
 };
 
-void hold(unsigned long window, held_key *k, int down) {
-  if (k->down == down)
-    return;
-  if (down)
-    e2e_key_down(window, k->name);
-  else
-    e2e_key_up(window, k->name);
-  k->down = down;
+void hold(unsigned long window, held_key *k, int down)
+{
+    if (k->down == down)
+        return;
+    if (down)
+        e2e_key_down(window, k->name);
+    else
+        e2e_key_up(window, k->name);
+    k->down = down;
 }
 
-}  // namespace
+} // namespace
 
-int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course, const std::function<int()> &done,
-             double seconds, const e2e_gate *park) {
-  held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0};
-  size_t next = 0;
-  view_print v, before = {};
-  int have_before = 0, ok = 0;
-  float speed = 0;
-  std::vector<e2e_gate> off;
-  for (double end = now_s() + seconds; now_s() < end; nap(0.03)) {
-    if (!ok && (ok = done())) {
-      if (!park)
-        break;
-      // Out of the others' way: slowly off the course to the place given.
-      off = {*park, *park};
-      end = now_s() + 30;
-      next = 0;
+int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course,
+             const std::function<int()> &done, double seconds, const e2e_gate *park)
+{
+    held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0};
+    size_t next = 0;
+    view_print v, before = {};
+    int have_before = 0, ok = 0;
+    float speed = 0;
+    std::vector<e2e_gate> off;
+    for (double end = now_s() + seconds; now_s() < end; nap(0.03)) {
+        if (!ok && (ok = done())) {
+            if (!park)
+                break;
+            // Out of the others' way: slowly off the course to the place given.
+            off = {*park, *park};
+            end = now_s() + 30;
+            next = 0;
+        }
+        const std::vector<e2e_gate> &to = ok ? off : course;
+        if (ok && next > 0)
+            break;
+        if (e2e_wait(r, 0) || !last_view(r->out_path, &v))
+            continue;
+        if (have_before && v.t - before.t >= 0.25) {
+            speed = hypotf(v.p[0] - before.p[0], v.p[2] - before.p[2]) / (float)(v.t - before.t);
+            before = v;
+        } else if (!have_before) {
+            before = v;
+            have_before = 1;
+        }
+        const e2e_gate &g = to[next < to.size() ? next : to.size() - 1];
+        float dx = g.x - v.p[0], dz = g.z - v.p[2], dist = hypotf(dx, dz);
+        if (dist < g.radius * 0.6f && next < to.size())
+            next++;
+        // The view looks along -z; x points to its right.
+        float ahead = -(dx * v.z[0] + dz * v.z[2]), side = dx * v.x[0] + dz * v.x[2];
+        float err = atan2f(side, ahead);
+        hold(window, &right, err > 0.1f);
+        hold(window, &left, err < -0.1f);
+        // Gently: slow into a gate where the course turns, slower still while
+        // turning hard, so the rider keeps his feet.
+        float turn = 0;
+        if (next + 1 < to.size()) {
+            const e2e_gate &h = to[next + 1];
+            float ax = g.x - v.p[0], az = g.z - v.p[2], bx = h.x - g.x, bz = h.z - g.z;
+            turn = fabsf(atan2f(ax * bz - az * bx, ax * bx + az * bz));
+        }
+        float wanted = fabsf(err) > 0.5f || ok ? 7.0f : dist < 40 && turn > 0.6f ? 10.0f : 15.0f;
+        hold(window, &throttle, speed < wanted);
     }
-    const std::vector<e2e_gate> &to = ok ? off : course;
-    if (ok && next > 0)
-      break;
-    if (e2e_wait(r, 0) || !last_view(r->out_path, &v))
-      continue;
-    if (have_before && v.t - before.t >= 0.25) {
-      speed = hypotf(v.p[0] - before.p[0], v.p[2] - before.p[2]) / (float)(v.t - before.t);
-      before = v;
-    } else if (!have_before) {
-      before = v;
-      have_before = 1;
-    }
-    const e2e_gate &g = to[next < to.size() ? next : to.size() - 1];
-    float dx = g.x - v.p[0], dz = g.z - v.p[2], dist = hypotf(dx, dz);
-    if (dist < g.radius * 0.6f && next < to.size())
-      next++;
-    // The view looks along -z; x points to its right.
-    float ahead = -(dx * v.z[0] + dz * v.z[2]), side = dx * v.x[0] + dz * v.x[2];
-    float err = atan2f(side, ahead);
-    hold(window, &right, err > 0.1f);
-    hold(window, &left, err < -0.1f);
-    // Gently: slow into a gate where the course turns, slower still while
-    // turning hard, so the rider keeps his feet.
-    float turn = 0;
-    if (next + 1 < to.size()) {
-      const e2e_gate &h = to[next + 1];
-      float ax = g.x - v.p[0], az = g.z - v.p[2], bx = h.x - g.x, bz = h.z - g.z;
-      turn = fabsf(atan2f(ax * bz - az * bx, ax * bx + az * bz));
-    }
-    float wanted = fabsf(err) > 0.5f || ok ? 7.0f : dist < 40 && turn > 0.6f ? 10.0f : 15.0f;
-    hold(window, &throttle, speed < wanted);
-  }
-  hold(window, &throttle, 0);
-  hold(window, &left, 0);
-  hold(window, &right, 0);
-  return ok || done();
+    hold(window, &throttle, 0);
+    hold(window, &left, 0);
+    hold(window, &right, 0);
+    return ok || done();
 }

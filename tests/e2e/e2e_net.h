@@ -13,11 +13,11 @@
 #include "e2e_run.h"
 
 struct e2e_server {
-  pid_t pid;
-  int port;
-  std::string home;      // per-user folder (XDG_DATA_HOME)
-  std::string out_path;  // standard output and error
-  int status;            // exit status, -1 while running
+    pid_t pid;
+    int port;
+    std::string home;     // per-user folder (XDG_DATA_HOME)
+    std::string out_path; // standard output and error
+    int status;           // exit status, -1 while running
 };
 
 // A UDP port on 127.0.0.1 that was free a moment ago; 0 when none.
@@ -42,7 +42,7 @@ void e2e_net_prepare(e2e_run *r, const std::string &config);
 
 // One gate of a track's lap list: centre and radius, feet.
 struct e2e_gate {
-  float x, z, radius;
+    float x, z, radius;
 };
 // The gates a rider passes in laps laps of track, in order.
 std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int laps);

@@ -20,226 +20,251 @@
 
 extern char **environ;
 
-static void pause_briefly(void) {
-  struct timespec ts = {0, 20 * 1000 * 1000};
-  nanosleep(&ts, 0);
+static void pause_briefly(void)
+{
+    struct timespec ts = {0, 20 * 1000 * 1000};
+    nanosleep(&ts, 0);
 }
 
-static double monotonic_now(void) {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
+static double monotonic_now(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-static void collect_tree(const std::string &root, const std::string &rel, std::vector<std::string> *out) {
-  DIR *d = opendir((root + rel).c_str());
-  if (!d)
-    return;
-  while (struct dirent *e = readdir(d)) {
-    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
-      continue;
-    std::string r = rel + "/" + e->d_name;
+static void collect_tree(const std::string &root, const std::string &rel,
+                         std::vector<std::string> *out)
+{
+    DIR *d = opendir((root + rel).c_str());
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        std::string r = rel + "/" + e->d_name;
+        struct stat st;
+        if (lstat((root + r).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            collect_tree(root, r, out);
+        else
+            out->push_back(r.substr(1));
+    }
+    closedir(d);
+}
+
+std::vector<std::string> e2e_list_tree(const std::string &path)
+{
+    std::vector<std::string> out;
+    collect_tree(path, "", &out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void e2e_write_file(const std::string &path, const std::string &text)
+{
+    for (size_t i = 1; i < path.size(); i++)
+        if (path[i] == '/')
+            mkdir(path.substr(0, i).c_str(), 0755);
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string e2e_read_file(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return "";
+    std::string s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+int e2e_file_exists(const std::string &path)
+{
     struct stat st;
-    if (lstat((root + r).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      collect_tree(root, r, out);
-    else
-      out->push_back(r.substr(1));
-  }
-  closedir(d);
+    return stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> e2e_list_tree(const std::string &path) {
-  std::vector<std::string> out;
-  collect_tree(path, "", &out);
-  std::sort(out.begin(), out.end());
-  return out;
+void e2e_prepare(e2e_run *r, int windowed)
+{
+    std::string run = ts_temp_dir("e2e_run");
+    r->home = run + "/home";
+    mkdir(r->home.c_str(), 0700);
+    r->data = TRELVANE_DATA_DIR;
+    r->out_path = run + "/out";
+    r->err_path = run + "/err";
+    r->pid = -1;
+    r->status = -1;
+    r->stdout_closed = 0;
+    r->wrapper.clear();
+    if (windowed)
+        e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
 }
 
-void e2e_write_file(const std::string &path, const std::string &text) {
-  for (size_t i = 1; i < path.size(); i++)
-    if (path[i] == '/')
-      mkdir(path.substr(0, i).c_str(), 0755);
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f)
-    return;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-std::string e2e_read_file(const std::string &path) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f)
-    return "";
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
-int e2e_file_exists(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-void e2e_prepare(e2e_run *r, int windowed) {
-  std::string run = ts_temp_dir("e2e_run");
-  r->home = run + "/home";
-  mkdir(r->home.c_str(), 0700);
-  r->data = TRELVANE_DATA_DIR;
-  r->out_path = run + "/out";
-  r->err_path = run + "/err";
-  r->pid = -1;
-  r->status = -1;
-  r->stdout_closed = 0;
-  r->wrapper.clear();
-  if (windowed)
-    e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
-}
-
-int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vector<std::string> &env_extra) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e; e++)
-    if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "QZ_HOME=", 8) && strncmp(*e, "WENK_LOGFILE=", 13))
-      env.push_back(*e);
-  env.push_back("XDG_DATA_HOME=" + r->home);
-  env.push_back("QZ_HOME=" + r->data);
-  env.push_back("TRELVANE_NO_MESSAGE_BOX=1");
-  env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-  env.push_back("SDL_AUDIODRIVER=dummy");
-  // Without a session's runtime folder the system libraries complain on
-  // standard error, which some tests compare exactly: give the child its own.
-  if (!getenv("XDG_RUNTIME_DIR")) {
-    std::string run = r->home + "/run";
-    if (mkdir(run.c_str(), 0700) == 0 || errno == EEXIST)
-      env.push_back("XDG_RUNTIME_DIR=" + run);
-  }
-  // Sanitizer builds: leaks inside system libraries are not the game's.
-  if (!getenv("LSAN_OPTIONS"))
-    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELVANE_SOURCE_DIR "/tests/e2e/lsan_suppressions.txt");
-  for (const std::string &x : env_extra) {
-    std::string key = x.substr(0, x.find('=') + 1);
-    env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string &e) { return e.compare(0, key.size(), key) == 0; }),
-              env.end());
-    if (x.size() > key.size())
-      env.push_back(x);
-  }
-  std::vector<char *> argv, envp;
-  static const std::string exe = TRELVANE_EXE;
-  for (const std::string &w : r->wrapper)
-    argv.push_back((char *)w.c_str());
-  argv.push_back((char *)exe.c_str());
-  for (const std::string &a : args)
-    argv.push_back((char *)a.c_str());
-  argv.push_back(0);
-  for (std::string &e : env)
-    envp.push_back((char *)e.c_str());
-  envp.push_back(0);
-  int pipe_fds[2] = {-1, -1};
-  if (r->stdout_closed && pipe(pipe_fds) != 0)
-    return 0;
-  pid_t pid = fork();
-  if (pid < 0)
-    return 0;
-  if (pid == 0) {
-    int out = open(r->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+int e2e_start(e2e_run *r, const std::vector<std::string> &args,
+              const std::vector<std::string> &env_extra)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "QZ_HOME=", 8) &&
+            strncmp(*e, "WENK_LOGFILE=", 13))
+            env.push_back(*e);
+    env.push_back("XDG_DATA_HOME=" + r->home);
+    env.push_back("QZ_HOME=" + r->data);
+    env.push_back("TRELVANE_NO_MESSAGE_BOX=1");
+    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    // Without a session's runtime folder the system libraries complain on
+    // standard error, which some tests compare exactly: give the child its own.
+    if (!getenv("XDG_RUNTIME_DIR")) {
+        std::string run = r->home + "/run";
+        if (mkdir(run.c_str(), 0700) == 0 || errno == EEXIST)
+            env.push_back("XDG_RUNTIME_DIR=" + run);
+    }
+    // Sanitizer builds: leaks inside system libraries are not the game's.
+    if (!getenv("LSAN_OPTIONS"))
+        env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELVANE_SOURCE_DIR
+                      "/tests/e2e/lsan_suppressions.txt");
+    for (const std::string &x : env_extra) {
+        std::string key = x.substr(0, x.find('=') + 1);
+        env.erase(std::remove_if(
+                      env.begin(), env.end(),
+                      [&](const std::string &e) { return e.compare(0, key.size(), key) == 0; }),
+                  env.end());
+        if (x.size() > key.size())
+            env.push_back(x);
+    }
+    std::vector<char *> argv, envp;
+    static const std::string exe = TRELVANE_EXE;
+    for (const std::string &w : r->wrapper)
+        argv.push_back((char *)w.c_str());
+    argv.push_back((char *)exe.c_str());
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(0);
+    for (std::string &e : env)
+        envp.push_back((char *)e.c_str());
+    envp.push_back(0);
+    int pipe_fds[2] = {-1, -1};
+    if (r->stdout_closed && pipe(pipe_fds) != 0)
+        return 0;
+    pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        int out = open(r->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (r->stdout_closed) {
+            close(pipe_fds[0]);
+            close(out);
+            out = pipe_fds[1];
+        }
+        int err = open(r->err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (r->wrapper.empty())
+            execve(exe.c_str(), argv.data(), envp.data());
+        else
+            execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
     if (r->stdout_closed) {
-      close(pipe_fds[0]);
-      close(out);
-      out = pipe_fds[1];
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
     }
-    int err = open(r->err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (r->wrapper.empty())
-      execve(exe.c_str(), argv.data(), envp.data());
-    else
-      execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  if (r->stdout_closed) {
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-  }
-  r->pid = pid;
-  r->status = -1;
-  return 1;
+    r->pid = pid;
+    r->status = -1;
+    return 1;
 }
 
-int e2e_wait(e2e_run *r, double seconds) {
-  if (r->pid <= 0)
-    return r->status >= 0;
-  double end = monotonic_now() + seconds;
-  for (;;) {
-    int st;
-    pid_t p = waitpid(r->pid, &st, WNOHANG);
-    if (p == r->pid) {
-      r->status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      r->pid = -1;
-      return 1;
+int e2e_wait(e2e_run *r, double seconds)
+{
+    if (r->pid <= 0)
+        return r->status >= 0;
+    double end = monotonic_now() + seconds;
+    for (;;) {
+        int st;
+        pid_t p = waitpid(r->pid, &st, WNOHANG);
+        if (p == r->pid) {
+            r->status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            r->pid = -1;
+            return 1;
+        }
+        if (monotonic_now() > end)
+            return 0;
+        pause_briefly();
     }
-    if (monotonic_now() > end)
-      return 0;
-    pause_briefly();
-  }
 }
 
 // A generous limit: a run that hangs fails the test instead of the suite.
 static const double E2E_LIMIT = 60;
 
-int e2e_stop(e2e_run *r, int sig) {
-  if (r->pid > 0) {
-    kill(r->pid, sig);
-    if (!e2e_wait(r, E2E_LIMIT)) {
-      kill(r->pid, SIGKILL);
-      e2e_wait(r, E2E_LIMIT);
+int e2e_stop(e2e_run *r, int sig)
+{
+    if (r->pid > 0) {
+        kill(r->pid, sig);
+        if (!e2e_wait(r, E2E_LIMIT)) {
+            kill(r->pid, SIGKILL);
+            e2e_wait(r, E2E_LIMIT);
+        }
     }
-  }
-  return r->status;
+    return r->status;
 }
 
-int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args, const std::vector<std::string> &env_extra) {
-  if (!e2e_start(r, args, env_extra))
-    return -1;
-  if (!e2e_wait(r, E2E_LIMIT))
-    return e2e_stop(r, SIGKILL), -1;
-  return r->status;
+int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args,
+                    const std::vector<std::string> &env_extra)
+{
+    if (!e2e_start(r, args, env_extra))
+        return -1;
+    if (!e2e_wait(r, E2E_LIMIT))
+        return e2e_stop(r, SIGKILL), -1;
+    return r->status;
 }
 
-std::string e2e_user_file(const e2e_run *r, const char *name) { return r->home + "/Trelvane/" + name; }
+std::string e2e_user_file(const e2e_run *r, const char *name)
+{
+    return r->home + "/Trelvane/" + name;
+}
 std::string e2e_log(const e2e_run *r) { return e2e_read_file(e2e_user_file(r, "lastlog.txt")); }
 std::string e2e_stderr(const e2e_run *r) { return e2e_read_file(r->err_path); }
 
-int e2e_in_order(const std::string &text, const std::vector<std::string> &parts) {
-  size_t at = 0;
-  for (const std::string &p : parts) {
-    at = text.find(p, at);
-    if (at == std::string::npos)
-      return 0;
-    at += p.size();
-  }
-  return 1;
+int e2e_in_order(const std::string &text, const std::vector<std::string> &parts)
+{
+    size_t at = 0;
+    for (const std::string &p : parts) {
+        at = text.find(p, at);
+        if (at == std::string::npos)
+            return 0;
+        at += p.size();
+    }
+    return 1;
 }
 
-int e2e_wait_log(e2e_run *r, const char *text, double seconds) {
-  double end = monotonic_now() + seconds;
-  while (monotonic_now() < end) {
-    if (e2e_log(r).find(text) != std::string::npos)
-      return 1;
-    if (r->pid <= 0 || e2e_wait(r, 0))
-      return e2e_log(r).find(text) != std::string::npos;
-    pause_briefly();
-  }
-  return 0;
+int e2e_wait_log(e2e_run *r, const char *text, double seconds)
+{
+    double end = monotonic_now() + seconds;
+    while (monotonic_now() < end) {
+        if (e2e_log(r).find(text) != std::string::npos)
+            return 1;
+        if (r->pid <= 0 || e2e_wait(r, 0))
+            return e2e_log(r).find(text) != std::string::npos;
+        pause_briefly();
+    }
+    return 0;
 }
 
-void e2e_finish(e2e_run *r) {
-  if (r->pid > 0)
-    e2e_stop(r, SIGKILL);
+void e2e_finish(e2e_run *r)
+{
+    if (r->pid > 0)
+        e2e_stop(r, SIGKILL);
 }
 
 int e2e_have_display(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
@@ -249,204 +274,222 @@ int e2e_have_display(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
 // Finds a top-level window of pid titled "Trelvane" by its _NET_WM_PID.
-static Window find_in(Display *d, Window w, Atom pid_atom, pid_t pid) {
-  Atom type;
-  int format;
-  unsigned long n, after;
-  unsigned char *prop = 0;
-  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &prop) == Success &&
-      prop) {
-    unsigned long p = n ? *(unsigned long *)prop : 0;
-    XFree(prop);
-    char *name = 0;
-    if (p == (unsigned long)pid && XFetchName(d, w, &name) && name) {
-      int match = strcmp(name, "Trelvane") == 0;
-      XFree(name);
-      if (match)
-        return w;
+static Window find_in(Display *d, Window w, Atom pid_atom, pid_t pid)
+{
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *prop = 0;
+    if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &prop) == Success &&
+        prop) {
+        unsigned long p = n ? *(unsigned long *)prop : 0;
+        XFree(prop);
+        char *name = 0;
+        if (p == (unsigned long)pid && XFetchName(d, w, &name) && name) {
+            int match = strcmp(name, "Trelvane") == 0;
+            XFree(name);
+            if (match)
+                return w;
+        }
     }
-  }
-  Window root, parent, *kids = 0;
-  unsigned nkids = 0;
-  Window found = 0;
-  if (XQueryTree(d, w, &root, &parent, &kids, &nkids)) {
-    for (unsigned i = 0; i < nkids && !found; i++)
-      found = find_in(d, kids[i], pid_atom, pid);
-    if (kids)
-      XFree(kids);
-  }
-  return found;
-}
-
-unsigned long e2e_find_window(const e2e_run *r, double seconds) {
-  Display *d = XOpenDisplay(0);
-  if (!d)
-    return 0;
-  XSetErrorHandler(ignore_x_error);
-  Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
-  double end = monotonic_now() + seconds;
-  Window w = 0;
-  while (!w && monotonic_now() < end && r->pid > 0) {
-    w = find_in(d, DefaultRootWindow(d), pid_atom, r->pid);
-    if (!w)
-      pause_briefly();
-  }
-  XCloseDisplay(d);
-  return w;
-}
-
-int e2e_window_info(unsigned long window, int *w, int *h, std::string *title) {
-  Display *d = XOpenDisplay(0);
-  if (!d)
-    return 0;
-  XWindowAttributes a;
-  int ok = XGetWindowAttributes(d, window, &a);
-  if (ok) {
-    *w = a.width;
-    *h = a.height;
-    char *name = 0;
-    if (XFetchName(d, window, &name) && name) {
-      *title = name;
-      XFree(name);
+    Window root, parent, *kids = 0;
+    unsigned nkids = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &kids, &nkids)) {
+        for (unsigned i = 0; i < nkids && !found; i++)
+            found = find_in(d, kids[i], pid_atom, pid);
+        if (kids)
+            XFree(kids);
     }
-  }
-  XCloseDisplay(d);
-  return ok;
+    return found;
 }
 
-int e2e_screen_size(int *w, int *h) {
-  Display *d = XOpenDisplay(0);
-  if (!d)
-    return 0;
-  *w = DisplayWidth(d, DefaultScreen(d));
-  *h = DisplayHeight(d, DefaultScreen(d));
-  XCloseDisplay(d);
-  return 1;
+unsigned long e2e_find_window(const e2e_run *r, double seconds)
+{
+    Display *d = XOpenDisplay(0);
+    if (!d)
+        return 0;
+    XSetErrorHandler(ignore_x_error);
+    Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+    double end = monotonic_now() + seconds;
+    Window w = 0;
+    while (!w && monotonic_now() < end && r->pid > 0) {
+        w = find_in(d, DefaultRootWindow(d), pid_atom, r->pid);
+        if (!w)
+            pause_briefly();
+    }
+    XCloseDisplay(d);
+    return w;
 }
 
-int e2e_close_window(unsigned long window) {
-  Display *d = XOpenDisplay(0);
-  if (!d)
-    return 0;
-  XEvent ev;
-  memset(&ev, 0, sizeof ev);
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = window;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-  ev.xclient.data.l[1] = CurrentTime;
-  int ok = XSendEvent(d, window, False, NoEventMask, &ev) != 0;
-  XFlush(d);
-  XCloseDisplay(d);
-  return ok;
+int e2e_window_info(unsigned long window, int *w, int *h, std::string *title)
+{
+    Display *d = XOpenDisplay(0);
+    if (!d)
+        return 0;
+    XWindowAttributes a;
+    int ok = XGetWindowAttributes(d, window, &a);
+    if (ok) {
+        *w = a.width;
+        *h = a.height;
+        char *name = 0;
+        if (XFetchName(d, window, &name) && name) {
+            *title = name;
+            XFree(name);
+        }
+    }
+    XCloseDisplay(d);
+    return ok;
+}
+
+int e2e_screen_size(int *w, int *h)
+{
+    Display *d = XOpenDisplay(0);
+    if (!d)
+        return 0;
+    *w = DisplayWidth(d, DefaultScreen(d));
+    *h = DisplayHeight(d, DefaultScreen(d));
+    XCloseDisplay(d);
+    return 1;
+}
+
+int e2e_close_window(unsigned long window)
+{
+    Display *d = XOpenDisplay(0);
+    if (!d)
+        return 0;
+    XEvent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    int ok = XSendEvent(d, window, False, NoEventMask, &ev) != 0;
+    XFlush(d);
+    XCloseDisplay(d);
+    return ok;
 }
 
 // xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
 // window; 1 when it ran. Without a window manager the keyboard focus
 // follows the pointer, so another program's window under it would take the
 // keys: ours is focused first.
-static int xdotool_keys(unsigned long window, const char *verb, const std::vector<std::string> &keys) {
-  std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window), verb, "--window",
-                                   std::to_string(window)};
-  args.insert(args.end(), keys.begin(), keys.end());
-  std::vector<char *> argv;
-  for (std::string &a : args)
-    argv.push_back(a.data());
-  argv.push_back(0);
-  pid_t pid = fork();
-  if (pid < 0)
-    return 0;
-  if (pid == 0) {
-    execvp("xdotool", argv.data());
-    _exit(127);
-  }
-  int st;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
-}
-
-int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys) {
-  return xdotool_keys(window, "key", keys);
-}
-
-int e2e_key_down(unsigned long window, const std::string &key) { return xdotool_keys(window, "keydown", {key}); }
-
-int e2e_key_up(unsigned long window, const std::string &key) { return xdotool_keys(window, "keyup", {key}); }
-
-int e2e_display_open(e2e_display *d, int width, int height) {
-  d->pid = -1;
-  const char *old = getenv("DISPLAY");
-  d->had_saved = old != 0;
-  d->saved = old ? old : "";
-  int fds[2];
-  if (pipe(fds) != 0)
-    return 0;
-  std::string fd = std::to_string(fds[1]);
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return 0;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           (char *)0);
-    _exit(127);
-  }
-  close(fds[1]);
-  d->pid = pid;
-  // The server writes its display number once it takes connections.
-  char number[16] = {0};
-  size_t n = 0;
-  double end = monotonic_now() + 10;
-  while (n < sizeof number - 1 && monotonic_now() < end) {
-    struct pollfd p = {fds[0], POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0)
-      continue;
-    ssize_t got = read(fds[0], number + n, sizeof number - 1 - n);
-    if (got <= 0)
-      break;
-    n += (size_t)got;
-    if (memchr(number, '\n', n))
-      break;
-  }
-  close(fds[0]);
-  if (!n || !memchr(number, '\n', n)) {
-    e2e_display_close(d);
-    return 0;
-  }
-  *strchr(number, '\n') = 0;
-  setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
-  return 1;
-}
-
-void e2e_display_close(e2e_display *d) {
-  if (d->pid > 0) {
-    kill(d->pid, SIGTERM);
+static int xdotool_keys(unsigned long window, const char *verb,
+                        const std::vector<std::string> &keys)
+{
+    std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window),
+                                     verb,      "--window",    std::to_string(window)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(0);
+    pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
     int st;
-    waitpid(d->pid, &st, 0);
-    d->pid = -1;
-  }
-  if (d->had_saved)
-    setenv("DISPLAY", d->saved.c_str(), 1);
-  else
-    unsetenv("DISPLAY");
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
-int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file) {
-  for (int i = 0; i < 40 && !e2e_file_exists(saved_file); i++) {
-    e2e_send_keys(window, {"Tab"});
-    e2e_wait(r, 0.3);
-    e2e_send_keys(window, {"s"});
-    for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
-      e2e_wait(r, 0.1);
-  }
-  return e2e_file_exists(saved_file);
+int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)
+{
+    return xdotool_keys(window, "key", keys);
+}
+
+int e2e_key_down(unsigned long window, const std::string &key)
+{
+    return xdotool_keys(window, "keydown", {key});
+}
+
+int e2e_key_up(unsigned long window, const std::string &key)
+{
+    return xdotool_keys(window, "keyup", {key});
+}
+
+int e2e_display_open(e2e_display *d, int width, int height)
+{
+    d->pid = -1;
+    const char *old = getenv("DISPLAY");
+    d->had_saved = old != 0;
+    d->saved = old ? old : "";
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    std::string fd = std::to_string(fds[1]);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return 0;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", (char *)0);
+        _exit(127);
+    }
+    close(fds[1]);
+    d->pid = pid;
+    // The server writes its display number once it takes connections.
+    char number[16] = {0};
+    size_t n = 0;
+    double end = monotonic_now() + 10;
+    while (n < sizeof number - 1 && monotonic_now() < end) {
+        struct pollfd p = {fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        ssize_t got = read(fds[0], number + n, sizeof number - 1 - n);
+        if (got <= 0)
+            break;
+        n += (size_t)got;
+        if (memchr(number, '\n', n))
+            break;
+    }
+    close(fds[0]);
+    if (!n || !memchr(number, '\n', n)) {
+        e2e_display_close(d);
+        return 0;
+    }
+    *strchr(number, '\n') = 0;
+    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+    return 1;
+}
+
+void e2e_display_close(e2e_display *d)
+{
+    if (d->pid > 0) {
+        kill(d->pid, SIGTERM);
+        int st;
+        waitpid(d->pid, &st, 0);
+        d->pid = -1;
+    }
+    if (d->had_saved)
+        setenv("DISPLAY", d->saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file)
+{
+    for (int i = 0; i < 40 && !e2e_file_exists(saved_file); i++) {
+        e2e_send_keys(window, {"Tab"});
+        e2e_wait(r, 0.3);
+        e2e_send_keys(window, {"s"});
+        for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
+            e2e_wait(r, 0.1);
+    }
+    return e2e_file_exists(saved_file);
 }

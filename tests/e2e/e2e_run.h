@@ -15,13 +15,14 @@
 // the per-user folder "home" beside the captured output, so that files a
 // test keeps next to the home (home + ".trace") go with it.
 struct e2e_run {
-  std::string home;      // temporary XDG_DATA_HOME
-  std::string data;      // QZ_HOME
-  std::string out_path, err_path;
-  int stdout_closed;     // standard output is a pipe nobody reads (closed)
-  pid_t pid;
-  int status;            // exit status, or 128 + signal; -1 while running
-  std::vector<std::string> wrapper;  // command run in front of the program (strace), none when empty
+    std::string home; // temporary XDG_DATA_HOME
+    std::string data; // QZ_HOME
+    std::string out_path, err_path;
+    int stdout_closed; // standard output is a pipe nobody reads (closed)
+    pid_t pid;
+    int status; // exit status, or 128 + signal; -1 while running
+    std::vector<std::string>
+        wrapper; // command run in front of the program (strace), none when empty
 };
 
 void e2e_write_file(const std::string &path, const std::string &text);
@@ -36,11 +37,13 @@ std::vector<std::string> e2e_list_tree(const std::string &path);
 void e2e_prepare(e2e_run *r, int windowed);
 // Starts the program with args; env_extra adds or (with an empty value
 // after "=") clears variables. 1 when started.
-int e2e_start(e2e_run *r, const std::vector<std::string> &args, const std::vector<std::string> &env_extra = {});
+int e2e_start(e2e_run *r, const std::vector<std::string> &args,
+              const std::vector<std::string> &env_extra = {});
 // Waits up to seconds for the exit; 1 when it ended (status set).
 int e2e_wait(e2e_run *r, double seconds);
 // Starts and waits for the exit (killing it after the limit); the status.
-int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args, const std::vector<std::string> &env_extra = {});
+int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args,
+                    const std::vector<std::string> &env_extra = {});
 // Waits up to seconds for text in the log; 1 when it appeared.
 int e2e_wait_log(e2e_run *r, const char *text, double seconds);
 // Sends SIGTERM and waits for the exit; the status (killed after the limit).
@@ -58,9 +61,9 @@ std::string e2e_user_file(const e2e_run *r, const char *name);
 // points DISPLAY at it (the runs and the display helpers below use it);
 // close ends the server and puts the old DISPLAY back.
 struct e2e_display {
-  pid_t pid;
-  std::string saved;     // DISPLAY before open
-  int had_saved;
+    pid_t pid;
+    std::string saved; // DISPLAY before open
+    int had_saved;
 };
 // 1 when the server is up (within 10 s) and DISPLAY names it.
 int e2e_display_open(e2e_display *d, int width, int height);

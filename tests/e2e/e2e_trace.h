@@ -15,7 +15,8 @@ int e2e_trace_available(void);
 // Attaches strace to the running game's main thread with the options args
 // (such as "-e", "inject=rename:signal=KILL:when=3"), its output in log;
 // returns once the game is traced. strace's process id, or -1.
-pid_t e2e_trace_attach(const e2e_run *r, const std::vector<std::string> &args, const std::string &log);
+pid_t e2e_trace_attach(const e2e_run *r, const std::vector<std::string> &args,
+                       const std::string &log);
 // Waits for strace to end (after the game) and reaps it.
 void e2e_trace_end(pid_t tracer);
 // Makes the next e2e_start run the game under strace from its first

@@ -11,19 +11,20 @@ const double limit = 60;
 
 class Editor : public e2e_windowed_test {};
 
-TEST_F(Editor, SaveKeyInTheEditorCameraWritesTheTrack) {
-  ASSERT_TRUE(e2e_start(&r, {"--width", "320", "--height", "240", "--nosound", "--editor", "--track",
-                             "tinytrack"}));
-  ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
-  unsigned long w = e2e_find_window(&r, limit);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(e2e_send_keys(w, {"Escape"}));  // the main menu is open at start
-  const std::string edinfo = e2e_user_file(&r, "tinytrack/edinfo");
-  EXPECT_TRUE(e2e_editor_save(&r, w, edinfo)) << e2e_log(&r);
-  EXPECT_TRUE(e2e_file_exists(e2e_user_file(&r, "tinytrack/terrain.hf")));
-  ASSERT_TRUE(e2e_close_window(w));
-  ASSERT_TRUE(e2e_wait(&r, limit));
-  EXPECT_EQ(r.status, 0);
+TEST_F(Editor, SaveKeyInTheEditorCameraWritesTheTrack)
+{
+    ASSERT_TRUE(e2e_start(&r, {"--width", "320", "--height", "240", "--nosound", "--editor",
+                               "--track", "tinytrack"}));
+    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    unsigned long w = e2e_find_window(&r, limit);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(e2e_send_keys(w, {"Escape"})); // the main menu is open at start
+    const std::string edinfo = e2e_user_file(&r, "tinytrack/edinfo");
+    EXPECT_TRUE(e2e_editor_save(&r, w, edinfo)) << e2e_log(&r);
+    EXPECT_TRUE(e2e_file_exists(e2e_user_file(&r, "tinytrack/terrain.hf")));
+    ASSERT_TRUE(e2e_close_window(w));
+    ASSERT_TRUE(e2e_wait(&r, limit));
+    EXPECT_EQ(r.status, 0);
 }
 
-}  // namespace
+} // namespace

@@ -23,142 +23,149 @@ const double limit = 300;
 // The last whole line of the first-person orientation print: race time (s)
 // and the world y of the view's up axis.
 struct view_line {
-  double t;
-  float eye[3];
-  float up;
+    double t;
+    float eye[3];
+    float up;
 };
 
-int last_view(const std::string &out, view_line *v) {
-  size_t end = out.rfind('\n');
-  if (end == std::string::npos)
-    return 0;
-  size_t start = out.rfind('\n', end - 1);
-  start = start == std::string::npos ? 0 : start + 1;
-  float *p = v->eye, x[3], z[3];
-  if (sscanf(out.c_str() + start, "t=%lf p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f", &v->t, &p[0],
-             &p[1], &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]) != 10)
-    return 0;
-  v->up = z[2] * x[0] - z[0] * x[2];  // y of z x x, the view's up
-  return 1;
+int last_view(const std::string &out, view_line *v)
+{
+    size_t end = out.rfind('\n');
+    if (end == std::string::npos)
+        return 0;
+    size_t start = out.rfind('\n', end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    float *p = v->eye, x[3], z[3];
+    if (sscanf(out.c_str() + start, "t=%lf p0=%f p1=%f p2=%f x0=%f x1=%f x2=%f z0=%f z1=%f z2=%f",
+               &v->t, &p[0], &p[1], &p[2], &x[0], &x[1], &x[2], &z[0], &z[1], &z[2]) != 10)
+        return 0;
+    v->up = z[2] * x[0] - z[0] * x[2]; // y of z x x, the view's up
+    return 1;
 }
 
 // The recorded rider the player looked through: the one nearest his eye at
 // the tick of a view line; -1 when the recording does not reach it.
-int seen_rider(const e2e_demo &d, const view_line &v) {
-  size_t tick = (size_t)(v.t * 128 + 0.5);
-  if (tick >= d.ticks.size())
-    return -1;
-  int best = -1;
-  float nearest = 1e9f;
-  for (int i = 0; i < d.riders; i++) {
-    e2e_pose eye = {v.eye[0], v.eye[1], v.eye[2], 1, 0, 0};
-    float ft = e2e_pose_distance(d.ticks[tick][i], eye);
-    if (ft < nearest)
-      nearest = ft, best = i;
-  }
-  return nearest < 5 ? best : -1;
+int seen_rider(const e2e_demo &d, const view_line &v)
+{
+    size_t tick = (size_t)(v.t * 128 + 0.5);
+    if (tick >= d.ticks.size())
+        return -1;
+    int best = -1;
+    float nearest = 1e9f;
+    for (int i = 0; i < d.riders; i++) {
+        e2e_pose eye = {v.eye[0], v.eye[1], v.eye[2], 1, 0, 0};
+        float ft = e2e_pose_distance(d.ticks[tick][i], eye);
+        if (ft < nearest)
+            nearest = ft, best = i;
+    }
+    return nearest < 5 ? best : -1;
 }
 
 class PlayerRace : public e2e_windowed_test {
- protected:
-  // Starts the game with the default settings plus a recorded demo.
-  void start() {
-    e2e_write_file(r.home + "/Trelvane/config", "video_mode=Windowed\nrecord=Yes\n");
-    ASSERT_TRUE(e2e_start(&r, {"--width", "160", "--height", "120", "--nosound", "--lock-fps", "32",
-                               "--print-orientation"}));
-    window = e2e_find_window(&r, 60);
-    ASSERT_NE(window, 0u) << e2e_log(&r);
-    ASSERT_TRUE(e2e_wait_log(&r, "GL_VERSION", 60)) << e2e_log(&r);
-    e2e_wait(&r, 0.5);
-  }
-  // Menu keys one at a time: the menu reads one key per frame.
-  void keys(const std::vector<std::string> &names) {
-    for (const std::string &k : names) {
-      EXPECT_TRUE(e2e_send_keys(window, {k}));
-      e2e_wait(&r, 0.3);
+protected:
+    // Starts the game with the default settings plus a recorded demo.
+    void start()
+    {
+        e2e_write_file(r.home + "/Trelvane/config", "video_mode=Windowed\nrecord=Yes\n");
+        ASSERT_TRUE(e2e_start(&r, {"--width", "160", "--height", "120", "--nosound", "--lock-fps",
+                                   "32", "--print-orientation"}));
+        window = e2e_find_window(&r, 60);
+        ASSERT_NE(window, 0u) << e2e_log(&r);
+        ASSERT_TRUE(e2e_wait_log(&r, "GL_VERSION", 60)) << e2e_log(&r);
+        e2e_wait(&r, 0.5);
     }
-  }
-  // Waits until the race time seen by the player reaches t; the last view.
-  view_line wait_for(double t) {
-    view_line v = {-1, {0, 0, 0}, 0};
-    for (int i = 0; i < limit * 10; i++) {
-      if (last_view(e2e_read_file(r.out_path), &v) && v.t >= t)
-        break;
-      if (e2e_wait(&r, 0.1))
-        break;
+    // Menu keys one at a time: the menu reads one key per frame.
+    void keys(const std::vector<std::string> &names)
+    {
+        for (const std::string &k : names) {
+            EXPECT_TRUE(e2e_send_keys(window, {k}));
+            e2e_wait(&r, 0.3);
+        }
     }
-    return v;
-  }
-  unsigned long window = 0;
+    // Waits until the race time seen by the player reaches t; the last view.
+    view_line wait_for(double t)
+    {
+        view_line v = {-1, {0, 0, 0}, 0};
+        for (int i = 0; i < limit * 10; i++) {
+            if (last_view(e2e_read_file(r.out_path), &v) && v.t >= t)
+                break;
+            if (e2e_wait(&r, 0.1))
+                break;
+        }
+        return v;
+    }
+    unsigned long window = 0;
 };
 
 // New Race touching no setting: the player stays upright on the gate
 // through the drop, rides off on the throttle and is still riding when he
 // lets go; the robots have all left the gate 30 s after the drop.
-TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate) {
-  start();
-  keys({"Return", "Down", "Return"});  // New Race, then Start
-  // The demo's header gives the gate drop as soon as the race is set up.
-  std::string demo;
-  e2e_demo head = {};
-  for (int i = 0; i < 600 && !(demo.size() && e2e_demo_read(demo, r.data, &head)); i++) {
-    e2e_wait(&r, 0.1);
-    demo = e2e_demo_newest(r.home);
-  }
-  ASSERT_GT(head.riders, 1) << e2e_log(&r);
-  double drop = head.gate_drop / 128.0;
-  view_line on_gate = wait_for(drop + 1);
-  EXPECT_GT(on_gate.up, 0.9f) << "the player sees the world tilted on the gate";
-  ASSERT_TRUE(e2e_key_down(window, "x"));
-  view_line held = wait_for(drop + 7);
-  ASSERT_TRUE(e2e_key_up(window, "x"));
-  EXPECT_GT(held.up, 0.8f) << "on the throttle at " << held.t;
-  wait_for(drop + 31);
-  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
+TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate)
+{
+    start();
+    keys({"Return", "Down", "Return"}); // New Race, then Start
+    // The demo's header gives the gate drop as soon as the race is set up.
+    std::string demo;
+    e2e_demo head = {};
+    for (int i = 0; i < 600 && !(demo.size() && e2e_demo_read(demo, r.data, &head)); i++) {
+        e2e_wait(&r, 0.1);
+        demo = e2e_demo_newest(r.home);
+    }
+    ASSERT_GT(head.riders, 1) << e2e_log(&r);
+    double drop = head.gate_drop / 128.0;
+    view_line on_gate = wait_for(drop + 1);
+    EXPECT_GT(on_gate.up, 0.9f) << "the player sees the world tilted on the gate";
+    ASSERT_TRUE(e2e_key_down(window, "x"));
+    view_line held = wait_for(drop + 7);
+    ASSERT_TRUE(e2e_key_up(window, "x"));
+    EXPECT_GT(held.up, 0.8f) << "on the throttle at " << held.t;
+    wait_for(drop + 31);
+    EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
 
-  e2e_demo d;
-  ASSERT_TRUE(e2e_demo_read(e2e_demo_newest(r.home), r.data, &d));
-  int drop_tick = d.gate_drop, after = drop_tick + 30 * 128;
-  ASSERT_GT((int)d.ticks.size(), after) << "the recording ends early";
-  int me = seen_rider(d, on_gate);
-  ASSERT_GE(me, 0) << "no recorded rider where the player's eye was";
-  const std::vector<e2e_pose> &start = d.ticks[0];
-  // The player upright through the drop.
-  for (int t = 0; t <= drop_tick + 128; t++)
-    ASSERT_GT(d.ticks[t][me].up, 0.9f) << "player tipped at tick " << t;
-  int released = -1;
-  for (int t = drop_tick; t < (int)d.ticks.size(); t++)
-    if (d.ticks[t][me].throttle > 0)
-      released = t;
-  ASSERT_GT(released, drop_tick) << "the throttle key never reached the rider";
-  const e2e_pose &off = d.ticks[released][me];
-  EXPECT_GT(e2e_pose_distance(off, start[me]), 60) << "ridden on the throttle";
-  EXPECT_GT(off.up, 0.8f);
-  EXPECT_FALSE(off.crashed);
-  // Every robot leaves the gate. One that fell in the crush after the start
-  // may still be picking himself up, but is off his place; the others are
-  // well down the start straight.
-  for (int i = 0; i < d.riders; i++) {
-    if (i == me)
-      continue;
-    int fell = 0;
-    for (int t = drop_tick; t <= after; t++)
-      fell |= d.ticks[t][i].crashed || d.ticks[t][i].up < 0.5f;
-    float ft = e2e_pose_distance(d.ticks[after][i], start[i]);
-    EXPECT_GT(ft, fell ? 60 : 300) << "robot " << i << (fell ? ", who fell," : "")
-                                   << " 30 s after the drop";
-  }
+    e2e_demo d;
+    ASSERT_TRUE(e2e_demo_read(e2e_demo_newest(r.home), r.data, &d));
+    int drop_tick = d.gate_drop, after = drop_tick + 30 * 128;
+    ASSERT_GT((int)d.ticks.size(), after) << "the recording ends early";
+    int me = seen_rider(d, on_gate);
+    ASSERT_GE(me, 0) << "no recorded rider where the player's eye was";
+    const std::vector<e2e_pose> &start = d.ticks[0];
+    // The player upright through the drop.
+    for (int t = 0; t <= drop_tick + 128; t++)
+        ASSERT_GT(d.ticks[t][me].up, 0.9f) << "player tipped at tick " << t;
+    int released = -1;
+    for (int t = drop_tick; t < (int)d.ticks.size(); t++)
+        if (d.ticks[t][me].throttle > 0)
+            released = t;
+    ASSERT_GT(released, drop_tick) << "the throttle key never reached the rider";
+    const e2e_pose &off = d.ticks[released][me];
+    EXPECT_GT(e2e_pose_distance(off, start[me]), 60) << "ridden on the throttle";
+    EXPECT_GT(off.up, 0.8f);
+    EXPECT_FALSE(off.crashed);
+    // Every robot leaves the gate. One that fell in the crush after the start
+    // may still be picking himself up, but is off his place; the others are
+    // well down the start straight.
+    for (int i = 0; i < d.riders; i++) {
+        if (i == me)
+            continue;
+        int fell = 0;
+        for (int t = drop_tick; t <= after; t++)
+            fell |= d.ticks[t][i].crashed || d.ticks[t][i].up < 0.5f;
+        float ft = e2e_pose_distance(d.ticks[after][i], start[i]);
+        EXPECT_GT(ft, fell ? 60 : 300)
+            << "robot " << i << (fell ? ", who fell," : "") << " 30 s after the drop";
+    }
 }
 
 // Time Trial from the menu: the player is placed on the course and is still
 // upright 10 s after the start (the trial's race time starts at 300 s).
-TEST_F(PlayerRace, TimeTrialStartsUpright) {
-  start();
-  keys({"Down", "Down", "Down", "Return", "Down", "Return"});  // Time Trial, then Start
-  view_line v = wait_for(300 + 10);
-  EXPECT_GE(v.t, 310) << e2e_log(&r);
-  EXPECT_GT(v.up, 0.9f) << "the player sees the world tilted at " << v.t;
-  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
+TEST_F(PlayerRace, TimeTrialStartsUpright)
+{
+    start();
+    keys({"Down", "Down", "Down", "Return", "Down", "Return"}); // Time Trial, then Start
+    view_line v = wait_for(300 + 10);
+    EXPECT_GE(v.t, 310) << e2e_log(&r);
+    EXPECT_GT(v.up, 0.9f) << "the player sees the world tilted at " << v.t;
+    EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
 }
 
-}  // namespace
+} // namespace

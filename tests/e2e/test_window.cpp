@@ -13,125 +13,136 @@ const char *const first_frame = "GL_EXTENSIONS: ";
 const double limit = 60;
 
 // Whether line is "[h:mm:ss.hh] " followed by text.
-bool stamped(const std::string &line, const std::string &text) {
-  size_t i = 0;
-  if (line.size() < 2 || line[i++] != '[' || !isdigit((unsigned char)line[i]))
-    return false;
-  while (i < line.size() && isdigit((unsigned char)line[i]))
-    i++;
-  for (const char *p = ":dd:dd.dd] "; *p; p++, i++)
-    if (i >= line.size() || (*p == 'd' ? !isdigit((unsigned char)line[i]) : line[i] != *p))
-      return false;
-  return line.compare(i, std::string::npos, text) == 0;
+bool stamped(const std::string &line, const std::string &text)
+{
+    size_t i = 0;
+    if (line.size() < 2 || line[i++] != '[' || !isdigit((unsigned char)line[i]))
+        return false;
+    while (i < line.size() && isdigit((unsigned char)line[i]))
+        i++;
+    for (const char *p = ":dd:dd.dd] "; *p; p++, i++)
+        if (i >= line.size() || (*p == 'd' ? !isdigit((unsigned char)line[i]) : line[i] != *p))
+            return false;
+    return line.compare(i, std::string::npos, text) == 0;
 }
 
-size_t count(const std::string &s, const std::string &what) {
-  size_t n = 0;
-  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
-    n++;
-  return n;
+size_t count(const std::string &s, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1))
+        n++;
+    return n;
 }
 
 class Window : public e2e_windowed_test {};
 
-TEST_F(Window, OpensTitledAtTheRequestedSizeAndLogsTheBanner) {
-  ASSERT_TRUE(e2e_start(&r, {"--width=333", "--height", "222", "--bikes", "1"}));
-  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << e2e_log(&r);
-  unsigned long w = e2e_find_window(&r, limit);
-  ASSERT_NE(w, 0u);
-  int width = 0, height = 0;
-  std::string title;
-  ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
-  EXPECT_EQ(width, 333);
-  EXPECT_EQ(height, 222);
-  EXPECT_EQ(title, "Trelvane");
-  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
-  std::string log = e2e_log(&r);
-  size_t end1 = log.find('\n'), end2 = log.find('\n', end1 + 1);
-  ASSERT_NE(end2, std::string::npos);
-  EXPECT_TRUE(stamped(log.substr(0, end1), "Logfile \"" + e2e_user_file(&r, "lastlog.txt") + "\" opened")) << log.substr(0, 200);
-  EXPECT_TRUE(stamped(log.substr(end1 + 1, end2 - end1 - 1), "WENK 0.31"));
-  EXPECT_EQ(e2e_stderr(&r), "--bikes doesn't do anything anymore\n");
-}
-
-TEST_F(Window, FirstStartIsFullScreenAtTheDesktopSize) {
-  e2e_finish(&r);
-  e2e_prepare(&r, 0);  // no settings file yet
-  ASSERT_TRUE(e2e_start(&r, {}));
-  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
-  unsigned long w = e2e_find_window(&r, limit);
-  ASSERT_NE(w, 0u);
-  int width = 0, height = 0, sw = 0, sh = 0;
-  std::string title;
-  ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
-  ASSERT_TRUE(e2e_screen_size(&sw, &sh));
-  EXPECT_EQ(width, sw);
-  EXPECT_EQ(height, sh);
-  EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
-  EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "video_mode=Default Fullscreen\n"), 1u);
-}
-
-TEST_F(Window, QuitRequestsRunTheOrderlyShutdown) {
-  const char *const how[] = {"SIGTERM", "SIGINT", "close box"};
-  for (int i = 0; i < 3; i++) {
-    if (i > 0) {
-      e2e_finish(&r);
-      e2e_prepare(&r, 1);
-    }
-    ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
-    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << how[i];
-    if (i == 2) {
-      unsigned long w = e2e_find_window(&r, limit);
-      ASSERT_NE(w, 0u);
-      ASSERT_TRUE(e2e_close_window(w));
-      ASSERT_TRUE(e2e_wait(&r, limit)) << how[i];
-    } else {
-      e2e_stop(&r, i == 0 ? SIGTERM : SIGINT);
-    }
-    EXPECT_EQ(r.status, 0) << how[i];
+TEST_F(Window, OpensTitledAtTheRequestedSizeAndLogsTheBanner)
+{
+    ASSERT_TRUE(e2e_start(&r, {"--width=333", "--height", "222", "--bikes", "1"}));
+    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << e2e_log(&r);
+    unsigned long w = e2e_find_window(&r, limit);
+    ASSERT_NE(w, 0u);
+    int width = 0, height = 0;
+    std::string title;
+    ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
+    EXPECT_EQ(width, 333);
+    EXPECT_EQ(height, 222);
+    EXPECT_EQ(title, "Trelvane");
+    EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string log = e2e_log(&r);
-    for (const char *line : {"Deallocating bikes\n", "Finished deallocating bikes\n", "Window shutdown complete\n"})
-      EXPECT_EQ(count(log, line), 1u) << how[i] << ": " << line;
-    std::string config = e2e_read_file(e2e_user_file(&r, "config"));
-    EXPECT_EQ(count(config, "xres=200\n"), 1u) << how[i];
-    EXPECT_EQ(count(config, "video_mode=Windowed\n"), 1u) << how[i];
-  }
+    size_t end1 = log.find('\n'), end2 = log.find('\n', end1 + 1);
+    ASSERT_NE(end2, std::string::npos);
+    EXPECT_TRUE(
+        stamped(log.substr(0, end1), "Logfile \"" + e2e_user_file(&r, "lastlog.txt") + "\" opened"))
+        << log.substr(0, 200);
+    EXPECT_TRUE(stamped(log.substr(end1 + 1, end2 - end1 - 1), "WENK 0.31"));
+    EXPECT_EQ(e2e_stderr(&r), "--bikes doesn't do anything anymore\n");
 }
 
-TEST_F(Window, QuitFromTheMainMenuEndsInOrder) {
-  ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
-  ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
-  unsigned long w = e2e_find_window(&r, limit);
-  ASSERT_NE(w, 0u);
-  // Down to Quit (the rows do not wrap), open the exit screen, then any key
-  // quits. Keys that arrive before the window takes input, or in the frame
-  // that changed the screen, are lost, so the sequence is repeated.
-  std::vector<std::string> keys(10, "Down");
-  keys.push_back("Return");
-  for (int i = 0; i < 100 && !e2e_wait(&r, 0.3); i++) {
-    e2e_send_keys(w, keys);
-    if (!e2e_wait(&r, 0.3))
-      e2e_send_keys(w, {"x"});
-  }
-  ASSERT_TRUE(e2e_wait(&r, limit));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(count(e2e_log(&r), "Window shutdown complete\n"), 1u);
-  EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "xres=200\n"), 1u);
+TEST_F(Window, FirstStartIsFullScreenAtTheDesktopSize)
+{
+    e2e_finish(&r);
+    e2e_prepare(&r, 0); // no settings file yet
+    ASSERT_TRUE(e2e_start(&r, {}));
+    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
+    unsigned long w = e2e_find_window(&r, limit);
+    ASSERT_NE(w, 0u);
+    int width = 0, height = 0, sw = 0, sh = 0;
+    std::string title;
+    ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
+    ASSERT_TRUE(e2e_screen_size(&sw, &sh));
+    EXPECT_EQ(width, sw);
+    EXPECT_EQ(height, sh);
+    EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
+    EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "video_mode=Default Fullscreen\n"),
+              1u);
 }
 
-TEST_F(Window, ScreenshotKeySavesANumberedPicture) {
-  e2e_write_file(e2e_user_file(&r, "screenshot007.png"), "x");
-  ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150", "--track", "rabbithill"}));
-  ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit));
-  unsigned long w = e2e_find_window(&r, limit);
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(e2e_send_keys(w, {"Escape", "s"}));  // the main menu first
-  EXPECT_TRUE(e2e_wait_log(&r, "Saved \"screenshot008.png\"", limit)) << e2e_log(&r);
-  ASSERT_TRUE(e2e_close_window(w));
-  ASSERT_TRUE(e2e_wait(&r, limit));
-  EXPECT_EQ(r.status, 0);
-  std::string png = e2e_read_file(e2e_user_file(&r, "screenshot008.png"));
-  EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+TEST_F(Window, QuitRequestsRunTheOrderlyShutdown)
+{
+    const char *const how[] = {"SIGTERM", "SIGINT", "close box"};
+    for (int i = 0; i < 3; i++) {
+        if (i > 0) {
+            e2e_finish(&r);
+            e2e_prepare(&r, 1);
+        }
+        ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
+        ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << how[i];
+        if (i == 2) {
+            unsigned long w = e2e_find_window(&r, limit);
+            ASSERT_NE(w, 0u);
+            ASSERT_TRUE(e2e_close_window(w));
+            ASSERT_TRUE(e2e_wait(&r, limit)) << how[i];
+        } else {
+            e2e_stop(&r, i == 0 ? SIGTERM : SIGINT);
+        }
+        EXPECT_EQ(r.status, 0) << how[i];
+        std::string log = e2e_log(&r);
+        for (const char *line : {"Deallocating bikes\n", "Finished deallocating bikes\n",
+                                 "Window shutdown complete\n"})
+            EXPECT_EQ(count(log, line), 1u) << how[i] << ": " << line;
+        std::string config = e2e_read_file(e2e_user_file(&r, "config"));
+        EXPECT_EQ(count(config, "xres=200\n"), 1u) << how[i];
+        EXPECT_EQ(count(config, "video_mode=Windowed\n"), 1u) << how[i];
+    }
+}
+
+TEST_F(Window, QuitFromTheMainMenuEndsInOrder)
+{
+    ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
+    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
+    unsigned long w = e2e_find_window(&r, limit);
+    ASSERT_NE(w, 0u);
+    // Down to Quit (the rows do not wrap), open the exit screen, then any key
+    // quits. Keys that arrive before the window takes input, or in the frame
+    // that changed the screen, are lost, so the sequence is repeated.
+    std::vector<std::string> keys(10, "Down");
+    keys.push_back("Return");
+    for (int i = 0; i < 100 && !e2e_wait(&r, 0.3); i++) {
+        e2e_send_keys(w, keys);
+        if (!e2e_wait(&r, 0.3))
+            e2e_send_keys(w, {"x"});
+    }
+    ASSERT_TRUE(e2e_wait(&r, limit));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count(e2e_log(&r), "Window shutdown complete\n"), 1u);
+    EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "xres=200\n"), 1u);
+}
+
+TEST_F(Window, ScreenshotKeySavesANumberedPicture)
+{
+    e2e_write_file(e2e_user_file(&r, "screenshot007.png"), "x");
+    ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150", "--track", "rabbithill"}));
+    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit));
+    unsigned long w = e2e_find_window(&r, limit);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(e2e_send_keys(w, {"Escape", "s"})); // the main menu first
+    EXPECT_TRUE(e2e_wait_log(&r, "Saved \"screenshot008.png\"", limit)) << e2e_log(&r);
+    ASSERT_TRUE(e2e_close_window(w));
+    ASSERT_TRUE(e2e_wait(&r, limit));
+    EXPECT_EQ(r.status, 0);
+    std::string png = e2e_read_file(e2e_user_file(&r, "screenshot008.png"));
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 struct falloff_case {
     int mode;
     double focus;
-    int dj;          // sample offset along x from the centre (8, 8)
+    int dj; // sample offset along x from the centre (8, 8)
     float expected;
 };
 
@@ -14,8 +14,8 @@ TEST_F(EditorTest, BrushFalloffFollowsFocus)
 {
     // R = 4, s = 1: weight 1 inside R * focus, then 2t^3 - 3t^2 + 1 to the rim.
     const falloff_case cases[] = {
-        {ED_RAISE, 0.5, 0, 1.0f}, {ED_RAISE, 0.5, 2, 1.0f}, {ED_RAISE, 0.5, 3, 0.5f},
-        {ED_RAISE, 0.5, 4, 0.0f}, {ED_RAISE, 1.0, 3, 1.0f}, {ED_RAISE, 0.0, 2, 0.5f},
+        {ED_RAISE, 0.5, 0, 1.0f},     {ED_RAISE, 0.5, 2, 1.0f},  {ED_RAISE, 0.5, 3, 0.5f},
+        {ED_RAISE, 0.5, 4, 0.0f},     {ED_RAISE, 1.0, 3, 1.0f},  {ED_RAISE, 0.0, 2, 0.5f},
         {ED_RAISE, 0.0, 1, 0.84375f}, {ED_LOWER, 0.5, 3, -0.5f}, {ED_LOWER, 0.0, 0, -1.0f},
     };
     const float centre[2] = {8, 8};
@@ -26,7 +26,8 @@ TEST_F(EditorTest, BrushFalloffFollowsFocus)
         ed.mode = c.mode;
         ed_widgets[ED_W_FOCUS].value = c.focus;
         ed_brush_apply(centre);
-        EXPECT_FLOAT_EQ(h(8 + c.dj, 8), c.expected) << "mode " << c.mode << " focus " << c.focus << " dj " << c.dj;
+        EXPECT_FLOAT_EQ(h(8 + c.dj, 8), c.expected)
+            << "mode " << c.mode << " focus " << c.focus << " dj " << c.dj;
         EXPECT_FLOAT_EQ(h(8, 8 + c.dj), c.expected);
     }
 }
@@ -86,9 +87,12 @@ TEST_F(EditorTest, SmoothAtUnitStrengthAveragesRowNeighbours)
 
 TEST_F(EditorTest, SnapLevelsTheBlockUnderThePointer)
 {
-    struct { double strength; float bump_after; } cases[] = {
-        {0, 5.0f},  // single cells: the snapshot comes back (bump made after the push)
-        {1, 0.0f},  // 2 x 2 cells: the bump in the block's middle is levelled
+    struct {
+        double strength;
+        float bump_after;
+    } cases[] = {
+        {0, 5.0f}, // single cells: the snapshot comes back (bump made after the push)
+        {1, 0.0f}, // 2 x 2 cells: the bump in the block's middle is levelled
     };
     for (auto c : cases) {
         terrain_init_flat(t, 3, 1.0f, 0.0f);

@@ -20,7 +20,7 @@ struct EditorDraw : EditorTest {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0);   // the game's own state: culling on
+        glx_startup_state(0); // the game's own state: culling on
         EditorTest::SetUp();
         ASSERT_TRUE(terrain_lod_alloc(t));
     }

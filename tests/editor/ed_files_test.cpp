@@ -29,7 +29,10 @@ static void add_gradient(float x0, float z0, float x1, float z1)
 {
     ASSERT_GE(ed_gradient_new(), 0);
     ed_gradient *g = (ed_gradient *)util_array_at(&ed.gradients, ed.selected_gradient);
-    g->start[0] = x0; g->start[1] = z0; g->end[0] = x1; g->end[1] = z1;
+    g->start[0] = x0;
+    g->start[1] = z0;
+    g->end[0] = x1;
+    g->end[1] = z1;
     g->points.count = g->segment_types.count = 0;
 }
 
@@ -42,11 +45,10 @@ TEST_F(EditorFiles, EdinfoRoundTripsThroughTheNextLoad)
     ed_gradient_add_point(gradient(0), 2.5f, 6, 0);
     add_gradient(5, 6, 7, 8);
     ASSERT_TRUE(ed_edinfo_save());
-    const char *text =
-        "add_gradient 1.000000 2.000000 3.000000 4.000000\n"
-        "add_point 1 0.000000 5.000000\n"
-        "add_point 0 2.500000 6.000000\n"
-        "add_gradient 5.000000 6.000000 7.000000 8.000000\n";
+    const char *text = "add_gradient 1.000000 2.000000 3.000000 4.000000\n"
+                       "add_point 1 0.000000 5.000000\n"
+                       "add_point 0 2.500000 6.000000\n"
+                       "add_gradient 5.000000 6.000000 7.000000 8.000000\n";
     EXPECT_EQ(saved("edinfo"), text);
     ed_free();
     ed_init(t);
@@ -63,11 +65,11 @@ TEST_F(EditorFiles, EdinfoRoundTripsThroughTheNextLoad)
 TEST_F(EditorFiles, EdinfoReaderIgnoresWhatItCannotUse)
 {
     dirs.write("tk", "edinfo",
-               "add_point 1 1 1\n"            // no gradient yet
+               "add_point 1 1 1\n" // no gradient yet
                "  add_gradient 0 0 10 0\n"
-               "add_gradient 1 2\n"           // too few values
+               "add_gradient 1 2\n" // too few values
                "add_pointx 1 1 1\n"
-               "add_point 2 3 4\n"            // 2 means a line
+               "add_point 2 3 4\n" // 2 means a line
                "add_point 1 5\n"
                "bogus\n");
     ed_free();
@@ -86,12 +88,11 @@ TEST_F(EditorFiles, PovSceneOfATinyTrack)
     ASSERT_EQ(current_track.statues.count, 0);
     ASSERT_EQ(current_track.billboards.count, 0);
     ASSERT_TRUE(pov_export());
-    EXPECT_EQ(saved("track.pov"),
-              "#declare billboards = union {\n}\n"
-              "#declare ground = height_field {\n\tpng \"terrain.png\"\n"
-              "\tscale <1, 1, -1>\n\ttranslate <0, 0, 1>\n"
-              "\tscale <16.000000,3.000000,16.000000>\n"
-              "\ttranslate <0,-1.000000,0>\n}\n");
+    EXPECT_EQ(saved("track.pov"), "#declare billboards = union {\n}\n"
+                                  "#declare ground = height_field {\n\tpng \"terrain.png\"\n"
+                                  "\tscale <1, 1, -1>\n\ttranslate <0, 0, 1>\n"
+                                  "\tscale <16.000000,3.000000,16.000000>\n"
+                                  "\ttranslate <0,-1.000000,0>\n}\n");
 }
 
 static const char *ident_name;
@@ -103,9 +104,11 @@ static int write_ident(stream *s)
 
 TEST_F(EditorFiles, PovIdentifiers)
 {
-    struct { const char *name, *ident; } cases[] = {
-        {"@models/cone.rk", "_cone"}, {"@2barrel.rk", "_2barrel"},
-        {"@a.b/tree-1.png", "_tree_1"}, {"plain", "plain"}, {"@x.y.ppm", "x_y"},
+    struct {
+        const char *name, *ident;
+    } cases[] = {
+        {"@models/cone.rk", "_cone"}, {"@2barrel.rk", "_2barrel"}, {"@a.b/tree-1.png", "_tree_1"},
+        {"plain", "plain"},           {"@x.y.ppm", "x_y"},
     };
     for (auto c : cases) {
         ident_name = c.name;
@@ -161,7 +164,7 @@ TEST_F(EditorFiles, SaveIsAllOrNothing)
     mkdir(dirs.user_path("tk", "statues.tmp").c_str(), 0755);
     ed_save_all();
     EXPECT_STREQ(ed.status, "Not saved!");
-    EXPECT_EQ(saved("edinfo"), "");  // not the new gradient
+    EXPECT_EQ(saved("edinfo"), ""); // not the new gradient
     EXPECT_EQ(saved("terrain.hf"), heights);
     EXPECT_EQ(saved("timing_gates"), gates);
     rmdir(dirs.user_path("tk", "statues.tmp").c_str());

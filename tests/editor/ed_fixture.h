@@ -11,8 +11,16 @@ enum { ED_TEST_PAINT = 0x1001, ED_TEST_DRAG = 0x1002 };
 
 inline int ed_test_pointer_x, ed_test_pointer_y;
 
-inline void ed_test_extent(int *w, int *h) { *w = 100; *h = 100; }
-inline void ed_test_pointer(int *x, int *y) { *x = ed_test_pointer_x; *y = ed_test_pointer_y; }
+inline void ed_test_extent(int *w, int *h)
+{
+    *w = 100;
+    *h = 100;
+}
+inline void ed_test_pointer(int *x, int *y)
+{
+    *x = ed_test_pointer_x;
+    *y = ed_test_pointer_y;
+}
 inline const char *ed_test_folder(void) { return "@tk"; }
 
 // n = 3, c = 1: 17 x 17 samples over 16 world units. Zoom 0 on a 100 pixel
@@ -33,7 +41,7 @@ struct EditorTest : ::testing::Test {
         ed_widgets[ED_W_ZOOM].value = 0;
         ed_widgets[ED_W_STRENGTH].value = 0;
         ed_widgets[ED_W_FOCUS].value = 0.5;
-        ed_widgets[ED_W_RADIUS].value = 25;  // 4 world units
+        ed_widgets[ED_W_RADIUS].value = 25; // 4 world units
         ed_widgets[ED_W_SUBMODE].choice = ED_SUB_ASSIGN;
         ed_init(t);
     }

@@ -33,9 +33,12 @@ TEST_F(EditorTest, NewGradientIsFlatAtTheViewCentre)
 
 TEST_F(EditorTest, ProfileAndPaintTargets)
 {
-    struct { int curve; float x, z, linear, radial; } cases[] = {
-        {0, 5, 0, 2.5f, 2.5f}, {0, -3, 0, 0, 0}, {0, 12, 0, 5, 5},
-        {0, -5, 3, 0, 1.5f},   // behind the start: distance to the half-line
+    struct {
+        int curve;
+        float x, z, linear, radial;
+    } cases[] = {
+        {0, 5, 0, 2.5f, 2.5f}, {0, -3, 0, 0, 0},
+        {0, 12, 0, 5, 5},      {0, -5, 3, 0, 1.5f}, // behind the start: distance to the half-line
         {1, 5, 0, 2.5f, 2.5f}, {1, 2, 7, 1, 3.6400549f},
     };
     for (auto c : cases) {
@@ -79,7 +82,7 @@ TEST_F(EditorTest, GradientPaintAtNegativeStrengthMovesHalfWay)
 {
     two_point_gradient(0);
     sel()->points.count = sel()->segment_types.count = 0;
-    ed_gradient_add_point(sel(), 0, 4, 0);   // flat profile at height 4
+    ed_gradient_add_point(sel(), 0, 4, 0); // flat profile at height 4
     ed.mode = ED_GRAD_LINEAR_PAINT;
     ed_widgets[ED_W_STRENGTH].value = -1;
     ed_widgets[ED_W_FOCUS].value = 1;

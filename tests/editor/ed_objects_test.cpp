@@ -19,10 +19,10 @@ struct EditorObjects : ::testing::Test {
     {
         dirs.create();
         write_flat_ground(dirs, "tk");
-        dirs.write("tk", "timing_gates", "startinggate:\n[ 5 0 5 ] 4.0\n"
+        dirs.write("tk", "timing_gates",
+                   "startinggate:\n[ 5 0 5 ] 4.0\n"
                    "checkpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\nfirstlap:\n0\nnormallap:\n0\n");
-        dirs.write("tk", "statues",
-                   "[ 7 0 8 ] 3.5 null null null\n[ 9 0 2 ] -7 null null null\n");
+        dirs.write("tk", "statues", "[ 7 0 8 ] 3.5 null null null\n[ 9 0 2 ] -7 null null null\n");
         dirs.write("tk", "billboards", "[ 2 0 2 ] 1 1 a.png\n[ 3 0 3 ] 1 1 b.png\n");
         ed_shell_hooks shell{};
         shell.view_extent = ed_test_extent;
@@ -67,8 +67,14 @@ struct EditorObjects : ::testing::Test {
         EXPECT_EQ(ed_key('s', 1), 1);
         ASSERT_TRUE(reload());
     }
-    const statue *statue_at(int i) { return (const statue *)util_array_at(&current_track.statues, i); }
-    const billboard *bb_at(int i) { return (const billboard *)util_array_at(&current_track.billboards, i); }
+    const statue *statue_at(int i)
+    {
+        return (const statue *)util_array_at(&current_track.statues, i);
+    }
+    const billboard *bb_at(int i)
+    {
+        return (const billboard *)util_array_at(&current_track.billboards, i);
+    }
 };
 
 TEST_F(EditorObjects, GateHandleDragSetsDirectionAndRadius)
@@ -113,10 +119,10 @@ TEST_F(EditorObjects, BillboardsCopyAndDelete)
 {
     int first = current_track.first_file_billboard;
     ed_set_mode(ED_BILLBOARDS);
-    drag(2, 2, 2, 2);             // selects the first file billboard
+    drag(2, 2, 2, 2); // selects the first file billboard
     EXPECT_EQ(ed.selected_billboard, first);
     EXPECT_EQ(ed.last_billboard_copy, -1);
-    drag(15, 15, 15, 15);         // empty ground: a copy
+    drag(15, 15, 15, 15); // empty ground: a copy
     point_at(3, 3);
     EXPECT_EQ(ed_key('x', 1), 1); // removes b.png
     save_and_reload();
@@ -135,13 +141,23 @@ struct EditorDecals : EditorTest {
     {
         EditorTest::SetUp();
         ASSERT_TRUE(decal_grid_init(t));
-        struct { float x, z; uint8_t *img; } rows[] = {
-            {8, 8, image_a}, {9, 8, image_b}, {10, 9, image_a}, {60, 60, image_a},
+        struct {
+            float x, z;
+            uint8_t *img;
+        } rows[] = {
+            {8, 8, image_a},
+            {9, 8, image_b},
+            {10, 9, image_a},
+            {60, 60, image_a},
         };
         for (auto r : rows) {
             decal d{};
             d.pixels = r.img;
-            d.x = r.x; d.z = r.z; d.size = 1; d.aspect = 1; d.cos = 1;
+            d.x = r.x;
+            d.z = r.z;
+            d.size = 1;
+            d.aspect = 1;
+            d.cos = 1;
             ASSERT_TRUE(util_array_append(&t->decals, &d));
             decal_insert(t, t->decals.count - 1);
         }
@@ -154,32 +170,32 @@ TEST_F(EditorDecals, EraseOnlyLikeDecalsWhenHidingDifferent)
 {
     ed_widgets[ED_W_HIDE_DIFFERENT].choice = 1;
     ed.selected_decal = 0;
-    ed_test_pointer_x = 50 + 6;  // world (8.96, 8): (60, 60) is beyond 50
+    ed_test_pointer_x = 50 + 6; // world (8.96, 8): (60, 60) is beyond 50
     EXPECT_EQ(ed_key('X', 1), 1);
     ed_widgets[ED_W_HIDE_DIFFERENT].choice = 0;
     ASSERT_EQ(t->decals.count, 2);
     EXPECT_EQ(at(0)->pixels, image_b);
-    EXPECT_EQ(ed.selected_decal, 1);  // the last one left with the same image
+    EXPECT_EQ(ed.selected_decal, 1); // the last one left with the same image
     EXPECT_EQ(at(1)->pixels, image_a);
     ed_test_pointer_x = 50 + 6;
     ed.selected_decal = 0;
-    EXPECT_EQ(ed_key('x', 1), 0);     // erases under the pointer, key not consumed
+    EXPECT_EQ(ed_key('x', 1), 0); // erases under the pointer, key not consumed
     EXPECT_EQ(t->decals.count, 1);
 }
 
 TEST_F(EditorDecals, PaintingCopiesOneSpacingApart)
 {
-    ed_widgets[ED_W_ORIENTATION].choice = 0;  // "Copy"
+    ed_widgets[ED_W_ORIENTATION].choice = 0; // "Copy"
     ed_widgets[ED_W_DECAL_SPACING].value = 1;
     ed.selected_decal = 2;
-    ed_test_pointer_x = ed_test_pointer_y = 50 + 25;  // world (12, 12): empty ground
+    ed_test_pointer_x = ed_test_pointer_y = 50 + 25; // world (12, 12): empty ground
     ed_key(ED_TEST_PAINT, 1);
     ASSERT_EQ(t->decals.count, 5);
     EXPECT_EQ(ed.selected_decal, 4);
-    ed_test_pointer_x += 4;  // 0.64 further: within one size, nothing new
+    ed_test_pointer_x += 4; // 0.64 further: within one size, nothing new
     ed_update();
     EXPECT_EQ(t->decals.count, 5);
-    ed_test_pointer_x += 4;  // 1.28 from the last: a new copy
+    ed_test_pointer_x += 4; // 1.28 from the last: a new copy
     ed_update();
     ed_key(ED_TEST_PAINT, 0);
     ASSERT_EQ(t->decals.count, 6);

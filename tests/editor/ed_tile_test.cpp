@@ -29,9 +29,11 @@ TEST_F(EditorTiles, PaintPicksTransitionsForTheNeighbours)
     t->tile_map[4 * 8 + 4] = 2; // already shows the type: left alone
     const float p[2] = {7, 7};  // centre of cell (3, 3)
     ed_tile_paint(p, ed_brush_radius());
-    struct { int cx, cz, type; } cases[] = {
-        {3, 3, 2}, {2, 2, 3}, {3, 2, 4}, {4, 2, 5}, {2, 3, 6}, {4, 3, 7}, {2, 4, 8},
-        {3, 4, 0},  // no tile with mask 12: hard edge
+    struct {
+        int cx, cz, type;
+    } cases[] = {
+        {3, 3, 2}, {2, 2, 3}, {3, 2, 4}, {4, 2, 5},
+        {2, 3, 6}, {4, 3, 7}, {2, 4, 8}, {3, 4, 0}, // no tile with mask 12: hard edge
         {4, 4, 2}, {5, 5, 0}, {1, 1, 0},
     };
     for (auto c : cases)

@@ -38,8 +38,12 @@ TEST_F(EditorTest, UndoAfterAStrokeRestoresTheLoadedGround)
 
 TEST_F(EditorTest, KeysStepSettingsWithinRanges)
 {
-    struct { int key; int widget; double before, after; } cases[] = {
-        {'=', ED_W_ZOOM, 7.75, 8}, {'-', ED_W_ZOOM, -2.75, -3}, {'=', ED_W_ZOOM, 1, 1.5},
+    struct {
+        int key;
+        int widget;
+        double before, after;
+    } cases[] = {
+        {'=', ED_W_ZOOM, 7.75, 8},    {'-', ED_W_ZOOM, -2.75, -3},    {'=', ED_W_ZOOM, 1, 1.5},
         {']', ED_W_STRENGTH, 4.9, 5}, {'[', ED_W_STRENGTH, 0, -0.25},
     };
     for (auto c : cases) {
@@ -80,8 +84,13 @@ TEST_F(EditorTest, ViewDragMovesTheCentreWithThePointer)
 TEST_F(EditorTest, PanelTakesPressesOverIt)
 {
     // 100 pixel window: panel units of 1.5625 pixels, rows 1.5 units from 0.5.
-    struct { int x, y, widget; } cases[] = {
-        {10, 1, 0}, {10, 4, 1}, {10, 90, ED_W_DUMMY}, {40, 50, -1},
+    struct {
+        int x, y, widget;
+    } cases[] = {
+        {10, 1, 0},
+        {10, 4, 1},
+        {10, 90, ED_W_DUMMY},
+        {40, 50, -1},
     };
     for (auto c : cases) {
         ed_test_pointer_x = c.x;
@@ -90,12 +99,12 @@ TEST_F(EditorTest, PanelTakesPressesOverIt)
         EXPECT_EQ(ed.hot_widget, c.widget) << c.x << "," << c.y;
     }
     ed_test_pointer_x = 10;
-    ed_test_pointer_y = 4;   // "Lower"
+    ed_test_pointer_y = 4; // "Lower"
     EXPECT_EQ(ed_key(ED_TEST_PAINT, 1), 0);
     EXPECT_EQ(ed.mode, ED_LOWER);
     EXPECT_EQ(ed_key(ED_TEST_PAINT, 0), 1);
     EXPECT_EQ(ed.paint, 0);
-    ed_test_pointer_y = 90;  // background: nothing painted
+    ed_test_pointer_y = 90; // background: nothing painted
     ed_key(ED_TEST_PAINT, 1);
     for (int k = 0; k < 40; k++)
         ed_update();

@@ -51,7 +51,8 @@ std::string member(const std::string &name)
             continue;
         FILE *f = fopen(e->path, "rb");
         std::string out((size_t)e->size, '\0');
-        if (!f || fseek(f, e->offset, SEEK_SET) != 0 || fread(&out[0], 1, out.size(), f) != out.size())
+        if (!f || fseek(f, e->offset, SEEK_SET) != 0 ||
+            fread(&out[0], 1, out.size(), f) != out.size())
             out.clear();
         if (f)
             fclose(f);
@@ -124,7 +125,10 @@ void replace_all(std::string *s, const std::string &from, const std::string &to)
         s->replace(at, from.size(), to);
 }
 
-std::string u32(uint32_t v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; }
+std::string u32(uint32_t v)
+{
+    return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)};
+}
 
 // One datagram of the net target's input: 2-byte length, then the bytes.
 std::string datagram(const std::string &b)
@@ -169,7 +173,8 @@ void image_seeds(void)
     seed("image", "P3 2 1 15\n15 0 0 0 15 7\n");
     std::string png = data("@" + named(".png", 1)[0]);
     seed("seq", join({"ANIM1 2 1 10 1\n0 0\nPNG @fz0.png\n", png}));
-    seed("seq", "ANIM1 3 2 5 0\n0 1 0\nR7 1 1\n" + std::string(4, '\x40') + "R7 1 1\n" + std::string(4, '\x20'));
+    seed("seq", "ANIM1 3 2 5 0\n0 1 0\nR7 1 1\n" + std::string(4, '\x40') + "R7 1 1\n" +
+                    std::string(4, '\x20'));
 }
 
 void model_seeds(void)
@@ -205,8 +210,10 @@ void sound_seeds(void)
         std::string samples = data(raw);
         for (int r = 0; r < 3; r++)
             for (int l = 0; l < 2; l++)
-                replace_all(&t, std::string("@") + table + "_r" + std::to_string(r) + "_l" +
-                                    std::to_string(l) + ".raw", "@fz.raw");
+                replace_all(&t,
+                            std::string("@") + table + "_r" + std::to_string(r) + "_l" +
+                                std::to_string(l) + ".raw",
+                            "@fz.raw");
         seed("sound", join({b, t, samples.substr(0, 8192)}));
     }
 }
@@ -269,11 +276,11 @@ void net_seeds(const std::string &data_folder)
         datagram(words(2, {2, 77, 5})) +
         datagram(words(4, {9, 0, 3, 1792}) + digest + "tinytrack") +
         datagram(words(6, {9, 3}, "kx125|@rider_body-alt1.png|||\n21\nRobot")) +
-        datagram(words(8, {9, 2}, "crf250||||\n12\nMe")) +
-        datagram(words(10, {9, 1000, 990})) +
+        datagram(words(8, {9, 2}, "crf250||||\n12\nMe")) + datagram(words(10, {9, 1000, 990})) +
         datagram(words(11, {9, 1004, 998, 1}) + record) +
         datagram(words(17, {1}) + std::string(1, 19) + "hello") +
-        datagram(words(17, {2}) + std::string(1, 21) + u32(9) + u32(1) + u32(3) + u32(0) + u32(500)) +
+        datagram(words(17, {2}) + std::string(1, 21) + u32(9) + u32(1) + u32(3) + u32(0) +
+                 u32(500)) +
         datagram(words(17, {3}) + std::string(1, 24) + "off_course_bias 4.5") +
         datagram(words(18, {1})) + datagram(words(14, {10})) + datagram(words(16, {}, "bye"));
     seed("net", in);

@@ -19,7 +19,10 @@ const std::string &fuzz_user_dir(void)
     const char *data = getenv("TRELVANE_FUZZ_DATA");
     std::string built = ts_game_data();
     ts_folders f;
-    if (!ts_folders_open(&f, "fuzz", data && *data ? data : built.empty() ? nullptr : built.c_str()))
+    if (!ts_folders_open(&f, "fuzz",
+                         data && *data   ? data
+                         : built.empty() ? nullptr
+                                         : built.c_str()))
         abort();
     setenv("WENK_LOGFILE", (f.home + "/log.txt").c_str(), 1);
     fs_shutdown();
@@ -67,14 +70,12 @@ void fuzz_put_parts(const std::vector<std::string> &parts, const char *const *na
     }
 }
 
-void fuzz_quiet(void)
-{
-    util_console_clear();
-}
+void fuzz_quiet(void) { util_console_clear(); }
 
 const char *const fuzz_track_files[] = {
-    "fz/terrain.hf", "fz/terrain.png", "fz/shading.ppm", "fz/shadingx2.ppm", "fz/shadows.pgm",
-    "fz/tileinfo", "fz/texturelist", "fz/tilemap", "fz/decals", "fz/timing_gates",
-    "fz/flaggers", "fz/billboards", "fz/statues", "fz/lighting", "fz/map.png", "fz/desc",
+    "fz/terrain.hf",  "fz/terrain.png",  "fz/shading.ppm", "fz/shadingx2.ppm",
+    "fz/shadows.pgm", "fz/tileinfo",     "fz/texturelist", "fz/tilemap",
+    "fz/decals",      "fz/timing_gates", "fz/flaggers",    "fz/billboards",
+    "fz/statues",     "fz/lighting",     "fz/map.png",     "fz/desc",
 };
 const int fuzz_track_file_count = sizeof fuzz_track_files / sizeof fuzz_track_files[0];

@@ -15,15 +15,17 @@ using namespace cfgtest;
 namespace {
 
 class Settings : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         root();
         defaults();
     }
     void TearDown() override { restore_defaults(); }
 };
 
-std::vector<std::string> keys_of(const std::string &text) {
+std::vector<std::string> keys_of(const std::string &text)
+{
     std::vector<std::string> keys;
     std::istringstream in(text);
     std::string line;
@@ -32,49 +34,115 @@ std::vector<std::string> keys_of(const std::string &text) {
     return keys;
 }
 
-std::vector<std::string> expected_keys() {
-    std::vector<std::string> k = {"xres", "yres", "draw_fps", "draw_time", "draw_ping", "spy",
-                                  "track", "record", "skill", "minutes", "laps"};
+std::vector<std::string> expected_keys()
+{
+    std::vector<std::string> k = {"xres",  "yres",   "draw_fps", "draw_time", "draw_ping", "spy",
+                                  "track", "record", "skill",    "minutes",   "laps"};
     char name[32];
     for (int i = 0; i < 40; i++) {
         snprintf(name, sizeof name, "slot%02d", i);
         k.push_back(name);
     }
-    k.insert(k.end(), {"ghost_fade_distance", "time_trial_abort", "bike", "name", "number",
-                       "rider_texture", "head_texture", "bike_texture", "wheel_texture",
-                       "stability", "leveling", "roll_damping", "roll_limit_angle",
-                       "roll_limit_factor", "steering_damping", "steering_strength",
-                       "max_steering_force", "direct_steering", "slow_damping_speed",
-                       "slow_damping_factor", "land_damping_falloff", "land_damping_factor",
-                       "arcade", "front_brake", "rear_brake", "stop_wheelies", "auto_shift",
-                       "auto_dab", "sticky_dab", "reverse_steering", "lean_indicator",
-                       "auto_clutch_rpms", "brake_torque", "rear_brake_torque", "max_dab_speed",
-                       "front_sprocket_adjustment", "rear_sprocket_adjustment",
-                       "fork_compression_adjustment", "fork_rebound_adjustment",
-                       "fork_spring_rate_adjustment", "fork_preload_adjustment",
-                       "fork_oil_level_adjustment", "shock_compression_adjustment",
-                       "shock_rebound_adjustment", "shock_spring_rate_adjustment",
-                       "shock_preload_adjustment", "rider_yspring", "rider_ydamping",
-                       "rider_zspring", "rider_zdamping", "rider_mass_distribution",
-                       "video_mode", "server_name"});
+    k.insert(k.end(), {"ghost_fade_distance",
+                       "time_trial_abort",
+                       "bike",
+                       "name",
+                       "number",
+                       "rider_texture",
+                       "head_texture",
+                       "bike_texture",
+                       "wheel_texture",
+                       "stability",
+                       "leveling",
+                       "roll_damping",
+                       "roll_limit_angle",
+                       "roll_limit_factor",
+                       "steering_damping",
+                       "steering_strength",
+                       "max_steering_force",
+                       "direct_steering",
+                       "slow_damping_speed",
+                       "slow_damping_factor",
+                       "land_damping_falloff",
+                       "land_damping_factor",
+                       "arcade",
+                       "front_brake",
+                       "rear_brake",
+                       "stop_wheelies",
+                       "auto_shift",
+                       "auto_dab",
+                       "sticky_dab",
+                       "reverse_steering",
+                       "lean_indicator",
+                       "auto_clutch_rpms",
+                       "brake_torque",
+                       "rear_brake_torque",
+                       "max_dab_speed",
+                       "front_sprocket_adjustment",
+                       "rear_sprocket_adjustment",
+                       "fork_compression_adjustment",
+                       "fork_rebound_adjustment",
+                       "fork_spring_rate_adjustment",
+                       "fork_preload_adjustment",
+                       "fork_oil_level_adjustment",
+                       "shock_compression_adjustment",
+                       "shock_rebound_adjustment",
+                       "shock_spring_rate_adjustment",
+                       "shock_preload_adjustment",
+                       "rider_yspring",
+                       "rider_ydamping",
+                       "rider_zspring",
+                       "rider_zdamping",
+                       "rider_mass_distribution",
+                       "video_mode",
+                       "server_name"});
     for (int i = 0; i < 16; i++) {
         snprintf(name, sizeof name, "server_name_hist%02d", i);
         k.push_back(name);
     }
-    k.insert(k.end(), {"ground_detail", "ground_texture_detail", "ground_texture_dim",
-                       "ground_mipmaps", "render_texture", "use_shader", "roost_density",
-                       "lens_flare", "hide_rider", "rigid_camera", "model_detail",
-                       "model_texture_detail", "fov", "first_person_height",
-                       "first_person_angle", "volume", "playback_mode",
-                       "billboard_optimize_lookahead", "throttle_key", "front_brake_key",
-                       "rear_brake_key", "left_key", "right_key", "clutch_key", "upshift_key",
-                       "downshift_key", "dab_key", "back_up_key", "lean_forward_key",
-                       "lean_backward_key", "pause_key", "step_key", "rewind_key", "skip_key",
-                       "prev_key", "next_key", "console_key", "screenshot_key"});
+    k.insert(k.end(), {"ground_detail",
+                       "ground_texture_detail",
+                       "ground_texture_dim",
+                       "ground_mipmaps",
+                       "render_texture",
+                       "use_shader",
+                       "roost_density",
+                       "lens_flare",
+                       "hide_rider",
+                       "rigid_camera",
+                       "model_detail",
+                       "model_texture_detail",
+                       "fov",
+                       "first_person_height",
+                       "first_person_angle",
+                       "volume",
+                       "playback_mode",
+                       "billboard_optimize_lookahead",
+                       "throttle_key",
+                       "front_brake_key",
+                       "rear_brake_key",
+                       "left_key",
+                       "right_key",
+                       "clutch_key",
+                       "upshift_key",
+                       "downshift_key",
+                       "dab_key",
+                       "back_up_key",
+                       "lean_forward_key",
+                       "lean_backward_key",
+                       "pause_key",
+                       "step_key",
+                       "rewind_key",
+                       "skip_key",
+                       "prev_key",
+                       "next_key",
+                       "console_key",
+                       "screenshot_key"});
     return k;
 }
 
-TEST_F(Settings, FreshFileHoldsEveryKeyInOrder) {
+TEST_F(Settings, FreshFileHoldsEveryKeyInOrder)
+{
     EXPECT_EQ(keys_of(defaults()), expected_keys());
     // A few defaults as the player first sees them.
     EXPECT_EQ(value_of(defaults(), "xres"), "640");
@@ -88,7 +156,8 @@ TEST_F(Settings, FreshFileHoldsEveryKeyInOrder) {
     EXPECT_EQ(value_of(defaults(), "rewind_key"), "(k)\\");
 }
 
-TEST_F(Settings, WriteReadWriteGivesTheSameBytes) {
+TEST_F(Settings, WriteReadWriteGivesTheSameBytes)
+{
     EXPECT_EQ(written_settings(), defaults()); // a run without changes
     std::string changes =
         "xres=1024\nyres=768\nspy=1\ntrack=canyon\nskill=Expert\nminutes=12.5\n"
@@ -113,7 +182,8 @@ struct clamp_case {
     std::string expect; // the value as written afterwards
 };
 
-TEST_F(Settings, ValuesAreClampedOrKept) {
+TEST_F(Settings, ValuesAreClampedOrKept)
+{
     const clamp_case cases[] = {
         {"laps=75", "laps", "50.000000"},
         {"laps=lots", "laps", "5.000000"},
@@ -140,7 +210,8 @@ TEST_F(Settings, ValuesAreClampedOrKept) {
         {"use_fbo=Yes\nrender_texture=Software", "render_texture", "Software"},
         {"use_fbo=Maybe", "render_texture", "Hardware/Direct"},
         {"ground_texture_distance=9", "ground_detail", "70.000000"},
-        {"server_name_hist01=" + std::string(126, 'h'), "server_name_hist01", std::string(126, 'h')},
+        {"server_name_hist01=" + std::string(126, 'h'), "server_name_hist01",
+         std::string(126, 'h')},
         {"server_name_hist01=" + std::string(127, 'h'), "server_name_hist01", ""},
         {"server_name=" + std::string(200, 's'), "server_name", std::string(127, 's')},
     };
@@ -158,10 +229,11 @@ struct binding_case {
     const char *key_name;  // null: no key
     const char *axis_name; // null: no axis
     float low, high;
-    const char *written;   // the line's value afterwards
+    const char *written; // the line's value afterwards
 };
 
-TEST_F(Settings, BindingsKeepTheirForm) {
+TEST_F(Settings, BindingsKeepTheirForm)
+{
     const binding_case cases[] = {
         {"(k)x", 1, "x", nullptr, 0, 1, "(k)x"},
         {"q", 1, "q", nullptr, 0, 1, "(k)q"},
@@ -188,14 +260,16 @@ TEST_F(Settings, BindingsKeepTheirForm) {
     }
 }
 
-TEST_F(Settings, BindingWithNeitherWritesNoLine) {
+TEST_F(Settings, BindingWithNeitherWritesNoLine)
+{
     cfg_bindings[CFG_BIND_PAUSE].key_name = nullptr;
     std::string text = written_settings();
     EXPECT_EQ(value_of(text, "pause_key"), "(none)");
     EXPECT_EQ(keys_of(text).size(), expected_keys().size() - 1);
 }
 
-TEST_F(Settings, BadLinesAreSkippedWithAWarning) {
+TEST_F(Settings, BadLinesAreSkippedWithAWarning)
+{
     std::string long_line = "laps=" + std::string(1500, '1') + "xres=800";
     std::string text = "garbage\n\nfrobnicate=1\nlaps=zz\n" + long_line + "\nlaps=7\n" +
                        "record=Yes\nvideo_mode=1920x1080\n";
@@ -206,8 +280,13 @@ TEST_F(Settings, BadLinesAreSkippedWithAWarning) {
     EXPECT_EQ(value_of(after, "xres"), "640"); // the long line's tail is no line of its own
 }
 
-TEST_F(Settings, GraphicsPresetColumns) {
-    struct { int column; double ground, model, roost; int dim, render, shader, flare; } cases[] = {
+TEST_F(Settings, GraphicsPresetColumns)
+{
+    struct {
+        int column;
+        double ground, model, roost;
+        int dim, render, shader, flare;
+    } cases[] = {
         {0, 70, 50, 1000, 1, 0, 1, 1},
         {1, 50, 25, 0, 1, 2, 0, 0},
         {2, 70, 50, 1000, 2, 2, 1, 1},
@@ -228,16 +307,18 @@ TEST_F(Settings, GraphicsPresetColumns) {
     EXPECT_EQ(cfg_ground_detail.value, 90);
 }
 
-TEST(SettingsOldBikes, OldNamesMapToTheir2008Models) {
+TEST(SettingsOldBikes, OldNamesMapToTheir2008Models)
+{
     const char *cases[][2] = {
-        {"crf250", "crf250(2008)"}, {"kx250f", "kx250f(2008)"}, {"rmz250", "rmz250(2008)"},
+        {"crf250", "crf250(2008)"}, {"kx250f", "kx250f(2008)"},       {"rmz250", "rmz250(2008)"},
         {"yz250f", "yz250f(2008)"}, {"yz250f(2009)", "yz250f(2009)"}, {"CRF250", "CRF250"},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(cfg_current_bike_name(c[0]), c[1]);
 }
 
-TEST_F(Settings, TrackChoiceStoresTheDirectory) {
+TEST_F(Settings, TrackChoiceStoresTheDirectory)
+{
     static const char *const dirs[] = {"canyon", "rabbithill"};
     static const char *const names[] = {"Canyon Run", "Rabbit Hill"};
     read_settings("track=rabbithill\n");
@@ -248,7 +329,8 @@ TEST_F(Settings, TrackChoiceStoresTheDirectory) {
     EXPECT_EQ(value_of(written_settings(), "track"), "rabbithill");
 }
 
-TEST_F(Settings, SaveReplacesTheFileWholeOrNotAtAll) {
+TEST_F(Settings, SaveReplacesTheFileWholeOrNotAtAll)
+{
     std::string path = user_dir() + "config";
     spill(path, "old\n");
     read_settings("laps=9\n");
@@ -266,7 +348,8 @@ TEST_F(Settings, SaveReplacesTheFileWholeOrNotAtAll) {
     rmdir((path + ".tmp").c_str());
 }
 
-TEST_F(Settings, ReadFindsTheUserFile) {
+TEST_F(Settings, ReadFindsTheUserFile)
+{
     spill(user_dir() + "config", "laps=11\nskill=Expert\n");
     EXPECT_EQ(cfg_read(), 1);
     EXPECT_EQ(cfg_laps.value, 11);

@@ -22,7 +22,8 @@ namespace cfgtest {
 // exits; XDG_DATA_HOME is root/user, QZ_HOME root/data. When the
 // environment points elsewhere (first use, or another test moved it) it is
 // set again and the file layer rebuilds its folders and index.
-inline const std::string &root() {
+inline const std::string &root()
+{
     static std::string r;
     if (r.empty()) {
         r = ts_temp_dir_kept("cfg");
@@ -40,7 +41,8 @@ inline const std::string &root() {
 
 inline std::string user_dir() { return root() + "/user/Trelvane/"; }
 
-inline std::string slurp(const std::string &path) {
+inline std::string slurp(const std::string &path)
+{
     std::string out;
     FILE *f = fopen(path.c_str(), "rb");
     if (!f)
@@ -53,7 +55,8 @@ inline std::string slurp(const std::string &path) {
     return out;
 }
 
-inline void spill(const std::string &path, const std::string &text) {
+inline void spill(const std::string &path, const std::string &text)
+{
     FILE *f = fopen(path.c_str(), "wb");
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
@@ -61,7 +64,8 @@ inline void spill(const std::string &path, const std::string &text) {
 
 // Creates an empty data file (relative to the data folder, folders made)
 // and has the file layer index the data folder again.
-inline void make_data_file(const std::string &rel) {
+inline void make_data_file(const std::string &rel)
+{
     std::string path = root() + "/data/";
     for (size_t at = 0; (at = rel.find('/', at)) != std::string::npos; at++)
         mkdir((path + rel.substr(0, at)).c_str(), 0755);
@@ -70,7 +74,8 @@ inline void make_data_file(const std::string &rel) {
 }
 
 // What cfg_write puts in "@config" now.
-inline std::string written_settings() {
+inline std::string written_settings()
+{
     root();
     if (!cfg_write())
         return "(write failed)";
@@ -78,7 +83,8 @@ inline std::string written_settings() {
 }
 
 // Applies text as "@config" lines; the number of lines refused.
-inline int read_settings(const std::string &text) {
+inline int read_settings(const std::string &text)
+{
     std::string path = root() + "/lines.txt";
     spill(path, text);
     stream *s = fs_open(path.c_str(), "rb");
@@ -90,19 +96,22 @@ inline int read_settings(const std::string &text) {
 }
 
 // The settings as they were before the first test changed any.
-inline const std::string &defaults() {
+inline const std::string &defaults()
+{
     static std::string d = written_settings();
     return d;
 }
 
-inline void restore_defaults() {
+inline void restore_defaults()
+{
     root();
     cfg_track_list_set(nullptr, nullptr, 0);
     read_settings(defaults());
 }
 
 // The value of key in a settings text, or "(none)".
-inline std::string value_of(const std::string &text, const std::string &key) {
+inline std::string value_of(const std::string &text, const std::string &key)
+{
     std::string k = "\n" + key + "=";
     std::string t = "\n" + text;
     size_t at = t.find(k);

@@ -6,18 +6,19 @@
 #include <string>
 
 #include "base/util_console.h"
-#include "game/ui/console.h"
-#include "view/scene.h"
 #include "game/rules/race.h"
 #include "game/shell/shell_run.h"
+#include "game/ui/console.h"
 #include "net/net.h"
 #include "terrain/track.h"
 #include "tests/game/cfg_test_support.h"
+#include "view/scene.h"
 
 namespace {
 
 struct Console : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         cfgtest::restore_defaults();
         ASSERT_EQ(widget_keys_init(), 1);
         console_reset();
@@ -25,25 +26,30 @@ struct Console : ::testing::Test {
         shell_install_hooks();
         shell.loop.time.game_clock = 100;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         cfgtest::restore_defaults();
         shell.loop.time.game_clock = 0;
     }
-    void type(const char *text) {
+    void type(const char *text)
+    {
         for (const char *p = text; *p; p++)
             console_handle_key((unsigned char)*p);
     }
-    void enter(const char *text) {
+    void enter(const char *text)
+    {
         type(text);
         console_handle_key(widget_keys.enter);
     }
-    std::string last_line() {
+    std::string last_line()
+    {
         int i = (util_console.next + CONSOLE_LINES - 1) % CONSOLE_LINES;
         return util_console.lines[i];
     }
 };
 
-TEST_F(Console, ChatIsRateLimited) {
+TEST_F(Console, ChatIsRateLimited)
+{
     shell.loop.time.game_clock = 1.5; // the first 2 seconds of a run
     enter("hello");
     EXPECT_EQ(last_line(), "No one likes a spammer");
@@ -59,7 +65,8 @@ TEST_F(Console, ChatIsRateLimited) {
     EXPECT_STREQ(console_field.buffer, "again");
 }
 
-TEST_F(Console, HistoryRecallKeepsEdits) {
+TEST_F(Console, HistoryRecallKeepsEdits)
+{
     enter("/togglespy");
     type("new");
     console_handle_key(widget_keys.up);
@@ -73,7 +80,8 @@ TEST_F(Console, HistoryRecallKeepsEdits) {
     EXPECT_STREQ(console_field.buffer, "new");
 }
 
-TEST_F(Console, HistoryDropsOldestAfterHundred) {
+TEST_F(Console, HistoryDropsOldestAfterHundred)
+{
     for (int i = 0; i < 120; i++)
         enter(("/bbopt " + std::to_string(i)).c_str());
     EXPECT_EQ(console_history.count, CONSOLE_HISTORY_ENTRIES);
@@ -81,7 +89,8 @@ TEST_F(Console, HistoryDropsOldestAfterHundred) {
     EXPECT_STREQ(console_history.entries[99], "/bbopt 21");
 }
 
-TEST_F(Console, ScrollStaysInRange) {
+TEST_F(Console, ScrollStaysInRange)
+{
     for (int i = 0; i < 1000; i++)
         console_handle_key(widget_keys.page_up);
     EXPECT_EQ(console_scroll, CONSOLE_SCROLL_MAX);
@@ -92,7 +101,8 @@ TEST_F(Console, ScrollStaysInRange) {
     EXPECT_EQ(console_scroll, 0);
 }
 
-TEST_F(Console, FullScrollShowsOldestLines) {
+TEST_F(Console, FullScrollShowsOldestLines)
+{
     for (int i = 0; i < 1200; i++)
         util_console_print(("line " + std::to_string(i)).c_str());
     EXPECT_STREQ(util_console.lines[console_ring_line(49)], "line 1199");
@@ -108,13 +118,14 @@ struct CommandCase {
     const char *printed; // null: nothing printed
 };
 
-TEST_F(Console, CommandMatching) {
+TEST_F(Console, CommandMatching)
+{
     cfg_spy = 0;
     cfg_billboard_optimize_lookahead = 8;
     const CommandCase cases[] = {
         {"/nosuch", 0, nullptr},
         {"/togglespyx", 0, nullptr},
-        {"/pipe 1 2 3", 0, nullptr},      // no viewed rider
+        {"/pipe 1 2 3", 0, nullptr}, // no viewed rider
         {"/camangle 10 20", 0, nullptr},
         {"/togglespy", 1, "Spy mode ON"},
         {"\\togglespy", 1, "Spy mode OFF"},
@@ -136,7 +147,8 @@ TEST_F(Console, CommandMatching) {
     race.force_reload = 0;
 }
 
-TEST_F(Console, FpsHistogramPrintedAndCleared) {
+TEST_F(Console, FpsHistogramPrintedAndCleared)
+{
     for (int i = 0; i < LOOP_HISTOGRAM_BUCKETS; i++)
         shell.loop.time.histogram[i] = i + 1;
     EXPECT_EQ(console_execute("/fpshist"), 1);
@@ -147,7 +159,8 @@ TEST_F(Console, FpsHistogramPrintedAndCleared) {
 
 // renderstats starts the statistics afresh but the ground's counts, which
 // belong to the terrain's drawing.
-TEST_F(Console, RenderstatsKeepsTheGroundCounts) {
+TEST_F(Console, RenderstatsKeepsTheGroundCounts)
+{
     scene_stats.model_triangles_max = 900;
     scene_stats.ground_polygons_max = 700;
     scene_stats.decals = 12;
@@ -158,12 +171,14 @@ TEST_F(Console, RenderstatsKeepsTheGroundCounts) {
     memset(&scene_stats, 0, sizeof scene_stats);
 }
 
-TEST_F(Console, NamedemoNeedsRecording) {
+TEST_F(Console, NamedemoNeedsRecording)
+{
     EXPECT_EQ(console_execute("/namedemo mine"), 1);
     EXPECT_EQ(last_line(), "Not currently recording a demo");
 }
 
-TEST_F(Console, TrackInfoFile) {
+TEST_F(Console, TrackInfoFile)
+{
     cfgtest::root();
     race.loaded = 1;
     strcpy(race.track_dir, "hillside");
@@ -188,14 +203,15 @@ TEST_F(Console, TrackInfoFile) {
 
 // Connected, a chat line goes to the server on the reliable channel and
 // nothing is printed here: the server's copy comes back to be shown.
-TEST_F(Console, ChatGoesToTheServerWhenConnected) {
+TEST_F(Console, ChatGoesToTheServerWhenConnected)
+{
     net_init();
     net_conn.socket = udp_open();
     net_conn.own_slot = 2;
     int lines = util_console.next;
     enter("hi all");
     EXPECT_STREQ(console_field.buffer, "");
-    EXPECT_EQ(util_console.next, lines);  // nothing printed
+    EXPECT_EQ(util_console.next, lines); // nothing printed
     ASSERT_EQ(net_conn.channel.queue_count, 1);
     const net_reliable_msg &m = net_conn.channel.queue[net_conn.channel.queue_head];
     EXPECT_EQ(m.bytes[13], NET_REL_CHAT);
@@ -204,11 +220,12 @@ TEST_F(Console, ChatGoesToTheServerWhenConnected) {
 }
 
 // readsetup notes the rider info for the server, read or not.
-TEST_F(Console, ReadSetupNotesTheRiderInfo) {
+TEST_F(Console, ReadSetupNotesTheRiderInfo)
+{
     net_conn.rider_info_changed = 0;
     enter("/readsetup nosuchfile");
     EXPECT_EQ(net_conn.rider_info_changed, 1);
     net_conn.rider_info_changed = 0;
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@ namespace {
 const int kTicks = 120;
 
 struct RaceDemo : RaceTrack {
-    std::vector<float> recorded;  // frame x, y, z of slots 0 and 1 per tick
+    std::vector<float> recorded; // frame x, y, z of slots 0 and 1 per tick
 
     void note_frames(std::vector<float> *out)
     {
@@ -71,23 +71,27 @@ TEST_F(RaceDemo, PlaybackRepeatsTheRace)
     for (size_t i = 0; i < played.size(); i++)
         ASSERT_NEAR(played[i], recorded[i], 0.01) << i;
     // The faster robot really moved.
-    EXPECT_GT(fabsf(recorded.back() - recorded[5]) + fabsf(recorded[recorded.size() - 3] - recorded[3]), 1);
+    EXPECT_GT(fabsf(recorded.back() - recorded[5]) +
+                  fabsf(recorded[recorded.size() - 3] - recorded[3]),
+              1);
 }
 
 // A refused demo is closed and the race uses the Track choice: the track
 // stays loaded and, with no gate given, one robot starts.
 TEST_F(RaceDemo, BadHeadersRaceTheTrackChoice)
 {
-    struct { const char *text; } cases[] = {
-        {"QZ06 0 0 1 1792\ntk\n"},                // unknown version
-        {"QZ05 161 0 1 1792\ntk\n"},              // too many riders
-        {"QZ05 0 0 1 1792\n../../etc\n"},        // outside the data folders
-        {"QZ05 0 0 1 1792\nunlisted\n"},          // not in the track list
-        {"QZ05 1 0 1 1792\ntk\nkx125||||\n"},     // number line missing
-        {"QZ05 0 0 1 1792\ntk"},                  // unterminated track line
-        {"QZ05 0 0 10001 1792\ntk\n"},           // too many laps
-        {"QZ05 0 99999999999 1 1792\ntk\n"},     // a length past any int
-        {"QZ05 0 0 1 -5\ntk\n"},                 // a negative gate drop
+    struct {
+        const char *text;
+    } cases[] = {
+        {"QZ06 0 0 1 1792\ntk\n"},            // unknown version
+        {"QZ05 161 0 1 1792\ntk\n"},          // too many riders
+        {"QZ05 0 0 1 1792\n../../etc\n"},     // outside the data folders
+        {"QZ05 0 0 1 1792\nunlisted\n"},      // not in the track list
+        {"QZ05 1 0 1 1792\ntk\nkx125||||\n"}, // number line missing
+        {"QZ05 0 0 1 1792\ntk"},              // unterminated track line
+        {"QZ05 0 0 10001 1792\ntk\n"},        // too many laps
+        {"QZ05 0 99999999999 1 1792\ntk\n"},  // a length past any int
+        {"QZ05 0 0 1 -5\ntk\n"},              // a negative gate drop
     };
     mkdir((root + "/data/demos").c_str(), 0755);
     mkdir((root + "/data/unlisted").c_str(), 0755);
@@ -108,7 +112,8 @@ TEST_F(RaceDemo, BadHeadersRaceTheTrackChoice)
 TEST_F(RaceDemo, OldShortHeaderIsRead)
 {
     mkdir((root + "/data/demos").c_str(), 0755);
-    write("data/demos/old.qzdemo", "QZ4 1 500\ntk\nkx125|@a|@b|@c|@d|e\n123456\n" + std::string(26 * 3, '\0'));
+    write("data/demos/old.qzdemo",
+          "QZ4 1 500\ntk\nkx125|@a|@b|@c|@d|e\n123456\n" + std::string(26 * 3, '\0'));
     demo_choose("@demos/old.qzdemo");
     play();
     ASSERT_TRUE(demo_playing());
@@ -156,7 +161,7 @@ TEST_F(RaceDemo, RewindTakesBackGatesAndSkipMovesOn)
     demo_seek(0.5f, 0);
     EXPECT_EQ(sim_state.tick, 66);
     EXPECT_NEAR(frame_pos(0)[2], recorded[65 * 6 + 2], 0.01);
-    demo_seek(0.25f, 1);  // re-simulated
+    demo_seek(0.25f, 1); // re-simulated
     EXPECT_EQ(sim_state.tick, 98);
 }
 
@@ -225,7 +230,7 @@ TEST_F(RaceDemo, OnlineFramesComeFromTheHistory)
     world_state.last_state_tick[1] = 0;
     pose_history_reset();
     ASSERT_TRUE(demo_record_open());
-    sim_state.tick = 100;  // nothing 127 ticks back yet
+    sim_state.tick = 100; // nothing 127 ticks back yet
     demo_record_frame();
     sim_state.tick = 300;
     demo_record_frame();
@@ -249,7 +254,7 @@ TEST_F(RaceDemo, OnlineFramesComeFromTheHistory)
     }
     EXPECT_GT(own, 0);
     EXPECT_EQ(silent, 0);
-    EXPECT_NE(body[39 + 9], 0);  // the rest of his state stays
+    EXPECT_NE(body[39 + 9], 0); // the rest of his state stays
 }
 
 } // namespace
@@ -279,9 +284,12 @@ namespace {
 
 TEST_F(RaceDemo, NamedRecordingIsRenamed)
 {
-    struct { const char *name; const char *file; } cases[] = {
+    struct {
+        const char *name;
+        const char *file;
+    } cases[] = {
         {"mine.qzdemo", "mine.qzdemo"},
-        {"../escape.qzdemo", "default.qzdemo"},  // refused: stays the default
+        {"../escape.qzdemo", "default.qzdemo"}, // refused: stays the default
     };
     for (auto c : cases) {
         race_with({{0, GATE_ROBOT}}, 1);
@@ -302,8 +310,9 @@ namespace {
 TEST_F(RaceDemo, RiderNamesLeavingTheDataFoldersAreRefused)
 {
     mkdir((root + "/data/demos").c_str(), 0755);
-    write("data/demos/hostile.qzdemo", "QZ05 1 0 1 1792\ntk\nkx125|/etc/passwd|@ok.png|@../../x.png|"
-                                       "plain.png\n7\n");
+    write("data/demos/hostile.qzdemo",
+          "QZ05 1 0 1 1792\ntk\nkx125|/etc/passwd|@ok.png|@../../x.png|"
+          "plain.png\n7\n");
     demo_choose("@demos/hostile.qzdemo");
     play();
     ASSERT_TRUE(demo_playing());
@@ -369,7 +378,8 @@ namespace {
 TEST_F(RaceDemo, ManyLapsKeepTheStandingsInRange)
 {
     mkdir((root + "/data/demos").c_str(), 0755);
-    write("data/demos/laps.qzdemo", "QZ05 1 0 10000 1792\ntk\nkx125||||\n7\n" + std::string(39 * 4, '\x40'));
+    write("data/demos/laps.qzdemo",
+          "QZ05 1 0 10000 1792\ntk\nkx125||||\n7\n" + std::string(39 * 4, '\x40'));
     demo_choose("@demos/laps.qzdemo");
     play();
     ASSERT_TRUE(demo_playing());

@@ -2,8 +2,8 @@
 // only the settings change).
 #include <gtest/gtest.h>
 
-#include "game/ui/menu.h"
 #include "game/rules/setup.h"
+#include "game/ui/menu.h"
 #include "net/net.h"
 #include "sim/rider_controls.h"
 #include "tests/game/cfg_test_support.h"
@@ -11,22 +11,26 @@
 namespace {
 
 struct BikeMenus : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         cfgtest::restore_defaults();
         ASSERT_EQ(widget_keys_init(), 1);
         menu_reset();
         widget_pointer = {-100, -100};
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         menu_reset();
         cfgtest::restore_defaults();
     }
-    void open(int id, int row) {
+    void open(int id, int row)
+    {
         menu_open(id);
         menu.last_seen = id;
         menu.row = row;
     }
-    void press(int key, int times = 1) {
+    void press(int key, int times = 1)
+    {
         for (int i = 0; i < times; i++) {
             menu_frame_begin();
             menu_route_key(key, 0, 0);
@@ -34,14 +38,19 @@ struct BikeMenus : ::testing::Test {
     }
 };
 
-TEST_F(BikeMenus, RowsClampAndSubPagesOpen) {
-    struct { int screen, last; } pages[] = {{MENU_BIKE_SETUP, 23}, {MENU_SUSPENSION, 16}, {MENU_STABILITY, 12}};
+TEST_F(BikeMenus, RowsClampAndSubPagesOpen)
+{
+    struct {
+        int screen, last;
+    } pages[] = {{MENU_BIKE_SETUP, 23}, {MENU_SUSPENSION, 16}, {MENU_STABILITY, 12}};
     for (auto &p : pages) {
         open(p.screen, 0);
         press(widget_keys.down, 40);
         EXPECT_EQ(menu.row, p.last) << p.screen;
     }
-    struct { int row, opens; } links[] = {{1, MENU_SUSPENSION}, {2, MENU_STABILITY}, {0, MENU_MAIN}};
+    struct {
+        int row, opens;
+    } links[] = {{1, MENU_SUSPENSION}, {2, MENU_STABILITY}, {0, MENU_MAIN}};
     for (auto &l : links) {
         open(MENU_BIKE_SETUP, l.row);
         press(widget_keys.enter);
@@ -53,7 +62,8 @@ TEST_F(BikeMenus, RowsClampAndSubPagesOpen) {
     EXPECT_EQ(menu.open, MENU_BIKE_SETUP);
 }
 
-TEST_F(BikeMenus, StarOpensAdvancedStabilityAndStabilityReappliesPreset) {
+TEST_F(BikeMenus, StarOpensAdvancedStabilityAndStabilityReappliesPreset)
+{
     open(MENU_BIKE_SETUP, 10);
     setup_stability.value = 100;
     press('*');
@@ -70,7 +80,8 @@ TEST_F(BikeMenus, StarOpensAdvancedStabilityAndStabilityReappliesPreset) {
     EXPECT_FLOAT_EQ(rider_player_settings.leveling, (float)at_99);
 }
 
-TEST_F(BikeMenus, SlidersChangeOnlyTheSettingWithoutLocalRider) {
+TEST_F(BikeMenus, SlidersChangeOnlyTheSettingWithoutLocalRider)
+{
     open(MENU_SUSPENSION, 1);
     double before = setup_fork_compression_adjustment.value;
     press(widget_keys.right);
@@ -81,7 +92,8 @@ TEST_F(BikeMenus, SlidersChangeOnlyTheSettingWithoutLocalRider) {
     EXPECT_DOUBLE_EQ(setup_roll_limit_angle.value, before - 1);
 }
 
-TEST_F(BikeMenus, ChoosingBikeResetsGraphicsOnlyWhenItChanges) {
+TEST_F(BikeMenus, ChoosingBikeResetsGraphicsOnlyWhenItChanges)
+{
     open(MENU_BIKE_SETUP, 3);
     press(widget_keys.enter);
     ASSERT_EQ(menu.open, MENU_CHOOSER);
@@ -96,13 +108,18 @@ TEST_F(BikeMenus, ChoosingBikeResetsGraphicsOnlyWhenItChanges) {
 
 // Every change of what the rider info tells (bike, name, number and the
 // four skins) is noted for the server; other rows are not.
-TEST_F(BikeMenus, RiderInfoChangesAreNotedForTheServer) {
-    struct { int row; int key; int noted; } cases[] = {
-        {3, 0, 1},   // Bike, a step of the choice
-        {4, 'a', 1}, // Name
-        {5, '7', 1}, // Number
-        {6, 0, 1}, {7, 0, 1}, {8, 0, 1}, {9, 0, 1},  // the skins
-        {15, 0, 0},  // Arcade Physics
+TEST_F(BikeMenus, RiderInfoChangesAreNotedForTheServer)
+{
+    struct {
+        int row;
+        int key;
+        int noted;
+    } cases[] = {
+        {3, 0, 1},                                    // Bike, a step of the choice
+        {4, 'a', 1},                                  // Name
+        {5, '7', 1},                                  // Number
+        {6, 0, 1},   {7, 0, 1}, {8, 0, 1}, {9, 0, 1}, // the skins
+        {15, 0, 0},                                   // Arcade Physics
     };
     for (auto &c : cases) {
         net_conn.rider_info_changed = 0;
@@ -116,4 +133,4 @@ TEST_F(BikeMenus, RiderInfoChangesAreNotedForTheServer) {
     net_conn.rider_info_changed = 0;
 }
 
-}  // namespace
+} // namespace

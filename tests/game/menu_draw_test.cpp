@@ -7,8 +7,8 @@
 #include <stdlib.h>
 
 #include "base/glx_state.h"
-#include "game/ui/menu.h"
 #include "game/rules/series.h"
+#include "game/ui/menu.h"
 #include "view/scene.h"
 
 namespace {
@@ -18,7 +18,8 @@ const int W = 640, H = 480;
 struct MenuDraw : ::testing::Test {
     SDL_Window *window = nullptr;
     SDL_GLContext context = nullptr;
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -26,20 +27,21 @@ struct MenuDraw : ::testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0);   // the game's own state: culling on
+        glx_startup_state(0); // the game's own state: culling on
         current_view = {0.75f * 4 / 3, 0.75f, W, H};
         glViewport(0, 0, W, H);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         float n = 0.5f;
-        glFrustum(-current_view.half_width * n, current_view.half_width * n, -current_view.half_height * n,
-                  current_view.half_height * n, n, 10);
+        glFrustum(-current_view.half_width * n, current_view.half_width * n,
+                  -current_view.half_height * n, current_view.half_height * n, n, 10);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (!window)
             return;
         SDL_GL_DeleteContext(context);
@@ -47,14 +49,16 @@ struct MenuDraw : ::testing::Test {
         SDL_Quit();
     }
     // Red channel at window pixel (x, y), y down.
-    int red(int x, int y) {
+    int red(int x, int y)
+    {
         unsigned char px[4];
         glReadPixels(x, H - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
         return px[0];
     }
 };
 
-TEST_F(MenuDraw, MainMenuRowsMatchDrawnBoxes) {
+TEST_F(MenuDraw, MainMenuRowsMatchDrawnBoxes)
+{
     menu_reset();
     menu.open = menu.last_seen = MENU_MAIN;
     menu_draw();
@@ -79,9 +83,14 @@ TEST_F(MenuDraw, MainMenuRowsMatchDrawnBoxes) {
 
 // What lies behind a page shows through its dimmed backdrop, and through
 // the console's darker page, away from their rows and lines.
-TEST_F(MenuDraw, PagesDarkenWhatLiesBehind) {
-    struct { int page, x, y, red; } cases[] = {
-        {MENU_MAIN, 400, 300, 128}, {MENU_NEW_RACE, 320, 470, 128}, {MENU_EXIT, 320, 100, 128},
+TEST_F(MenuDraw, PagesDarkenWhatLiesBehind)
+{
+    struct {
+        int page, x, y, red;
+    } cases[] = {
+        {MENU_MAIN, 400, 300, 128},
+        {MENU_NEW_RACE, 320, 470, 128},
+        {MENU_EXIT, 320, 100, 128},
         {MENU_CONSOLE, 400, 300, 51},
     };
     for (auto &c : cases) {
@@ -94,7 +103,8 @@ TEST_F(MenuDraw, PagesDarkenWhatLiesBehind) {
     }
 }
 
-TEST_F(MenuDraw, ConsoleFieldSpansTheVirtualWidth) {
+TEST_F(MenuDraw, ConsoleFieldSpansTheVirtualWidth)
+{
     menu_reset();
     menu.open = menu.last_seen = MENU_CONSOLE;
     menu_draw();
@@ -105,10 +115,11 @@ TEST_F(MenuDraw, ConsoleFieldSpansTheVirtualWidth) {
     EXPECT_NEAR(rows[0]->y0, 49.375 * W / (53 * 4 / 3.0), 1); // below the 50 ring lines
 }
 
-TEST_F(MenuDraw, EveryPageDrawsEachRow) {
-    const int pages[] = {MENU_MAIN, MENU_NEW_RACE, MENU_PLAYBACK, MENU_TIME_TRIAL, MENU_BIKE_SETUP,
-                         MENU_SUSPENSION, MENU_STABILITY, MENU_CONTROLS, MENU_GRAPHICS, MENU_ADVANCED_GRAPHICS,
-                         MENU_CONSOLE, MENU_MULTIPLAYER};
+TEST_F(MenuDraw, EveryPageDrawsEachRow)
+{
+    const int pages[] = {MENU_MAIN,       MENU_NEW_RACE,          MENU_PLAYBACK,  MENU_TIME_TRIAL,
+                         MENU_BIKE_SETUP, MENU_SUSPENSION,        MENU_STABILITY, MENU_CONTROLS,
+                         MENU_GRAPHICS,   MENU_ADVANCED_GRAPHICS, MENU_CONSOLE,   MENU_MULTIPLAYER};
     for (int id : pages) {
         if (!menu_screen_exists(id))
             continue;
@@ -139,7 +150,8 @@ namespace {
 
 // One series of two robots over ten events, every event closing a round,
 // so the table needs a second band.
-TEST_F(MenuDraw, SeriesPagesDrawTheirRows) {
+TEST_F(MenuDraw, SeriesPagesDrawTheirRows)
+{
     static series_event events[10];
     static series cup;
     cup = series{};

@@ -1,27 +1,30 @@
 // Menu routing and navigation through the key handlers.
 #include <gtest/gtest.h>
 
-#include "game/ui/menu.h"
 #include "game/shell/shell_run.h"
+#include "game/ui/menu.h"
 
 namespace {
 
 const int CHAT = 0x1000 + 20; // any key not used by the menus
 
 struct MenuNav : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(widget_keys_init(), 1);
         menu_reset();
         widget_pointer = {-100, -100};
     }
     // One key press in a frame of its own.
-    int press(int key, int editor = 0) {
+    int press(int key, int editor = 0)
+    {
         menu_frame_begin();
         return menu_route_key(key, CHAT, editor);
     }
 };
 
-TEST_F(MenuNav, EscOpensAndClosesMainMenu) {
+TEST_F(MenuNav, EscOpensAndClosesMainMenu)
+{
     EXPECT_EQ(press(widget_keys.esc), 1);
     EXPECT_EQ(menu.open, MENU_MAIN);
     EXPECT_EQ(menu.row, 0);
@@ -30,10 +33,16 @@ TEST_F(MenuNav, EscOpensAndClosesMainMenu) {
     EXPECT_EQ(press('a'), 0); // no menu: the game keeps the key
 }
 
-TEST_F(MenuNav, RowMovementClampsAtBothEnds) {
+TEST_F(MenuNav, RowMovementClampsAtBothEnds)
+{
     press(widget_keys.esc);
-    struct { int key, times, want; } steps[] = {
-        {widget_keys.up, 1, 0}, {widget_keys.down, 3, 3}, {widget_keys.down, 20, 8}, {widget_keys.up, 2, 6},
+    struct {
+        int key, times, want;
+    } steps[] = {
+        {widget_keys.up, 1, 0},
+        {widget_keys.down, 3, 3},
+        {widget_keys.down, 20, 8},
+        {widget_keys.up, 2, 6},
     };
     for (auto &s : steps) {
         for (int i = 0; i < s.times; i++)
@@ -42,7 +51,8 @@ TEST_F(MenuNav, RowMovementClampsAtBothEnds) {
     }
 }
 
-TEST_F(MenuNav, QuitThenAnyKeyEndsAndEscKeepsPlaying) {
+TEST_F(MenuNav, QuitThenAnyKeyEndsAndEscKeepsPlaying)
+{
     press(widget_keys.esc);
     for (int i = 0; i < 8; i++)
         press(widget_keys.down);
@@ -62,7 +72,8 @@ TEST_F(MenuNav, QuitThenAnyKeyEndsAndEscKeepsPlaying) {
     EXPECT_EQ(menu.quit, 0);
 }
 
-TEST_F(MenuNav, SpaceThatOpensPageIsNotHandledAgain) {
+TEST_F(MenuNav, SpaceThatOpensPageIsNotHandledAgain)
+{
     press(widget_keys.esc);
     for (int i = 0; i < 8; i++)
         press(widget_keys.down);
@@ -74,13 +85,15 @@ TEST_F(MenuNav, SpaceThatOpensPageIsNotHandledAgain) {
     EXPECT_EQ(menu.quit, 0);
 }
 
-TEST_F(MenuNav, PagesNotInTableStayClosed) {
+TEST_F(MenuNav, PagesNotInTableStayClosed)
+{
     press(widget_keys.esc);
     press(widget_keys.enter); // New Race
     EXPECT_EQ(menu.open, menu_screen_exists(MENU_NEW_RACE) ? MENU_NEW_RACE : MENU_MAIN);
 }
 
-TEST_F(MenuNav, ChatKeyOpensConsoleOutsideEditor) {
+TEST_F(MenuNav, ChatKeyOpensConsoleOutsideEditor)
+{
     EXPECT_EQ(press(CHAT, 1), 0);
     EXPECT_EQ(menu.open, MENU_NONE);
     EXPECT_EQ(press(CHAT), 1);
@@ -89,7 +102,8 @@ TEST_F(MenuNav, ChatKeyOpensConsoleOutsideEditor) {
     EXPECT_EQ(menu.open, MENU_NONE);
 }
 
-TEST_F(MenuNav, PointerHighlightsRowUnderIt) {
+TEST_F(MenuNav, PointerHighlightsRowUnderIt)
+{
     press(widget_keys.esc);
     widget_rect *const *rows = menu_rows();
     ASSERT_NE(rows, nullptr);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "game/rules/demo.h"
-#include "game/ui/menu.h"
 #include "game/rules/race.h"
 #include "game/shell/shell_run.h"
+#include "game/ui/menu.h"
 #include "tests/game/cfg_test_support.h"
 
 namespace {
@@ -21,10 +21,12 @@ struct started_race {
 };
 started_race last;
 
-void capture(const int *kinds, int play_demo, int record, int length, int laps, int skill) {
+void capture(const int *kinds, int play_demo, int record, int length, int laps, int skill)
+{
     last.calls++;
     last.time_trial = kinds == nullptr;
-    last.kinds.assign(kinds ? kinds : last.kinds.data(), kinds ? kinds + TRACK_SLOTS : last.kinds.data());
+    last.kinds.assign(kinds ? kinds : last.kinds.data(),
+                      kinds ? kinds + TRACK_SLOTS : last.kinds.data());
     last.play_demo = play_demo;
     last.record = record;
     last.length = length;
@@ -33,7 +35,8 @@ void capture(const int *kinds, int play_demo, int record, int length, int laps, 
 }
 
 struct RaceMenus : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         cfgtest::restore_defaults();
         ASSERT_EQ(widget_keys_init(), 1);
         menu_reset();
@@ -47,26 +50,30 @@ struct RaceMenus : ::testing::Test {
         saved_demos = shell.demos;
         shell_opts.rotate_lineup = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         shell_install_hooks();
         shell.demos = saved_demos;
         demo_choose(nullptr);
         cfgtest::restore_defaults();
     }
-    void press(int key, int times = 1) {
+    void press(int key, int times = 1)
+    {
         for (int i = 0; i < times; i++) {
             menu_frame_begin();
             menu_route_key(key, 0, 0);
         }
     }
-    void open(int id) {
+    void open(int id)
+    {
         menu_open(id);
         menu.last_seen = id;
     }
     demo_list saved_demos;
 };
 
-TEST_F(RaceMenus, NewRaceStartsWithGatesAndRotatesLineup) {
+TEST_F(RaceMenus, NewRaceStartsWithGatesAndRotatesLineup)
+{
     open(MENU_NEW_RACE);
     press(widget_keys.down, 60);
     EXPECT_EQ(menu.row, 46); // Gate 40 is the last row
@@ -99,7 +106,8 @@ TEST_F(RaceMenus, NewRaceStartsWithGatesAndRotatesLineup) {
     EXPECT_EQ(cfg_slot[2].index, 2);
 }
 
-TEST(RaceMenuRotation, WrapsBothWays) {
+TEST(RaceMenuRotation, WrapsBothWays)
+{
     int kinds[TRACK_SLOTS] = {0};
     kinds[0] = 1;
     kinds[159] = 2;
@@ -111,7 +119,8 @@ TEST(RaceMenuRotation, WrapsBothWays) {
     EXPECT_EQ(kinds[159], 2);
 }
 
-TEST_F(RaceMenus, TimeTrialStartsWithoutGateList) {
+TEST_F(RaceMenus, TimeTrialStartsWithoutGateList)
+{
     open(MENU_TIME_TRIAL);
     press(widget_keys.down, 10);
     EXPECT_EQ(menu.row, 4);
@@ -124,7 +133,8 @@ TEST_F(RaceMenus, TimeTrialStartsWithoutGateList) {
     EXPECT_EQ(last.record, 0);
 }
 
-TEST_F(RaceMenus, ChooserPagesAndChooses) {
+TEST_F(RaceMenus, ChooserPagesAndChooses)
+{
     static std::vector<std::string> text;
     static const char *names[25];
     for (int i = 0; i < 25; i++) {
@@ -145,20 +155,21 @@ TEST_F(RaceMenus, ChooserPagesAndChooses) {
     EXPECT_EQ(menu.chooser.rows[5].label, nullptr);
     press(widget_keys.enter); // Next Page on the last page stays
     EXPECT_EQ(menu.chooser.page, 1);
-    press(widget_keys.up);     // from Next Page up to the last entry
+    press(widget_keys.up); // from Next Page up to the last entry
     EXPECT_EQ(menu.row, 6);
-    press(widget_keys.down);   // past the empty rows to Next Page
+    press(widget_keys.down); // past the empty rows to Next Page
     EXPECT_EQ(menu.row, 22);
     press(widget_keys.up);
     press(widget_keys.up);
     EXPECT_EQ(menu.row, 5);
-    press(widget_keys.enter);  // entry 23
+    press(widget_keys.enter); // entry 23
     EXPECT_EQ(menu.open, MENU_NEW_RACE);
     EXPECT_EQ(menu.row, 0);
     EXPECT_EQ(target.index, 23);
 }
 
-TEST_F(RaceMenus, TrackRowOpensChooser) {
+TEST_F(RaceMenus, TrackRowOpensChooser)
+{
     open(MENU_NEW_RACE);
     press(widget_keys.down, 2);
     press(widget_keys.enter);
@@ -174,7 +185,8 @@ struct PlaybackCase {
     int want_gate, want_record;
 };
 
-TEST_F(RaceMenus, PlaybackModes) {
+TEST_F(RaceMenus, PlaybackModes)
+{
     static char f0[] = "demos/mine.qzdemo", f1[] = "demos/default.qzdemo";
     static char n0[] = "mine", n1[] = "default";
     static char *files[] = {f0, f1}, *display[] = {n0, n1};
@@ -182,10 +194,10 @@ TEST_F(RaceMenus, PlaybackModes) {
     shell.demos.files = files;
     shell.demos.display_names = display;
     const PlaybackCase cases[] = {
-        {0, 1, -1, "mine", -1, 0},        // Playback Only: no player, no recording
-        {1, 1, -1, "mine", 0, 1},         // Race Against, no Human gate: gate 1
+        {0, 1, -1, "mine", -1, 0}, // Playback Only: no player, no recording
+        {1, 1, -1, "mine", 0, 1},  // Race Against, no Human gate: gate 1
         {1, 0, 5, "mine", 5, 0},
-        {1, 1, 3, "default", 3, 0},       // the file recording writes is not recorded over
+        {1, 1, 3, "default", 3, 0}, // the file recording writes is not recorded over
     };
     for (const PlaybackCase &c : cases) {
         last = started_race();

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/ui/menu.h"
-#include "game/shell/shell_run.h"
 #include "game/rules/race.h"
 #include "game/rules/series.h"
+#include "game/shell/shell_run.h"
+#include "game/ui/menu.h"
 #include "tests/game/cfg_test_support.h"
 
 namespace {
@@ -20,7 +20,8 @@ struct started_race {
 };
 started_race last;
 
-void capture(const int *kinds, int play_demo, int record, int length, int laps, int skill) {
+void capture(const int *kinds, int play_demo, int record, int length, int laps, int skill)
+{
     last.calls++;
     last.kinds.assign(kinds, kinds + TRACK_SLOTS);
     last.play_demo = play_demo;
@@ -37,7 +38,8 @@ struct SeriesMenus : ::testing::Test {
     std::vector<series> list;
     std::vector<std::vector<series_event>> events;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         cfgtest::restore_defaults();
         cfg_track_list_set(track_dirs, track_dirs, 3);
         ASSERT_EQ(widget_keys_init(), 1);
@@ -50,14 +52,16 @@ struct SeriesMenus : ::testing::Test {
         h.race_reset = capture;
         menu_set_hooks(&h);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         shell_install_hooks();
         series_tab = {0, nullptr, SERIES_NONE, SERIES_NONE};
         menu_series_reset();
         cfgtest::restore_defaults();
     }
     // count series of two robots (numbers 12 and 7) and `per` events each.
-    void make(int count, int per) {
+    void make(int count, int per)
+    {
         names.resize(count);
         list.assign(count, series{});
         events.assign(count, std::vector<series_event>(per));
@@ -82,27 +86,31 @@ struct SeriesMenus : ::testing::Test {
         series_tab = {count, list.data(), SERIES_NONE, SERIES_NONE};
         menu_series_reset();
     }
-    void press(int key, int times = 1) {
+    void press(int key, int times = 1)
+    {
         for (int i = 0; i < times; i++) {
             menu_frame_begin();
             menu_route_key(key, 0, 0);
         }
     }
-    void open(int id, int row = 0) {
+    void open(int id, int row = 0)
+    {
         menu_open(id);
         menu.last_seen = id;
         menu.row = row;
     }
 };
 
-TEST_F(SeriesMenus, MainMenuOpensTheList) {
+TEST_F(SeriesMenus, MainMenuOpensTheList)
+{
     make(1, 1);
     open(MENU_MAIN, 2);
     press(widget_keys.enter);
     EXPECT_EQ(menu.open, MENU_SERIES_LIST);
 }
 
-TEST_F(SeriesMenus, ListPagesSkipHiddenRows) {
+TEST_F(SeriesMenus, ListPagesSkipHiddenRows)
+{
     make(25, 1);
     open(MENU_SERIES_LIST);
     press(widget_keys.down);
@@ -128,7 +136,8 @@ TEST_F(SeriesMenus, ListPagesSkipHiddenRows) {
     EXPECT_EQ(menu_series.shown, 0);
 }
 
-TEST_F(SeriesMenus, SinglePageShowsNoPageRows) {
+TEST_F(SeriesMenus, SinglePageShowsNoPageRows)
+{
     make(3, 1);
     open(MENU_SERIES_LIST);
     press(widget_keys.down, 10);
@@ -137,7 +146,8 @@ TEST_F(SeriesMenus, SinglePageShowsNoPageRows) {
     EXPECT_EQ(menu.row, 0);
 }
 
-TEST_F(SeriesMenus, ResetAfterLoadShowsTheFirstPage) {
+TEST_F(SeriesMenus, ResetAfterLoadShowsTheFirstPage)
+{
     make(25, 1);
     menu_series.page = 1;
     menu_series.shown = 22;
@@ -146,7 +156,8 @@ TEST_F(SeriesMenus, ResetAfterLoadShowsTheFirstPage) {
     EXPECT_EQ(menu_series.shown, 0);
 }
 
-TEST_F(SeriesMenus, SeriesScreenKeys) {
+TEST_F(SeriesMenus, SeriesScreenKeys)
+{
     struct row_case {
         const char *what;
         int row, completed, started, entered, open_after, completed_after;
@@ -174,7 +185,8 @@ TEST_F(SeriesMenus, SeriesScreenKeys) {
     }
 }
 
-TEST_F(SeriesMenus, EnterStartsTheNextEventOnce) {
+TEST_F(SeriesMenus, EnterStartsTheNextEventOnce)
+{
     make(2, 3);
     cfg_record.index = 1;
     list[1].robot_skill = 2;
@@ -213,7 +225,8 @@ TEST_F(SeriesMenus, EnterStartsTheNextEventOnce) {
 
 // Round 1 is event 0 alone; round 2 is events 1 and 2.
 struct StandingsFixture : SeriesMenus {
-    void SetUp() override {
+    void SetUp() override
+    {
         SeriesMenus::SetUp();
         make(1, 3);
         const int round_points[] = {10, 6, 3};
@@ -230,14 +243,16 @@ struct StandingsFixture : SeriesMenus {
             events[0][2].round_ranks[m] = ranks2[m];
         }
     }
-    std::string cell(int start, int closer, int entrant) {
+    std::string cell(int start, int closer, int entrant)
+    {
         char text[64];
         menu_series_round_text(&list[0], start, closer, entrant, text, sizeof text);
         return text;
     }
 };
 
-TEST_F(StandingsFixture, RowsAndCells) {
+TEST_F(StandingsFixture, RowsAndCells)
+{
     struct standings_case {
         int completed;
         std::vector<int> order, totals;

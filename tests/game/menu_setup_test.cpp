@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "game/ui/menu.h"
 #include "game/shell/shell_run.h"
+#include "game/ui/menu.h"
 #include "platform/wenk_input.h"
 #include "sim/roost.h"
 #include "tests/game/cfg_test_support.h"
@@ -12,22 +12,26 @@
 namespace {
 
 struct SetupMenus : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         cfgtest::restore_defaults();
         ASSERT_EQ(widget_keys_init(), 1);
         menu_reset();
         widget_pointer = {-100, -100};
         shell_install_hooks();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         menu_reset();
         cfgtest::restore_defaults();
     }
-    void open(int id) {
+    void open(int id)
+    {
         menu_open(id);
         menu.last_seen = id;
     }
-    void press(int key, int times = 1) {
+    void press(int key, int times = 1)
+    {
         for (int i = 0; i < times; i++) {
             menu_frame_begin();
             EXPECT_EQ(menu_route_key(key, 0, 0), 1);
@@ -35,7 +39,8 @@ struct SetupMenus : ::testing::Test {
     }
 };
 
-TEST_F(SetupMenus, PresetRowsApplyAndCustomShows) {
+TEST_F(SetupMenus, PresetRowsApplyAndCustomShows)
+{
     open(MENU_GRAPHICS);
     for (int column = 0; column < CFG_GRAPHICS_COLUMNS; column++) {
         menu.row = 2 + column;
@@ -51,7 +56,8 @@ TEST_F(SetupMenus, PresetRowsApplyAndCustomShows) {
     EXPECT_EQ(menu.row, 13);
 }
 
-TEST_F(SetupMenus, RoostDensityTakesEffectAtOnce) {
+TEST_F(SetupMenus, RoostDensityTakesEffectAtOnce)
+{
     open(MENU_ADVANCED_GRAPHICS);
     press(widget_keys.down, 9);
     EXPECT_EQ(menu.row, 9);
@@ -66,7 +72,8 @@ TEST_F(SetupMenus, RoostDensityTakesEffectAtOnce) {
     EXPECT_EQ(menu.open, MENU_GRAPHICS);
 }
 
-TEST_F(SetupMenus, CaptureTakesKeyOrIsCancelled) {
+TEST_F(SetupMenus, CaptureTakesKeyOrIsCancelled)
+{
     open(MENU_CONTROLS);
     control_binding &throttle = cfg_bindings[CFG_BIND_THROTTLE];
     const char *old_name = throttle.key_name;
@@ -94,11 +101,15 @@ TEST_F(SetupMenus, CaptureTakesKeyOrIsCancelled) {
     EXPECT_EQ(throttle.axis_name, nullptr);
 }
 
-TEST(SetupCapture, AxisPastHalfWayWins) {
-    struct { std::vector<int> readings; int want; } cases[] = {
+TEST(SetupCapture, AxisPastHalfWayWins)
+{
+    struct {
+        std::vector<int> readings;
+        int want;
+    } cases[] = {
         {{}, -1},
-        {{100, 16384, -16000}, -1},        // exactly half way is not past it
-        {{100, 20000, -30000}, 2},         // pushed fully negative
+        {{100, 16384, -16000}, -1}, // exactly half way is not past it
+        {{100, 20000, -30000}, 2},  // pushed fully negative
         {{32767, -32768, 0}, 1},
     };
     for (auto &c : cases)

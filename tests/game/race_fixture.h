@@ -106,8 +106,7 @@ struct RaceTrack : ::testing::Test {
         s.append((size_t)65 * 65 * 2, '\0');
         return s;
     }
-    void race_with(std::initializer_list<std::pair<int, int>> gates, int record = 0,
-                   int laps = 1)
+    void race_with(std::initializer_list<std::pair<int, int>> gates, int record = 0, int laps = 1)
     {
         memset(kinds, 0, sizeof kinds);
         for (auto g : gates)

@@ -11,9 +11,10 @@ namespace {
 // setup menu was ever opened.
 TEST_F(RaceTrack, SettingsReadAtStartRideTheFirstRace)
 {
-    rider_player_settings = rider_settings{};  // as at program start
+    rider_player_settings = rider_settings{}; // as at program start
     mkdir((root + "/Trelvane").c_str(), 0755);
-    write("Trelvane/config", "leveling=37\nmax_steering_force=220\nbrake_torque=123\nauto_dab=Yes\n");
+    write("Trelvane/config",
+          "leveling=37\nmax_steering_force=220\nbrake_torque=123\nauto_dab=Yes\n");
     ASSERT_EQ(cfg_read(), 1);
     race_with({{0, GATE_HUMAN}});
     rider *r = race_rider(0);
@@ -50,7 +51,10 @@ TEST_F(RaceTrack, NoGatesGivesOneRobotOnGateZero)
 
 TEST_F(RaceTrack, RobotKindsPickTheirBikes)
 {
-    struct { std::vector<std::pair<int, int>> gates; std::vector<const char *> numbers; } cases[] = {
+    struct {
+        std::vector<std::pair<int, int>> gates;
+        std::vector<const char *> numbers;
+    } cases[] = {
         // Two "125" rows only: the third 125 gate takes the row at the front.
         {{{0, GATE_ROBOT_125}, {1, GATE_ROBOT_125}, {2, GATE_ROBOT_125}}, {"2", "2", "4"}},
         {{{0, GATE_ROBOT_250}, {1, GATE_ROBOT_250}}, {"4", "4"}},
@@ -107,8 +111,10 @@ TEST_F(RaceTrack, RidersStandClearOnTheGrid)
 {
     race_with({{0, GATE_HUMAN}, {1, GATE_ROBOT}, {5, GATE_ROBOT}});
     // Gate 1, and slot 5 in the second row behind gate 1.
-    struct { int slot; float x, z; } cases[] = {{0, 100, 200.625f}, {1, 105, 200.625f},
-                                                {5, 105, 210.625f}};
+    struct {
+        int slot;
+        float x, z;
+    } cases[] = {{0, 100, 200.625f}, {1, 105, 200.625f}, {5, 105, 210.625f}};
     const dReal *rest = frame_pos(0);
     float dz = (float)rest[2] - 200.625f;
     for (auto c : cases) {
@@ -185,13 +191,17 @@ namespace {
 
 TEST_F(RaceTrack, DugTrackReloadsOnlyOnline)
 {
-    struct { int online; float height_after; int locked; } cases[] = {{0, 5, 0}, {1, 0, 1}};
+    struct {
+        int online;
+        float height_after;
+        int locked;
+    } cases[] = {{0, 5, 0}, {1, 0, 1}};
     for (auto c : cases) {
         race_with({{0, GATE_ROBOT}});
         current_terrain->heights[0] = 5;
         current_terrain->heights_changed = 1;
         world_state.online = c.online;
-        net_server_track = c.online ? "tk" : nullptr;  // online the server names the track
+        net_server_track = c.online ? "tk" : nullptr; // online the server names the track
         race_with({{0, GATE_ROBOT}});
         world_state.online = 0;
         net_server_track = nullptr;
@@ -214,7 +224,7 @@ struct OnlineRace : RaceTrack {
         world_state.online = 1;
         net_server_track = "tk";
         net_conn.gate_drop_tick = 4321;
-        cfg_configured_track_name = "nosuchtrack";  // the player's own Track setting plays no part
+        cfg_configured_track_name = "nosuchtrack"; // the player's own Track setting plays no part
         world_state.own_slot = 3;
         kinds[3] = GATE_HUMAN;
         kinds[6] = GATE_NETWORK;
@@ -256,7 +266,7 @@ TEST_F(OnlineRace, ServersTrackGateDropAndRiders)
     EXPECT_EQ(race_slot_kind(3), WORLD_KIND_LOCAL);
     EXPECT_STREQ(rider_number(own), "42");
     EXPECT_STREQ(rider_bike_name(own), "crf450(2011)");
-    EXPECT_NEAR(frame_pos(3)[0], 105, 0.01);  // start gate 1
+    EXPECT_NEAR(frame_pos(3)[0], 105, 0.01); // start gate 1
     // The remote rider is replayed and parked until his states come.
     rider *them = race_rider(6);
     ASSERT_NE(them, nullptr);
@@ -272,7 +282,7 @@ TEST_F(OnlineRace, WarmUpPutsTheOwnRiderOnHisSlotsPlace)
     world_state.own_start_gate = TRACK_NO_SLOT;
     race_reset(kinds, 0, 0, 0, 1, 0);
     ASSERT_NE(race_rider(3), nullptr);
-    EXPECT_NEAR(frame_pos(3)[0], 115, 0.01);  // slot 3's gate
+    EXPECT_NEAR(frame_pos(3)[0], 115, 0.01); // slot 3's gate
 }
 
 } // namespace

@@ -9,21 +9,23 @@
 
 namespace {
 
-std::string last_console_line() {
-  return util_console.lines[(util_console.next + CONSOLE_LINES - 1) % CONSOLE_LINES];
+std::string last_console_line()
+{
+    return util_console.lines[(util_console.next + CONSOLE_LINES - 1) % CONSOLE_LINES];
 }
 
 // Without a frame to read nothing is written: the shot is announced as not
 // saved, and its number is used up all the same.
-TEST(Screenshot, NothingToReadIsAnnouncedAsNotSaved) {
-  util_console_clear();
-  shell.frame_width = shell.frame_height = 0;
-  shell.screenshot_next = 7;
-  main_screenshot();
-  EXPECT_EQ(last_console_line(), "Can't save \"screenshot007.png\"");
-  EXPECT_EQ(shell.screenshot_next, 8u);
-  shell.screenshot_next = 0;
-  util_console_clear();
+TEST(Screenshot, NothingToReadIsAnnouncedAsNotSaved)
+{
+    util_console_clear();
+    shell.frame_width = shell.frame_height = 0;
+    shell.screenshot_next = 7;
+    main_screenshot();
+    EXPECT_EQ(last_console_line(), "Can't save \"screenshot007.png\"");
+    EXPECT_EQ(shell.screenshot_next, 8u);
+    shell.screenshot_next = 0;
+    util_console_clear();
 }
 
 } // namespace

@@ -93,12 +93,15 @@ TEST_F(Series, LoadsEventsWithoutStandings)
 
 TEST_F(Series, SkillWordsAreCaseSensitive)
 {
-    struct { const char *word; int skill; } cases[] = {
+    struct {
+        const char *word;
+        int skill;
+    } cases[] = {
         {"Novice", 0}, {"Amateur", 1}, {"Expert", 2}, {"novice", 2}, {"Pro", 2},
     };
     for (const auto &c : cases) {
-        std::string t = "Cup 0 " + std::string(c.word) + "\n1\nE rabbithill 0 2\n" + points({1}) +
-                        points({1});
+        std::string t =
+            "Cup 0 " + std::string(c.word) + "\n1\nE rabbithill 0 2\n" + points({1}) + points({1});
         ASSERT_EQ(load(t), 1) << c.word;
         EXPECT_EQ(series_tab.list[0].robot_skill, c.skill) << c.word;
     }
@@ -154,9 +157,9 @@ TEST_F(Series, RoundRanks)
     struct {
         const char *what;
         int entrants;
-        std::vector<int> closes;               // round points entry 0 per event
-        std::vector<std::vector<int>> places;  // per event, per entrant
-        std::vector<int> ranks;                // ranks of the last event
+        std::vector<int> closes;              // round points entry 0 per event
+        std::vector<std::vector<int>> places; // per event, per entrant
+        std::vector<int> ranks;               // ranks of the last event
     } cases[] = {
         // 10+8 vs 8+10: tie on 18 goes to the better place in the second event.
         {"tie", 3, {0, 5}, {{0, 1, 2}, {1, 0, 2}}, {1, 0, 2}},
@@ -193,7 +196,10 @@ TEST_F(Series, RoundRanks)
 TEST_F(Series, MalformedFilesAreRefused)
 {
     std::string ev = "E rabbithill 0 2\n" + points({1}) + points({1});
-    struct { const char *what; std::string text; } cases[] = {
+    struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
         {"empty", ""},
         {"no skill", "Cup 0"},
         {"too many robots", "Cup 160 Expert\n"},
@@ -217,9 +223,13 @@ TEST_F(Series, MalformedFilesAreRefused)
 TEST_F(Series, NamesLeavingTheFoldersAreRefused)
 {
     load("Cup 0 Expert 0\n");
-    struct { const char *name; int accepted; } cases[] = {
-        {"../series/cup.series", 0}, {"series/../series/cup.series", 0}, {"/tmp/x.series", 0},
-        {"series\\..\\..\\x.series", 0}, {"series/cup.series", 1}, {"series/cup.series.txt", 0},
+    struct {
+        const char *name;
+        int accepted;
+    } cases[] = {
+        {"../series/cup.series", 0}, {"series/../series/cup.series", 0},
+        {"/tmp/x.series", 0},        {"series\\..\\..\\x.series", 0},
+        {"series/cup.series", 1},    {"series/cup.series.txt", 0},
     };
     for (const auto &c : cases) {
         const char *names[] = {c.name, nullptr};
@@ -230,7 +240,10 @@ TEST_F(Series, NamesLeavingTheFoldersAreRefused)
 
 TEST_F(Series, StandingsReadOnlyWholeGoodLines)
 {
-    struct { const char *what, *text; int completed; } cases[] = {
+    struct {
+        const char *what, *text;
+        int completed;
+    } cases[] = {
         {"short third line", "1 2 3 4 \n2 1 3 4 \n1 2 \n", 2},
         {"line breaks ignored", "1 2\n3 4 2 1 3 4", 2},
         {"place 0", "1 2 3 4 \n0 1 2 3 \n", 1},

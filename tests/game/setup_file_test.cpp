@@ -12,8 +12,9 @@ using namespace cfgtest;
 namespace {
 
 class Setup : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         root();
         defaults();
     }
@@ -26,14 +27,12 @@ struct stability_case {
     double slow_damping_factor, land_damping_falloff, land_damping_factor;
 };
 
-TEST_F(Setup, StabilityLineAppliesThePreset) {
+TEST_F(Setup, StabilityLineAppliesThePreset)
+{
     const stability_case cases[] = {
-        {"50", 65, 42.5, 21, 1, 1.75, 0.25, 2},
-        {"100", 80, 35, 32, 0, 2, 0.25, 2},
-        {"150", 80, 35, 32, 0, 2, 0.25, 2},
-        {"0", 40, 90, 0, 1, 1, 0, 1},
-        {"-20", 40, 90, 0, 1, 1, 0, 1},
-        {"10", 45, 67.5, 2.5, 1, 1, 0.0625, 1.25},
+        {"50", 65, 42.5, 21, 1, 1.75, 0.25, 2}, {"100", 80, 35, 32, 0, 2, 0.25, 2},
+        {"150", 80, 35, 32, 0, 2, 0.25, 2},     {"0", 40, 90, 0, 1, 1, 0, 1},
+        {"-20", 40, 90, 0, 1, 1, 0, 1},         {"10", 45, 67.5, 2.5, 1, 1, 0.0625, 1.25},
         {"90", 77.5, 35, 32, 0.5, 2, 0.25, 2},
     };
     for (const stability_case &c : cases) {
@@ -51,7 +50,8 @@ TEST_F(Setup, StabilityLineAppliesThePreset) {
     }
 }
 
-TEST_F(Setup, AdvancedKeysAfterStabilityWin) {
+TEST_F(Setup, AdvancedKeysAfterStabilityWin)
+{
     ASSERT_EQ(read_settings("stability=0\nroll_damping=12\nbike=cr125\n"), 0);
     EXPECT_EQ(setup_roll_damping.value, 12);
     EXPECT_EQ(setup_roll_limit_angle.value, 90);
@@ -59,10 +59,16 @@ TEST_F(Setup, AdvancedKeysAfterStabilityWin) {
     EXPECT_EQ(setup_roll_damping.value, 80); // a later stability line resets them
 }
 
-TEST_F(Setup, BikeLineResetsTheBikeGraphics) {
+TEST_F(Setup, BikeLineResetsTheBikeGraphics)
+{
     make_data_file("bikes/crf250-fire.png");
     make_data_file("bikes/cr125-blue.png");
-    struct { const char *lines; const char *bike; const char *graphics; int bad; } cases[] = {
+    struct {
+        const char *lines;
+        const char *bike;
+        const char *graphics;
+        int bad;
+    } cases[] = {
         {"bike=crf250\nbike_texture=fire\n", "crf250(2008)", "fire", 0},
         {"bike_texture=fire\nbike=crf250(2007)\n", "crf250(2007)", "default", 1},
         {"bike=crf250\nbike_texture=fire\nbike=no_such_bike\n", "crf250(2008)", "default", 1},
@@ -78,13 +84,15 @@ TEST_F(Setup, BikeLineResetsTheBikeGraphics) {
     }
 }
 
-TEST_F(Setup, TextsAreCutToTheirCapacity) {
+TEST_F(Setup, TextsAreCutToTheirCapacity)
+{
     read_settings("number=12345\nname=" + std::string(80, 'n') + "\n");
     EXPECT_STREQ(cfg_text(&setup_number), "123");
     EXPECT_EQ(std::string(cfg_text(&setup_name)), std::string(63, 'n'));
 }
 
-TEST_F(Setup, OnlySetupKeysAreTaken) {
+TEST_F(Setup, OnlySetupKeysAreTaken)
+{
     EXPECT_EQ(setup_read_key("laps", "3"), 0);
     EXPECT_EQ(setup_read_key("bike ", "cr125"), 0);
     EXPECT_EQ(setup_read_key("arcade", "maybe"), 1); // taken, value refused
@@ -92,7 +100,8 @@ TEST_F(Setup, OnlySetupKeysAreTaken) {
     EXPECT_STREQ(cfg_choice_name(&setup_arcade), "Yes");
 }
 
-TEST_F(Setup, SetupFileRoundTrip) {
+TEST_F(Setup, SetupFileRoundTrip)
+{
     make_data_file("bikes/kx250f-green.png");
     ASSERT_EQ(read_settings("bike=kx250f(2009)\nbike_texture=green\nname=Ann Lee\nnumber=42\n"
                             "stability=50\nleveling=33\nstop_wheelies=Front Only\n"
@@ -111,7 +120,8 @@ TEST_F(Setup, SetupFileRoundTrip) {
     EXPECT_EQ(slurp(user_dir() + "setups/again"), saved);
 }
 
-TEST_F(Setup, SetupFileNamesStayInTheSetupsFolder) {
+TEST_F(Setup, SetupFileNamesStayInTheSetupsFolder)
+{
     const char *bad[] = {"", ".", "..", "../config", "a/b", "a\\b"};
     for (const char *name : bad) {
         SCOPED_TRACE(name);

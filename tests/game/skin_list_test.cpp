@@ -14,7 +14,8 @@ using namespace cfgtest;
 
 namespace {
 
-std::vector<std::string> entries(const growable_array *a) {
+std::vector<std::string> entries(const growable_array *a)
+{
     std::vector<std::string> out;
     for (int i = 0; i < a->count; i++) {
         const char *t = *(const char *const *)util_array_at(a, i);
@@ -30,7 +31,8 @@ struct list_case {
     std::vector<std::string> paths;
 };
 
-TEST(SkinList, ListsTheImagesOfAPrefix) {
+TEST(SkinList, ListsTheImagesOfAPrefix)
+{
     const list_case cases[] = {
         {"rider_body-", {}, {"default"}, {"(null)"}},
         {"rider_body-",
@@ -40,8 +42,10 @@ TEST(SkinList, ListsTheImagesOfAPrefix) {
          {"default", "alt1", "alt1", "", "zed"},
          {"(null)", "@a/rider_body-alt1.png", "@b/rider_body-alt1.png", "@rider_body-.png",
           "@rider_body-zed.png"}},
-        {"cr125-", {"bikes/cr125-blue.png", "bikes/cr125-blue.png.gz", "cr125.png"},
-         {"default", "blue"}, {"(null)", "@bikes/cr125-blue.png"}},
+        {"cr125-",
+         {"bikes/cr125-blue.png", "bikes/cr125-blue.png.gz", "cr125.png"},
+         {"default", "blue"},
+         {"(null)", "@bikes/cr125-blue.png"}},
         {nullptr, {"cr125-blue.png"}, {"default"}, {"(null)"}}, // an unknown bike's prefix
     };
     skin_list l = {};
@@ -60,7 +64,8 @@ TEST(SkinList, ListsTheImagesOfAPrefix) {
     util_array_free(&l.names);
 }
 
-TEST(SkinList, BikeModelsUseTheirGraphicsPrefix) {
+TEST(SkinList, BikeModelsUseTheirGraphicsPrefix)
+{
     const char *cases[][2] = {
         {"450sxf(2011)", "450sxf-"}, {"crf250(2007)", "crf250-"}, {"yz250f_se(2006)", "yz250f_se-"},
         {"rs50cr", "cr125-"},        {"rs50yz", "yz125-"},        {"125sx", "125sx-"},
@@ -72,24 +77,27 @@ TEST(SkinList, BikeModelsUseTheirGraphicsPrefix) {
         EXPECT_STREQ(skin_bike_model_names[i], skin_bike_models[i].model);
 }
 
-TEST(SkinList, EveryBikeChoiceIsABikeOfTheTable) {
+TEST(SkinList, EveryBikeChoiceIsABikeOfTheTable)
+{
     for (const skin_bike_model &m : skin_bike_models)
         EXPECT_NE(bike_info_lookup(m.model), nullptr) << m.model;
 }
 
 class SkinData : public ::testing::Test {
-  protected:
-    void SetUp() override {
+protected:
+    void SetUp() override
+    {
         root();
         defaults();
     }
     void TearDown() override { restore_defaults(); }
 };
 
-TEST_F(SkinData, StartUpListsComeFromTheDataFolder) {
-    for (const char *f : {"gear/rider_body-red.png", "gear/rider_body-red_norm.png",
-                          "rider_head-moon.png", "bikes/cr125-blue.png", "bikes/kx125-lime.png",
-                          "wheels-gold.png"})
+TEST_F(SkinData, StartUpListsComeFromTheDataFolder)
+{
+    for (const char *f :
+         {"gear/rider_body-red.png", "gear/rider_body-red_norm.png", "rider_head-moon.png",
+          "bikes/cr125-blue.png", "bikes/kx125-lime.png", "wheels-gold.png"})
         make_data_file(f);
     ASSERT_EQ(read_settings("bike=rs50cr\n"), 0);
     setup_skin_lists_build();

@@ -102,7 +102,9 @@ struct RaceStandings : ::testing::Test {
 TEST_F(RaceStandings, LapArithmetic)
 {
     set_track(5, 4);
-    struct { int gates, laps, in_lap; } cases[] = {
+    struct {
+        int gates, laps, in_lap;
+    } cases[] = {
         {0, 0, 0}, {4, 0, 4}, {5, 1, 1}, {8, 1, 4}, {9, 2, 1}, {13, 3, 1},
     };
     rider *r = add(0, "1", "kx125", {});
@@ -121,7 +123,9 @@ TEST_F(RaceStandings, CountedGates)
 {
     // First lap 0..4 with entry 2 not timed; normal lap 5..8 with entry 6 not timed.
     set_track(5, 4, {2, 6});
-    struct { int n, counted; } cases[] = {{0, 0}, {2, 2}, {3, 2}, {5, 4}, {7, 5}, {9, 7}, {12, 9}};
+    struct {
+        int n, counted;
+    } cases[] = {{0, 0}, {2, 2}, {3, 2}, {5, 4}, {7, 5}, {9, 7}, {12, 9}};
     for (auto c : cases)
         EXPECT_EQ(timing_count_valid_gates(c.n), c.counted) << c.n;
 }
@@ -148,7 +152,10 @@ TEST_F(RaceStandings, GateTicksGrowAndReset)
 TEST_F(RaceStandings, LapTimes)
 {
     rider *r = add(0, "1", "kx125", {256, 512, 640, 960});
-    struct { int lap; float seconds; } cases[] = {
+    struct {
+        int lap;
+        float seconds;
+    } cases[] = {
         {1, 3.0f}, {2, 3.5f}, {-1, 3.5f}, {0, 0}, {3, 0},
     };
     for (auto c : cases)
@@ -176,9 +183,13 @@ TEST_F(RaceStandings, TimedRaceFixesHalfWayAndFinalLap)
 {
     race.length = 1280;
     race.laps = 1;
-    add(0, "1", "kx125", {100, 200, 300});  // one lap done
-    struct { int tick, half, final_lap; } steps[] = {
-        {600, RACE_NOT_FIXED, RACE_NOT_FIXED}, {640, 2, RACE_NOT_FIXED}, {1280, 2, 3},
+    add(0, "1", "kx125", {100, 200, 300}); // one lap done
+    struct {
+        int tick, half, final_lap;
+    } steps[] = {
+        {600, RACE_NOT_FIXED, RACE_NOT_FIXED},
+        {640, 2, RACE_NOT_FIXED},
+        {1280, 2, 3},
     };
     for (auto s : steps) {
         sim_state.tick = s.tick;
@@ -194,7 +205,7 @@ TEST_F(RaceStandings, NoRidersNoIndexing)
     race_update_standings();
     EXPECT_EQ(race_standings_count, 0);
     rider *r = add(5, "1", "kx125", {100});
-    EXPECT_EQ(timing_check_finished(r), 0);  // standings still empty
+    EXPECT_EQ(timing_check_finished(r), 0); // standings still empty
     EXPECT_EQ(race_rider_overdue(r), 0);
     EXPECT_EQ(race_avg_split_ticks(0, 1), RACE_AVG_SPLIT_DEFAULT);
 }
@@ -205,7 +216,7 @@ TEST_F(RaceStandings, FinishAndResultsFile)
     rider *a = add(0, "7", "kx125", {256, 512, 640});
     rider *b = add(1, "12", "yz250f", {300, 600, 800});
     sim_state.tick = 896;
-    timing_pass_gate(a);  // leader completes the final lap
+    timing_pass_gate(a); // leader completes the final lap
     EXPECT_EQ(a->finished, 1);
     EXPECT_EQ(b->finished, 0);
     EXPECT_EQ(race.results_final, 0);
@@ -217,12 +228,11 @@ TEST_F(RaceStandings, FinishAndResultsFile)
     const std::string head = "Time=0.00|Laps=2|Track=tk|Date=";
     ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
     std::string rest = text.substr(text.find("\r\n") + 2);
-    EXPECT_EQ(rest,
-              " No. |         Bike | Laps | Total Time | BLap |  Best Time\r\n"
-              "   7 |        kx125 |    2 |   0:06.000 |    2 |   0:03.000\r\n"
-              "  12 |       yz250f |    2 |   0:07.593 |    2 |   0:03.906\r\n"
-              "\r\n4\r\n   1.000    3.000\r\n   4.000    6.000\r\n"
-              "\r\n4\r\n   1.344    3.688\r\n   5.250    7.594\r\n");
+    EXPECT_EQ(rest, " No. |         Bike | Laps | Total Time | BLap |  Best Time\r\n"
+                    "   7 |        kx125 |    2 |   0:06.000 |    2 |   0:03.000\r\n"
+                    "  12 |       yz250f |    2 |   0:07.593 |    2 |   0:03.906\r\n"
+                    "\r\n4\r\n   1.000    3.000\r\n   4.000    6.000\r\n"
+                    "\r\n4\r\n   1.344    3.688\r\n   5.250    7.594\r\n");
     // Frozen: later passages change nothing.
     sim_state.tick = 1200;
     timing_pass_gate(b);
@@ -233,7 +243,7 @@ TEST_F(RaceStandings, CutTrackPenalty)
 {
     set_track(5, 4);
     laps_only(1);
-    add(0, "1", "kx125", {100, -1, -1, 250, 350});  // skipped gates 1 and 2
+    add(0, "1", "kx125", {100, -1, -1, 250, 350}); // skipped gates 1 and 2
     add(1, "2", "kx125", {100, 200, 300, 400, 500});
     add(2, "3", "kx125", {110, 210, 310, 410, 510});
     sim_state.tick = 600;
@@ -267,7 +277,9 @@ TEST_F(RaceStandings, Overdue)
     rider *late = add(1, "2", "kx125", {100});
     race_update_standings();
     // Due at 100 + 200 x 1.5 ticks + 10 s = 1680 ticks.
-    struct { int tick, overdue; } cases[] = {{1000, 0}, {1679, 0}, {1680, 1}};
+    struct {
+        int tick, overdue;
+    } cases[] = {{1000, 0}, {1679, 0}, {1680, 1}};
     for (auto c : cases) {
         sim_state.tick = c.tick;
         EXPECT_EQ(race_rider_overdue(late), c.overdue) << c.tick;

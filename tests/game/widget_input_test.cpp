@@ -9,15 +9,19 @@
 namespace {
 
 struct WidgetKeys : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(widget_keys_init(), 1);
         widget_pointer = {-100, -100};
     }
 };
 
-TEST_F(WidgetKeys, PointerOnEdgeOrClearedRectIsOutside) {
+TEST_F(WidgetKeys, PointerOnEdgeOrClearedRectIsOutside)
+{
     widget_rect r = {10, 20, 30, 40};
-    struct { int x, y, inside; } cases[] = {
+    struct {
+        int x, y, inside;
+    } cases[] = {
         {11, 21, 1}, {29, 39, 1}, {10, 25, 0}, {30, 25, 0}, {15, 20, 0}, {15, 40, 0},
     };
     for (auto &c : cases) {
@@ -31,7 +35,8 @@ TEST_F(WidgetKeys, PointerOnEdgeOrClearedRectIsOutside) {
     EXPECT_EQ(widget_mouse_inside(&r), 0);
 }
 
-TEST_F(WidgetKeys, HitListFindsFirstHoldingRect) {
+TEST_F(WidgetKeys, HitListFindsFirstHoldingRect)
+{
     widget_rect a = {0, 0, 10, 10}, b = {0, 10, 10, 20}, c = {0, 0, 100, 100};
     widget_rect *list[] = {&a, &b, &c, nullptr};
     widget_rect *empty[] = {nullptr};
@@ -44,7 +49,8 @@ TEST_F(WidgetKeys, HitListFindsFirstHoldingRect) {
     EXPECT_EQ(widget_hit_list(empty), -1);
 }
 
-TEST_F(WidgetKeys, ButtonActivation) {
+TEST_F(WidgetKeys, ButtonActivation)
+{
     widget_item item = {"Go", {0, 0, 10, 10}};
     widget_pointer = {5, 5};
     EXPECT_EQ(widget_button_activated(&item, widget_keys.enter), 1);
@@ -56,13 +62,20 @@ TEST_F(WidgetKeys, ButtonActivation) {
     EXPECT_EQ(widget_button_activated(&item, widget_keys.cursor_left), 0);
 }
 
-TEST_F(WidgetKeys, ChoiceCyclesBothWays) {
+TEST_F(WidgetKeys, ChoiceCyclesBothWays)
+{
     static const char *const names[] = {"a", "b", "c"};
     setting_choice c = {"Pick", names, 3, 2, {0, 0, 10, 10}};
-    struct { int start; int key; int pointer_in; int want; } cases[] = {
-        {2, widget_keys.right, 0, 0}, {0, widget_keys.left, 0, 2}, {1, widget_keys.enter, 0, 2},
-        {2, ' ', 0, 0}, {0, widget_keys.cursor_left, 1, 1}, {0, widget_keys.cursor_left, 0, 0},
-        {1, widget_keys.up, 0, 1}, {1, 'x', 0, 1},
+    struct {
+        int start;
+        int key;
+        int pointer_in;
+        int want;
+    } cases[] = {
+        {2, widget_keys.right, 0, 0},       {0, widget_keys.left, 0, 2},
+        {1, widget_keys.enter, 0, 2},       {2, ' ', 0, 0},
+        {0, widget_keys.cursor_left, 1, 1}, {0, widget_keys.cursor_left, 0, 0},
+        {1, widget_keys.up, 0, 1},          {1, 'x', 0, 1},
     };
     for (auto &k : cases) {
         c.index = k.start;
@@ -72,14 +85,21 @@ TEST_F(WidgetKeys, ChoiceCyclesBothWays) {
     }
 }
 
-TEST_F(WidgetKeys, SliderStepsClicksAndClamps) {
+TEST_F(WidgetKeys, SliderStepsClicksAndClamps)
+{
     setting_slider s = {"Value", 50, 1, 0, 100, {0, 0, 1000, 20}, 100, 300};
-    struct { double start; int key; int x; double want; } cases[] = {
-        {50, widget_keys.left, -1, 49},  {50, widget_keys.right, -1, 51},
-        {0, widget_keys.left, -1, 0},    {100, widget_keys.right, -1, 100},
+    struct {
+        double start;
+        int key;
+        int x;
+        double want;
+    } cases[] = {
+        {50, widget_keys.left, -1, 49},       {50, widget_keys.right, -1, 51},
+        {0, widget_keys.left, -1, 0},         {100, widget_keys.right, -1, 100},
         {7, widget_keys.cursor_left, 100, 0}, {7, widget_keys.cursor_left, 200, 50},
-        {7, MENU_DRAG_KEY, 310, 100},    {7, widget_keys.cursor_left, 320, 7},
-        {7, widget_keys.cursor_left, 84, 7}, {7, widget_keys.cursor_left, 90, 0}, {7, widget_keys.up, 200, 7},
+        {7, MENU_DRAG_KEY, 310, 100},         {7, widget_keys.cursor_left, 320, 7},
+        {7, widget_keys.cursor_left, 84, 7},  {7, widget_keys.cursor_left, 90, 0},
+        {7, widget_keys.up, 200, 7},
     };
     for (auto &c : cases) {
         s.value = c.start;
@@ -89,7 +109,8 @@ TEST_F(WidgetKeys, SliderStepsClicksAndClamps) {
     }
 }
 
-TEST_F(WidgetKeys, SliderWithEmptyBarIgnoresClicks) {
+TEST_F(WidgetKeys, SliderWithEmptyBarIgnoresClicks)
+{
     setting_slider s = {"Value", 5, 1, 0, 10, {0, 0, 100, 20}, 40, 40};
     widget_pointer = {40, 10};
     EXPECT_EQ(widget_slider_key(&s, widget_keys.cursor_left), 0);
@@ -104,12 +125,13 @@ struct TextCase {
     int want_cursor;
 };
 
-TEST_F(WidgetKeys, TextFieldEditing) {
+TEST_F(WidgetKeys, TextFieldEditing)
+{
     const TextCase cases[] = {
-        {"999", 0, 1, '5', "599", 1},          // a full field loses its last character
-        {"12", 2, 0, '3', "123", 3},           // overwrite at the end appends
+        {"999", 0, 1, '5', "599", 1}, // a full field loses its last character
+        {"12", 2, 0, '3', "123", 3},  // overwrite at the end appends
         {"12", 0, 0, '7', "72", 1},
-        {"123", 3, 1, '4', "123", 3},          // no room past the capacity
+        {"123", 3, 1, '4', "123", 3}, // no room past the capacity
         {"ab", 0, 1, WIDGET_KEY_BACKSPACE, "ab", 0},
         {"ab", 2, 1, WIDGET_KEY_DELETE, "ab", 2},
         {"abc", 2, 1, WIDGET_KEY_BACKSPACE, "ac", 1},
@@ -132,7 +154,8 @@ TEST_F(WidgetKeys, TextFieldEditing) {
     }
 }
 
-TEST(WidgetLayout, LetterboxCentresVirtualScreen) {
+TEST(WidgetLayout, LetterboxCentresVirtualScreen)
+{
     widget_cursor c;
     widget_scale s;
     // 16:9 window: full height, margin on the left.
@@ -160,7 +183,8 @@ TEST(WidgetLayout, LetterboxCentresVirtualScreen) {
 
 namespace {
 
-TEST(WidgetSlider, ValueColumnFitsTheLargerOfMaximumAndThousand) {
+TEST(WidgetSlider, ValueColumnFitsTheLargerOfMaximumAndThousand)
+{
     font saved = font_main;
     for (float &a : font_main.advances)
         a = 0.5f; // a plain fixed-width font

@@ -14,7 +14,10 @@ namespace {
 
 int race_setups;
 void race_setup(const int *kinds, int, int) { race_setups += kinds[2] == NET_GATE_OWN; }
-int listed(const char *folder) { return strcmp(folder, "hill") == 0 || strcmp(folder, "../hill") == 0; }
+int listed(const char *folder)
+{
+    return strcmp(folder, "hill") == 0 || strcmp(folder, "../hill") == 0;
+}
 
 struct Client : ::testing::Test {
     int server = -1;
@@ -39,7 +42,7 @@ struct Client : ::testing::Test {
         net_pump();
         std::vector<uint8_t> hello = receive(server, &client_addr);
         ASSERT_EQ(hello.size(), 13u);
-        EXPECT_EQ(hello[1], 0);  // no password
+        EXPECT_EQ(hello[1], 0); // no password
         EXPECT_EQ(pkt_u32_at(&hello[9]), (uint32_t)NET_CLIENT_PROTOCOL);
     }
     void TearDown() override
@@ -71,7 +74,7 @@ struct Client : ::testing::Test {
         std::vector<uint8_t> info = receive(server, &client_addr);
         ASSERT_GE(info.size(), 41u);
         EXPECT_EQ(info[0], NET_CLIENT_INFO);
-        EXPECT_EQ(pkt_u32_at(&info[9]), 0u);  // no proof without a password
+        EXPECT_EQ(pkt_u32_at(&info[9]), 0u); // no proof without a password
         std::vector<uint8_t> packet = words(NET_TRACK, {9, 0, 3, 100, 0, 0, 0, 0, 0}, track);
         deliver(packet);
         if (net_conn.state != NET_TRACK_ACKED)
@@ -94,8 +97,7 @@ TEST_F(Client, HandshakeToRacing)
 
 // A track the server names that is not listed, or that climbs out of the
 // data folders, ends the connection.
-struct ClientTrackName : Client, ::testing::WithParamInterface<const char *> {
-};
+struct ClientTrackName : Client, ::testing::WithParamInterface<const char *> {};
 
 TEST_P(ClientTrackName, IsCheckedAgainstTheTrackList)
 {
@@ -113,18 +115,21 @@ TEST_F(Client, ClockSyncFollowsNewerServerTicks)
 {
     to_racing("hill");
     ASSERT_EQ(net_conn.state, NET_RACING);
-    EXPECT_EQ(sim_state.tick, 1000);  // the first sync sets the race clock
+    EXPECT_EQ(sim_state.tick, 1000); // the first sync sets the race clock
     EXPECT_EQ(net_conn.estimate, 1000);
     net_pump();
     net_pump();
     EXPECT_EQ(net_conn.estimate, 1002);
-    struct row { uint32_t server_tick; int estimate; };
+    struct row {
+        uint32_t server_tick;
+        int estimate;
+    };
     const row rows[] = {{900, 1003}, {1100, 1100}, {1100, 1101}};
     for (const row &r : rows) {
         deliver(words(NET_TIME_SYNC, {9, r.server_tick, 0}));
         EXPECT_EQ(net_conn.estimate, r.estimate) << r.server_tick;
     }
-    EXPECT_EQ(sim_state.tick, 1000);  // later syncs only move the estimate
+    EXPECT_EQ(sim_state.tick, 1000); // later syncs only move the estimate
 }
 
 // The ping is the local tick minus the echoed one; an echo far from any tick
@@ -133,7 +138,10 @@ TEST_F(Client, PingFromAnyEcho)
 {
     to_racing("hill");
     ASSERT_EQ(net_conn.state, NET_RACING);
-    struct row { uint32_t echo; int ping; };
+    struct row {
+        uint32_t echo;
+        int ping;
+    };
     const row rows[] = {{990, 10}, {0x80000000u, INT32_MAX}, {0x7fffffffu, 1000 - 0x7fffffff}};
     for (const row &r : rows) {
         sim_state.tick = 1000;
@@ -164,13 +172,13 @@ TEST_F(Client, ReliableChatAcknowledgedAtOnceHandledInOrder)
     std::vector<uint8_t> first = words(NET_RELIABLE, {0}, "_first");
     second[5] = first[5] = NET_REL_CHAT;
     deliver(second);
-    EXPECT_EQ(next_ack(), 1u);  // acknowledged although held
+    EXPECT_EQ(next_ack(), 1u); // acknowledged although held
     EXPECT_FALSE(console_has("second"));
     deliver(first);
     EXPECT_EQ(next_ack(), 0u);
     EXPECT_TRUE(console_has("first"));
     EXPECT_TRUE(console_has("second"));
-    deliver(first);  // a repeat is acknowledged again, not shown again
+    deliver(first); // a repeat is acknowledged again, not shown again
     EXPECT_EQ(next_ack(), 0u);
 }
 
@@ -178,7 +186,11 @@ TEST_F(Client, FakeLagAndLoss)
 {
     to_racing("hill");
     ASSERT_EQ(net_conn.state, NET_RACING);
-    struct row { int lag_ms, loss; double wait; int applied; };
+    struct row {
+        int lag_ms, loss;
+        double wait;
+        int applied;
+    };
     const row rows[] = {{250, 0, 0.2, 0}, {250, 0, 0.3, 1}, {0, 100, 1.0, 0}};
     uint32_t tick = 2000;
     for (const row &r : rows) {
@@ -198,7 +210,7 @@ TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
 {
     to_racing("hill");
     static int placeholder;
-    net_conn.own_start_gate = TRACK_NO_SLOT;  // no own rider body to pack here
+    net_conn.own_start_gate = TRACK_NO_SLOT; // no own rider body to pack here
     world_state.slot_riders[2] = world_state.slot_riders[3] = (rider *)&placeholder;
     net_hooks hooks = net_hook;
     hooks.set_gate_tick = gate_tick;
@@ -206,7 +218,7 @@ TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
     gate_calls = 0;
     // race 9, three records: own slot 2, slot 3 (a rider), slot 4 (none)
     std::vector<uint8_t> b = words(NET_RELIABLE, {0, 0, 9, 3, 2, 1, 50, 3, 1, 60, 4, 1, 70});
-    b.erase(b.begin() + 5, b.begin() + 8);  // the subtype is one byte at [5]
+    b.erase(b.begin() + 5, b.begin() + 8); // the subtype is one byte at [5]
     b[5] = NET_REL_GATE;
     ASSERT_EQ(b.size(), 14u + 36u);
     deliver(b);
@@ -243,8 +255,8 @@ TEST_F(Client, OverfullStatesPacketIsReadAsFarAsItGoes)
     ASSERT_EQ(net_conn.state, NET_RACING);
     std::vector<uint8_t> b = words(NET_STATES, {9, 3000, 0, 2});
     std::vector<uint8_t> record(NET_RECORD_SIZE, 0);
-    record[0] = 5;   // slot 5 (no rider here)
-    record[4] = 40;  // tick 40
+    record[0] = 5;  // slot 5 (no rider here)
+    record[4] = 40; // tick 40
     b.insert(b.end(), record.begin(), record.end());
     deliver(b);
     EXPECT_TRUE(console_has("State packet too small"));
@@ -279,4 +291,4 @@ TEST_F(Client, NoArcadeLastsTheConnection)
     EXPECT_EQ(rider_arcade_forbidden, 0);
 }
 
-}  // namespace
+} // namespace

@@ -15,13 +15,18 @@ using namespace nettest;
 
 namespace {
 
-void texts(net_own_texts *t) { t->bike = "YZ"; t->number = "7"; t->name = own_name; }
+void texts(net_own_texts *t)
+{
+    t->bike = "YZ";
+    t->number = "7";
+    t->name = own_name;
+}
 int listed(const char *folder) { return strcmp(folder, "rabbithill") == 0; }
 
 pid_t start_server(char *target, int size, const char *password)
 {
-    return nettest::start_server(target, size, {"--track", "rabbithill", "--laps", "2", "--exit-after", "5"},
-                                 password);
+    return nettest::start_server(
+        target, size, {"--track", "rabbithill", "--laps", "2", "--exit-after", "5"}, password);
 }
 
 TEST(Loopback, PasswordDecidesWhoGetsIn)
@@ -44,10 +49,12 @@ TEST(Loopback, PasswordDecidesWhoGetsIn)
         net_connect(target, passwords[i]);
         peers[i].conn = net_conn;
     }
-    auto decided = [] { return peers[0].conn.state == NET_RACING && peers[1].conn.state == NET_DISCONNECTING; };
+    auto decided = [] {
+        return peers[0].conn.state == NET_RACING && peers[1].conn.state == NET_DISCONNECTING;
+    };
     EXPECT_TRUE(step_until(peers, 2, decided));
     EXPECT_TRUE(console_has("Wrong password"));
-    EXPECT_FALSE(console_has("sesame"));  // the password itself is never shown
+    EXPECT_FALSE(console_has("sesame")); // the password itself is never shown
     for (peer &p : peers) {
         net_conn = p.conn;
         net_reset();
@@ -76,7 +83,9 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
         net_connect(target, nullptr);
         p.conn = net_conn;
     }
-    auto racing = [] { return peers[0].conn.state == NET_RACING && peers[1].conn.state == NET_RACING; };
+    auto racing = [] {
+        return peers[0].conn.state == NET_RACING && peers[1].conn.state == NET_RACING;
+    };
     ASSERT_TRUE(step_until(peers, 2, racing));
     int a = peers[0].conn.own_slot, b = peers[1].conn.own_slot;
     EXPECT_NE(a, b);
@@ -92,8 +101,8 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     world_state.slot_riders[a] = (rider *)&placeholder;
 
     const net_connection &ca = peers[0].conn;
-    std::vector<uint8_t> state = words(NET_STATE, {(uint32_t)a, ca.server_nonce, ca.race_id,
-                                                   ca.last_server_tick, 4444});
+    std::vector<uint8_t> state =
+        words(NET_STATE, {(uint32_t)a, ca.server_nonce, ca.race_id, ca.last_server_tick, 4444});
     for (int i = 0; i < 39; i++)
         state.push_back((uint8_t)(i * 7));
     ASSERT_EQ(udp_send(ca.socket, state.data(), (int)state.size(), &ca.server), 60);
@@ -108,7 +117,9 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     net_conn = peers[0].conn;
     ASSERT_TRUE(net_send_chat("hello there"));
     peers[0].conn = net_conn;
-    auto chatted = [] { return peers[1].conn.channel.next_expected == 1 && peers[0].conn.channel.queue_count == 0; };
+    auto chatted = [] {
+        return peers[1].conn.channel.next_expected == 1 && peers[0].conn.channel.queue_count == 0;
+    };
     EXPECT_TRUE(step_until(peers, 2, chatted));
     EXPECT_TRUE(console_has("Alice: hello there"));
 
@@ -124,4 +135,4 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     EXPECT_EQ(stop_server(server), 0);
 }
 
-}  // namespace
+} // namespace

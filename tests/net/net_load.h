@@ -34,19 +34,19 @@ namespace netload {
 
 struct result {
     int clients;
-    double seconds;             // measured span
-    double states_per_client;   // other riders' states taken in per second, mean
-    double min_pair_rate;       // the slowest sender as seen by the slowest receiver, per second
-    long long received;         // states taken in over the span, all clients
-    double server_cpu;          // s of server CPU over the span
-    int dropped;                // clients not racing at the end
-    int dropped_by_server;      // clients the server timed out
-    int ok;                     // the run got to racing at all
+    double seconds;           // measured span
+    double states_per_client; // other riders' states taken in per second, mean
+    double min_pair_rate;     // the slowest sender as seen by the slowest receiver, per second
+    long long received;       // states taken in over the span, all clients
+    double server_cpu;        // s of server CPU over the span
+    int dropped;              // clients not racing at the end
+    int dropped_by_server;    // clients the server timed out
+    int ok;                   // the run got to racing at all
 };
 
 struct client {
     net_connection conn;
-    uint32_t last_tick[TRACK_SLOTS];   // the client's own net_rider_info ticks
+    uint32_t last_tick[TRACK_SLOTS]; // the client's own net_rider_info ticks
     uint32_t seen[TRACK_SLOTS];
     long long received[TRACK_SLOTS];
     char name[32];
@@ -63,7 +63,12 @@ inline double clock_now;
 inline const char *own_name = "";
 inline double game_clock(void) { return clock_now; }
 inline int any_track(const char *) { return 1; }
-inline void texts(net_own_texts *t) { t->bike = "crf450(2011)"; t->number = "1"; t->name = own_name; }
+inline void texts(net_own_texts *t)
+{
+    t->bike = "crf450(2011)";
+    t->number = "1";
+    t->name = own_name;
+}
 
 // utime + stime of a process, seconds; -1 when unknown.
 inline double process_cpu(pid_t pid)
@@ -100,9 +105,9 @@ inline pid_t start_server(int port, const char *log_path)
         }
         unsetenv("TRELVANE_SERVER_PASSWORD");
         // The clients load no track: an all-zero digest is theirs.
-        execl(program, program, "--port", port_text, "--bind", "127.0.0.1", "--track", "rabbithill", "--digest",
-              "0000000000000000000000000000000000000000", "--laps", "1", "--start-delay", "2", "--race-limit",
-              "100000", "--exit-after", "5", (char *)nullptr);
+        execl(program, program, "--port", port_text, "--bind", "127.0.0.1", "--track", "rabbithill",
+              "--digest", "0000000000000000000000000000000000000000", "--laps", "1",
+              "--start-delay", "2", "--race-limit", "100000", "--exit-after", "5", (char *)nullptr);
         _exit(127);
     }
     return pid;
@@ -150,7 +155,7 @@ inline void step_all(std::vector<client> &cs, double *next)
     if (wait > 0)
         usleep((useconds_t)(wait * 1e6));
     else if (wait < -0.25)
-        *next = now_s();  // fell behind: no burst to catch up
+        *next = now_s(); // fell behind: no burst to catch up
 }
 
 // Runs n clients for seconds once every client races and takes in every
@@ -168,10 +173,11 @@ inline int run(int n, double seconds, result *out)
     net_set_hooks(&hooks);
     memset(&world_state, 0, sizeof world_state);
     for (int s = 0; s < n; s++) {
-        world_state.slot_riders[s] = rider_create("crf450(2011)", s, "1", nullptr, nullptr, nullptr, nullptr);
+        world_state.slot_riders[s] =
+            rider_create("crf450(2011)", s, "1", nullptr, nullptr, nullptr, nullptr);
         world_state.slot_kinds[s] = WORLD_KIND_REPLAY;
     }
-    int probe = udp_open_bound("127.0.0.1", 0);  // a port free a moment ago
+    int probe = udp_open_bound("127.0.0.1", 0); // a port free a moment ago
     int port = udp_local_port(probe);
     udp_close(probe);
     std::string log_path = ts_temp_dir("load") + "/server.log";
@@ -236,4 +242,4 @@ inline int run(int n, double seconds, result *out)
     return out->ok;
 }
 
-}  // namespace netload
+} // namespace netload

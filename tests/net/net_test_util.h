@@ -97,8 +97,8 @@ inline int free_port(void)
 // Starts the race server on a free loopback port with args; its pid (or
 // -1) and the client's target text. Standard output goes to log_path when
 // given.
-inline pid_t start_server(char *target, int size, std::vector<std::string> args, const char *password = nullptr,
-                          const char *log_path = nullptr)
+inline pid_t start_server(char *target, int size, std::vector<std::string> args,
+                          const char *password = nullptr, const char *log_path = nullptr)
 {
     const char *program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
     if (access(program, X_OK) != 0)
@@ -136,4 +136,4 @@ inline int stop_server(pid_t server)
     return WEXITSTATUS(status);
 }
 
-}  // namespace nettest
+} // namespace nettest

@@ -31,7 +31,7 @@ TEST(Packet, WriterAndReaderRoundTrip)
     pkt_put_text(&w, "abc");
     ASSERT_TRUE(pkt_write_ok(&w));
     EXPECT_EQ(w.length, 12);
-    EXPECT_EQ(b[5], 0xef);  // little-endian
+    EXPECT_EQ(b[5], 0xef); // little-endian
 
     pkt_reader r;
     char text[8];
@@ -42,7 +42,7 @@ TEST(Packet, WriterAndReaderRoundTrip)
     EXPECT_STREQ(text, "abc");
     EXPECT_TRUE(pkt_read_ok(&r));
     pkt_get_u32(&r);
-    EXPECT_FALSE(pkt_read_ok(&r));  // past the end: the whole read fails
+    EXPECT_FALSE(pkt_read_ok(&r)); // past the end: the whole read fails
 }
 
 TEST(Packet, WriterOverflowIsRemembered)
@@ -51,8 +51,8 @@ TEST(Packet, WriterOverflowIsRemembered)
     pkt_writer w;
     pkt_write_begin(&w, b, sizeof b, 0);
     pkt_put_u32(&w, 1);
-    pkt_put_u32(&w, 2);  // does not fit
-    pkt_put_u8(&w, 3);   // would fit, but the packet is already refused
+    pkt_put_u32(&w, 2); // does not fit
+    pkt_put_u8(&w, 3);  // would fit, but the packet is already refused
     EXPECT_FALSE(pkt_write_ok(&w));
     EXPECT_EQ(w.length, 5);
 }
@@ -86,7 +86,8 @@ TEST(Packet, ValidityCheck)
         {"client type from server", packet(NET_HELLO, {0, 0, 11}), 0, 0},
     };
     for (const row &r : rows)
-        EXPECT_EQ(net_packet_check(r.bytes.data(), (int)r.bytes.size(), r.to_server), r.ok) << r.what;
+        EXPECT_EQ(net_packet_check(r.bytes.data(), (int)r.bytes.size(), r.to_server), r.ok)
+            << r.what;
     std::vector<uint8_t> big(NET_MAX_TEXT + 1, 0);
     big[0] = NET_MESSAGE;
     EXPECT_FALSE(net_packet_check(big.data(), (int)big.size(), 0));
@@ -139,7 +140,7 @@ TEST(RiderInfo, LongAndShortForms)
     const row rows[] = {
         {10, "1234", "YZ", "gear", "123"},
         {982 - 24 - 1, "7", "YZ", "gear", "7"},
-        {982 - 24, "7", "YZ", nullptr, "7"},  // short form: bike, number, name only
+        {982 - 24, "7", "YZ", nullptr, "7"}, // short form: bike, number, name only
     };
     for (const row &r : rows) {
         own_bike = "YZ";
@@ -182,4 +183,4 @@ TEST(RiderInfo, MissingFieldsKeepEarlierOnes)
     EXPECT_STREQ(net_rider_info[0].name, "Rider");
 }
 
-}  // namespace
+} // namespace

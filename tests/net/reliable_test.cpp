@@ -41,10 +41,8 @@ TEST(Reliable, OutOfOrderAndRepeatsAreHandledOnceInOrder)
         std::vector<uint32_t> expected;
     };
     const row rows[] = {
-        {"in order", {0, 1, 2}, {0, 1, 2}},
-        {"reversed", {2, 1, 0}, {0, 1, 2}},
-        {"ahead twice", {1, 1, 0, 2}, {0, 1, 2}},
-        {"repeat of handled", {0, 0, 1, 0, 1}, {0, 1}},
+        {"in order", {0, 1, 2}, {0, 1, 2}},       {"reversed", {2, 1, 0}, {0, 1, 2}},
+        {"ahead twice", {1, 1, 0, 2}, {0, 1, 2}}, {"repeat of handled", {0, 0, 1, 0, 1}, {0, 1}},
         {"gap stays open", {0, 2, 3}, {0}},
     };
     for (const row &r : rows) {
@@ -52,7 +50,8 @@ TEST(Reliable, OutOfOrderAndRepeatsAreHandledOnceInOrder)
         for (uint32_t q : r.arrivals) {
             std::vector<uint8_t> m = message(q);
             // Every arrival is acknowledged, even one held for later.
-            EXPECT_TRUE(net_reliable_receive(ch, q, m.data(), (int)m.size(), record, nullptr)) << r.what;
+            EXPECT_TRUE(net_reliable_receive(ch, q, m.data(), (int)m.size(), record, nullptr))
+                << r.what;
         }
         EXPECT_EQ(handled, r.expected) << r.what;
     }
@@ -66,7 +65,8 @@ TEST(Reliable, TooManyHeldAreLeftUnacknowledged)
         EXPECT_TRUE(net_reliable_receive(ch, q, m.data(), (int)m.size(), record, nullptr));
     }
     std::vector<uint8_t> m = message(NET_RELIABLE_HELD + 1);
-    EXPECT_FALSE(net_reliable_receive(ch, NET_RELIABLE_HELD + 1, m.data(), (int)m.size(), record, nullptr));
+    EXPECT_FALSE(
+        net_reliable_receive(ch, NET_RELIABLE_HELD + 1, m.data(), (int)m.size(), record, nullptr));
     m = message(0);
     net_reliable_receive(ch, 0, m.data(), (int)m.size(), record, nullptr);
     EXPECT_EQ(handled.size(), (size_t)NET_RELIABLE_HELD + 1);
@@ -82,13 +82,13 @@ TEST(Reliable, HeadResentEveryHalfSecondUntilAcknowledged)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->sequence, 0u);
     EXPECT_EQ(m->bytes[1], 0);
-    EXPECT_EQ(net_reliable_due(ch, 10.5), nullptr);  // not after, exactly at
+    EXPECT_EQ(net_reliable_due(ch, 10.5), nullptr); // not after, exactly at
     EXPECT_NE(net_reliable_due(ch, 10.51), nullptr);
-    EXPECT_FALSE(net_reliable_acked(ch, 1));         // only the head goes
+    EXPECT_FALSE(net_reliable_acked(ch, 1)); // only the head goes
     EXPECT_TRUE(net_reliable_acked(ch, 0));
     m = net_reliable_due(ch, 10.52);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->bytes[1], 1);                       // the sequence stamped in
+    EXPECT_EQ(m->bytes[1], 1); // the sequence stamped in
     EXPECT_TRUE(net_reliable_acked(ch, 1));
     EXPECT_EQ(net_reliable_due(ch, 20.0), nullptr);
 }
@@ -112,7 +112,7 @@ TEST(Reliable, EveryMessageArrivesOnceThroughLoss)
         const net_reliable_msg *m = net_reliable_due(&sender, now);
         lose = lose * 1103515245u + 12345u;
         if (!m || (lose >> 16) % 3 == 0)
-            continue;  // nothing due, or the message was lost
+            continue; // nothing due, or the message was lost
         if (!net_reliable_receive(&receiver, m->sequence, m->bytes, m->length, record, nullptr))
             continue;
         lose = lose * 1103515245u + 12345u;
@@ -124,4 +124,4 @@ TEST(Reliable, EveryMessageArrivesOnceThroughLoss)
         EXPECT_EQ(handled[i], (uint32_t)i);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,12 @@ using namespace nettest;
 
 namespace {
 
-void texts(net_own_texts *t) { t->bike = "kx125"; t->number = own_name; t->name = own_name; }
+void texts(net_own_texts *t)
+{
+    t->bike = "kx125";
+    t->number = own_name;
+    t->name = own_name;
+}
 int listed(const char *) { return 1; }
 
 int gate_calls, gate_index, gate_tick;
@@ -102,11 +107,13 @@ TEST_F(Server, OneGateDropWarmUpAndTheNextRace)
     EXPECT_LT(a.own_start_gate, TRACK_NO_SLOT);
     EXPECT_LT(b.own_start_gate, TRACK_NO_SLOT);
     EXPECT_NE(a.own_start_gate, b.own_start_gate);
-    ASSERT_TRUE(step_until(peers, 2, [&] { return log().find("the gate drops") != std::string::npos; })) << log();
+    ASSERT_TRUE(step_until(peers, 2, [&] {
+        return log().find("the gate drops") != std::string::npos;
+    })) << log();
 
     join(2);
     ASSERT_TRUE(step_until(peers, 3, [&] { return racing(3); })) << log();
-    EXPECT_EQ(peers[2].conn.own_start_gate, TRACK_NO_SLOT);  // warm-up
+    EXPECT_EQ(peers[2].conn.own_start_gate, TRACK_NO_SLOT); // warm-up
     int cat = peers[2].conn.own_slot;
     // The racers have not met him yet: the last rider each was told of in
     // his set-up is another.
@@ -125,7 +132,8 @@ TEST_F(Server, OneGateDropWarmUpAndTheNextRace)
     };
     ASSERT_TRUE(step_until(peers, 3, next_race)) << log();
     EXPECT_LT(peers[2].conn.own_start_gate, TRACK_NO_SLOT);
-    EXPECT_NE(log().find("started (a restart was asked for): 3 riders"), std::string::npos) << log();
+    EXPECT_NE(log().find("started (a restart was asked for): 3 riders"), std::string::npos)
+        << log();
     // Now both were told of him (the highest slot), with what he sent.
     EXPECT_EQ(peers[0].conn.last_rider_slot, cat);
     EXPECT_EQ(peers[1].conn.last_rider_slot, cat);
@@ -136,12 +144,14 @@ TEST_F(Server, OneGateDropWarmUpAndTheNextRace)
 // the command line reach every racer.
 TEST_F(Server, GateTimesAndCommands)
 {
-    serve({"--laps", "1", "--start-delay", "0.2", "--no-arcade", "--off-course-bias", "4", "--off-course-scale",
-           "2.5"});
+    serve({"--laps", "1", "--start-delay", "0.2", "--no-arcade", "--off-course-bias", "4",
+           "--off-course-scale", "2.5"});
     join(0);
     join(1);
     ASSERT_TRUE(step_until(peers, 2, [&] { return racing(2); })) << log();
-    auto commanded = [&] { return peers[1].conn.no_arcade && peers[1].conn.off_course_scale == 2.5f; };
+    auto commanded = [&] {
+        return peers[1].conn.no_arcade && peers[1].conn.off_course_scale == 2.5f;
+    };
     ASSERT_TRUE(step_until(peers, 2, commanded)) << log();
     EXPECT_EQ(peers[0].conn.off_course_bias, 4.0f);
     EXPECT_EQ(peers[1].conn.off_course_bias, 4.0f);
@@ -187,7 +197,11 @@ TEST_F(Server, StopsCleanlyAndTellsItsClients)
 TEST(ServerCommandLine, HelpAndBadOptions)
 {
     const std::string program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
-    struct { const char *args; int status; const char *says; } rows[] = {
+    struct {
+        const char *args;
+        int status;
+        const char *says;
+    } rows[] = {
         {"--help", 0, "--minutes M"},
         {"--laps", 2, "bad option '--laps' (no value)"},
         {"--frobnicate 3", 2, "bad option '--frobnicate'"},
@@ -207,4 +221,4 @@ TEST(ServerCommandLine, HelpAndBadOptions)
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,10 @@ namespace {
 
 TEST(Udp, ResolveTakesThePortAfterTheLastColon)
 {
-    struct row { const char *text; int ok, port; };
+    struct row {
+        const char *text;
+        int ok, port;
+    };
     const row rows[] = {
         {"127.0.0.1", 1, 19800},
         {"127.0.0.1:20000", 1, 20000},
@@ -37,4 +40,4 @@ TEST(Udp, EmptyReceiveHasNoErrorText)
     udp_close(s);
 }
 
-}  // namespace
+} // namespace

@@ -10,22 +10,26 @@ using Bikestate = World;
 namespace {
 
 // Puts a rider into a moving, turned, mid-ride pose.
-void pose(rider *r) {
+void pose(rider *r)
+{
     rider_reset_pose(r);
     rider_rotate(r, 0.3f, 1, 0.2f, 0.7f);
     rider_translate(r, 321.5f, 12.25f, 610.75f);
-    for (int i = 0; i < 40; i++) world_tick();
+    for (int i = 0; i < 40; i++)
+        world_tick();
 }
 
-float diff(const float a[3], const float b[3]) {
+float diff(const float a[3], const float b[3])
+{
     float d[3];
     v3_sub(d, a, b);
     return v3_len(d);
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(Bikestate, RoundTripStaysWithinOneStepOfEachField) {
+TEST_F(Bikestate, RoundTripStaysWithinOneStepOfEachField)
+{
     rider *a = add(0, WORLD_KIND_ROBOT, 300, 600);
     rider *b = add(1, WORLD_KIND_REPLAY, 100, 100);
     pose(a);
@@ -38,7 +42,8 @@ TEST_F(Bikestate, RoundTripStaysWithinOneStepOfEachField) {
     bikestate_unpack(b, s1, BIKESTATE_VERSION, 0);
     bikestate_pack(b, s2);
     for (int i = 0; i < BIKESTATE_SIZE; i++) {
-        if (i == BIKESTATE_CONTROL) continue;
+        if (i == BIKESTATE_CONTROL)
+            continue;
         EXPECT_LE(abs(s1[i] - s2[i]), 1) << "byte " << i;
     }
     EXPECT_EQ(s1[BIKESTATE_CONTROL], s2[BIKESTATE_CONTROL]);
@@ -51,14 +56,15 @@ TEST_F(Bikestate, RoundTripStaysWithinOneStepOfEachField) {
         body_pos(b->rider_bodies[i], pb);
         EXPECT_LT(diff(pa, pb), S / 16777215.0f * 2 + 32.0f / 65535 * 2) << i;
     }
-    float fa[3], fb[3];  // the wheels follow through the chain of joints
+    float fa[3], fb[3]; // the wheels follow through the chain of joints
     body_pos(a->rider_bodies[RIDER_REAR_WHEEL], fa);
     body_pos(b->rider_bodies[RIDER_REAR_WHEEL], fb);
     EXPECT_LT(diff(fa, fb), 0.05f);
     EXPECT_NEAR(b->engine_speed, 600, 32768 * M_PI / 30 / 65535);
 }
 
-TEST_F(Bikestate, FieldEdgesAndControlBytes) {
+TEST_F(Bikestate, FieldEdgesAndControlBytes)
+{
     rider *r = add(0, WORLD_KIND_ROBOT, 300, 600);
     float S = current_terrain->world_size;
     uint8_t s[BIKESTATE_SIZE];
@@ -70,8 +76,16 @@ TEST_F(Bikestate, FieldEdgesAndControlBytes) {
     bikestate_unpack(r, s, BIKESTATE_VERSION, 0);
     EXPECT_EQ((float)dBodyGetPosition(r->rider_bodies[RIDER_FRAME])[0], S);
 
-    struct { int crash; int gear; float dab_blend, throttle; int byte; } cases[] = {
-        {512, 0, 0, 0, 0xF7}, {1, 0, 0, 0, 0x07}, {0, 3, 0.2f, 0.5f, 0x7B}, {0, 0, 0, 1.5f, 0xF0},
+    struct {
+        int crash;
+        int gear;
+        float dab_blend, throttle;
+        int byte;
+    } cases[] = {
+        {512, 0, 0, 0, 0xF7},
+        {1, 0, 0, 0, 0x07},
+        {0, 3, 0.2f, 0.5f, 0x7B},
+        {0, 0, 0, 1.5f, 0xF0},
     };
     for (auto &c : cases) {
         r->crash_timer = c.crash;
@@ -84,7 +98,8 @@ TEST_F(Bikestate, FieldEdgesAndControlBytes) {
     r->crash_timer = 0;
 }
 
-TEST_F(Bikestate, ControlByteDecodesCrashAndGear) {
+TEST_F(Bikestate, ControlByteDecodesCrashAndGear)
+{
     rider *r = add(0, WORLD_KIND_REPLAY, 300, 600);
     uint8_t s[BIKESTATE_SIZE];
     bikestate_pack(r, s);
@@ -93,23 +108,25 @@ TEST_F(Bikestate, ControlByteDecodesCrashAndGear) {
     EXPECT_EQ(r->crash_timer, 128);
     EXPECT_FALSE(mounted(r));
     EXPECT_EQ(r->controls.throttle, 0);
-    s[BIKESTATE_CONTROL] = 0x85;  // gear 5, throttle 8/15
+    s[BIKESTATE_CONTROL] = 0x85; // gear 5, throttle 8/15
     bikestate_unpack(r, s, BIKESTATE_VERSION, 0);
     EXPECT_EQ(r->crash_timer, 0);
     EXPECT_TRUE(mounted(r));
     int top = 5;
-    while (top > 0 && r->bike.gear_ratios[top] <= 0) top--;
+    while (top > 0 && r->bike.gear_ratios[top] <= 0)
+        top--;
     EXPECT_EQ(r->controls.gear, top);
     EXPECT_FLOAT_EQ(r->controls.throttle, 8.0f / 15);
 }
 
-TEST_F(Bikestate, OlderFormDecodesWithTheTorsoOnItsTravel) {
+TEST_F(Bikestate, OlderFormDecodesWithTheTorsoOnItsTravel)
+{
     rider *r = add(0, WORLD_KIND_REPLAY, 300, 600);
     uint8_t s[BIKESTATE_SIZE];
     bikestate_pack(r, s);
     uint8_t old[BIKESTATE_OLD_SIZE];
     memcpy(old, s, 20);
-    old[20] = 0;  // torso at the near end of its travel
+    old[20] = 0; // torso at the near end of its travel
     old[21] = s[34];
     old[22] = s[35];
     old[23] = 0x32;
@@ -130,7 +147,8 @@ TEST_F(Bikestate, OlderFormDecodesWithTheTorsoOnItsTravel) {
     EXPECT_EQ(bikestate_size(5), 39);
 }
 
-TEST_F(Bikestate, ConsecutiveStatesGiveVelocities) {
+TEST_F(Bikestate, ConsecutiveStatesGiveVelocities)
+{
     rider *a = add(0, WORLD_KIND_ROBOT, 300, 600);
     rider *b = add(1, WORLD_KIND_REPLAY, 100, 100);
     pose(a);
@@ -154,15 +172,15 @@ TEST_F(Bikestate, ConsecutiveStatesGiveVelocities) {
     EXPECT_LT(v3_len(w), 1.0f) << "a pure move turns nothing";
 }
 
-TEST_F(Bikestate, AngularVelocityOfKnownTurnsAndDegenerateOnes) {
+TEST_F(Bikestate, AngularVelocityOfKnownTurnsAndDegenerateOnes)
+{
     float h = 0.5f * 0.01f, c = cosf(h), s = sinf(h);
-    struct { float q0[4], q1[4], w[3]; } cases[] = {
-        {{1, 0, 0, 0}, {c, 0, s, 0}, {0, 1.28f, 0}},
-        {{1, 0, 0, 0}, {c, s, 0, 0}, {1.28f, 0, 0}},
-        {{c, 0, 0, s}, {1, 0, 0, 0}, {0, 0, -1.28f}},
-        {{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}},
-        {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0}},
-        {{1, 0, 0, 0}, {1, 1e-9f, 0, 0}, {0, 0, 0}},
+    struct {
+        float q0[4], q1[4], w[3];
+    } cases[] = {
+        {{1, 0, 0, 0}, {c, 0, s, 0}, {0, 1.28f, 0}},  {{1, 0, 0, 0}, {c, s, 0, 0}, {1.28f, 0, 0}},
+        {{c, 0, 0, s}, {1, 0, 0, 0}, {0, 0, -1.28f}}, {{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}},
+        {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0}},      {{1, 0, 0, 0}, {1, 1e-9f, 0, 0}, {0, 0, 0}},
     };
     for (auto &k : cases) {
         float w[3];
@@ -172,11 +190,13 @@ TEST_F(Bikestate, AngularVelocityOfKnownTurnsAndDegenerateOnes) {
     }
 }
 
-TEST_F(Bikestate, DamagedQuaternionsBecomeTheIdentity) {
+TEST_F(Bikestate, DamagedQuaternionsBecomeTheIdentity)
+{
     rider *r = add(0, WORLD_KIND_REPLAY, 300, 600);
     uint8_t s[BIKESTATE_SIZE];
     bikestate_pack(r, s);
-    for (int i = 9; i < 17; i += 2) s[i] = 0xff, s[i + 1] = 0x7f;  // every component ~0
+    for (int i = 9; i < 17; i += 2)
+        s[i] = 0xff, s[i + 1] = 0x7f; // every component ~0
     bikestate_unpack(r, s, BIKESTATE_VERSION, 1);
     const dReal *q = dBodyGetQuaternion(r->rider_bodies[RIDER_FRAME]);
     EXPECT_EQ(q[0], 1);

@@ -14,7 +14,8 @@ namespace {
 
 class Contact : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(sim_open(), 1);
         ASSERT_EQ(terrain_init_flat(current_terrain, 4, 2.0f, 0.0f), 1);
         wheel = dBodyCreate(sim_state.world);
@@ -25,7 +26,8 @@ protected:
         w.ring_radius = 0.833333f;
         w.tyre_radius = 0.333333f;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         dJointGroupEmpty(sim_state.contact_group);
         dBodyDestroy(wheel);
     }
@@ -34,10 +36,13 @@ protected:
     wheel_contact w;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(Contact, SoftParametersFollowStiffnessAndDamping) {
-    struct { float kp, kd, erp, cfm; } cases[] = {
+TEST_F(Contact, SoftParametersFollowStiffnessAndDamping)
+{
+    struct {
+        float kp, kd, erp, cfm;
+    } cases[] = {
         {1000, 200, 0.037594f, 0.0048120f},
         {25000, 2500, 0.072464f, 0.00037101f},
         {2500, 250, 0.072464f, 0.0037101f},
@@ -50,10 +55,17 @@ TEST_F(Contact, SoftParametersFollowStiffnessAndDamping) {
     }
 }
 
-TEST_F(Contact, LevelWheelTouchesOnlyBelowItsTyre) {
+TEST_F(Contact, LevelWheelTouchesOnlyBelowItsTyre)
+{
     float R = w.ring_radius, r = w.tyre_radius;
-    struct { float lower; int touch; float depth; } cases[] = {
-        {0, 0, 0}, {0.01f, 1, 0.01f}, {0.2f, 1, 0.2f},
+    struct {
+        float lower;
+        int touch;
+        float depth;
+    } cases[] = {
+        {0, 0, 0},
+        {0.01f, 1, 0.01f},
+        {0.2f, 1, 0.2f},
     };
     for (auto &c : cases) {
         place(10.3f, R + r - c.lower, 9.7f);
@@ -68,7 +80,8 @@ TEST_F(Contact, LevelWheelTouchesOnlyBelowItsTyre) {
     }
 }
 
-TEST_F(Contact, SunkenRingReportsTwiceTheRingRadius) {
+TEST_F(Contact, SunkenRingReportsTwiceTheRingRadius)
+{
     place(10.3f, -2, 9.7f);
     float p[3], n[3], d = 0;
     ASSERT_EQ(contact_wheel_terrain_depth(current_terrain, &w, p, n, &d), 1);
@@ -77,7 +90,8 @@ TEST_F(Contact, SunkenRingReportsTwiceTheRingRadius) {
     EXPECT_EQ(contact_wheel_ground_probe(current_terrain, &w, p, n, &d), 1);
 }
 
-TEST_F(Contact, TyreMeetsATriangleEdge) {
+TEST_F(Contact, TyreMeetsATriangleEdge)
+{
     float R = w.ring_radius, r = w.tyre_radius;
     const float tri[9] = {0, 0, 0, 0, 0, 1, 1, 0, 0};
     const float c[3] = {0.5f, R + r - 0.05f, -0.3f}, a[3] = {1, 0, 0};
@@ -87,11 +101,12 @@ TEST_F(Contact, TyreMeetsATriangleEdge) {
     EXPECT_NEAR(d, want, 1e-4);
     EXPECT_NEAR(p[0], 0.5f, 1e-3);
     EXPECT_NEAR(p[2], 0, 1e-6);
-    EXPECT_LT(n[2], 0);  // from the edge toward the ring, which lies at -z
+    EXPECT_LT(n[2], 0); // from the edge toward the ring, which lies at -z
     EXPECT_EQ(contact_torus_triangle_probe(p, n, c, a, R, r, tri), 0);
 }
 
-TEST_F(Contact, CirclePointOnTheAxleFallsBackToAFixedDirection) {
+TEST_F(Contact, CirclePointOnTheAxleFallsBackToAFixedDirection)
+{
     const float c[3] = {1, 2, 3}, a[3] = {1, 0, 0}, q[3] = {5, 2, 3};
     float out[3];
     contact_circle_point_toward(c, a, 0.5f, q, out);
@@ -100,24 +115,32 @@ TEST_F(Contact, CirclePointOnTheAxleFallsBackToAFixedDirection) {
     EXPECT_NEAR(d[0], 0, 1e-6);
 }
 
-TEST_F(Contact, TileFrictionIsLinearInSquaredSlip) {
+TEST_F(Contact, TileFrictionIsLinearInSquaredSlip)
+{
     terrain *t = current_terrain;
     float *k = t->friction_key[1], *v = t->friction_value[1];
     memset(k, 0, sizeof t->friction_key[1]);
     k[0] = 10, k[1] = 20, v[0] = 1, v[1] = 0.5f;
-    struct { int tile; float s2, mu; } cases[] = {
+    struct {
+        int tile;
+        float s2, mu;
+    } cases[] = {
         {0, 0, 1}, {0, 400, 1}, {1, 50, 1}, {1, 250, 0.75f}, {1, 400, 0.5f}, {1, 1e6f, 0.5f},
     };
-    for (auto &c : cases) EXPECT_NEAR(contact_tile_friction(t, c.tile, c.s2), c.mu, 1e-6) << c.s2;
+    for (auto &c : cases)
+        EXPECT_NEAR(contact_tile_friction(t, c.tile, c.s2), c.mu, 1e-6) << c.s2;
     float pair[2];
     contact_tile_rolling(t, 0, 0.5f, pair);
     EXPECT_FLOAT_EQ(pair[0], 5);
     EXPECT_FLOAT_EQ(pair[1], 15);
 }
 
-TEST_F(Contact, RollingResistanceFadesBelowOneFootPerSecond) {
+TEST_F(Contact, RollingResistanceFadesBelowOneFootPerSecond)
+{
     float R = w.ring_radius, r = w.tyre_radius, force[3];
-    struct { float speed; } cases[] = {{0.5f}, {1}, {3}};
+    struct {
+        float speed;
+    } cases[] = {{0.5f}, {1}, {3}};
     for (auto &c : cases) {
         place(10.3f, R + r - 0.1f, 9.7f);
         dBodySetLinearVel(wheel, 0, 0, -c.speed);
@@ -127,12 +150,13 @@ TEST_F(Contact, RollingResistanceFadesBelowOneFootPerSecond) {
         force[&c - cases] = (float)f[2];
         dJointGroupEmpty(sim_state.contact_group);
     }
-    EXPECT_GT(force[1], 0);  // opposes travel toward -z
+    EXPECT_GT(force[1], 0); // opposes travel toward -z
     EXPECT_NEAR(force[0], force[1] * 0.5f, 1e-4);
     EXPECT_NEAR(force[2], force[1], 1e-4);
 }
 
-TEST_F(Contact, SpherePairsTouchOnlyWhenOverlapping) {
+TEST_F(Contact, SpherePairsTouchOnlyWhenOverlapping)
+{
     shape_sphere a{{0, 0, 0}, 1, 1, 2500, 250}, b{{2, 0, 0}, 1, 0.5f, 25000, 2500};
     EXPECT_EQ(contact_sphere_sphere(&a, nullptr, &b, nullptr, 0, nullptr), 0);
     b.centre[0] = 1.5f;
@@ -152,9 +176,13 @@ TEST_F(Contact, SpherePairsTouchOnlyWhenOverlapping) {
     EXPECT_FLOAT_EQ((float)dBodyGetForce(wheel)[0], -1000);
 }
 
-TEST_F(Contact, ShapeOnTheGroundAndAgainstAWheel) {
+TEST_F(Contact, ShapeOnTheGroundAndAgainstAWheel)
+{
     // One sphere standing 0.1 deep in the ground.
-    struct { shape s; shape_sphere sp; } templ{}, block{};
+    struct {
+        shape s;
+        shape_sphere sp;
+    } templ{}, block{};
     templ.sp = {{0, 0, 0}, 0.5f, 1, 2500, 250};
     templ.s.count = 1;
     templ.s.spheres = &templ.sp;
@@ -177,21 +205,25 @@ TEST_F(Contact, ShapeOnTheGroundAndAgainstAWheel) {
     w.depth = 0;
     EXPECT_EQ(contact_shape_wheel(&block.s, nullptr, pos, id, &w, 0), 1);
     EXPECT_NEAR(w.depth, 0.1f, 1e-4);
-    EXPECT_NEAR(w.normal[1], -1, 1e-5);  // from the tyre toward the obstacle
+    EXPECT_NEAR(w.normal[1], -1, 1e-5); // from the tyre toward the obstacle
     w.depth = 0.05f;                    // a ground contact this tick wins
     EXPECT_EQ(contact_shape_wheel(&block.s, nullptr, pos, id, &w, 0), 1);
     EXPECT_FLOAT_EQ(w.depth, 0.05f);
 }
 
-TEST_F(Contact, ALoneRaisedSampleIsFoundAtEveryWindowEdge) {
+TEST_F(Contact, ALoneRaisedSampleIsFoundAtEveryWindowEdge)
+{
     // Flat ground with one sample at (20, 20) raised 1.5 ft: bodies held
     // clear of the flat part still meet the spike from every side, and
     // nothing is found just above it.
     std::vector<float> h((size_t)current_terrain->side * current_terrain->side, 0.0f);
     h[(size_t)10 * current_terrain->side + 10] = 1.5f;
     ASSERT_EQ(terrain_set_heights(current_terrain, h.data()), 1);
-    struct { shape s; shape_sphere sp; } templ{}, part{};
-    templ.sp = {{0, 0, 1.5f}, 0.5f, 1, 2500, 250};  // off the body origin
+    struct {
+        shape s;
+        shape_sphere sp;
+    } templ{}, part{};
+    templ.sp = {{0, 0, 1.5f}, 0.5f, 1, 2500, 250}; // off the body origin
     templ.s.count = 1;
     templ.s.spheres = &templ.sp;
     templ.s.bound_radius = 2;
@@ -201,9 +233,12 @@ TEST_F(Contact, ALoneRaisedSampleIsFoundAtEveryWindowEdge) {
     const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float R = w.ring_radius, r = w.tyre_radius;
     // lift: height of the body's lowest point over the spike's top.
-    struct { float dx, dz, lift; int hit; } cases[] = {
-        {0.05f, 0.05f, -0.15f, 1}, {0.2f, 0, -0.15f, 1}, {-0.2f, 0, -0.15f, 1},
-        {0, 0.2f, -0.15f, 1}, {0, -0.2f, -0.15f, 1}, {0, 0, 0.05f, 0},
+    struct {
+        float dx, dz, lift;
+        int hit;
+    } cases[] = {
+        {0.05f, 0.05f, -0.15f, 1}, {0.2f, 0, -0.15f, 1},  {-0.2f, 0, -0.15f, 1},
+        {0, 0.2f, -0.15f, 1},      {0, -0.2f, -0.15f, 1}, {0, 0, 0.05f, 0},
     };
     for (auto &c : cases) {
         float p[3], n[3], d = 0;

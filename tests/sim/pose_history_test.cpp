@@ -9,16 +9,18 @@ namespace {
 
 rider *live_rider;
 
-void fill(uint8_t s[BIKESTATE_SIZE], uint8_t v) {
+void fill(uint8_t s[BIKESTATE_SIZE], uint8_t v)
+{
     memset(s, v, BIKESTATE_SIZE);
     s[BIKESTATE_EXACT_BYTE] |= 1;
 }
 
-}  // namespace
+} // namespace
 
 class PoseHistory : public World {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         World::SetUp();
         pose_history_reset();
         live_rider = add(3, WORLD_KIND_REPLAY, 300, 300);
@@ -27,19 +29,22 @@ protected:
     uint8_t packed_live[BIKESTATE_SIZE];
 };
 
-TEST_F(PoseHistory, EmptyHistorySamplesTheLiveRider) {
+TEST_F(PoseHistory, EmptyHistorySamplesTheLiveRider)
+{
     uint8_t out[BIKESTATE_SIZE];
     pose_history_sample(3, out, 50);
     packed_live[BIKESTATE_EXACT_BYTE] &= 0xfe;
     EXPECT_EQ(memcmp(out, packed_live, BIKESTATE_SIZE), 0);
-    pose_history_sample(4, out, 50);  // no rider there
-    for (uint8_t b : out) EXPECT_EQ(b, 0);
+    pose_history_sample(4, out, 50); // no rider there
+    for (uint8_t b : out)
+        EXPECT_EQ(b, 0);
     pose_history_sample(-1, out, 50);
     pose_history_sample(TRACK_SLOTS, out, 50);
     EXPECT_EQ(pose_history_store(TRACK_SLOTS, out, 1), 0);
 }
 
-TEST_F(PoseHistory, SamplesBetweenAroundAndOutsideTheStoredTicks) {
+TEST_F(PoseHistory, SamplesBetweenAroundAndOutsideTheStoredTicks)
+{
     uint8_t a[BIKESTATE_SIZE], b[BIKESTATE_SIZE], out[BIKESTATE_SIZE];
     fill(a, 0x21);
     fill(b, 0x61);
@@ -63,11 +68,14 @@ TEST_F(PoseHistory, SamplesBetweenAroundAndOutsideTheStoredTicks) {
     EXPECT_EQ(out[BIKESTATE_EXACT_BYTE] & 1, 0);
 }
 
-TEST_F(PoseHistory, InterpolationOfWheelsControlAndQuaternions) {
+TEST_F(PoseHistory, InterpolationOfWheelsControlAndQuaternions)
+{
     uint8_t a[BIKESTATE_SIZE], b[BIKESTATE_SIZE], out[BIKESTATE_SIZE];
     bikestate_pack(live_rider, a);
     memcpy(b, a, sizeof b);
-    struct { uint8_t from, to, want; } wheels[] = {{250, 10, 2}, {11, 0, 5}, {0, 128, 64}};
+    struct {
+        uint8_t from, to, want;
+    } wheels[] = {{250, 10, 2}, {11, 0, 5}, {0, 128, 64}};
     for (auto &w : wheels) {
         a[34] = w.from;
         b[34] = w.to;

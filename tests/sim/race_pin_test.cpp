@@ -12,14 +12,16 @@ namespace {
 
 struct pin {
     int robots;
-    int after_drop;     // ticks after the gate drop
-    uint64_t expected;  // robot_race_hash then
+    int after_drop;    // ticks after the gate drop
+    uint64_t expected; // robot_race_hash then
 };
 
 class RacePin : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!robot_race_open()) GTEST_SKIP() << "default track not built";
+    void SetUp() override
+    {
+        if (!robot_race_open())
+            GTEST_SKIP() << "default track not built";
     }
     void TearDown() override { robot_race_close(); }
 };
@@ -31,14 +33,16 @@ const pin kPins[] = {
     {40, 1024, 0x966998ff763de6f3ull},
 };
 
-TEST_F(RacePin, FortyRobotsRideTheRecordedRace) {
+TEST_F(RacePin, FortyRobotsRideTheRecordedRace)
+{
     ASSERT_EQ(robot_race_start(40), 1);
     int drop = sim_state.gate_drop_tick;
     for (const pin &p : kPins) {
-        while (sim_state.tick < drop + p.after_drop) world_tick();
+        while (sim_state.tick < drop + p.after_drop)
+            world_tick();
         uint64_t h = robot_race_hash();
         EXPECT_EQ(h, p.expected) << "tick " << sim_state.tick << ": 0x" << std::hex << h;
     }
 }
 
-}  // namespace
+} // namespace

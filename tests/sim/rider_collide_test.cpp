@@ -10,7 +10,8 @@
 
 namespace {
 
-std::string shape_file(const char *text) {
+std::string shape_file(const char *text)
+{
     std::string path = ts_temp_dir("collide") + "/part.shp";
     FILE *f = fopen(path.c_str(), "wb");
     fputs(text, f);
@@ -20,7 +21,8 @@ std::string shape_file(const char *text) {
 
 class RiderCollide : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(sim_open(), 1);
         ASSERT_EQ(terrain_init_flat(current_terrain, 6, 4.0f, 0.0f), 1);
         std::string wheel = shape_file("1\n0 0 0 1.1 1 25000 2500\n");
@@ -38,21 +40,31 @@ protected:
         rider_translate(riders[1], 100 - 3.6f, 0, 100 + 1.11f - 0.5f);
         sim_state.tick = 50;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         dJointGroupEmpty(sim_state.contact_group);
-        for (rider *r : riders) rider_free(r);
+        for (rider *r : riders)
+            rider_free(r);
     }
-    void speed(rider *r, float v) {
-        for (int i = 0; i < RIDER_BODY_COUNT; i++) dBodySetLinearVel(r->rider_bodies[i], 0, 0, -v);
+    void speed(rider *r, float v)
+    {
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetLinearVel(r->rider_bodies[i], 0, 0, -v);
     }
     rider *riders[2];
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(RiderCollide, FrontIntoFrameMarksBothRiders) {
-    struct { float speed_a, timer_a, timer_b, want_a, want_b; } cases[] = {
-        {10, 0, -10, 256, -640}, {10, 0, 0, 256, 0}, {3, 0, -10, 0, -640}, {10, 300, -700, 300, -700},
+TEST_F(RiderCollide, FrontIntoFrameMarksBothRiders)
+{
+    struct {
+        float speed_a, timer_a, timer_b, want_a, want_b;
+    } cases[] = {
+        {10, 0, -10, 256, -640},
+        {10, 0, 0, 256, 0},
+        {3, 0, -10, 0, -640},
+        {10, 300, -700, 300, -700},
     };
     for (auto &c : cases) {
         rider *a = riders[0], *b = riders[1];
@@ -62,7 +74,7 @@ TEST_F(RiderCollide, FrontIntoFrameMarksBothRiders) {
         a->followed_ids[2] = 7;
         a->last_rider_hit_tick = b->last_rider_hit_tick = -1;
         int hits = rider_collide_rider(a, b, 0);
-        EXPECT_EQ(hits & 1, 1) << c.speed_a;  // B's frame was touched
+        EXPECT_EQ(hits & 1, 1) << c.speed_a; // B's frame was touched
         EXPECT_FLOAT_EQ(a->rider_contact_timer, c.want_a);
         EXPECT_FLOAT_EQ(b->rider_contact_timer, c.want_b);
         EXPECT_EQ(a->last_rider_hit_tick, 50);
@@ -72,14 +84,15 @@ TEST_F(RiderCollide, FrontIntoFrameMarksBothRiders) {
     }
 }
 
-TEST_F(RiderCollide, SecondContactInATickPushesDirectly) {
+TEST_F(RiderCollide, SecondContactInATickPushesDirectly)
+{
     rider *a = riders[0], *b = riders[1];
     int before = sim_state.contact_joints;
     ASSERT_NE(rider_collide_rider(a, b, 0), 0);
     int first = sim_state.contact_joints - before;
     EXPECT_GT(first, 0);
     dBodySetForce(b->rider_bodies[RIDER_FRAME], 0, 0, 0);
-    ASSERT_NE(rider_collide_rider(a, b, 0), 0);  // same tick: direct forces
+    ASSERT_NE(rider_collide_rider(a, b, 0), 0); // same tick: direct forces
     EXPECT_EQ(sim_state.contact_joints - before, first);
     const dReal *f = dBodyGetForce(b->rider_bodies[RIDER_FRAME]);
     EXPECT_GT(f[0] * f[0] + f[1] * f[1] + f[2] * f[2], 0);
@@ -88,23 +101,27 @@ TEST_F(RiderCollide, SecondContactInATickPushesDirectly) {
     EXPECT_EQ(rider_collide_rider(a, b, 0), 0);
 }
 
-TEST_F(RiderCollide, EveryPairCollidesAlsoARobotStoppedAfterTheFinish) {
+TEST_F(RiderCollide, EveryPairCollidesAlsoARobotStoppedAfterTheFinish)
+{
     // B stands across A's path: a robot, finished or not, with or without
     // line left. Only finished riders reach a robot stopped past the finish
     // (everyone else finishes at the line before it), so it stays solid.
-    struct { int personality, finished, line; } cases[] = {
-        {2, 1, 0},  // stopped: ridden out its line after the finish
-        {2, 1, 1},  // still slowing along its line
-        {2, 0, 0},  // racing, between lines
-        {0, 1, 0},  // a finished player
+    struct {
+        int personality, finished, line;
+    } cases[] = {
+        {2, 1, 0}, // stopped: ridden out its line after the finish
+        {2, 1, 1}, // still slowing along its line
+        {2, 0, 0}, // racing, between lines
+        {0, 1, 0}, // a finished player
     };
     rider *a = riders[0], *b = riders[1];
-    float sample[5] = {0, 0, 0, 10, 0};  // one line sample: x, y, z, speed, roll
+    float sample[5] = {0, 0, 0, 10, 0}; // one line sample: x, y, z, speed, roll
     for (auto &c : cases) {
         b->personality_index = c.personality;
         b->finished = c.finished;
         b->followed_recording.count = 0;
-        if (c.line) util_array_append(&b->followed_recording, sample);
+        if (c.line)
+            util_array_append(&b->followed_recording, sample);
         a->last_rider_hit_tick = b->last_rider_hit_tick = -1;
         EXPECT_NE(rider_collide_rider(a, b, 0), 0) << c.personality << c.finished << c.line;
         EXPECT_NE(rider_collide_rider(b, a, 0), 0) << c.personality << c.finished << c.line;
@@ -115,7 +132,8 @@ TEST_F(RiderCollide, EveryPairCollidesAlsoARobotStoppedAfterTheFinish) {
 namespace {
 
 // Final frame and torso positions of two riders meeting head on at speed.
-void meeting_run(double out[6]) {
+void meeting_run(double out[6])
+{
     sim_open();
     terrain_init_flat(current_terrain, 6, 4.0f, 0.0f);
     sim_state.tick = 0;
@@ -131,9 +149,11 @@ void meeting_run(double out[6]) {
     rider_translate(r[1], 60.5f, 0, 60);
     for (int i = 0; i < 2; i++) {
         float v = i ? 15.0f : -15.0f;
-        for (int k = 0; k < RIDER_BODY_COUNT; k++) dBodySetLinearVel(r[i]->rider_bodies[k], 0, 0, v);
+        for (int k = 0; k < RIDER_BODY_COUNT; k++)
+            dBodySetLinearVel(r[i]->rider_bodies[k], 0, 0, v);
     }
-    for (int t = 0; t < 256; t++) sim_tick_riders(r, 2, current_terrain);
+    for (int t = 0; t < 256; t++)
+        sim_tick_riders(r, 2, current_terrain);
     for (int i = 0; i < 2; i++) {
         const dReal *f = dBodyGetPosition(r[i]->rider_bodies[RIDER_FRAME]);
         const dReal *t = dBodyGetPosition(r[i]->rider_bodies[RIDER_TORSO]);
@@ -145,12 +165,14 @@ void meeting_run(double out[6]) {
     sim_close();
 }
 
-}  // namespace
+} // namespace
 
-TEST(RiderMeeting, RepeatsExactly) {
+TEST(RiderMeeting, RepeatsExactly)
+{
     double a[6], b[6];
     meeting_run(a);
     meeting_run(b);
-    for (int i = 0; i < 6; i++) EXPECT_EQ(a[i], b[i]) << i;
-    EXPECT_NE(a[2] + a[5], 0);  // they did meet
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(a[i], b[i]) << i;
+    EXPECT_NE(a[2] + a[5], 0); // they did meet
 }

@@ -7,7 +7,8 @@
 
 using RiderControls = World;
 
-TEST_F(RiderControls, SettersClampAndRefuseWhileCrashed) {
+TEST_F(RiderControls, SettersClampAndRefuseWhileCrashed)
+{
     rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
     struct {
         void (*set)(rider *, float);
@@ -39,16 +40,20 @@ TEST_F(RiderControls, SettersClampAndRefuseWhileCrashed) {
     r->crash_timer = 0;
 }
 
-TEST_F(RiderControls, ShiftIsEdgeTriggeredAndStopsAtTheTopGear) {
+TEST_F(RiderControls, ShiftIsEdgeTriggeredAndStopsAtTheTopGear)
+{
     rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
     int top = 0;
-    while (top + 1 < BIKE_GEARS && r->bike.gear_ratios[top + 1] > 0) top++;
+    while (top + 1 < BIKE_GEARS && r->bike.gear_ratios[top + 1] > 0)
+        top++;
     r->controls.gear = top;
     r->last_shift_input = 0;
     rider_shift(r, 1);
     EXPECT_EQ(r->controls.gear, top);
     EXPECT_EQ(r->last_shift_input, 1);
-    struct { int input, gear, last; } steps[] = {
+    struct {
+        int input, gear, last;
+    } steps[] = {
         {-1, top - 1, -1}, {-1, top - 1, -1}, {0, top - 1, 0}, {-1, top - 2, -1},
         {2, top - 2, -1},  {-2, top - 2, -1}, {1, top - 1, 1},
     };
@@ -63,7 +68,8 @@ TEST_F(RiderControls, ShiftIsEdgeTriggeredAndStopsAtTheTopGear) {
     r->crash_timer = 0;
 }
 
-TEST_F(RiderControls, SetupSettersTurnSettingsIntoRowValues) {
+TEST_F(RiderControls, SetupSettersTurnSettingsIntoRowValues)
+{
     rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
     const bike_info *b = &r->bike;
     rider_set_sprockets(r, -100, 2);
@@ -92,7 +98,8 @@ TEST_F(RiderControls, SetupSettersTurnSettingsIntoRowValues) {
     EXPECT_FLOAT_EQ(r->suspension.shock_compression, b->shock_compression);
     EXPECT_FLOAT_EQ(r->setup.roll_limit_angle, (float)M_PI / 2);
     EXPECT_EQ(r->setup.max_dab_speed, 30);
-    EXPECT_EQ(r->rider_options & (RIDER_OPT_WHEELIE_CUT | RIDER_OPT_STOPPIE_CUT), RIDER_OPT_STOPPIE_CUT);
+    EXPECT_EQ(r->rider_options & (RIDER_OPT_WHEELIE_CUT | RIDER_OPT_STOPPIE_CUT),
+              RIDER_OPT_STOPPIE_CUT);
     EXPECT_EQ(r->rider_options & RIDER_OPT_ARCADE, 0) << "the server forbids arcade";
     dMass m;
     dBodyGetMass(r->rider_bodies[RIDER_TORSO], &m);
@@ -100,7 +107,8 @@ TEST_F(RiderControls, SetupSettersTurnSettingsIntoRowValues) {
     rider_arcade_forbidden = 0;
 }
 
-TEST_F(RiderControls, MassDistributionWithoutMassKeepsTheOldMasses) {
+TEST_F(RiderControls, MassDistributionWithoutMassKeepsTheOldMasses)
+{
     rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
     dMass before, after;
     dBodyGetMass(r->rider_bodies[RIDER_TORSO], &before);
@@ -111,14 +119,17 @@ TEST_F(RiderControls, MassDistributionWithoutMassKeepsTheOldMasses) {
     }
 }
 
-TEST_F(RiderControls, AccessorsReadTheRider) {
+TEST_F(RiderControls, AccessorsReadTheRider)
+{
     rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
     EXPECT_STREQ(rider_bike_name(r), "crf450(2011)");
     EXPECT_STREQ(rider_bike_class(r), r->bike.bike_class);
     EXPECT_STREQ(rider_number(r), "1");
     EXPECT_EQ(rider_frame_body(r), r->rider_bodies[RIDER_FRAME]);
     EXPECT_EQ(rider_torso_body(r), r->rider_bodies[RIDER_TORSO]);
-    struct { int spoiled, finished, want; } runs[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {1, 1, 0}};
+    struct {
+        int spoiled, finished, want;
+    } runs[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {1, 1, 0}};
     for (auto &c : runs) {
         r->run_spoiled = c.spoiled;
         r->finished = c.finished;

@@ -9,18 +9,21 @@ namespace {
 
 float line_target[3];
 int not_finished(rider *) { return 0; }
-int target(rider *, float out[3]) {
+int target(rider *, float out[3])
+{
     memcpy(out, line_target, sizeof line_target);
     return 1;
 }
 
 // The maximum torque of the yaw motor the dab step made on the frame; -1
 // when there is none.
-float yaw_motor_fmax(const rider *r) {
+float yaw_motor_fmax(const rider *r)
+{
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     for (int k = 0; k < dBodyGetNumJoints(frame); k++) {
         dJointID j = dBodyGetJoint(frame, k);
-        if (dJointGetType(j) == dJointTypeAMotor) return (float)dJointGetAMotorParam(j, dParamFMax);
+        if (dJointGetType(j) == dJointTypeAMotor)
+            return (float)dJointGetAMotorParam(j, dParamFMax);
     }
     return -1;
 }
@@ -28,24 +31,27 @@ float yaw_motor_fmax(const rider *r) {
 int ode_messages;
 void count_ode_message(int, const char *, va_list) { ode_messages++; }
 
-}  // namespace
+} // namespace
 
 class Dab : public World {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         World::SetUp();
         r = add(0, WORLD_KIND_ROBOT, 500, 500);
         r->setup.max_dab_speed = 30;
         r->front_contact.depth = r->rear_contact.depth = 0.1f;
         sim_set_hooks(nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sim_set_hooks(nullptr);
         current_track.checkpoint_count = 0;
         World::TearDown();
     }
     // Rolled by roll about the bike's long axis, moving at speed.
-    void lean(float roll, float speed) {
+    void lean(float roll, float speed)
+    {
         rider_reset_pose(r);
         rider_rotate(r, 0, 0, 1, roll);
         rider_translate(r, 500, 0, 500);
@@ -54,14 +60,16 @@ protected:
     rider *r;
 };
 
-TEST_F(Dab, BlendClimbsToOneInAQuarterSecondWithoutPushAtRest) {
+TEST_F(Dab, BlendClimbsToOneInAQuarterSecondWithoutPushAtRest)
+{
     lean(0, 0);
     r->controls.dab = 1;
     // Up by 8 per second in the dab, down by 4 in the feet step: 1/4 s.
     int n = 0;
     for (; n < 64; n++) {
         rider_dab_step(r);
-        if (r->controls.dab_blend >= 1) break;
+        if (r->controls.dab_blend >= 1)
+            break;
         rider_feet_step(r);
     }
     EXPECT_GE(n + 1, 30);
@@ -71,14 +79,20 @@ TEST_F(Dab, BlendClimbsToOneInAQuarterSecondWithoutPushAtRest) {
     const dReal *f = dBodyGetForce(r->rider_bodies[RIDER_FRAME]);
     EXPECT_EQ(f[0] * f[0] + f[1] * f[1] + f[2] * f[2], 0) << "upright: nothing to push";
     r->controls.dab = 0;
-    for (int i = 0; i < 16; i++) rider_feet_step(r);
+    for (int i = 0; i < 16; i++)
+        rider_feet_step(r);
     EXPECT_FLOAT_EQ(r->controls.dab_blend, 1 - 17.0f / 32);
-    for (int i = 0; i < 32; i++) rider_feet_step(r);
+    for (int i = 0; i < 32; i++)
+        rider_feet_step(r);
     EXPECT_EQ(r->controls.dab_blend, 0);
 }
 
-TEST_F(Dab, FastRidersDabOnlyWhenLeaningFar) {
-    struct { float roll; int dabs; } cases[] = {{0.3f, 0}, {0.6f, 1}, {-0.6f, 1}};
+TEST_F(Dab, FastRidersDabOnlyWhenLeaningFar)
+{
+    struct {
+        float roll;
+        int dabs;
+    } cases[] = {{0.3f, 0}, {0.6f, 1}, {-0.6f, 1}};
     for (auto &c : cases) {
         lean(c.roll, 20);
         r->controls.dab = 1;
@@ -88,17 +102,21 @@ TEST_F(Dab, FastRidersDabOnlyWhenLeaningFar) {
     }
 }
 
-TEST_F(Dab, YawMotorFadesAsTheLineLinesUpAhead) {
+TEST_F(Dab, YawMotorFadesAsTheLineLinesUpAhead)
+{
     sim_hooks h{};
     h.check_finished = not_finished;
     h.line_target = target;
     sim_set_hooks(&h);
-    current_track.checkpoint_count = 1;  // a timed track
+    current_track.checkpoint_count = 1; // a timed track
     r->rider_options |= RIDER_OPT_AUTO_DAB;
-    struct { float side; float share; } cases[] = {{0, 0}, {2, 0.5f}};
+    struct {
+        float side;
+        float share;
+    } cases[] = {{0, 0}, {2, 0.5f}};
     for (auto &c : cases) {
         lean(0.5f, 0);
-        r->gates_passed = 1;  // the reset cleared the race state
+        r->gates_passed = 1; // the reset cleared the race state
         dJointGroupEmpty(sim_state.contact_group);
         r->controls.dab = 1;
         float p[3];
@@ -111,7 +129,8 @@ TEST_F(Dab, YawMotorFadesAsTheLineLinesUpAhead) {
     dJointGroupEmpty(sim_state.contact_group);
 }
 
-TEST_F(Dab, FreeFeetFallToTheGroundWithinLegLength) {
+TEST_F(Dab, FreeFeetFallToTheGroundWithinLegLength)
+{
     r->crash_timer = 400;
     const float *pts = r->bike.rider_points;
     float leg = pts[BIKE_POINT_THIGH] + pts[BIKE_POINT_SHIN];
@@ -121,7 +140,8 @@ TEST_F(Dab, FreeFeetFallToTheGroundWithinLegLength) {
         v3_set(f.pos, t[0], t[1] - 1.5f, t[2]);
         v3_set(f.vel, 3, 0, 0);
     }
-    for (int i = 0; i < 256; i++) rider_feet_step(r);
+    for (int i = 0; i < 256; i++)
+        rider_feet_step(r);
     for (int k = 0; k < 2; k++) {
         const rider_free_foot &f = r->free_feet[k];
         float hip[3], d[3];
@@ -135,8 +155,12 @@ TEST_F(Dab, FreeFeetFallToTheGroundWithinLegLength) {
     r->crash_timer = 0;
 }
 
-TEST_F(Dab, RecoveryWalksOneFootBackToItsPeg) {
-    struct { float roll; int foot; } cases[] = {{-0.4f, 0}, {0.4f, 1}};
+TEST_F(Dab, RecoveryWalksOneFootBackToItsPeg)
+{
+    struct {
+        float roll;
+        int foot;
+    } cases[] = {{-0.4f, 0}, {0.4f, 1}};
     for (auto &c : cases) {
         lean(c.roll, 0);
         dJointAttach(r->rider_joints[RIDER_MOUNT], nullptr, nullptr);
@@ -155,7 +179,8 @@ TEST_F(Dab, RecoveryWalksOneFootBackToItsPeg) {
     r->crash_timer = 0;
 }
 
-TEST_F(Dab, FootHeldDownFromTheAirLandsOnTheWheels) {
+TEST_F(Dab, FootHeldDownFromTheAirLandsOnTheWheels)
+{
     // A new rider in the air with the foot already down. At 0.25 the torso
     // sits exactly on its vertical mount point; more lowers that point, so
     // the mount pulls the frame up against its fully extended suspension

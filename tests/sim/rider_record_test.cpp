@@ -14,22 +14,27 @@ namespace {
 
 class RiderRecord : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(sim_open(), 1);
         ASSERT_EQ(terrain_init_flat(current_terrain, 6, 4.0f, 0.0f), 1);
     }
 };
 
-float body_mass(dBodyID b) {
+float body_mass(dBodyID b)
+{
     dMass m;
     dBodyGetMass(b, &m);
     return (float)m.mass;
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(RiderRecord, BikeNamesFallBackByClass) {
-    struct { const char *asked, *ridden; } cases[] = {
+TEST_F(RiderRecord, BikeNamesFallBackByClass)
+{
+    struct {
+        const char *asked, *ridden;
+    } cases[] = {
         {"crf450(2011)", "crf450(2011)"}, {"rs50yz", "rs50yz"},
         {"CRF450(2011)", "kx250f(2009)"}, {"my125special", "cr125"},
         {"anything", "kx250f(2009)"},     {"", "kx250f(2009)"},
@@ -47,18 +52,23 @@ TEST_F(RiderRecord, BikeNamesFallBackByClass) {
                  "bike info for 'nosuchbike' not found using 'kx250f(2009)' instead");
 }
 
-TEST_F(RiderRecord, SkinVariantsNameTheirOwnModels) {
-    struct { const char *name, *skin, *ext, *want; } cases[] = {
+TEST_F(RiderRecord, SkinVariantsNameTheirOwnModels)
+{
+    struct {
+        const char *name, *skin, *ext, *want;
+    } cases[] = {
         {"@rider_body.rk", "rider_body-aaa-bbb.png", ".rk", "@rider_body-aaa.rk"},
         {"@crf450.png", "skins/crf450-red-1.png", ".foo", "@crf450-red.foo"},
-        {"@rider_body.rk", "rider_body-aaa.png", ".rk", nullptr},   // one hyphen
-        {"@rider_body.rk", "my-skins/plain.png", ".rk", nullptr},   // hyphens in the folder only
-        {"@models/noext", "a-b-c.png", ".rk", nullptr},             // no extension
+        {"@rider_body.rk", "rider_body-aaa.png", ".rk", nullptr}, // one hyphen
+        {"@rider_body.rk", "my-skins/plain.png", ".rk", nullptr}, // hyphens in the folder only
+        {"@models/noext", "a-b-c.png", ".rk", nullptr},           // no extension
     };
     for (auto &c : cases) {
         char *v = rider_model_variant_name(c.name, c.skin, c.ext);
-        if (c.want) EXPECT_STREQ(v, c.want) << c.skin;
-        else EXPECT_EQ(v, nullptr) << c.skin;
+        if (c.want)
+            EXPECT_STREQ(v, c.want) << c.skin;
+        else
+            EXPECT_EQ(v, nullptr) << c.skin;
         free(v);
     }
     // A variant whose models are missing leaves the part empty with a
@@ -74,13 +84,15 @@ TEST_F(RiderRecord, SkinVariantsNameTheirOwnModels) {
     EXPECT_STREQ(util_console.lines[2], "");
 }
 
-TEST_F(RiderRecord, MassesAndDefaults) {
+TEST_F(RiderRecord, MassesAndDefaults)
+{
     for (int i = 0; bike_info_table[i]; i++) {
-        rider *r = rider_create(bike_info_table[i]->name, 0, "123456789", nullptr, nullptr,
-                                nullptr, nullptr);
+        rider *r = rider_create(bike_info_table[i]->name, 0, "123456789", nullptr, nullptr, nullptr,
+                                nullptr);
         const bike_info *b = &r->bike;
         float sum = 0;
-        for (int k = 0; k < RIDER_BODY_COUNT; k++) sum += body_mass(r->rider_bodies[k]);
+        for (int k = 0; k < RIDER_BODY_COUNT; k++)
+            sum += body_mass(r->rider_bodies[k]);
         EXPECT_FLOAT_EQ(r->total_mass, sum);
         EXPECT_FLOAT_EQ(body_mass(r->rider_bodies[RIDER_STEERING]),
                         body_mass(r->rider_bodies[RIDER_FORK_LOWER]));
@@ -96,8 +108,8 @@ TEST_F(RiderRecord, MassesAndDefaults) {
         EXPECT_NEAR(m.I[5], m.I[10], 1e-6);
         EXPECT_STREQ(r->assets.number_text, "1234567");
         EXPECT_FLOAT_EQ(r->final_drive, b->rear_sprocket / b->front_sprocket);
-        EXPECT_EQ(r->rider_options, RIDER_OPT_KEEP_STEERING | RIDER_OPT_STOPPIE_CUT |
-                                        RIDER_OPT_FRONT_ANTILOCK);
+        EXPECT_EQ(r->rider_options,
+                  RIDER_OPT_KEEP_STEERING | RIDER_OPT_STOPPIE_CUT | RIDER_OPT_FRONT_ANTILOCK);
         EXPECT_FLOAT_EQ(r->setup.max_dab_speed, 30);
         EXPECT_FLOAT_EQ(r->suspension.fork_oil_level, b->fork_oil_min);
         EXPECT_EQ(r->pilot_tick_stamp, -999999);
@@ -107,16 +119,18 @@ TEST_F(RiderRecord, MassesAndDefaults) {
 
 // The number plate is the rider's own texture: freeing the rider gives its
 // bytes back, so a season of races does not grow the texture memory.
-TEST_F(RiderRecord, NumberPlateGoesWithTheRider) {
+TEST_F(RiderRecord, NumberPlateGoesWithTheRider)
+{
     long before = tex_memory_total();
     rider *r = rider_create("crf450(2011)", 0, "123456789", nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(r->assets.number_plate_texture, 0u);
-    EXPECT_EQ(tex_memory_total() - before, 87380);  // 128 x 128 RGBA with all its levels
+    EXPECT_EQ(tex_memory_total() - before, 87380); // 128 x 128 RGBA with all its levels
     rider_free(r);
     EXPECT_EQ(tex_memory_total(), before);
 }
 
-TEST_F(RiderRecord, ResetAfterACrashRidesAgain) {
+TEST_F(RiderRecord, ResetAfterACrashRidesAgain)
+{
     rider *r = rider_create("kx125", 0, "5", nullptr, nullptr, nullptr, nullptr);
     rider_crash_start(r);
     EXPECT_EQ(r->crash_timer, RIDER_CRASH_TICKS);
@@ -138,7 +152,8 @@ TEST_F(RiderRecord, ResetAfterACrashRidesAgain) {
     rider_free(r);
 }
 
-TEST_F(RiderRecord, TurnMoveAndDeadReckoning) {
+TEST_F(RiderRecord, TurnMoveAndDeadReckoning)
+{
     rider *r = rider_create("crf450(2011)", 0, "5", nullptr, nullptr, nullptr, nullptr);
     rider_rotate(r, 0, 1, 0, (float)M_PI / 2);
     rider_translate(r, 100, 0, 50);
@@ -154,9 +169,13 @@ TEST_F(RiderRecord, TurnMoveAndDeadReckoning) {
 
     rider_reset_pose(r);
     rider_translate(r, 20, 0, 20);
-    for (int i = 0; i < RIDER_BODY_COUNT; i++) body_pos(r->rider_bodies[i], r->placed_positions[i]);
+    for (int i = 0; i < RIDER_BODY_COUNT; i++)
+        body_pos(r->rider_bodies[i], r->placed_positions[i]);
     dBodySetLinearVel(r->rider_bodies[RIDER_FRAME], 0, -128, -64);
-    struct { int n; float dz; } cases[] = {{0, 0}, {2, -1}, {64, -32}};
+    struct {
+        int n;
+        float dz;
+    } cases[] = {{0, 0}, {2, -1}, {64, -32}};
     for (auto &c : cases) {
         rider_extrapolate(r, c.n);
         float rear[3], dy = 0;
@@ -174,7 +193,8 @@ TEST_F(RiderRecord, TurnMoveAndDeadReckoning) {
     rider_free(r);
 }
 
-TEST_F(RiderRecord, SavedVelocitiesComeBack) {
+TEST_F(RiderRecord, SavedVelocitiesComeBack)
+{
     rider *r = rider_create("rm125", 0, "5", nullptr, nullptr, nullptr, nullptr);
     dBodySetLinearVel(r->rider_bodies[RIDER_SWINGARM], 1, 2, 3);
     dBodySetAngularVel(r->rider_bodies[RIDER_REAR_WHEEL], 4, 5, 6);
@@ -191,11 +211,13 @@ TEST_F(RiderRecord, SavedVelocitiesComeBack) {
     rider_free(r);
 }
 
-TEST_F(RiderRecord, NonFiniteStateIsResetNotStepped) {
+TEST_F(RiderRecord, NonFiniteStateIsResetNotStepped)
+{
     rider *r = rider_create("crf450(2011)", 0, "5", nullptr, nullptr, nullptr, nullptr);
     rider_translate(r, 60, 0, 60);
     rider *list[1] = {r};
-    for (int i = 0; i < 8; i++) sim_tick_riders(list, 1, current_terrain);
+    for (int i = 0; i < 8; i++)
+        sim_tick_riders(list, 1, current_terrain);
     dBodySetLinearVel(r->rider_bodies[RIDER_SWINGARM], NAN, 0, 0);
     EXPECT_EQ(rider_state_finite(r), 0);
     rider_step(r, 1);
@@ -208,21 +230,25 @@ TEST_F(RiderRecord, NonFiniteStateIsResetNotStepped) {
     int dropped = sim_dropped_values;
     r->controls.throttle = NAN;
     r->controls.steer = NAN;
-    for (int i = 0; i < 8; i++) sim_tick_riders(list, 1, current_terrain);
+    for (int i = 0; i < 8; i++)
+        sim_tick_riders(list, 1, current_terrain);
     EXPECT_EQ(rider_state_finite(r), 1);
     EXPECT_GT(sim_dropped_values, dropped);
     EXPECT_TRUE(isfinite(r->engine_speed));
     rider_free(r);
 }
 
-TEST_F(RiderRecord, RollOfAVerticalBikeIsZero) {
+TEST_F(RiderRecord, RollOfAVerticalBikeIsZero)
+{
     dBodyID b = dBodyCreate(sim_state.world);
-    struct { float ax, ay, az, angle, roll; } cases[] = {
+    struct {
+        float ax, ay, az, angle, roll;
+    } cases[] = {
         {0, 0, 1, 0, 0},
-        {0, 0, 1, 0.3f, 0.3f},               // up axis toward -x: positive
+        {0, 0, 1, 0.3f, 0.3f}, // up axis toward -x: positive
         {0, 0, 1, -0.3f, -0.3f},
-        {1, 0, 0, (float)M_PI / 2, 0},      // nose straight up: no forward heading
-        {0, 1, 0, 1.0f, 0},                 // yaw alone never rolls
+        {1, 0, 0, (float)M_PI / 2, 0}, // nose straight up: no forward heading
+        {0, 1, 0, 1.0f, 0},            // yaw alone never rolls
     };
     for (auto &c : cases) {
         dMatrix3 R;

@@ -17,11 +17,11 @@
 #include <string>
 
 #include "base/fs.h"
+#include "base/model.h"
 #include "base/util_string.h"
 #include "game/rules/cfg.h"
 #include "game/rules/race.h"
 #include "game/shell/shell_run.h"
-#include "base/model.h"
 #include "sim/rider.h"
 #include "sim/roost.h"
 #include "sim/sim.h"
@@ -88,8 +88,8 @@ inline void robot_race_extra(int slot)
 {
     const race_roster_row *row = &race_hook.roster[race.lineup[slot % race_hook.roster_count]];
     const char *bike = str_intern(cfg_current_bike_name(row->bike ? row->bike : ""));
-    rider *r = rider_create(bike, slot, row->number, row->body, row->head, row->bike_gfx,
-                            row->wheels);
+    rider *r =
+        rider_create(bike, slot, row->number, row->body, row->head, row->bike_gfx, row->wheels);
     if (!r)
         return;
     world_state.slot_riders[slot] = r;

@@ -10,23 +10,28 @@
 namespace {
 
 // The largest height change of any sample since before.
-float largest_change(const terrain *t, const std::vector<float> &before) {
+float largest_change(const terrain *t, const std::vector<float> &before)
+{
     float most = 0;
-    for (int i = 0; i < t->side * t->side; i++) most = fmaxf(most, fabsf(t->heights[i] - before[i]));
+    for (int i = 0; i < t->side * t->side; i++)
+        most = fmaxf(most, fabsf(t->heights[i] - before[i]));
     return most;
 }
 
-double height_sum(const terrain *t) {
+double height_sum(const terrain *t)
+{
     double s = 0;
-    for (int i = 0; i < t->side * t->side; i++) s += t->heights[i];
+    for (int i = 0; i < t->side * t->side; i++)
+        s += t->heights[i];
     return s;
 }
 
-}  // namespace
+} // namespace
 
 class Roost : public World {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         World::SetUp();
         roost_type *k = &current_terrain->roost[0][0];
         *k = roost_type{};
@@ -47,10 +52,12 @@ protected:
         current_track.loaded = 1;
         roost_reset();
         r = add(0, WORLD_KIND_ROBOT, 500, 500);
-        for (int i = 0; i < 256; i++) world_tick();  // settle on the ground
+        for (int i = 0; i < 256; i++)
+            world_tick(); // settle on the ground
         roost_reset();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         current_track.loaded = 0;
         World::TearDown();
     }
@@ -58,17 +65,18 @@ protected:
     rider *r;
 };
 
-TEST_F(Roost, EmissionCountFollowsThePercentage) {
-    kind()->kind = 2;  // splash: every draw emits at rest
+TEST_F(Roost, EmissionCountFollowsThePercentage)
+{
+    kind()->kind = 2; // splash: every draw emits at rest
     kind()->count = 10;
     roost_config.percentage = 150;
     int seen[3] = {0, 0, 0};
     for (int i = 0; i < 400; i++) {
         roost_reset();
-        roost_emit_wheel(&r->rear_contact, 0, 0, 0);  // n = 0 emits nothing
+        roost_emit_wheel(&r->rear_contact, 0, 0, 0); // n = 0 emits nothing
         ASSERT_EQ(roost_active_count(), 0);
         roost_emit_rider(r, 0);
-        int n = roost_active_count() / 2;  // both wheels
+        int n = roost_active_count() / 2; // both wheels
         ASSERT_GE(n, 1);
         ASSERT_LE(n, 2);
         seen[n]++;
@@ -80,7 +88,8 @@ TEST_F(Roost, EmissionCountFollowsThePercentage) {
     }
 }
 
-TEST_F(Roost, DirtComesOnlyFromASlippingTyre) {
+TEST_F(Roost, DirtComesOnlyFromASlippingTyre)
+{
     roost_config.percentage = 1000;
     roost_emit_rider(r, 0);
     EXPECT_EQ(roost_active_count(), 0) << "rolling without slip";
@@ -94,7 +103,8 @@ TEST_F(Roost, DirtComesOnlyFromASlippingTyre) {
     EXPECT_EQ(b->texture, 5u);
 }
 
-TEST_F(Roost, WheelspinInTheWorldTickThrowsDirt) {
+TEST_F(Roost, WheelspinInTheWorldTickThrowsDirt)
+{
     roost_config.percentage = 1000;
     r->controls.throttle = 1;
     int most = 0;
@@ -105,8 +115,12 @@ TEST_F(Roost, WheelspinInTheWorldTickThrowsDirt) {
     EXPECT_GT(most, 0);
 }
 
-TEST_F(Roost, ParticlesFlyUntilTheyFallBelowTheGroundAndDigOnlyWithErosion) {
-    struct { float erosion; int locked; } cases[] = {{0, 0}, {1, 0}, {1, 1}};
+TEST_F(Roost, ParticlesFlyUntilTheyFallBelowTheGroundAndDigOnlyWithErosion)
+{
+    struct {
+        float erosion;
+        int locked;
+    } cases[] = {{0, 0}, {1, 0}, {1, 1}};
     for (auto &c : cases) {
         SCOPED_TRACE(c.erosion + c.locked * 10);
         roost_reset();
@@ -114,7 +128,8 @@ TEST_F(Roost, ParticlesFlyUntilTheyFallBelowTheGroundAndDigOnlyWithErosion) {
         current_terrain->deformation_locked = c.locked;
         double before = height_sum(current_terrain);
         std::vector<float> heights(current_terrain->heights,
-                                   current_terrain->heights + current_terrain->side * current_terrain->side);
+                                   current_terrain->heights +
+                                       current_terrain->side * current_terrain->side);
         const float below[3] = {500, -1, 500}, up[3] = {4, 20, 0};
         ASSERT_EQ(roost_spawn(below, up, 0.1f, kind()), 1);
         EXPECT_EQ(roost_active_head()->amount, 102);
@@ -138,17 +153,20 @@ TEST_F(Roost, ParticlesFlyUntilTheyFallBelowTheGroundAndDigOnlyWithErosion) {
     current_terrain->deformation_locked = 0;
 }
 
-TEST_F(Roost, AlphaFadesToZeroAndThePoolIsFixed) {
+TEST_F(Roost, AlphaFadesToZeroAndThePoolIsFixed)
+{
     const float at[3] = {500, 1000, 500}, still[3] = {0, 0, 0};
     ASSERT_EQ(roost_spawn(at, still, 0.05f, kind()), 1);
-    billboard *b = (billboard *)util_array_at(&current_track.billboards,
-                                              roost_active_head()->billboard);
-    for (int i = 0; i < 100; i++) roost_update();
+    billboard *b =
+        (billboard *)util_array_at(&current_track.billboards, roost_active_head()->billboard);
+    for (int i = 0; i < 100; i++)
+        roost_update();
     EXPECT_EQ(b->a, 0);
     roost_update();
     EXPECT_EQ(b->a, 0) << "stays at 0";
     EXPECT_FLOAT_EQ(b->size, 0.5f + 101.0f / 128);
-    for (int i = 1; i < ROOST_PARTICLES; i++) ASSERT_EQ(roost_spawn(at, still, 0, kind()), 1);
+    for (int i = 1; i < ROOST_PARTICLES; i++)
+        ASSERT_EQ(roost_spawn(at, still, 0, kind()), 1);
     EXPECT_EQ(roost_spawn(at, still, 0, kind()), 0);
     const float bad[3] = {NAN, 0, 0};
     roost_reset();

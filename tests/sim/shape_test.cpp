@@ -11,7 +11,8 @@ namespace {
 
 std::string temp_dir() { return ts_temp_dir("shape"); }
 
-std::string write(const std::string &dir, const char *name, const char *text) {
+std::string write(const std::string &dir, const char *name, const char *text)
+{
     std::string path = dir + "/" + name;
     FILE *f = fopen(path.c_str(), "wb");
     fputs(text, f);
@@ -19,11 +20,16 @@ std::string write(const std::string &dir, const char *name, const char *text) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
-TEST(Shape, ParsesCountsAndBoundRadius) {
+TEST(Shape, ParsesCountsAndBoundRadius)
+{
     std::string dir = temp_dir();
-    struct { const char *file, *text; int count; float bound; } cases[] = {
+    struct {
+        const char *file, *text;
+        int count;
+        float bound;
+    } cases[] = {
         {"empty.shp", "0\n", 0, 0},
         {"origin.shp", "1\n0 0 0\n0.5 1 2500 250\n", 1, 0.5f},
         {"offset.shp", "1  3\n4 0   1 0.8 100 10", 1, 6},
@@ -40,10 +46,11 @@ TEST(Shape, ParsesCountsAndBoundRadius) {
     }
 }
 
-TEST(Shape, MalformedFilesAreRefusedAndNotCached) {
+TEST(Shape, MalformedFilesAreRefusedAndNotCached)
+{
     std::string dir = temp_dir();
     const char *bad[] = {
-        "3\n0 0 0 1 1 1 1\n0 0 0 1 1 1 1\n0 0",  // ends inside the third sphere
+        "3\n0 0 0 1 1 1 1\n0 0 0 1 1 1 1\n0 0", // ends inside the third sphere
         "-1\n",                                 // negative count
         "99999999\n0 0 0 1 1 1 1\n",            // absurd count
         "x\n",                                  // no count at all
@@ -62,11 +69,12 @@ TEST(Shape, MalformedFilesAreRefusedAndNotCached) {
     shape_free(s);
 }
 
-TEST(Shape, InstancesShareTheCachedFileButNotTheirSpheres) {
+TEST(Shape, InstancesShareTheCachedFileButNotTheirSpheres)
+{
     std::string dir = temp_dir();
     std::string path = write(dir, "cached.shp", "1\n1 2 3 0.5 0.7 2500 250\n");
     shape *a = shape_instance(path.c_str());
-    write(dir, "cached.shp", "2\n0 0 0 1 1 1 1\n0 0 0 1 1 1 1\n");  // not read again
+    write(dir, "cached.shp", "2\n0 0 0 1 1 1 1\n0 0 0 1 1 1 1\n"); // not read again
     shape *b = shape_instance(path.c_str());
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);

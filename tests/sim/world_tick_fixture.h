@@ -23,10 +23,12 @@
 #include "tests/support/ts_temp.h"
 
 // A one-sphere shape file of that radius at the body's origin.
-inline std::string world_sphere_file(const std::string &dir, const char *name, float radius) {
+inline std::string world_sphere_file(const std::string &dir, const char *name, float radius)
+{
     std::string path = dir + "/" + name;
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return path;
+    if (!f)
+        return path;
     fprintf(f, "1\n0 0 0 %g 1 2500 250\n", radius);
     fclose(f);
     return path;
@@ -34,7 +36,8 @@ inline std::string world_sphere_file(const std::string &dir, const char *name, f
 
 class World : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_EQ(sim_open(), 1);
         ASSERT_EQ(terrain_init_flat(current_terrain, 7, 4.0f, 0.0f), 1);
         sim_state.tick = 0;
@@ -56,9 +59,11 @@ protected:
         torso_file = world_sphere_file(dir, "torso.shp", 1.0f);
         frame_file = world_sphere_file(dir, "frame.shp", 1.0f);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (int i = 0; i < TRACK_SLOTS; i++)
-            if (world_state.slot_riders[i]) rider_free(world_state.slot_riders[i]);
+            if (world_state.slot_riders[i])
+                rider_free(world_state.slot_riders[i]);
         memset(&world_state, 0, sizeof world_state);
         for (int i = 0; i < current_track.statues.count; i++)
             shape_free(((statue *)util_array_at(&current_track.statues, i))->shp);
@@ -70,10 +75,13 @@ protected:
     }
     // A rider standing at (x, z) in slot with the given kind; torso and frame
     // collide as spheres.
-    rider *add(int slot, int kind, float x, float z, const char *bike = "crf450(2011)") {
+    rider *add(int slot, int kind, float x, float z, const char *bike = "crf450(2011)")
+    {
         rider *r = rider_create(bike, slot, "1", nullptr, nullptr, nullptr, nullptr);
-        if (!r->assets.rider_shape) r->assets.rider_shape = shape_instance(torso_file.c_str());
-        if (!r->assets.frame_shape) r->assets.frame_shape = shape_instance(frame_file.c_str());
+        if (!r->assets.rider_shape)
+            r->assets.rider_shape = shape_instance(torso_file.c_str());
+        if (!r->assets.frame_shape)
+            r->assets.frame_shape = shape_instance(frame_file.c_str());
         rider_translate(r, x, 0, z);
         r->controls.clutch = 1;
         world_state.slot_riders[slot] = r;
@@ -81,7 +89,8 @@ protected:
         return r;
     }
     // A statue with a sphere shape of that radius standing at (x, y, z).
-    int add_statue(float x, float y, float z, float radius) {
+    int add_statue(float x, float y, float z, float radius)
+    {
         statue s;
         memset(&s, 0, sizeof s);
         char name[32];
@@ -94,14 +103,18 @@ protected:
         statue_grid_rebuild();
         return current_track.statues.count - 1;
     }
-    void ticks(int n) {
-        for (int i = 0; i < n; i++) world_tick();
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; i++)
+            world_tick();
     }
-    static void set_velocity(rider *r, float vx, float vy, float vz) {
+    static void set_velocity(rider *r, float vx, float vy, float vz)
+    {
         for (int i = 0; i < RIDER_BODY_COUNT; i++)
             dBodySetLinearVel(r->rider_bodies[i], vx, vy, vz);
     }
-    static int mounted(const rider *r) {
+    static int mounted(const rider *r)
+    {
         return dJointGetBody(r->rider_joints[RIDER_MOUNT], 0) != nullptr;
     }
     std::string dir, torso_file, frame_file;

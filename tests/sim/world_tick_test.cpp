@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "sim/bikestate.h"
 #include "base/util_console.h"
 #include "base/util_sort.h"
+#include "sim/bikestate.h"
 #include "sim/rider_controls.h"
 #include "world_tick_fixture.h"
 
@@ -14,36 +14,44 @@ namespace {
 
 // Riders joined through contact joints to other riders' bodies, as islands:
 // the largest number of riders in one.
-int largest_rider_island(rider *const *riders, int n) {
+int largest_rider_island(rider *const *riders, int n)
+{
     std::vector<int> parent(n);
-    for (int i = 0; i < n; i++) parent[i] = i;
+    for (int i = 0; i < n; i++)
+        parent[i] = i;
     auto find = [&](int i) {
-        while (parent[i] != i) i = parent[i];
+        while (parent[i] != i)
+            i = parent[i];
         return i;
     };
     auto owner = [&](dBodyID b) {
         for (int i = 0; i < n; i++)
             for (dBodyID own : riders[i]->rider_bodies)
-                if (own == b) return i;
+                if (own == b)
+                    return i;
         return -1;
     };
     for (int i = 0; i < n; i++)
         for (dBodyID b : riders[i]->rider_bodies)
             for (int k = 0; k < dBodyGetNumJoints(b); k++) {
                 dJointID j = dBodyGetJoint(b, k);
-                if (dJointGetType(j) != dJointTypeContact) continue;
+                if (dJointGetType(j) != dJointTypeContact)
+                    continue;
                 int a = owner(dJointGetBody(j, 0)), c = owner(dJointGetBody(j, 1));
-                if (a >= 0 && c >= 0) parent[find(a)] = find(c);
+                if (a >= 0 && c >= 0)
+                    parent[find(a)] = find(c);
             }
     std::vector<int> size(n, 0);
     int best = 0;
-    for (int i = 0; i < n; i++) best = std::max(best, ++size[find(i)]);
+    for (int i = 0; i < n; i++)
+        best = std::max(best, ++size[find(i)]);
     return best;
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(World, UpsideDownDropCrashesAndRecovers) {
+TEST_F(World, UpsideDownDropCrashesAndRecovers)
+{
     rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
     // Turned over about the bike's long axis and lifted so the torso lands first.
     rider_reset_pose(r);
@@ -52,7 +60,8 @@ TEST_F(World, UpsideDownDropCrashesAndRecovers) {
     int crashed_at = -1;
     for (int i = 0; i < 3 * 128 && crashed_at < 0; i++) {
         world_tick();
-        if (r->crash_timer > 0) crashed_at = i;
+        if (r->crash_timer > 0)
+            crashed_at = i;
     }
     ASSERT_GE(crashed_at, 0) << "no crash";
     EXPECT_FALSE(mounted(r));
@@ -85,7 +94,8 @@ struct statue_ride {
 
 class WorldStatue : public World, public ::testing::WithParamInterface<statue_ride> {};
 
-TEST_P(WorldStatue, CrashesFastRidersOnly) {
+TEST_P(WorldStatue, CrashesFastRidersOnly)
+{
     const statue_ride &c = GetParam();
     rider *r = add(0, WORLD_KIND_ROBOT, 500, 500);
     float t[3];
@@ -104,9 +114,12 @@ TEST_P(WorldStatue, CrashesFastRidersOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, WorldStatue,
                          ::testing::Values(statue_ride{"Fast", 40, 1}, statue_ride{"Slow", 3, 0}),
-                         [](const ::testing::TestParamInfo<statue_ride> &p) { return p.param.name; });
+                         [](const ::testing::TestParamInfo<statue_ride> &p) {
+                             return p.param.name;
+                         });
 
-TEST_F(World, ReplayedRidersGetNoContacts) {
+TEST_F(World, ReplayedRidersGetNoContacts)
+{
     rider *a = add(0, WORLD_KIND_REPLAY, 500, 500);
     rider *b = add(1, WORLD_KIND_REPLAY, 500, 500);
     ticks(2);
@@ -115,7 +128,8 @@ TEST_F(World, ReplayedRidersGetNoContacts) {
     EXPECT_LE(a->front_contact.depth, 0);
 }
 
-TEST_F(World, ThreeRidersInContactNeverShareAnIsland) {
+TEST_F(World, ThreeRidersInContactNeverShareAnIsland)
+{
     rider *r[3] = {add(0, WORLD_KIND_ROBOT, 500, 500), add(1, WORLD_KIND_ROBOT, 501.2f, 500),
                    add(2, WORLD_KIND_ROBOT, 502.4f, 500)};
     for (int i = 0; i < 3; i++) {
@@ -129,14 +143,17 @@ TEST_F(World, ThreeRidersInContactNeverShareAnIsland) {
     EXPECT_EQ(list[2], r[0]);
     int touched = 0;
     for (int i = 0; i < 3; i++)
-        for (int j = i + 1; j < 3; j++) touched += rider_collide_rider(list[i], list[j], 0) != 0;
+        for (int j = i + 1; j < 3; j++)
+            touched += rider_collide_rider(list[i], list[j], 0) != 0;
     EXPECT_GE(touched, 2);
     EXPECT_LE(largest_rider_island(r, 3), 2);
-    for (rider *x : r) EXPECT_EQ(x->last_rider_hit_tick, sim_state.tick);
+    for (rider *x : r)
+        EXPECT_EQ(x->last_rider_hit_tick, sim_state.tick);
     dJointGroupEmpty(sim_state.contact_group);
 }
 
-TEST_F(World, FalseStartHoldsTheRiderUntilFifteenSecondsAfterTheDrop) {
+TEST_F(World, FalseStartHoldsTheRiderUntilFifteenSecondsAfterTheDrop)
+{
     world_state.online = 1;
     world_state.own_slot = 0;
     world_state.own_start_gate = 0;
@@ -160,7 +177,8 @@ TEST_F(World, FalseStartHoldsTheRiderUntilFifteenSecondsAfterTheDrop) {
     EXPECT_EQ(util_console.lines[1][0], 0) << "printed once";
 }
 
-TEST_F(World, GateBarsFallAfterTheDropUnlessLeanedOn) {
+TEST_F(World, GateBarsFallAfterTheDropUnlessLeanedOn)
+{
     int s = add_statue(500, 0, 400, 1);
     current_track.start_gate_count = 1;
     current_track.start_gates[0].statue = s;
@@ -170,7 +188,7 @@ TEST_F(World, GateBarsFallAfterTheDropUnlessLeanedOn) {
     ticks(5);
     EXPECT_EQ(world_state.bar_state[0], 1.0f) << "up until the drop";
     statue *st = (statue *)util_array_at(&current_track.statues, s);
-    st->contact_tick = sim_state.tick;  // leaned on in the coming tick
+    st->contact_tick = sim_state.tick; // leaned on in the coming tick
     world_tick();
     EXPECT_EQ(world_state.bar_state[0], 1.0f);
     ticks(16);
@@ -185,7 +203,8 @@ class WorldScript : public World {
 protected:
     // A local rider and a robot under scripted controls with roost on: both
     // riders' packed states after every tick.
-    std::vector<uint8_t> run_script() {
+    std::vector<uint8_t> run_script()
+    {
         std::vector<uint8_t> run;
         roost_config.percentage = 1000;
         rider *a = add(0, WORLD_KIND_LOCAL, 500, 500);
@@ -206,7 +225,8 @@ protected:
     }
 };
 
-TEST_F(WorldScript, SameScriptTwiceGivesTheSamePackedStates) {
+TEST_F(WorldScript, SameScriptTwiceGivesTheSamePackedStates)
+{
     std::vector<uint8_t> first = run_script();
     TearDown();
     SetUp();
@@ -215,7 +235,8 @@ TEST_F(WorldScript, SameScriptTwiceGivesTheSamePackedStates) {
     EXPECT_TRUE(first == second);
 }
 
-TEST_F(World, DemoFramesRecordAndPlayBack) {
+TEST_F(World, DemoFramesRecordAndPlayBack)
+{
     std::string path = dir + "/demo.bin";
     rider *robot = add(0, WORLD_KIND_ROBOT, 500, 500);
     rider_set_throttle(robot, 1);
@@ -243,13 +264,15 @@ TEST_F(World, DemoFramesRecordAndPlayBack) {
     for (int i = 0; i < 64; i++) {
         world_tick();
         uint8_t s[BIKESTATE_SIZE];
-        bikestate_pack(robot, s);  // slot 0 is served first
+        bikestate_pack(robot, s); // slot 0 is served first
         played.insert(played.end(), s, s + BIKESTATE_SIZE);
     }
     ASSERT_EQ(played.size(), recorded.size());
     // Replaying re-encodes the decoded pose: each field within one step.
-    static const struct { int at, bytes; } fields[] = {
-        {0, 3}, {3, 3}, {6, 3}, {9, 2}, {11, 2}, {13, 2}, {15, 2}, {17, 1}, {18, 1}, {19, 1},
+    static const struct {
+        int at, bytes;
+    } fields[] = {
+        {0, 3},  {3, 3},  {6, 3},  {9, 2},  {11, 2}, {13, 2}, {15, 2}, {17, 1}, {18, 1}, {19, 1},
         {20, 2}, {22, 2}, {24, 2}, {26, 2}, {28, 2}, {30, 2}, {32, 2}, {34, 1}, {35, 1}, {37, 2},
     };
     for (size_t base = 0; base < played.size(); base += BIKESTATE_SIZE) {
@@ -265,7 +288,7 @@ TEST_F(World, DemoFramesRecordAndPlayBack) {
     }
     (void)ghost;
     world_state.demo_riders = 1 << 30;
-    world_tick();  // at the end of the file: returns at once
+    world_tick(); // at the end of the file: returns at once
     fs_close(world_state.demo_play);
     world_state.demo_play = nullptr;
 }

@@ -17,10 +17,11 @@ struct timing {
 };
 std::map<const rider *, timing> timings;
 int closes, reopens;
-rider *lapping;  // completes a lap inside the next tick
+rider *lapping; // completes a lap inside the next tick
 
 // Runs for robots inside the tick, after the laps were noted.
-void lap_during_tick(rider *r) {
+void lap_during_tick(rider *r)
+{
     if (r == lapping) {
         timings[r].laps++;
         lapping = nullptr;
@@ -29,33 +30,38 @@ void lap_during_tick(rider *r) {
 
 int laps(const rider *r) { return timings[r].laps; }
 int gates(const rider *r) { return timings[r].gates; }
-int gate_tick(const rider *r, int g) {
+int gate_tick(const rider *r, int g)
+{
     auto &t = timings[r].ticks;
     return t.count(g) ? t[g] : -1;
 }
 void trial_close(void) { closes++; }
 void trial_reopen(void) { reopens++; }
 
-std::string slurp(const std::string &path) {
+std::string slurp(const std::string &path)
+{
     FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return "<none>";
+    if (!f)
+        return "<none>";
     char b[64] = {0};
     size_t n = fread(b, 1, sizeof b - 1, f);
     fclose(f);
     return std::string(b, n);
 }
 
-void put(const std::string &path, const char *text) {
+void put(const std::string &path, const char *text)
+{
     FILE *f = fopen(path.c_str(), "wb");
     fputs(text, f);
     fclose(f);
 }
 
-}  // namespace
+} // namespace
 
 class TimeTrial : public World {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         World::SetUp();
         const char *old = getenv("XDG_DATA_HOME");
         saved_xdg = old ? old : "";
@@ -85,27 +91,33 @@ protected:
         lapping = nullptr;
         put(track + "/lastlap.qzdemo", "NEW");
     }
-    void TearDown() override {
-        if (saved_xdg.empty()) unsetenv("XDG_DATA_HOME");
-        else setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+    void TearDown() override
+    {
+        if (saved_xdg.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
         fs_shutdown();
         World::TearDown();
     }
     // The player completes a lap in the next tick with gate ticks 1..4 at
     // the given spacing (gate 3 missing when spacing is 0).
-    void lap_in_next_tick(int gates_passed, int spacing) {
+    void lap_in_next_tick(int gates_passed, int spacing)
+    {
         timing &t = timings[player];
         t.gates = gates_passed;
         t.ticks.clear();
         for (int g = 1; g <= 4; g++)
-            if (spacing || g != 3) t.ticks[g] = 100 + g * spacing;
+            if (spacing || g != 3)
+                t.ticks[g] = 100 + g * spacing;
         lapping = player;
     }
     std::string track, saved_xdg;
     rider *player, *ghost;
 };
 
-TEST_F(TimeTrial, FirstLapBecomesTheGhost) {
+TEST_F(TimeTrial, FirstLapBecomesTheGhost)
+{
     lap_in_next_tick(5, 50);
     world_tick();
     EXPECT_EQ(world_state.trial_last_lap, 150);
@@ -117,11 +129,16 @@ TEST_F(TimeTrial, FirstLapBecomesTheGhost) {
     EXPECT_EQ(closes, 1) << "no lap, nothing happens";
 }
 
-TEST_F(TimeTrial, GhostIsReplacedOnlyWhenBeatenToTheLine) {
-    struct { int player_gates, ghost_gates, spacing; const char *fast; int last; } cases[] = {
-        {5, 5, 40, "OLD", 120},  // the ghost got there first (not behind)
-        {6, 5, 40, "NEW", 120},  // the player is ahead
-        {6, 5, 0, "OLD", 0},     // a missing gate tick: no lap time
+TEST_F(TimeTrial, GhostIsReplacedOnlyWhenBeatenToTheLine)
+{
+    struct {
+        int player_gates, ghost_gates, spacing;
+        const char *fast;
+        int last;
+    } cases[] = {
+        {5, 5, 40, "OLD", 120}, // the ghost got there first (not behind)
+        {6, 5, 40, "NEW", 120}, // the player is ahead
+        {6, 5, 0, "OLD", 0},    // a missing gate tick: no lap time
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.player_gates * 100 + c.spacing);
@@ -135,17 +152,20 @@ TEST_F(TimeTrial, GhostIsReplacedOnlyWhenBeatenToTheLine) {
     }
 }
 
-TEST_F(TimeTrial, GhostLapSetsTheBestTime) {
+TEST_F(TimeTrial, GhostLapSetsTheBestTime)
+{
     world_state.trial_best_lap = 500;
     timing &t = timings[ghost];
-    for (int g = 1; g <= 4; g++) t.ticks[g] = 1000 + 100 * g;
+    for (int g = 1; g <= 4; g++)
+        t.ticks[g] = 1000 + 100 * g;
     lapping = ghost;
     world_tick();
     EXPECT_EQ(world_state.trial_best_lap, 300);
     EXPECT_EQ(closes, 0) << "only the player's lap rebuilds the ghosts";
 }
 
-TEST_F(TimeTrial, CopyFailuresLeaveTheOldFileWhole) {
+TEST_F(TimeTrial, CopyFailuresLeaveTheOldFileWhole)
+{
     put(track + "/fastlap.qzdemo", "OLD");
     EXPECT_EQ(fs_copy_file("@trk/missing.qzdemo", "@trk/fastlap.qzdemo"), 0);
     EXPECT_EQ(slurp(track + "/fastlap.qzdemo"), "OLD");

@@ -11,9 +11,9 @@
 #include <string>
 
 struct ts_folders {
-    std::string home;  // $XDG_DATA_HOME: a fresh temporary folder
-    std::string user;  // home + "/Trelvane": the per-user folder (not made)
-    std::string data;  // $QZ_HOME: the given folder, or home + "/data"
+    std::string home; // $XDG_DATA_HOME: a fresh temporary folder
+    std::string user; // home + "/Trelvane": the per-user folder (not made)
+    std::string data; // $QZ_HOME: the given folder, or home + "/data"
 };
 
 // The built game data folder (the build's "data", else the source tree's

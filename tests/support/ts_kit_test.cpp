@@ -19,27 +19,31 @@
 
 namespace {
 
-bool exists(const std::string &path) {
+bool exists(const std::string &path)
+{
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
 
 void put(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
 
-void note(const char *what, const std::string &path) {
+void note(const char *what, const std::string &path)
+{
     std::ofstream(getenv("TS_KIT_CHILD_LIST"), std::ios::app) << what << " " << path << "\n";
 }
 
 // The "what path" lines the child run noted.
-std::vector<std::pair<std::string, std::string>> notes(const std::string &list) {
+std::vector<std::pair<std::string, std::string>> notes(const std::string &list)
+{
     std::vector<std::pair<std::string, std::string>> out;
     std::ifstream in(list);
     std::string what, path;
-    while (in >> what >> path) out.push_back({what, path});
+    while (in >> what >> path)
+        out.push_back({what, path});
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // The child run of FoldersGoWhenTheirScopeEnds: a suite whose set-up makes a
 // folder, a test that makes folders and fails, and a test that looks at what
@@ -51,7 +55,8 @@ protected:
 
 TEST_F(DISABLED_TsKitChildSuite, Runs) {}
 
-TEST(DISABLED_TsKitChild, MakesFoldersThenFails) {
+TEST(DISABLED_TsKitChild, MakesFoldersThenFails)
+{
     std::string dir = ts_temp_dir("kit");
     mkdir((dir + "/closed").c_str(), 0755);
     put(dir + "/closed/file", "x");
@@ -61,7 +66,8 @@ TEST(DISABLED_TsKitChild, MakesFoldersThenFails) {
     ADD_FAILURE() << "failing on purpose: its folders must go all the same";
 }
 
-TEST(DISABLED_TsKitChild, FindsTheEarlierFoldersGone) {
+TEST(DISABLED_TsKitChild, FindsTheEarlierFoldersGone)
+{
     for (auto &n : notes(getenv("TS_KIT_CHILD_LIST")))
         if (n.first == "test" || n.first == "suite")
             note(exists(n.second) ? "left" : "gone", n.second);
@@ -69,7 +75,8 @@ TEST(DISABLED_TsKitChild, FindsTheEarlierFoldersGone) {
             note(exists(n.second) ? "alive" : "lost", n.second);
 }
 
-TEST(TsKit, FoldersGoWhenTheirScopeEnds) {
+TEST(TsKit, FoldersGoWhenTheirScopeEnds)
+{
     std::string dir = ts_temp_dir("kit");
     std::string list = dir + "/notes";
     char self[PATH_MAX];
@@ -77,8 +84,8 @@ TEST(TsKit, FoldersGoWhenTheirScopeEnds) {
     ASSERT_GT(n, 0);
     self[n] = 0;
     std::string cmd = "TS_KIT_CHILD_LIST='" + list + "' '" + self +
-                      "' --gtest_also_run_disabled_tests --gtest_filter='DISABLED_TsKitChild*' >'" + dir +
-                      "/log' 2>&1";
+                      "' --gtest_also_run_disabled_tests --gtest_filter='DISABLED_TsKitChild*' >'" +
+                      dir + "/log' 2>&1";
     EXPECT_NE(system(cmd.c_str()), 0) << "the child run has a failing test";
     int gone = 0, alive = 0;
     for (auto &m : notes(list)) {
@@ -95,17 +102,20 @@ TEST(TsKit, FoldersGoWhenTheirScopeEnds) {
     EXPECT_EQ(alive, 1);
 }
 
-TEST(TsKit, AForkedChildsExitLeavesTheParentsFolders) {
+TEST(TsKit, AForkedChildsExitLeavesTheParentsFolders)
+{
     std::string dir = ts_temp_dir("kit");
     fflush(nullptr);
     pid_t pid = fork();
-    if (pid == 0) exit(0);  // runs the exit handlers, the kit's among them
+    if (pid == 0)
+        exit(0); // runs the exit handlers, the kit's among them
     ASSERT_GT(pid, 0);
     waitpid(pid, nullptr, 0);
     EXPECT_TRUE(exists(dir));
 }
 
-TEST(TsKit, RemovingNeverFollowsALink) {
+TEST(TsKit, RemovingNeverFollowsALink)
+{
     std::string outside = ts_temp_dir("kit"), dir = ts_temp_dir("kit");
     put(outside + "/keep", "x");
     ASSERT_EQ(symlink(outside.c_str(), (dir + "/link").c_str()), 0);
@@ -115,7 +125,8 @@ TEST(TsKit, RemovingNeverFollowsALink) {
     EXPECT_EQ(ts_remove_tree((dir + "/none").c_str()), 1) << "nothing there is nothing left";
 }
 
-TEST(TsKit, FoldersLieUnderTmpdirWhenItIsAbsolute) {
+TEST(TsKit, FoldersLieUnderTmpdirWhenItIsAbsolute)
+{
     std::string root = ts_temp_dir("kit");
     const char *old = getenv("TMPDIR");
     std::string saved = old ? old : "";
@@ -123,13 +134,16 @@ TEST(TsKit, FoldersLieUnderTmpdirWhenItIsAbsolute) {
     std::string inside = ts_temp_dir("kit");
     setenv("TMPDIR", "relative", 1);
     std::string fallback = ts_temp_dir("kit");
-    if (old) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     EXPECT_EQ(inside.rfind(root + "/trelvane_kit_", 0), 0u) << inside;
     EXPECT_EQ(fallback.rfind("/tmp/trelvane_kit_", 0), 0u) << fallback;
 }
 
-TEST(TsKit, FoldersOpenPointsTheFileLayerAtFreshFolders) {
+TEST(TsKit, FoldersOpenPointsTheFileLayerAtFreshFolders)
+{
     ts_folders f;
     ASSERT_EQ(ts_folders_open(&f, "kit", nullptr), 1);
     EXPECT_EQ(std::string(getenv("XDG_DATA_HOME")), f.home);
@@ -144,9 +158,11 @@ TEST(TsKit, FoldersOpenPointsTheFileLayerAtFreshFolders) {
     EXPECT_NE(g.home, f.home);
 }
 
-TEST(TsKit, GameDataIsTheBuildersOutput) {
+TEST(TsKit, GameDataIsTheBuildersOutput)
+{
     std::string data = ts_game_data();
-    if (data.empty()) GTEST_SKIP() << "game data not built";
+    if (data.empty())
+        GTEST_SKIP() << "game data not built";
     EXPECT_TRUE(exists(data + "/zzzz.vok"));
     ts_folders f;
     ASSERT_EQ(ts_folders_open_game(&f, "kit"), 1);

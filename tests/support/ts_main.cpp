@@ -6,9 +6,11 @@
 
 namespace {
 
-int scope_level(void) {
+int scope_level(void)
+{
     const testing::UnitTest *u = testing::UnitTest::GetInstance();
-    if (u->current_test_info()) return 2;
+    if (u->current_test_info())
+        return 2;
     return u->current_test_suite() ? 1 : 0;
 }
 
@@ -19,9 +21,10 @@ struct temp_cleanup : testing::EmptyTestEventListener {
     void OnTestSuiteEnd(const testing::TestSuite &) override { ts_temp_end_scope(1); }
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     testing::InitGoogleTest(&argc, argv);
     ts_temp_scope_level = scope_level;
     testing::UnitTest::GetInstance()->listeners().Append(new temp_cleanup);

@@ -51,7 +51,10 @@ TEST_F(GroundComposeGl, EveryModeComposesTheTileColour)
 {
     static uint8_t tile[16 * 16 * 4 * 2];
     for (int i = 0; i < 16 * 16; i++) {
-        tile[i * 4] = 200; tile[i * 4 + 1] = 100; tile[i * 4 + 2] = 50; tile[i * 4 + 3] = 255;
+        tile[i * 4] = 200;
+        tile[i * 4 + 1] = 100;
+        tile[i * 4 + 2] = 50;
+        tile[i * 4 + 3] = 255;
     }
     img_mip_build_rgba(tile, 16, 16);
     terrain_first_ring_level = 6;

@@ -133,19 +133,26 @@ TEST(GroundCompose, SimdAndPortableSpansGiveSameBytes)
     ASSERT_TRUE(decal_grid_init(t));
     for (int i = 0; i < 32 * 32; i++) {
         uint8_t *p = decal_image + i * 4;
-        p[0] = (uint8_t)(i * 5); p[1] = 30; p[2] = (uint8_t)(255 - i % 256);
+        p[0] = (uint8_t)(i * 5);
+        p[1] = 30;
+        p[2] = (uint8_t)(255 - i % 256);
         p[3] = (uint8_t)(i % 3 == 0 ? 255 : i % 3 == 1 ? 0 : 100 + i % 100);
     }
     img_mip_build_rgba(decal_image, 32, 32);
-    const float decals[][4] = {{20, 20, 6, 0.4f},   // magnified: bilinear
-                               {40, 30, 30, 1.1f},  // about one texel a pixel
+    const float decals[][4] = {{20, 20, 6, 0.4f},  // magnified: bilinear
+                               {40, 30, 30, 1.1f}, // about one texel a pixel
                                {12, 44, 3, -0.3f}};
     for (const auto &d : decals) {
         decal row = {};
         row.pixels = decal_image;
         row.width = row.height = 32;
-        row.x = d[0]; row.z = d[1]; row.size = d[2]; row.aspect = 1.5f; row.angle = d[3];
-        row.sin = sinf(d[3]); row.cos = cosf(d[3]);
+        row.x = d[0];
+        row.z = d[1];
+        row.size = d[2];
+        row.aspect = 1.5f;
+        row.angle = d[3];
+        row.sin = sinf(d[3]);
+        row.cos = cosf(d[3]);
         util_array_append(&t->decals, &row);
     }
     decal_grid_rebuild(t);
@@ -175,13 +182,21 @@ TEST(GroundCompose, OpaqueDecalReplacesTheGround)
     ASSERT_TRUE(decal_grid_init(t));
     static uint8_t red[8 * 8 * 4 * 2];
     for (int i = 0; i < 64; i++) {
-        red[i * 4] = 250; red[i * 4 + 1] = 10; red[i * 4 + 2] = 20; red[i * 4 + 3] = 255;
+        red[i * 4] = 250;
+        red[i * 4 + 1] = 10;
+        red[i * 4 + 2] = 20;
+        red[i * 4 + 3] = 255;
     }
     img_mip_build_rgba(red, 8, 8);
     decal d = {};
-    d.pixels = red; d.width = d.height = 8;
-    d.x = 16; d.z = 16; d.size = 8; d.aspect = 2; // 16 x 8 feet, tile cells 4 feet
-    d.sin = 0; d.cos = 1;
+    d.pixels = red;
+    d.width = d.height = 8;
+    d.x = 16;
+    d.z = 16;
+    d.size = 8;
+    d.aspect = 2; // 16 x 8 feet, tile cells 4 feet
+    d.sin = 0;
+    d.cos = 1;
     util_array_append(&t->decals, &d);
     decal_grid_rebuild(t);
     uint8_t out[64 * 64 * 3], bare[64 * 64 * 3];

@@ -13,14 +13,15 @@
 
 namespace {
 
-int fake_shape;  // statues only need a non-null shape here
+int fake_shape; // statues only need a non-null shape here
 float fixed_radius(const shape *) { return 1.0f; }
 
-}  // namespace
+} // namespace
 
 class StatueGrid : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // World size 1024: buckets are 96 ft wide from 128 to 896.
         ASSERT_EQ(terrain_init_flat(current_terrain, 7, 4.0f, 0.0f), 1);
         util_array_init(&current_track.statues, sizeof(statue));
@@ -29,42 +30,52 @@ protected:
         h.shape_radius = fixed_radius;
         track_set_hooks(&h);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         statue_grid_free();
         util_array_free(&current_track.statues);
         terrain_free(current_terrain);
         track_set_hooks(nullptr);
     }
-    void add(float x, float z, int with_shape) {
+    void add(float x, float z, int with_shape)
+    {
         statue s;
         memset(&s, 0, sizeof s);
         s.x = x, s.z = z;
         s.shp = with_shape ? (shape *)&fake_shape : nullptr;
         util_array_append(&current_track.statues, &s);
     }
-    std::set<int> buckets_of(int i) {
+    std::set<int> buckets_of(int i)
+    {
         std::set<int> out;
         for (int b = 0; b < STATUE_GRID_BUCKETS; b++) {
             const growable_array *a = statue_grid_bucket(b);
             for (int k = 0; k < a->count; k++)
-                if (((int *)a->items)[k] == i) out.insert(b);
+                if (((int *)a->items)[k] == i)
+                    out.insert(b);
         }
         return out;
     }
 };
 
-TEST_F(StatueGrid, CoordinatesCoverTheMiddleThreeQuarters) {
-    struct { float v; int c; } cases[] = {
-        {-50, 0}, {127, 0}, {128, 0}, {223.9f, 0}, {224.1f, 1}, {895, 7}, {5000, 7},
-        {NAN, 0}, {INFINITY, 7}, {-INFINITY, 0},
+TEST_F(StatueGrid, CoordinatesCoverTheMiddleThreeQuarters)
+{
+    struct {
+        float v;
+        int c;
+    } cases[] = {
+        {-50, 0}, {127, 0},  {128, 0}, {223.9f, 0},   {224.1f, 1},
+        {895, 7}, {5000, 7}, {NAN, 0}, {INFINITY, 7}, {-INFINITY, 0},
     };
-    for (auto &c : cases) EXPECT_EQ(statue_grid_coord(c.v), c.c) << c.v;
+    for (auto &c : cases)
+        EXPECT_EQ(statue_grid_coord(c.v), c.c) << c.v;
 }
 
-TEST_F(StatueGrid, StatuesEnterEveryBucketTheyTouchAndOnlyWithAShape) {
-    add(224, 500, 1);   // on the boundary of columns 0 and 1
-    add(500, 500, 0);   // no shape
-    add(-40, 2000, 1);  // outside: the corner bucket
+TEST_F(StatueGrid, StatuesEnterEveryBucketTheyTouchAndOnlyWithAShape)
+{
+    add(224, 500, 1);  // on the boundary of columns 0 and 1
+    add(500, 500, 0);  // no shape
+    add(-40, 2000, 1); // outside: the corner bucket
     statue_grid_rebuild();
     EXPECT_EQ(buckets_of(0), (std::set<int>{3 * 8 + 0, 3 * 8 + 1}));
     EXPECT_TRUE(buckets_of(1).empty());
@@ -74,17 +85,21 @@ TEST_F(StatueGrid, StatuesEnterEveryBucketTheyTouchAndOnlyWithAShape) {
     EXPECT_EQ(statue_grid_bucket(64), nullptr);
 }
 
-TEST_F(StatueGrid, QueriesMergeBucketsAscendingWithoutDuplicates) {
+TEST_F(StatueGrid, QueriesMergeBucketsAscendingWithoutDuplicates)
+{
     add(224, 500, 1);
     add(210, 500, 1);
     add(300, 510, 1);
     add(800, 800, 1);
     statue_grid_rebuild();
-    struct { float x, z; std::vector<int> want; } cases[] = {
-        {224, 500, {0, 1, 2}},  // two buckets: statue 0 listed once
-        {180, 500, {0, 1}},     // one bucket, its list as it is
-        {-500, -500, {}},       // outside: the corner bucket, empty
-        {NAN, NAN, {}},         // a blown-up body: bucket 0
+    struct {
+        float x, z;
+        std::vector<int> want;
+    } cases[] = {
+        {224, 500, {0, 1, 2}}, // two buckets: statue 0 listed once
+        {180, 500, {0, 1}},    // one bucket, its list as it is
+        {-500, -500, {}},      // outside: the corner bucket, empty
+        {NAN, NAN, {}},        // a blown-up body: bucket 0
         {805, 805, {3}},
     };
     for (auto &c : cases) {

@@ -156,7 +156,9 @@ TEST(TerrainDeform, PaintAmountOneRestoresLightPlusTarget)
     for (const auto &target : targets) {
         terrain *t = rolling(6, 1);
         uint8_t *s = t->shading + ((size_t)20 * t->side + 30) * 3;
-        s[0] = 7; s[1] = 250; s[2] = 100; // some earlier paint
+        s[0] = 7;
+        s[1] = 250;
+        s[2] = 100; // some earlier paint
         terrain_shade_paint(t, 30, 20, 1.0f, target);
         uint8_t lit[3];
         terrain_shade_vertex(t, 30, 20, lit);
@@ -172,8 +174,8 @@ TEST(TerrainDeform, DirtyRectFlagsBlocksAndRingStamps)
     terrain_first_ring_level = 0;
     const struct {
         int x0, z0, x1, z1;
-        int blocks;       // bit mask of the 2 x 2 block textures
-        int ring0[4][4];  // expected stamps of level 0 (window at 18, 18)
+        int blocks;      // bit mask of the 2 x 2 block textures
+        int ring0[4][4]; // expected stamps of level 0 (window at 18, 18)
     } cases[] = {
         {41, 41, 41, 41, 1, {{0}, {0}, {0, 0, 7, 0}, {0}}},
         {40, 41, 40, 41, 1, {{0}, {0}, {0, 7, 7, 0}, {0}}},

@@ -82,15 +82,15 @@ TEST_F(TerrainFiles, FullIntensityShadingIsHalvedAndShadowsInverted)
 TEST_F(TerrainFiles, BadHeadersAreRefused)
 {
     const char *headers[] = {
-        "",                   // nothing
-        "4 1 0",              // too few items
-        "0 1 0 1 :",          // level count below range
-        "12 1 0 1 :",         // above range
-        "2 0 0 1 :",          // zero cell size
-        "2 -2 0 1 :",         // negative cell size
-        "2 1e39 0 1 :",       // cell size overflows to infinity
-        "2 1 5 1 :",          // min above max
-        "2 1 -1e39 1 :",      // non-finite min
+        "",              // nothing
+        "4 1 0",         // too few items
+        "0 1 0 1 :",     // level count below range
+        "12 1 0 1 :",    // above range
+        "2 0 0 1 :",     // zero cell size
+        "2 -2 0 1 :",    // negative cell size
+        "2 1e39 0 1 :",  // cell size overflows to infinity
+        "2 1 5 1 :",     // min above max
+        "2 1 -1e39 1 :", // non-finite min
     };
     for (const char *h : headers) {
         dirs.write("t1", "terrain.hf", h);
@@ -107,11 +107,10 @@ TEST_F(TerrainFiles, ShortOrMissingDataFailsTheLoad)
         const char *file;
         std::string bytes;
     } cases[] = {
-        {"terrain.hf", hf.substr(0, hf.size() - 1)},          // one byte short
-        {"tilemap", map.substr(0, map.size() - 1)},
-        {"texturelist", "\n  \n"},                             // no tile types
-        {"shadingx2.ppm", ppm(SIDE - 1, SIDE, shade)},         // wrong size
-        {"shadingx2.ppm", "P7\n9 9\n255\n"},                   // unreadable
+        {"terrain.hf", hf.substr(0, hf.size() - 1)},                              // one byte short
+        {"tilemap", map.substr(0, map.size() - 1)},    {"texturelist", "\n  \n"}, // no tile types
+        {"shadingx2.ppm", ppm(SIDE - 1, SIDE, shade)},                            // wrong size
+        {"shadingx2.ppm", "P7\n9 9\n255\n"},                                      // unreadable
     };
     for (const auto &c : cases) {
         SetUp();
@@ -202,8 +201,9 @@ TEST_F(TerrainFiles, FailedSaveLeavesOldFilesWhole)
 
 TEST(TileCodes, FromNames)
 {
-    const char *names[] = {"dirt.png", "grass.png", "dirt-grass-0110.png", "dirt-alt2.png",
-                           "dirt-mud-1000.png", "grass-dirt-1x01.png", "rock.png", "rock-grass-1111.png"};
+    const char *names[] = {"dirt.png",      "grass.png",          "dirt-grass-0110.png",
+                           "dirt-alt2.png", "dirt-mud-1000.png",  "grass-dirt-1x01.png",
+                           "rock.png",      "rock-grass-1111.png"};
     const struct {
         const char *s;
         int64_t code;
@@ -211,10 +211,10 @@ TEST(TileCodes, FromNames)
         {"dirt.png", -1},
         {"dirt-grass-0110.png", (0 << 16) | (1 << 8) | 6},
         {"dirt-alt2.png", (0 << 16) | (0 << 8)},
-        {"dirt-mud-1000.png", 0xFFFFFF00 | 8},           // no tile "mud"
-        {"grass-dirt-1x01.png", (1 << 16) | (0 << 8)},   // bad mask: none
+        {"dirt-mud-1000.png", 0xFFFFFF00 | 8},         // no tile "mud"
+        {"grass-dirt-1x01.png", (1 << 16) | (0 << 8)}, // bad mask: none
         {"rock-grass-1111.png", (6 << 16) | (1 << 8) | 15},
-        {"sand-grass-0001.png", -1},                     // no tile "sand"
+        {"sand-grass-0001.png", -1}, // no tile "sand"
     };
     for (const auto &c : cases)
         EXPECT_EQ(terrain_tile_name_parse(c.s, names, 8), c.code) << c.s;
@@ -254,7 +254,7 @@ TEST_F(TerrainFiles, TileinfoDefinitions)
     EXPECT_EQ(r.r, 300 & 0xff);
     EXPECT_EQ(r.fade_a, -2);
     EXPECT_EQ(t->roost[0][1].kind, 1);
-    EXPECT_FLOAT_EQ(t->roost[0][1].dig, 1.0f);   // "dig=x" kept the default
+    EXPECT_FLOAT_EQ(t->roost[0][1].dig, 1.0f); // "dig=x" kept the default
     EXPECT_EQ(t->roost[1][0].kind, 0);
     EXPECT_FLOAT_EQ(t->friction_key[1][0], 1.0f); // defaults
     EXPECT_EQ(t->tile_codes[0], 0x000000u);

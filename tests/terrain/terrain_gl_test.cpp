@@ -31,7 +31,7 @@ struct TerrainGl : ::testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_load_extensions();  // as start-up probes the context
+        glx_load_extensions(); // as start-up probes the context
         tex_set_gl_available(1);
         dirs.create();
         dirs.write("g", "terrain.hf", inline_hf(6, "1 0 1 ", zero));

@@ -25,7 +25,7 @@ terrain *make_terrain(int n, float c, int bumpy)
         for (int z = 0; z < t->side; z++)
             for (int x = 0; x < t->side; x++)
                 h[(size_t)z * t->side + x] = 20.0f * sinf(x * 0.07f) * cosf(z * 0.05f) +
-                                              3.0f * (float)((x * 7 + z * 13) % 5);
+                                             3.0f * (float)((x * 7 + z * 13) % 5);
         terrain_set_heights(t, h.data());
     }
     return t;
@@ -46,7 +46,7 @@ TEST(TerrainLod, BudgetedPassMatchesOneUnboundedPass)
     int calls = 0;
     while (!terrain_lod_precompute(parts, TERRAIN_LOD_BUDGET))
         calls++;
-    EXPECT_GT(calls, 10);  // the pass really was split
+    EXPECT_GT(calls, 10); // the pass really was split
     int nodes = terrain_node_count(whole);
     for (int i = 0; i < nodes; i++)
         ASSERT_EQ(whole->node_thresholds[i], parts->node_thresholds[i]) << "node " << i;
@@ -62,10 +62,10 @@ TEST(TerrainLod, EditStartsNewPassAndOldThresholdsStayInUse)
     ASSERT_EQ(terrain_lod_precompute(t, 0x7fffffff), 1);
     int last = level_base(6);
     float flat = t->node_thresholds[last];
-    t->heights[5 * t->side + 5] += 50.0f;  // inside level-6 node (2, 2)
+    t->heights[5 * t->side + 5] += 50.0f; // inside level-6 node (2, 2)
     t->heights_generation++;
     EXPECT_EQ(terrain_lod_precompute(t, 100), 0);
-    EXPECT_EQ(t->node_thresholds[last + 2 * 64 + 2], flat);  // still the old array
+    EXPECT_EQ(t->node_thresholds[last + 2 * 64 + 2], flat); // still the old array
     while (!terrain_lod_precompute(t, TERRAIN_LOD_BUDGET)) {
     }
     EXPECT_GT(t->node_thresholds[last + 2 * 64 + 2], flat);
@@ -166,14 +166,24 @@ const float DOWN[3] = {0, -1, 0};
 
 TEST(TerrainLod, MeshIsClosedAlongCameraPath)
 {
-    terrain *t = make_terrain(7, 2.0f, 1);  // 512 ft square
+    terrain *t = make_terrain(7, 2.0f, 1); // 512 ft square
     struct {
         float x, y, z;
     } path[] = {
-        {256, 40, 256}, {3, 15, 5}, {509, 15, 2}, {130, 30, 400}, {255.9f, 12, 128.1f},
-        {64, 100, 448}, {0, 20, 0}, {512, 20, 512},
+        {256, 40, 256},
+        {3, 15, 5},
+        {509, 15, 2},
+        {130, 30, 400},
+        {255.9f, 12, 128.1f},
+        {64, 100, 448},
+        {0, 20, 0},
+        {512, 20, 512},
         // outside the terrain, near and far
-        {-40, 20, 256}, {600, 20, -90}, {256, 20, 5000}, {-1e6f, 50, 1e6f}, {1e12f, 5, -1e12f},
+        {-40, 20, 256},
+        {600, 20, -90},
+        {256, 20, 5000},
+        {-1e6f, 50, 1e6f},
+        {1e12f, 5, -1e12f},
     };
     for (const auto &p : path) {
         SCOPED_TRACE(testing::Message() << "camera " << p.x << ", " << p.z);
@@ -195,7 +205,7 @@ TEST(TerrainLod, DetailFollowsCamera)
         if (f.level == 7 && f.samples[0][0] > 200 && f.samples[0][1] > 200)
             far_fine++;
     }
-    EXPECT_EQ(near_fine, 64);  // every tile cell near the camera at full detail
+    EXPECT_EQ(near_fine, 64); // every tile cell near the camera at full detail
     EXPECT_EQ(far_fine, 0);
     drop_terrain(t);
 }
@@ -222,13 +232,13 @@ TEST(TerrainLod, NodeTouchingCameraPlaneIsDrawn)
 {
     terrain *t = make_terrain(7, 2.0f, 1);
     const float west[3] = {-1, 0, 0};
-    capture cap = draw_from(t, 0, 30, 256, west);  // on the west border, looking out
+    capture cap = draw_from(t, 0, 30, 256, west); // on the west border, looking out
     ASSERT_FALSE(cap.fans.empty());
     for (const terrain_fan &f : cap.fans) {
         int touches = 0;
         for (int i = 0; i < f.count; i++)
             touches |= f.samples[i][0] == 0;
-        ASSERT_TRUE(touches);  // only the nodes along the border remain
+        ASSERT_TRUE(touches); // only the nodes along the border remain
     }
     drop_terrain(t);
 }
@@ -251,7 +261,7 @@ TEST(TerrainLod, WindowsClipToTheirLevel)
         {1, 100, 100, {0, 0, 2, 2}},
         {2, 0, 0, {0, 0, 4, 4}},
         {7, 128, 128, {62, 62, 66, 66}},
-        {7, -5000, 9000, {0, 124, 4, 128}},  // outside: nearest border nodes
+        {7, -5000, 9000, {0, 124, 4, 128}}, // outside: nearest border nodes
         {5, 255, 0, {28, 0, 32, 4}},
     };
     for (const auto &c : cases) {

@@ -27,15 +27,23 @@ void reference_triangle(int ix, int iz, double lx, double lz, corner out[3])
 {
     if (((ix + iz) & 1) == 0) {
         if (lz <= lx) {
-            out[0] = {ix, iz}; out[1] = {ix + 1, iz}; out[2] = {ix + 1, iz + 1};
+            out[0] = {ix, iz};
+            out[1] = {ix + 1, iz};
+            out[2] = {ix + 1, iz + 1};
         } else {
-            out[0] = {ix, iz}; out[1] = {ix + 1, iz + 1}; out[2] = {ix, iz + 1};
+            out[0] = {ix, iz};
+            out[1] = {ix + 1, iz + 1};
+            out[2] = {ix, iz + 1};
         }
     } else {
         if (lx + lz <= 1.0) {
-            out[0] = {ix, iz}; out[1] = {ix + 1, iz}; out[2] = {ix, iz + 1};
+            out[0] = {ix, iz};
+            out[1] = {ix + 1, iz};
+            out[2] = {ix, iz + 1};
         } else {
-            out[0] = {ix + 1, iz}; out[1] = {ix + 1, iz + 1}; out[2] = {ix, iz + 1};
+            out[0] = {ix + 1, iz};
+            out[1] = {ix + 1, iz + 1};
+            out[2] = {ix, iz + 1};
         }
     }
 }
@@ -86,13 +94,12 @@ TEST_F(HillyTerrain, HeightAndNormalMatchPlanes)
         float x, z;
         bool on_edge;
     } points[] = {
-        {0.3f * c, 0.6f * c, false}, {0.7f * c, 0.2f * c, false},  // even cell
-        {1.3f * c, 0.6f * c, false}, {1.8f * c, 0.9f * c, false},  // odd cell
-        {2.25f * c, 3.5f * c, false}, {5.9f * c, 6.1f * c, false},
-        {3.0f * c, 2.4f * c, true}, {4.6f * c, 5.0f * c, true},
-        {7.99f * c, 7.99f * c, false}, {8.0f * c, 8.0f * c, true},
-        {-1000.0f, 3.3f * c, false}, {3.3f * c, -1000.0f, false},  // far outside
-        {1000.0f, 2.7f * c, false}, {5.2f * c, 1000.0f, false}, {-500.0f, 900.0f, false},
+        {0.3f * c, 0.6f * c, false},  {0.7f * c, 0.2f * c, false}, // even cell
+        {1.3f * c, 0.6f * c, false},  {1.8f * c, 0.9f * c, false}, // odd cell
+        {2.25f * c, 3.5f * c, false}, {5.9f * c, 6.1f * c, false},   {3.0f * c, 2.4f * c, true},
+        {4.6f * c, 5.0f * c, true},   {7.99f * c, 7.99f * c, false}, {8.0f * c, 8.0f * c, true},
+        {-1000.0f, 3.3f * c, false},  {3.3f * c, -1000.0f, false}, // far outside
+        {1000.0f, 2.7f * c, false},   {5.2f * c, 1000.0f, false},    {-500.0f, 900.0f, false},
     };
     for (const auto &pt : points) {
         const float p[2] = {pt.x, pt.z};

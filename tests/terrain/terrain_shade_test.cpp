@@ -14,15 +14,15 @@ TEST(TerrainShade, SunAmbientAndShadow)
     const float r = sqrtf(0.5f);
     const struct {
         const char *what;
-        bool slope;       // heights rise one cell size per cell in x
+        bool slope; // heights rise one cell size per cell in x
         float sun[3];
         uint8_t shadow;
-        int expected;     // every channel, half intensity
+        int expected; // every channel, half intensity
     } cases[] = {
-        {"sun overhead", false, {0, 1, 0}, 0, 153},          // (1 + 0.2) / 2 * 255
-        {"sun below", false, {0, -1, 0}, 0, 26},             // ambient only
+        {"sun overhead", false, {0, 1, 0}, 0, 153}, // (1 + 0.2) / 2 * 255
+        {"sun below", false, {0, -1, 0}, 0, 26},    // ambient only
         {"full shadow", false, {0, 1, 0}, 255, 26},
-        {"half shadow", false, {0, 1, 0}, 51, 128},          // (0.8 + 0.2) / 2 * 255
+        {"half shadow", false, {0, 1, 0}, 51, 128}, // (0.8 + 0.2) / 2 * 255
         {"low sun", false, {0.5f, 0.8660254f, 0}, 0, 136},
         {"slope facing sun", true, {-r, r, 0}, 0, 153},
         {"slope away", true, {r, r, 0}, 0, 26},

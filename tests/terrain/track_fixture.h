@@ -17,7 +17,7 @@
 #include "tests/support/ts_data.h"
 
 struct temp_folders {
-    std::string data, user;  // user: $XDG_DATA_HOME
+    std::string data, user; // user: $XDG_DATA_HOME
 
     void create()
     {

@@ -17,43 +17,38 @@ namespace {
 
 unsigned char grey(size_t) { return 100; }
 
-const char *GATES =
-    "startinggate:\n"
-    "[ 5 0 5 ] 4.0\n"
-    "[ 6 0.5 5 ] 0.5\n"
-    "checkpoints:\n"
-    "3 [ 10 0 10 ] [ 1 0 0 ]\n"
-    "4 [ 12 0 12 ] [ 0 0 1 ]\n"
-    "firstlap:\n"
-    "0 100003 1\n"
-    "normallap:\n"
-    "1 0 -5\n";
+const char *GATES = "startinggate:\n"
+                    "[ 5 0 5 ] 4.0\n"
+                    "[ 6 0.5 5 ] 0.5\n"
+                    "checkpoints:\n"
+                    "3 [ 10 0 10 ] [ 1 0 0 ]\n"
+                    "4 [ 12 0 12 ] [ 0 0 1 ]\n"
+                    "firstlap:\n"
+                    "0 100003 1\n"
+                    "normallap:\n"
+                    "1 0 -5\n";
 
-const char *STATUES =
-    "[ 3 1 4 ] 0.5 @tree.rk @tree.png @tree.shp\n"
-    "[ 7 0 8 ] 3.5 null null null\n"
-    "[ 9 0 2 ] -7 @bale.rk @bale.png @tree.shp\n";
+const char *STATUES = "[ 3 1 4 ] 0.5 @tree.rk @tree.png @tree.shp\n"
+                      "[ 7 0 8 ] 3.5 null null null\n"
+                      "[ 9 0 2 ] -7 @bale.rk @bale.png @tree.shp\n";
 
-const char *BILLBOARDS =
-    "[ 1 2 3 ] 4 0.5 #ff8000#flag.png\n"
-    "[ 2 0 2 ] 1 1 #ff80zz#flag.png\n"
-    "[ 3 0 3 ] 1 1 plain.png\n";
+const char *BILLBOARDS = "[ 1 2 3 ] 4 0.5 #ff8000#flag.png\n"
+                         "[ 2 0 2 ] 1 1 #ff80zz#flag.png\n"
+                         "[ 3 0 3 ] 1 1 plain.png\n";
 
-const char *FLAGGERS =
-    "[ 1 0 1 ] [ 2 0 2 ] 3 0.5 1.5 sf0.png sf1.png sf2.png sf3.png sf4.png\n"
-    "[ 4 0 4 ] 2 0.5 ff0.png ff1.png ff2.png ff3.png\n"
-    "[ 5 0 5 ] 2 0.5 -3 0 1 9 cf.png cfw.png\n";
+const char *FLAGGERS = "[ 1 0 1 ] [ 2 0 2 ] 3 0.5 1.5 sf0.png sf1.png sf2.png sf3.png sf4.png\n"
+                       "[ 4 0 4 ] 2 0.5 ff0.png ff1.png ff2.png ff3.png\n"
+                       "[ 5 0 5 ] 2 0.5 -3 0 1 9 cf.png cfw.png\n";
 
 int library_segments = -1;
 
 // The smallest model: one lit mesh of one triangle.
-const char *TRIANGLE =
-    "RK1\n"
-    "0 1 1 1 1 3 1\n"
-    "0 0 0 0 1 0 0 0\n"
-    "1 0 0 0 1 0 1 0\n"
-    "0 0 1 0 1 0 0 1\n"
-    "0 1 2\n";
+const char *TRIANGLE = "RK1\n"
+                       "0 1 1 1 1 3 1\n"
+                       "0 0 0 0 1 0 0 0\n"
+                       "1 0 0 0 1 0 1 0\n"
+                       "0 0 1 0 1 0 0 1\n"
+                       "0 1 2\n";
 
 struct Track : ::testing::Test {
     temp_folders dirs;
@@ -294,9 +289,11 @@ TEST(TrackNames, OnlyDataNamesInsideTheFolders)
         const char *name;
         int ok;
     } cases[] = {
-        {"@tree.png", 1}, {"!@tree.png", 1}, {"@sub/dir/tree.png", 1}, {"@a..b.png", 1},
-        {"tree.png", 0}, {"/etc/passwd", 0}, {"@../secret", 0}, {"@a/../../b", 0},
-        {"@a//b", 0}, {"@", 0}, {"@a\\b", 0}, {"!tree.png", 0}, {"", 0},
+        {"@tree.png", 1},  {"!@tree.png", 1}, {"@sub/dir/tree.png", 1},
+        {"@a..b.png", 1},  {"tree.png", 0},   {"/etc/passwd", 0},
+        {"@../secret", 0}, {"@a/../../b", 0}, {"@a//b", 0},
+        {"@", 0},          {"@a\\b", 0},      {"!tree.png", 0},
+        {"", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(terrain_name_ok(c.name), c.ok) << c.name;

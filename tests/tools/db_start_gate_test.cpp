@@ -29,64 +29,75 @@ const char *const kTracks[] = {"rabbithill", "tinytrack"};
 const int kPoses = 64;
 
 struct StartGate : ::testing::Test {
-  std::string home;
-  void SetUp() override {
-    ts_folders folders;
-    ASSERT_TRUE(ts_folders_open(&folders, "gate", TRELVANE_BINARY_DIR "/data"));
-    home = folders.home;
-    setenv("WENK_LOGFILE", (home + "/log.txt").c_str(), 1);
-    fs_shutdown();
-    ASSERT_EQ(sim_open(), 1);
-    shell_install_hooks();
-    demo_choose(nullptr);
-    sim_state.tick = 0;
-  }
-  void TearDown() override {
-    race_free_riders();
-    if (race.loaded) race_track_free();
-    sim_close();
-    shell_install_hooks();
-    cfg_configured_track_name = "rabbithill";
-    fs_shutdown();
-  }
-  // A race on track with the given gate kind on every start gate.
-  void race_on(const char *track, int (*kind)(int gate)) {
-    cfg_configured_track_name = track;
-    static int kinds[TRACK_SLOTS];
-    for (int g = 0; g < TRACK_SLOTS; g++) kinds[g] = 0;
-    // The gate count is known once the track is loaded: a first reset
-    // loads it.
-    if (!race.loaded || strcmp(race.track_dir, track) != 0) race_reset(kinds, 0, 0, 0, 1, 0);
-    ASSERT_TRUE(race.loaded) << track;
-    for (int g = 0; g < current_track.start_gate_count; g++) kinds[g] = kind(g);
-    race_reset(kinds, 0, 0, 0, 1, 0);
-  }
-  static statue *gate_statue(int g) {
-    return (statue *)util_array_at(&current_track.statues, current_track.start_gates[g].statue);
-  }
-  // Hit bits of r's parts against every gate with its bars at bar.
-  static int touches_a_gate(rider *r, float bar) {
-    int bits = 0;
-    for (int g = 0; g < current_track.start_gate_count; g++) {
-      statue *s = gate_statue(g);
-      float rot[9], at[3] = {s->x, s->y, s->z};
-      world_gate_orientation(s, bar, rot);
-      bits |= rider_parts_vs_shape(r, s->shp, nullptr, at, rot, 0, 0);
+    std::string home;
+    void SetUp() override
+    {
+        ts_folders folders;
+        ASSERT_TRUE(ts_folders_open(&folders, "gate", TRELVANE_BINARY_DIR "/data"));
+        home = folders.home;
+        setenv("WENK_LOGFILE", (home + "/log.txt").c_str(), 1);
+        fs_shutdown();
+        ASSERT_EQ(sim_open(), 1);
+        shell_install_hooks();
+        demo_choose(nullptr);
+        sim_state.tick = 0;
     }
-    dJointGroupEmpty(sim_state.contact_group);
-    return bits;
-  }
-  // The first pose (0 = up .. kPoses = down) in which a rider on the front
-  // row touches a gate, or -1; *slot is his slot.
-  static int first_touch(int *slot) {
-    for (int g = 0; g < current_track.start_gate_count; g++)
-      for (int k = 0; k <= kPoses; k++)
-        if (rider *r = world_state.slot_riders[g]; r && touches_a_gate(r, 1 - (float)k / kPoses)) {
-          *slot = g;
-          return k;
+    void TearDown() override
+    {
+        race_free_riders();
+        if (race.loaded)
+            race_track_free();
+        sim_close();
+        shell_install_hooks();
+        cfg_configured_track_name = "rabbithill";
+        fs_shutdown();
+    }
+    // A race on track with the given gate kind on every start gate.
+    void race_on(const char *track, int (*kind)(int gate))
+    {
+        cfg_configured_track_name = track;
+        static int kinds[TRACK_SLOTS];
+        for (int g = 0; g < TRACK_SLOTS; g++)
+            kinds[g] = 0;
+        // The gate count is known once the track is loaded: a first reset
+        // loads it.
+        if (!race.loaded || strcmp(race.track_dir, track) != 0)
+            race_reset(kinds, 0, 0, 0, 1, 0);
+        ASSERT_TRUE(race.loaded) << track;
+        for (int g = 0; g < current_track.start_gate_count; g++)
+            kinds[g] = kind(g);
+        race_reset(kinds, 0, 0, 0, 1, 0);
+    }
+    static statue *gate_statue(int g)
+    {
+        return (statue *)util_array_at(&current_track.statues, current_track.start_gates[g].statue);
+    }
+    // Hit bits of r's parts against every gate with its bars at bar.
+    static int touches_a_gate(rider *r, float bar)
+    {
+        int bits = 0;
+        for (int g = 0; g < current_track.start_gate_count; g++) {
+            statue *s = gate_statue(g);
+            float rot[9], at[3] = {s->x, s->y, s->z};
+            world_gate_orientation(s, bar, rot);
+            bits |= rider_parts_vs_shape(r, s->shp, nullptr, at, rot, 0, 0);
         }
-    return -1;
-  }
+        dJointGroupEmpty(sim_state.contact_group);
+        return bits;
+    }
+    // The first pose (0 = up .. kPoses = down) in which a rider on the front
+    // row touches a gate, or -1; *slot is his slot.
+    static int first_touch(int *slot)
+    {
+        for (int g = 0; g < current_track.start_gate_count; g++)
+            for (int k = 0; k <= kPoses; k++)
+                if (rider *r = world_state.slot_riders[g];
+                    r && touches_a_gate(r, 1 - (float)k / kPoses)) {
+                    *slot = g;
+                    return k;
+                }
+        return -1;
+    }
 };
 
 // The roster race set-up takes its robots from: every row on one bike.
@@ -96,60 +107,68 @@ char row_numbers[RACE_LINEUP][8];
 int numbered_robot(int gate) { return GATE_ROBOT_NUMBER + 20 + gate; }
 int next_robot(int) { return GATE_ROBOT; }
 
-void use_one_bike_roster(const char *bike) {
-  roster_bike = bike;
-  for (int i = 0; i < RACE_LINEUP; i++) {
-    snprintf(row_numbers[i], sizeof row_numbers[i], "%d", 20 + i);
-    one_bike_rows[i] = {row_numbers[i], "kesh", roster_bike, nullptr, nullptr, nullptr, nullptr};
-  }
-  race_hooks h = race_hook;
-  h.roster = one_bike_rows;
-  h.roster_count = RACE_LINEUP;
-  race_set_hooks(&h);
+void use_one_bike_roster(const char *bike)
+{
+    roster_bike = bike;
+    for (int i = 0; i < RACE_LINEUP; i++) {
+        snprintf(row_numbers[i], sizeof row_numbers[i], "%d", 20 + i);
+        one_bike_rows[i] = {row_numbers[i], "kesh",  roster_bike, nullptr,
+                            nullptr,        nullptr, nullptr};
+    }
+    race_hooks h = race_hook;
+    h.roster = one_bike_rows;
+    h.roster_count = RACE_LINEUP;
+    race_set_hooks(&h);
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(StartGate, NoBikeTouchesAGateInAnyPoseOfTheDrop) {
-  for (const char *track : kTracks)
-    for (int b = 0; b < BIKE_INFO_COUNT; b++) {
-      use_one_bike_roster(bike_info_table[b]->name);
-      race_on(track, numbered_robot);
-      ASSERT_GT(current_track.start_gate_count, 0) << track;
-      for (int g = 0; g < current_track.start_gate_count; g++) ASSERT_NE(world_state.slot_riders[g], nullptr);
-      int slot = -1, pose = first_touch(&slot);
-      EXPECT_EQ(pose, -1) << track << ", " << roster_bike << " on gate " << slot << " at bar "
-                          << 1 - (float)pose / kPoses;
-    }
+TEST_F(StartGate, NoBikeTouchesAGateInAnyPoseOfTheDrop)
+{
+    for (const char *track : kTracks)
+        for (int b = 0; b < BIKE_INFO_COUNT; b++) {
+            use_one_bike_roster(bike_info_table[b]->name);
+            race_on(track, numbered_robot);
+            ASSERT_GT(current_track.start_gate_count, 0) << track;
+            for (int g = 0; g < current_track.start_gate_count; g++)
+                ASSERT_NE(world_state.slot_riders[g], nullptr);
+            int slot = -1, pose = first_touch(&slot);
+            EXPECT_EQ(pose, -1) << track << ", " << roster_bike << " on gate " << slot << " at bar "
+                                << 1 - (float)pose / kPoses;
+        }
 }
 
-TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully) {
-  for (const char *track : kTracks) {
-    race_on(track, next_robot);
-    int gates = current_track.start_gate_count, drop = sim_state.gate_drop_tick;
-    ASSERT_GT(gates, 0) << track;
-    // The robots hold on the gate and settle on their springs; neither then
-    // nor while the bars fall does any rider lean on a gate.
-    // (A statue's contact tick is 0 until a rider touches it.)
-    for (int g = 0; g < gates; g++) gate_statue(g)->contact_tick = -1;
-    int leaned = 0;
-    while (sim_state.tick <= drop + 16) {
-      if (sim_state.tick == drop) {
-        int slot = -1, pose = first_touch(&slot);
-        EXPECT_EQ(pose, -1) << track << ": settled rider on gate " << slot << " at bar "
-                            << 1 - (float)pose / kPoses;
-      }
-      int tick = sim_state.tick;
-      world_tick();
-      for (int g = 0; g < gates; g++) leaned += gate_statue(g)->contact_tick == tick;
+TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully)
+{
+    for (const char *track : kTracks) {
+        race_on(track, next_robot);
+        int gates = current_track.start_gate_count, drop = sim_state.gate_drop_tick;
+        ASSERT_GT(gates, 0) << track;
+        // The robots hold on the gate and settle on their springs; neither then
+        // nor while the bars fall does any rider lean on a gate.
+        // (A statue's contact tick is 0 until a rider touches it.)
+        for (int g = 0; g < gates; g++)
+            gate_statue(g)->contact_tick = -1;
+        int leaned = 0;
+        while (sim_state.tick <= drop + 16) {
+            if (sim_state.tick == drop) {
+                int slot = -1, pose = first_touch(&slot);
+                EXPECT_EQ(pose, -1) << track << ": settled rider on gate " << slot << " at bar "
+                                    << 1 - (float)pose / kPoses;
+            }
+            int tick = sim_state.tick;
+            world_tick();
+            for (int g = 0; g < gates; g++)
+                leaned += gate_statue(g)->contact_tick == tick;
+        }
+        EXPECT_EQ(leaned, 0) << track;
+        for (int g = 0; g < gates; g++) {
+            EXPECT_EQ(world_state.bar_state[g], 0.0f) << track << " gate " << g;
+            statue *s = gate_statue(g);
+            float down[9];
+            world_gate_orientation(s, 0, down);
+            for (int k = 0; k < 9; k++)
+                EXPECT_FLOAT_EQ(s->orientation[k], down[k]) << track << " gate " << g;
+        }
     }
-    EXPECT_EQ(leaned, 0) << track;
-    for (int g = 0; g < gates; g++) {
-      EXPECT_EQ(world_state.bar_state[g], 0.0f) << track << " gate " << g;
-      statue *s = gate_statue(g);
-      float down[9];
-      world_gate_orientation(s, 0, down);
-      for (int k = 0; k < 9; k++) EXPECT_FLOAT_EQ(s->orientation[k], down[k]) << track << " gate " << g;
-    }
-  }
 }

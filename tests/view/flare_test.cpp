@@ -31,21 +31,28 @@ float buffer_depth(float linear)
 
 TEST(Flare, SourcesInViewAndTheirScreenPoints)
 {
-    struct { int kind; float pos[3]; int in_view; float sx, sy; } cases[] = {
-        {1, {0, 0, -1}, 1, 0, 0},              // sun straight ahead
+    struct {
+        int kind;
+        float pos[3];
+        int in_view;
+        float sx, sy;
+    } cases[] = {
+        {1, {0, 0, -1}, 1, 0, 0}, // sun straight ahead
         {1, {0.5f, 0.25f, -1}, 1, 0.5f, 0.25f},
-        {1, {0, 0.2f, 1}, 0, 0, 0},            // sun behind the camera
-        {1, {0, 0, 0}, 0, 0, 0},               // at the camera plane
-        {1, {2, 0, -1}, 0, 0, 0},              // beyond the right edge
-        {0, {10, 5, 0}, 1, 0, 0},              // a point 10 ft ahead
+        {1, {0, 0.2f, 1}, 0, 0, 0}, // sun behind the camera
+        {1, {0, 0, 0}, 0, 0, 0},    // at the camera plane
+        {1, {2, 0, -1}, 0, 0, 0},   // beyond the right edge
+        {0, {10, 5, 0}, 1, 0, 0},   // a point 10 ft ahead
         {0, {15, 5, 0}, 1, 0.5f, 0},
-        {0, {10, 5, 20}, 0, 0, 0},             // behind
+        {0, {10, 5, 20}, 0, 0, 0}, // behind
     };
     for (auto &c : cases) {
         flare_source s = source(c.kind, c.pos[0], c.pos[1], c.pos[2]);
         float sx = 9, sy = 9, z = 9;
-        ASSERT_EQ(flare_screen_point(&s, EYE, IDENTITY, 1.0f, 0.75f, &sx, &sy, &z), c.in_view) << c.pos[0];
-        if (!c.in_view) continue;
+        ASSERT_EQ(flare_screen_point(&s, EYE, IDENTITY, 1.0f, 0.75f, &sx, &sy, &z), c.in_view)
+            << c.pos[0];
+        if (!c.in_view)
+            continue;
         EXPECT_NEAR(sx, c.sx, 1e-5f);
         EXPECT_NEAR(sy, c.sy, 1e-5f);
         EXPECT_LT(z, 0);
@@ -58,10 +65,17 @@ TEST(Flare, PixelOcclusionAndEdgeFade)
     ASSERT_EQ(flare_pixel(0, 0, 1, 0.75f, 640, 480, &px, &py), 1);
     EXPECT_EQ(px, 320);
     EXPECT_EQ(py, 240);
-    EXPECT_EQ(flare_pixel(1, 0.75f, 1, 0.75f, 640, 480, &px, &py), 0) << "the far corner is outside";
+    EXPECT_EQ(flare_pixel(1, 0.75f, 1, 0.75f, 640, 480, &px, &py), 0)
+        << "the far corner is outside";
 
     const unsigned char white[3] = {255, 255, 255}, grey[3] = {224, 224, 223};
-    struct { int kind; float z; const unsigned char *rgb; float linear; int shown; } cases[] = {
+    struct {
+        int kind;
+        float z;
+        const unsigned char *rgb;
+        float linear;
+        int shown;
+    } cases[] = {
         {1, -1, white, 0.58f, 1},   // the sky's depth
         {1, -1, white, 0.2f, 0},    // a near hill in front of the sun
         {1, -1, grey, 0.58f, 0},    // not bright
@@ -72,8 +86,12 @@ TEST(Flare, PixelOcclusionAndEdgeFade)
         EXPECT_EQ(flare_unhidden(c.kind, c.z, c.rgb, buffer_depth(c.linear)), c.shown) << c.linear;
 
     float tx = 1, ty = 0.75f, k = ty / 32;
-    struct { float sx, sy, intensity; } edges[] = {
-        {-tx, 0, 0}, {-tx + k, 0, 1}, {-tx + k / 2, 0, 0.5f}, {0, ty, 0}, {0, 0, 1}, {tx - k / 4, 0, 0.25f},
+    struct {
+        float sx, sy, intensity;
+    } edges[] = {
+        {-tx, 0, 0}, {-tx + k, 0, 1}, {-tx + k / 2, 0, 0.5f},
+        {0, ty, 0},  {0, 0, 1},       {tx - k / 4, 0, 0.25f},
     };
-    for (auto &e : edges) EXPECT_NEAR(flare_edge_intensity(e.sx, e.sy, tx, ty), e.intensity, 1e-4f) << e.sx;
+    for (auto &e : edges)
+        EXPECT_NEAR(flare_edge_intensity(e.sx, e.sy, tx, ty), e.intensity, 1e-4f) << e.sx;
 }

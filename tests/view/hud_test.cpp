@@ -28,18 +28,20 @@ protected:
         clear_world();
         memset(&hud_world, 0, sizeof hud_world);
         current_track.checkpoint_count = 4;
-        current_track.first_lap_count = 5;  // lap lines at gates 4, 8, 12, ...
+        current_track.first_lap_count = 5; // lap lines at gates 4, 8, 12, ...
         current_track.normal_lap_count = 4;
         sim_state.gate_drop_tick = 0;
         const char *numbers[3] = {"7", "12", "401"};
         for (int i = 0; i < 3; i++) {
-            riders[i] = rider_create("crf450(2011)", i, numbers[i], nullptr, nullptr, nullptr, nullptr);
+            riders[i] =
+                rider_create("crf450(2011)", i, numbers[i], nullptr, nullptr, nullptr, nullptr);
             world_state.slot_riders[i] = riders[i];
         }
     }
     void TearDown() override
     {
-        for (rider *r : riders) rider_free(r);
+        for (rider *r : riders)
+            rider_free(r);
         clear_world();
         current_track.checkpoint_count = saved_gates[0];
         current_track.first_lap_count = saved_gates[1];
@@ -81,7 +83,7 @@ TEST(HudLayout, ElementsKeepTheirScreenSize)
         hud_layout l;
         hud_place_elements(w, h, &l);
         EXPECT_FLOAT_EQ(l.tach.scale, 0.25f * k);
-        EXPECT_FLOAT_EQ(l.tach.x, w - 0.25f * k);  // the dial's right edge on the window's
+        EXPECT_FLOAT_EQ(l.tach.x, w - 0.25f * k); // the dial's right edge on the window's
         EXPECT_FLOAT_EQ(l.tach.y, -h + 0.25f * k);
         EXPECT_FLOAT_EQ(l.pitboard.x, -w);
         EXPECT_FLOAT_EQ(l.pitboard.y, -h);
@@ -94,16 +96,25 @@ TEST(HudLayout, ElementsKeepTheirScreenSize)
 
 TEST(HudLayout, GearCellNeedleAndLeanArc)
 {
-    struct { int gear, column, row; } gears[] = {{0, 0, 0}, {4, 1, 1}, {5, 2, 1}, {9, 0, 0}};
+    struct {
+        int gear, column, row;
+    } gears[] = {{0, 0, 0}, {4, 1, 1}, {5, 2, 1}, {9, 0, 0}};
     for (auto &g : gears) {
         int c, r;
         hud_gear_cell(g.gear, &c, &r);
         EXPECT_EQ(c, g.column) << g.gear;
         EXPECT_EQ(r, g.row) << g.gear;
     }
-    struct { float rpm, degrees; } needles[] = {{0, -135}, {8000, 0}, {12000, 67.5f}, {16000, 135}};
-    for (auto &n : needles) EXPECT_NEAR(hud_needle_degrees(n.rpm), n.degrees, 1e-3f) << n.rpm;
-    struct { float a; int red; float start, end; } arcs[] = {
+    struct {
+        float rpm, degrees;
+    } needles[] = {{0, -135}, {8000, 0}, {12000, 67.5f}, {16000, 135}};
+    for (auto &n : needles)
+        EXPECT_NEAR(hud_needle_degrees(n.rpm), n.degrees, 1e-3f) << n.rpm;
+    struct {
+        float a;
+        int red;
+        float start, end;
+    } arcs[] = {
         {0.6283f, 0, 0.6283f - 1.5707963f, -1.5707963f},
         {0.63f, 1, 0.63f - 1.5707963f, -1.5707963f},
         {-0.7f, 1, 1.5707963f, 1.5707963f - 0.7f},
@@ -128,7 +139,13 @@ TEST(HudLayout, TimesAndRaceTitle)
     EXPECT_STREQ(t, "1:02.125");
     memset(&hud_world, 0, sizeof hud_world);
     hud_world.title = "Canyon";
-    struct { int ticks, laps; float t; int shown; float alpha; const char *length; } cases[] = {
+    struct {
+        int ticks, laps;
+        float t;
+        int shown;
+        float alpha;
+        const char *length;
+    } cases[] = {
         {0, 3, 1, 1, 1, "3 laps"},
         {15360, 0, 2.5f, 1, 0.5f, "2 minutes"},
         {23040, 2, 2, 1, 1, "3 minutes + 2 laps"},
@@ -138,7 +155,8 @@ TEST(HudLayout, TimesAndRaceTitle)
         hud_world.length_ticks = c.ticks, hud_world.laps = c.laps;
         float alpha = -1;
         ASSERT_EQ(hud_title_texts(c.t, name, length, HUD_TEXT, &alpha), c.shown) << c.t;
-        if (!c.shown) continue;
+        if (!c.shown)
+            continue;
         EXPECT_STREQ(name, "Canyon");
         EXPECT_STREQ(length, c.length);
         EXPECT_FLOAT_EQ(alpha, c.alpha);
@@ -159,7 +177,7 @@ TEST_F(Hud, PitboardLapsPositionGapAndTimes)
     int lap;
     EXPECT_NEAR(hud_best_lap(riders[0], &lap), 900 / 128.0f, 1e-4f);
     EXPECT_EQ(lap, 3);
-    EXPECT_STREQ(p.gap, "+1.0 ");   // gate 4: 1408 against 1280
+    EXPECT_STREQ(p.gap, "+1.0 "); // gate 4: 1408 against 1280
     hud_pitboard_texts(riders[1], 1, &p);
     EXPECT_STREQ(p.lap_position, "L2 P2");
     EXPECT_STREQ(p.times, "") << "one lap shows no last or best";
@@ -192,7 +210,7 @@ TEST_F(Hud, ResultRowsOfFinishedRidersOnly)
 {
     pass(0, 13, {});
     pass(1, 13, {});
-    ((int *)riders[1]->gate_ticks.items)[12] += 320;   // 2.5 s behind
+    ((int *)riders[1]->gate_ticks.items)[12] += 320; // 2.5 s behind
     pass(2, 9, {});
     stand({0, 1, 2});
     riders[0]->finished = riders[1]->finished = 1;
@@ -220,7 +238,7 @@ TEST_F(Hud, TotalTimeAndPenaltiesOfFinalResults)
     pass(1, 13, {});
     hud_world.results_final = 1;
     hud_world.results[0] = {0, 13, 13 * 256};
-    hud_world.results[1] = {1, 9, 13 * 256 + 384};  // a lap and 3 s for cutting
+    hud_world.results[1] = {1, 9, 13 * 256 + 384}; // a lap and 3 s for cutting
     hud_world.results_count = 2;
     char total[HUD_TEXT], lines[4][HUD_TEXT];
     ASSERT_EQ(hud_penalty_lines(total, sizeof total, lines, 4), 1);
@@ -244,15 +262,23 @@ TEST_F(Hud, OverlayLinesFpsTimePingStatisticsNotices)
     util_console.notice_count = 2;
     char lines[HUD_INFO_LINES][HUD_TEXT];
     int n = hud_info_lines(lines, HUD_INFO_LINES);
-    const char *want[] = {"FPS - 50", "Time - 0:07.8 ", "Ping - 250ms (125ms offset)",
-                          "Ground polygons - 0 max=0", "Model polygons - 0 max=0", "Billboards - 7 max=7",
-                          "Decals - 0 max=0", "Texture Changes - 0 max=0", "Shader Changes - 0 max=0",
-                          "first notice", "second notice"};
+    const char *want[] = {"FPS - 50",
+                          "Time - 0:07.8 ",
+                          "Ping - 250ms (125ms offset)",
+                          "Ground polygons - 0 max=0",
+                          "Model polygons - 0 max=0",
+                          "Billboards - 7 max=7",
+                          "Decals - 0 max=0",
+                          "Texture Changes - 0 max=0",
+                          "Shader Changes - 0 max=0",
+                          "first notice",
+                          "second notice"};
     ASSERT_EQ(n, 11);
-    for (int i = 0; i < n; i++) EXPECT_STREQ(lines[i], want[i]);
+    for (int i = 0; i < n; i++)
+        EXPECT_STREQ(lines[i], want[i]);
     EXPECT_EQ(worst, 0);
     EXPECT_EQ(best, 1.0f);
-    hud_world.server_tick_estimate = 2147483000;  // beyond an int of milliseconds
+    hud_world.server_tick_estimate = 2147483000; // beyond an int of milliseconds
     world_state.online = 1;
     hud_world.draw_fps = hud_world.draw_time = hud_world.render_stats = 0;
     util_console.notice_count = 0;

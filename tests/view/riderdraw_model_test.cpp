@@ -30,13 +30,15 @@ void limb_tip(const rider *r, mesh *m, const float dir[3], float out[3])
     int best = 0;
     for (int i = 1; i < m->vertex_count; i++) {
         const float *a = rest + 3 * i, *c = rest + 3 * best;
-        if (a[0] * dir[0] + a[1] * dir[1] + a[2] * dir[2] > c[0] * dir[0] + c[1] * dir[1] + c[2] * dir[2])
+        if (a[0] * dir[0] + a[1] * dir[1] + a[2] * dir[2] >
+            c[0] * dir[0] + c[1] * dir[1] + c[2] * dir[2])
             best = i;
     }
     const float *s = m->positions + 3 * best;
     dVector3 w;
     dBodyGetRelPointPos(t, s[0], s[1], s[2], w);
-    for (int i = 0; i < 3; i++) out[i] = (float)w[i];
+    for (int i = 0; i < 3; i++)
+        out[i] = (float)w[i];
 }
 
 float distance_to(dBodyID body, const float *local, const float w[3])
@@ -44,7 +46,8 @@ float distance_to(dBodyID body, const float *local, const float w[3])
     dVector3 p;
     dBodyGetRelPointPos(body, local[0], local[1], local[2], p);
     float d = 0;
-    for (int i = 0; i < 3; i++) d += ((float)p[i] - w[i]) * ((float)p[i] - w[i]);
+    for (int i = 0; i < 3; i++)
+        d += ((float)p[i] - w[i]) * ((float)p[i] - w[i]);
     return sqrtf(d);
 }
 
@@ -70,13 +73,18 @@ TEST(RiderModel, BuiltBodyReachesGripsAndPegs)
         rider_reset_pose(r);
         rider_rotate(r, 0, 0, 1, lean);
         for (int k = 0; k < 2; k++) {
-            float s = k ? 1.0f : -1.0f, out[3] = {s, 0, 0}, down[3] = {s * 0.05f, -1, 0.01f}, tip[3];
+            float s = k ? 1.0f : -1.0f, out[3] = {s, 0, 0}, down[3] = {s * 0.05f, -1, 0.01f},
+                  tip[3];
             limb_tip(r, m, out, tip);
-            EXPECT_LT(distance_to(r->rider_bodies[RIDER_STEERING], r->bike.rider_points + BIKE_POINT_GRIP + 3 * k, tip),
-                      0.35f) << "hand " << k << " lean " << lean;
+            EXPECT_LT(distance_to(r->rider_bodies[RIDER_STEERING],
+                                  r->bike.rider_points + BIKE_POINT_GRIP + 3 * k, tip),
+                      0.35f)
+                << "hand " << k << " lean " << lean;
             limb_tip(r, m, down, tip);
-            EXPECT_LT(distance_to(r->rider_bodies[RIDER_FRAME], r->bike.rider_points + BIKE_POINT_PEG + 3 * k, tip),
-                      0.3f) << "boot " << k << " lean " << lean;
+            EXPECT_LT(distance_to(r->rider_bodies[RIDER_FRAME],
+                                  r->bike.rider_points + BIKE_POINT_PEG + 3 * k, tip),
+                      0.3f)
+                << "boot " << k << " lean " << lean;
         }
     }
     rider_free(r);

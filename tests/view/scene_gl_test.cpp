@@ -35,7 +35,7 @@ struct SceneGl : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0);   // the game's own state: culling on
+        glx_startup_state(0); // the game's own state: culling on
         tex_set_gl_available(1);
     }
     void TearDown() override
@@ -89,19 +89,22 @@ TEST_F(SceneGl, SkyGroundAndBillboard)
     save_ppm(px, "scene_gl_test.ppm");
     auto at = [&](int x, int y) { return &px[((size_t)y * W + x) * 3]; };
     struct {
-        int x, y;       // pixel, bottom row 0
-        int channel;    // the one that must dominate
+        int x, y;    // pixel, bottom row 0
+        int channel; // the one that must dominate
         const char *what;
-    } probes[] = {{5, H - 3, 2, "sky"}, {W / 2, H - 3, 2, "sky"}, {5, 2, 1, "ground"},
-                  {W / 2, 2, 1, "ground"}, {W / 2, 43, 0, "billboard"}};
+    } probes[] = {{5, H - 3, 2, "sky"},
+                  {W / 2, H - 3, 2, "sky"},
+                  {5, 2, 1, "ground"},
+                  {W / 2, 2, 1, "ground"},
+                  {W / 2, 43, 0, "billboard"}};
     for (const auto &p : probes) {
         const uint8_t *c = at(p.x, p.y);
         for (int k = 0; k < 3; k++) {
             if (k == p.channel)
                 continue;
             EXPECT_GT((int)c[p.channel], (int)c[k] + 100)
-                << p.what << " at " << p.x << "," << p.y << ": " << (int)c[0] << " " << (int)c[1] << " "
-                << (int)c[2];
+                << p.what << " at " << p.x << "," << p.y << ": " << (int)c[0] << " " << (int)c[1]
+                << " " << (int)c[2];
         }
     }
     EXPECT_EQ(scene_stats.billboards, 1);
@@ -115,7 +118,7 @@ TEST_F(SceneGl, SkyGroundAndBillboard)
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
     const uint8_t *top = at(W / 2, H - 3);
     EXPECT_EQ(top[0] + top[1] + top[2], 0);
-    EXPECT_GT((int)at(W / 2, 2)[1], 100);  // the ground still
+    EXPECT_GT((int)at(W / 2, 2)[1], 100); // the ground still
 }
 
 } // namespace

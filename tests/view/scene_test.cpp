@@ -12,8 +12,8 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "view/scene.h"
-#include "view_fixture.h"
 #include "view/statue_draw.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ TEST_F(SceneBillboards, FarthestFirstAndOnlyInFront)
 TEST_F(SceneBillboards, StraightDownDrawsNone)
 {
     add(0, -5, 1);
-    const float down[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};  // backward axis = +y
+    const float down[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0}; // backward axis = +y
     EXPECT_TRUE(sorted(8, down).empty());
 }
 
@@ -112,9 +112,9 @@ struct SceneRiders : testing::Test {
 
 TEST_F(SceneRiders, GhostFadesNearThePlayer)
 {
-    world_state.slot_kinds[0] = 0;  // the player
-    world_state.slot_kinds[1] = 1;  // a ghost
-    world_state.slot_kinds[2] = 2;  // a robot: never faded
+    world_state.slot_kinds[0] = 0; // the player
+    world_state.slot_kinds[1] = 1; // a ghost
+    world_state.slot_kinds[2] = 2; // a robot: never faded
     struct {
         float distance, want;
     } cases[] = {{0, 0}, {5, 0}, {7.5f, 0.5f}, {10, 1}, {40, 1}};
@@ -127,7 +127,7 @@ TEST_F(SceneRiders, GhostFadesNearThePlayer)
         EXPECT_EQ(fade[0], 1);
         EXPECT_EQ(fade[2], 1);
     }
-    scene_config.ghost_fade_distance = 0;  // no distance: no division, no fade
+    scene_config.ghost_fade_distance = 0; // no distance: no division, no fade
     float fade[TRACK_SLOTS];
     scene_rider_fades(fade);
     EXPECT_EQ(fade[1], 1);
@@ -140,7 +140,7 @@ TEST_F(SceneRiders, StaleRemoteRiderHidden)
     sim_state.tick = 1000;
     world_state.slot_kinds[1] = 1;
     world_state.slot_kinds[2] = 1;
-    world_state.last_state_tick[1] = 1000 - 128;  // a second old
+    world_state.last_state_tick[1] = 1000 - 128; // a second old
     world_state.last_state_tick[2] = 1000 - 127;
     float fade[TRACK_SLOTS];
     scene_rider_fades(fade);
@@ -169,7 +169,7 @@ TEST(Flaggers, StartFlaggerShowsBoardAndWalks)
         unsigned int texture;
         float x;
     } cases[] = {{0, 100, 10}, {5.05f, 100, 10}, {5.2f, 101, 10}, {5.5f, 102, 10},
-                 {7, 103, 20}, {8, 104, 30}, {60, 104, 30}};
+                 {7, 103, 20}, {8, 104, 30},     {60, 104, 30}};
     for (const auto &c : cases) {
         sim_state.tick = (int)lroundf(c.seconds * 128);
         scene_update_flaggers();
@@ -230,7 +230,10 @@ struct SceneFlags : testing::Test {
         current_track.checkpoint_count = 0;
         clear_world();
     }
-    unsigned int shown(int i) { return ((billboard *)util_array_at(&current_track.billboards, i))->texture; }
+    unsigned int shown(int i)
+    {
+        return ((billboard *)util_array_at(&current_track.billboards, i))->texture;
+    }
 };
 
 TEST_F(SceneFlags, FinishFlaggerFollowsLeaderLaps)
@@ -252,11 +255,11 @@ TEST_F(SceneFlags, CornerFlaggerWarnsOfSpoiledRun)
         int gates, spoiled;
         unsigned int texture;
     } cases[] = {
-        {5, 1, 21},   // heading for lap entry 5: the uncounted gate 5
-        {9, 1, 21},   // the same entry a lap later
-        {5, 0, 20},   // a clean run warns nobody
-        {4, 1, 20},   // heading for gate 4
-        {-3, 1, 20},  // nonsense counts are ignored
+        {5, 1, 21},  // heading for lap entry 5: the uncounted gate 5
+        {9, 1, 21},  // the same entry a lap later
+        {5, 0, 20},  // a clean run warns nobody
+        {4, 1, 20},  // heading for gate 4
+        {-3, 1, 20}, // nonsense counts are ignored
     };
     for (const auto &c : cases) {
         leader->gates_passed = c.gates;
@@ -289,7 +292,7 @@ TEST(Statues, ModelDetailCullsFarStatues)
 TEST(Statues, CutOutTurnsToDistantViewer)
 {
     statue s = {};
-    s.facing = 16;  // 2^4
+    s.facing = 16; // 2^4
     memcpy(s.orientation, IDENTITY, sizeof IDENTITY);
     const float far_east[3] = {100, 0, 0};
     EXPECT_EQ(statue_face_viewer(&s, far_east, 0, 1), 1);
@@ -298,10 +301,10 @@ TEST(Statues, CutOutTurnsToDistantViewer)
     EXPECT_NEAR(s.orientation[8], 0, 1e-6f);
     float kept[9];
     memcpy(kept, s.orientation, sizeof kept);
-    const float above[3] = {0, 100, 0};  // straight above: nothing to face, no NaN
+    const float above[3] = {0, 100, 0}; // straight above: nothing to face, no NaN
     EXPECT_EQ(statue_face_viewer(&s, above, 0, 1), 0);
     EXPECT_EQ(memcmp(kept, s.orientation, sizeof kept), 0);
-    const float close[3] = {3, 0, 0};  // within the facing distance: keeps its turn
+    const float close[3] = {3, 0, 0}; // within the facing distance: keeps its turn
     EXPECT_EQ(statue_face_viewer(&s, close, 0, 1), 0);
     statue plain = {};
     EXPECT_EQ(statue_face_viewer(&plain, far_east, 0, 1), 0);

@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/shell/shell_run.h"
 #include "base/fs.h"
 #include "base/glx.h"
 #include "base/glx_state.h"
 #include "base/model.h"
 #include "base/tex.h"
+#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
@@ -52,7 +52,7 @@ struct SceneTrack : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0);   // the game's own state: culling on
+        glx_startup_state(0); // the game's own state: culling on
         tex_set_gl_available(1);
         glx_load_extensions();
         shell_install_hooks();

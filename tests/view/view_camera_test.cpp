@@ -18,11 +18,12 @@ TEST(ViewProjection, FieldOfViewOnFourThreeBasis)
         double fov;
         float w, h, half_width, half_height;
     } cases[] = {
-        {110, 640, 480, t55, 0.75f * t55},                          // exactly 4:3
-        {110, 1280, 720, 0.75f * t55 * 16.0f / 9.0f, 0.75f * t55},  // wide keeps the height
-        {110, 480, 640, t55, t55 * 640.0f / 480.0f},                // narrow keeps the width
+        {110, 640, 480, t55, 0.75f * t55},                         // exactly 4:3
+        {110, 1280, 720, 0.75f * t55 * 16.0f / 9.0f, 0.75f * t55}, // wide keeps the height
+        {110, 480, 640, t55, t55 * 640.0f / 480.0f},               // narrow keeps the width
         {90, 800, 600, 1.0f, 0.75f},
-        {400, 800, 600, tanf(85.0f * (float)M_PI / 180.0f), 0.75f * tanf(85.0f * (float)M_PI / 180.0f)},
+        {400, 800, 600, tanf(85.0f * (float)M_PI / 180.0f),
+         0.75f * tanf(85.0f * (float)M_PI / 180.0f)},
     };
     for (const auto &c : cases) {
         float hw, hh;
@@ -66,7 +67,7 @@ TEST_F(CameraBodies, FirstPersonEyeOnTorso)
     camera_first_person_eye(torso, 0.0f, 30.0f, eye, rot);
     EXPECT_NEAR(eye[1], 2.5f, 1e-5f);
     EXPECT_FLOAT_EQ(rot[0], 1.0f);
-    float view_y = -rot[5];  // y of the view direction (negated third column)
+    float view_y = -rot[5]; // y of the view direction (negated third column)
     EXPECT_NEAR(view_y, -sinf(30.0f * (float)M_PI / 180.0f), 1e-5f);
 }
 
@@ -81,10 +82,10 @@ TEST_F(CameraBodies, OrbitAndChasePlacement)
         float yaw, vx, vz;
         float want[3];
     } cases[] = {
-        {0, 0, 0, 0, {100, 8, 110}},                  // orbit: behind along +z, height 5
+        {0, 0, 0, 0, {100, 8, 110}}, // orbit: behind along +z, height 5
         {0, (float)M_PI / 2, 0, 0, {110, 8, 100}},
-        {1, 0, 0, 0, {100, 8, 110}},                  // chase at rest: behind the bike (+z)
-        {1, 0, 40, 0, {90, 8, 100}},                  // fast: behind the motion
+        {1, 0, 0, 0, {100, 8, 110}}, // chase at rest: behind the bike (+z)
+        {1, 0, 40, 0, {90, 8, 100}}, // fast: behind the motion
     };
     for (const auto &c : cases) {
         dBodySetLinearVel(frame, c.vx, 0, c.vz);
@@ -132,11 +133,11 @@ TEST(ViewTrackside, ControlsFlyAndStayAboveGround)
     EXPECT_GT(c.speed, 0);
     EXPECT_LE(c.speed, 100);
     EXPECT_GT(c.position[2], 50);
-    EXPECT_GE(c.position[1], 22.0f - 1e-4f);  // 2 ft over the ground
+    EXPECT_GE(c.position[1], 22.0f - 1e-4f); // 2 ft over the ground
     k.throttle = 0;
     for (int i = 0; i < 1024; i++)
         camera_trackside_keys(&c, &k, nullptr);
-    EXPECT_EQ(c.speed, 0);  // coasts to a stop without reversing
+    EXPECT_EQ(c.speed, 0); // coasts to a stop without reversing
     terrain_free(current_terrain);
 }
 
@@ -145,7 +146,7 @@ TEST(ViewOrbit, ControlsTurnZoomAndClamp)
     float yaw = (float)M_PI - 0.001f, dist = 0.26f, height = 5;
     view_controls k = {1, 1, 0, 1, 0, 0};
     camera_orbit_keys(&k, &yaw, &dist, &height);
-    EXPECT_LT(yaw, 0);  // wrapped past pi
+    EXPECT_LT(yaw, 0); // wrapped past pi
     EXPECT_FLOAT_EQ(dist, 0.25f);
     EXPECT_FLOAT_EQ(height, 5 + 1 / 128.0f);
 }
@@ -154,12 +155,12 @@ TEST(ViewGround, DiscHeightAveragesTheGround)
 {
     terrain_init_flat(current_terrain, 6, 2.0f, 7.0f);
     EXPECT_FLOAT_EQ(ground_disc_height(current_terrain, 60, 60, 10), 7.0f);
-    EXPECT_FLOAT_EQ(ground_disc_height(current_terrain, -500, 1e9f, 10), 7.0f);  // outside: border
+    EXPECT_FLOAT_EQ(ground_disc_height(current_terrain, -500, 1e9f, 10), 7.0f); // outside: border
     EXPECT_FLOAT_EQ(ground_disc_height(current_terrain, NAN, 3, 10), 7.0f);
     terrain *t = current_terrain;
     for (int z = 0; z < t->side; z++)
         for (int x = 0; x < t->side; x++)
-            t->heights[z * t->side + x] = (float)x;  // a slope along x, 0.5 ft per ft
+            t->heights[z * t->side + x] = (float)x; // a slope along x, 0.5 ft per ft
     EXPECT_NEAR(ground_disc_height(t, 60, 60, 10), 30.0f, 1e-3f);
     terrain_free(current_terrain);
 }

@@ -5,8 +5,8 @@
 // display.
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
-#include <stdlib.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -35,7 +35,10 @@ namespace {
 
 const int W = 160, H = 120;
 
-void pixel(int x, int y, uint8_t out[3]) { glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, out); }
+void pixel(int x, int y, uint8_t out[3])
+{
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, out);
+}
 
 // A quad over the screen's x range at depth-buffer distance z (negative).
 void band(float x0, float x1, float z, float grey)
@@ -43,7 +46,8 @@ void band(float x0, float x1, float z, float grey)
     float tx = current_view.half_width * -z, ty = current_view.half_height * -z;
     glColor3f(grey, grey, grey);
     glBegin(GL_QUADS);
-    glVertex3f(x0 * tx, -ty, z), glVertex3f(x1 * tx, -ty, z), glVertex3f(x1 * tx, ty, z), glVertex3f(x0 * tx, ty, z);
+    glVertex3f(x0 * tx, -ty, z), glVertex3f(x1 * tx, -ty, z), glVertex3f(x1 * tx, ty, z),
+        glVertex3f(x0 * tx, ty, z);
     glEnd();
 }
 
@@ -60,7 +64,7 @@ struct OverlayGl : testing::Test {
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0);   // the game's own state: culling on
+        glx_startup_state(0); // the game's own state: culling on
         tex_set_gl_available(1);
         current_view.window_width = W, current_view.window_height = H;
         scene_set_projection(W, H);
@@ -102,9 +106,9 @@ TEST_F(OverlayGl, SunFlareShowsInTheSkyNotBehindAHill)
     flare_source s;
     memset(&s, 0, sizeof s);
     s.kind = 1;
-    s.pos[0] = 0.5f, s.pos[2] = -1;   // the sun right of centre
+    s.pos[0] = 0.5f, s.pos[2] = -1; // the sun right of centre
     s.count = 1;
-    s.line_pos[0][1] = -1;            // its element mirrored left of centre
+    s.line_pos[0][1] = -1; // its element mirrored left of centre
     s.size[0] = 0.1f;
     s.color[0][0] = 1;
     s.texture[0] = gl_solid_texture(255, 255, 255);
@@ -112,19 +116,23 @@ TEST_F(OverlayGl, SunFlareShowsInTheSkyNotBehindAHill)
     util_array_append(&current_lighting.flares, &s);
     const float eye[3] = {0, 0, 0}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     flare_enabled = 1;
-    struct { float hill_z; int shown; } cases[] = {{-2880, 1}, {-10, 0}};
+    struct {
+        float hill_z;
+        int shown;
+    } cases[] = {{-2880, 1}, {-10, 0}};
     for (auto &c : cases) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
-        band(0, 1, c.hill_z, 1);  // a white right half: the sky or a bright hill
+        band(0, 1, c.hill_z, 1); // a white right half: the sky or a bright hill
         glDisable(GL_DEPTH_TEST);
         flare_draw_all(eye, rot);
         flare_source *f = (flare_source *)current_lighting.flares.items;
         EXPECT_EQ(f->fade > 0, c.shown) << c.hill_z;
         uint8_t left[3];
         int px, py;
-        ASSERT_TRUE(flare_pixel(-0.5f, 0, current_view.half_width, current_view.half_height, W, H, &px, &py));
+        ASSERT_TRUE(flare_pixel(-0.5f, 0, current_view.half_width, current_view.half_height, W, H,
+                                &px, &py));
         pixel(px, py, left);
         EXPECT_EQ(left[0] > 200, c.shown) << c.hill_z;
         EXPECT_EQ(left[1], 0);
@@ -166,11 +174,12 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
     const float eye[3] = {6, 2.5f, 0}, rot[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
     GLfloat m[16] = {0};
     for (int i = 0; i < 3; i++)
-        for (int k = 0; k < 3; k++) m[k * 4 + i] = rot[k * 3 + i];  // transpose: world to camera
+        for (int k = 0; k < 3; k++)
+            m[k * 4 + i] = rot[k * 3 + i]; // transpose: world to camera
     m[15] = 1;
     glLoadMatrixf(m);
     glTranslatef(-eye[0], -eye[1], -eye[2]);
-    memcpy(current_camera.position, eye, sizeof eye);   // the view the rider is drawn in
+    memcpy(current_camera.position, eye, sizeof eye); // the view the rider is drawn in
     memcpy(current_camera.rotation, rot, sizeof rot);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHT0);
@@ -180,7 +189,8 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
     FILE *f = fopen("posed_rider_test.ppm", "wb");
     if (f) {
         fprintf(f, "P6\n%d %d\n255\n", W, H);
-        for (int y = H - 1; y >= 0; y--) fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
+        for (int y = H - 1; y >= 0; y--)
+            fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
         fclose(f);
     }
     // Bike and rider fill the middle of the frame; the top corners stay clear.
@@ -189,8 +199,10 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
         for (int x = 0; x < W; x++) {
             const uint8_t *p = &px[((size_t)y * W + x) * 3];
             int lit = p[0] + p[1] + p[2] > 30;
-            if (x > W / 4 && x < 3 * W / 4 && y > H / 4 && y < 3 * H / 4) lit_middle += lit;
-            if (y > H - 10 && (x < 10 || x > W - 10)) lit_corner += lit;
+            if (x > W / 4 && x < 3 * W / 4 && y > H / 4 && y < 3 * H / 4)
+                lit_middle += lit;
+            if (y > H - 10 && (x < 10 || x > W - 10))
+                lit_corner += lit;
         }
     EXPECT_GT(lit_middle, W * H / 32);
     EXPECT_EQ(lit_corner, 0);
@@ -227,14 +239,20 @@ TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
     FILE *f = fopen("hud_test.ppm", "wb");
     if (f) {
         fprintf(f, "P6\n%d %d\n255\n", W, H);
-        for (int y = H - 1; y >= 0; y--) fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
+        for (int y = H - 1; y >= 0; y--)
+            fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
         fclose(f);
     }
     // Something drawn in each corner that holds an element: pitboard, dial,
     // results table (top left) and the title in the middle.
-    struct { int x0, y0, x1, y1; const char *what; } areas[] = {
-        {0, 0, W / 4, H / 4, "pitboard"}, {3 * W / 4, 0, W, H / 4, "rev counter"},
-        {0, 3 * H / 4, W / 3, H, "results"}, {W / 3, 2 * H / 5, 2 * W / 3, 3 * H / 5, "title"},
+    struct {
+        int x0, y0, x1, y1;
+        const char *what;
+    } areas[] = {
+        {0, 0, W / 4, H / 4, "pitboard"},
+        {3 * W / 4, 0, W, H / 4, "rev counter"},
+        {0, 3 * H / 4, W / 3, H, "results"},
+        {W / 3, 2 * H / 5, 2 * W / 3, 3 * H / 5, "title"},
     };
     for (auto &a : areas) {
         int lit = 0;
@@ -247,7 +265,10 @@ TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
     }
     // The images' transparent parts show what lies behind: the board's
     // left edge beside its pole and the dial's square corner.
-    struct { int x, y; const char *what; } clear[] = {{2, 25, "pitboard"}, {W - 2, 26, "dial"}};
+    struct {
+        int x, y;
+        const char *what;
+    } clear[] = {{2, 25, "pitboard"}, {W - 2, 26, "dial"}};
     for (auto &c : clear) {
         const uint8_t *p = &px[((size_t)c.y * W + c.x) * 3];
         EXPECT_LT(p[0], 40) << c.what;

@@ -15,9 +15,9 @@ enum { DB_PATH_MAX = 256 };
 
 // A growable byte buffer; zero-initialise, free with db_buf_free.
 struct db_buf {
-  uint8_t *bytes;
-  size_t len;
-  size_t cap;
+    uint8_t *bytes;
+    size_t len;
+    size_t cap;
 };
 
 // Where a generated file goes.
@@ -25,10 +25,10 @@ enum db_place { DB_ARCHIVE = 0, DB_PLAIN = 1 };
 
 // One generated file. make fills out and returns 1, or 0 on failure.
 struct db_file {
-  const char *path;  // relative to the data folder ("rabbithill/desc")
-  int place;         // DB_ARCHIVE or DB_PLAIN
-  int (*make)(db_buf *out, int arg);
-  int arg;           // handed to make (a track number, a model variant)
+    const char *path; // relative to the data folder ("rabbithill/desc")
+    int place;        // DB_ARCHIVE or DB_PLAIN
+    int (*make)(db_buf *out, int arg);
+    int arg; // handed to make (a track number, a model variant)
 };
 
 // --- byte buffers ---
@@ -55,8 +55,8 @@ const db_file *db_file_table(void);
 // --- archives ---
 // A member of a ".vok" archive being built.
 struct db_member {
-  char name[DB_PATH_MAX];
-  db_buf data;
+    char name[DB_PATH_MAX];
+    db_buf data;
 };
 // Packs count members, sorted by name, into out in the ".vok" layout:
 // header lines "size name\n", a line "-\n", then the bytes back to back.

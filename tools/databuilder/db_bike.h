@@ -24,16 +24,16 @@
 enum { DB_BIKE_PREFIXES = 20 };
 
 enum db_bike_part {
-  DB_PART_FRAME = 0,
-  DB_PART_FORK_UPPER = 2,
-  DB_PART_FORK_LOWER = 3,
-  DB_PART_SWINGARM = 4,
-  DB_PART_SIDE_PLATES = 5,
-  DB_PART_FRONT_PLATE = 6,
+    DB_PART_FRAME = 0,
+    DB_PART_FORK_UPPER = 2,
+    DB_PART_FORK_LOWER = 3,
+    DB_PART_SWINGARM = 4,
+    DB_PART_SIDE_PLATES = 5,
+    DB_PART_FRONT_PLATE = 6,
 };
 
 // The argument of db_make_bike_part for a prefix index, part and level.
-#define DB_BIKE_PART_ARG(prefix, part, level) ((((prefix) * DB_LEVELS) + (level)) * 16 + (part))
+#define DB_BIKE_PART_ARG(prefix, part, level) ((((prefix)*DB_LEVELS) + (level)) * 16 + (part))
 
 // The model prefixes in table order ("crf450", "kx450f", ...).
 const char *db_bike_prefix(int i);

@@ -7,12 +7,12 @@
 #include "tools/databuilder/db.h"
 
 struct db_rgba {
-  float r, g, b, a;
+    float r, g, b, a;
 };
 
 struct db_canvas {
-  int w, h;
-  db_rgba *px;  // w * h, rows top first; straight (not premultiplied) alpha
+    int w, h;
+    db_rgba *px; // w * h, rows top first; straight (not premultiplied) alpha
 };
 
 // --- lifetime ---

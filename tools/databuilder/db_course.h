@@ -11,90 +11,90 @@
 #include "tools/databuilder/db.h"
 
 enum { DB_PATH_LOOP = 0, DB_PATH_SPUR = 1, DB_PATH_COUNT = 2 };
-static const float DB_SAMPLE_STEP_FT = 2;  // ft between path samples
+static const float DB_SAMPLE_STEP_FT = 2; // ft between path samples
 
 // Height profiles laid along a path.
 enum db_feature_kind {
-  DB_TABLETOP = 0,  // ramp up, flat table, ramp down
-  DB_DOUBLE = 1,    // take-off ramp, gap, landing ramp
-  DB_BUMPS = 2,     // count rounded bumps (rhythm section, whoops)
+    DB_TABLETOP = 0, // ramp up, flat table, ramp down
+    DB_DOUBLE = 1,   // take-off ramp, gap, landing ramp
+    DB_BUMPS = 2,    // count rounded bumps (rhythm section, whoops)
 };
 
 struct db_point {
-  float x, z;
+    float x, z;
 };
 
 struct db_feature {
-  int path;
-  int kind;
-  float s;       // arc length where the feature starts (ft)
-  float length;  // its whole length along the path (ft)
-  float height;  // its height above the track bed (ft)
-  int count;     // bumps of DB_BUMPS
+    int path;
+    int kind;
+    float s;      // arc length where the feature starts (ft)
+    float length; // its whole length along the path (ft)
+    float height; // its height above the track bed (ft)
+    int count;    // bumps of DB_BUMPS
 };
 
 // Width of the track along a path: half width interpolated linearly between
 // the rows (s ascending); beyond the last row the last width holds.
 struct db_width {
-  float s, half_width;
+    float s, half_width;
 };
 
 struct db_course_def {
-  const char *folder;     // track folder name
-  const char *long_name;  // first line of "desc"
-  const char *blurb;      // further "desc" text
-  int levels;             // n: side = 2^(n+1) + 1
-  float cell;             // cell size (ft)
-  float ground_base;      // mean ground height (ft)
-  float hills;            // amplitude of the rolling ground (ft)
-  float rim;              // height the ground rises to at the world's border
-  const db_point *loop;   // closed loop control points
-  int loop_count;
-  const db_point *spur;   // start straight; its last point lies on the loop
-  int spur_count;
-  const db_feature *features;
-  int feature_count;
-  const db_width *loop_width;
-  int loop_width_count;
-  const db_width *spur_width;
-  int spur_width_count;
-  int gates;              // riders of the starting gate
-  float gate_spacing;     // ft between neighbouring start positions
-  float checkpoint_step;  // ft between timing gates
-  float sun[3];           // direction toward the sun
+    const char *folder;    // track folder name
+    const char *long_name; // first line of "desc"
+    const char *blurb;     // further "desc" text
+    int levels;            // n: side = 2^(n+1) + 1
+    float cell;            // cell size (ft)
+    float ground_base;     // mean ground height (ft)
+    float hills;           // amplitude of the rolling ground (ft)
+    float rim;             // height the ground rises to at the world's border
+    const db_point *loop;  // closed loop control points
+    int loop_count;
+    const db_point *spur; // start straight; its last point lies on the loop
+    int spur_count;
+    const db_feature *features;
+    int feature_count;
+    const db_width *loop_width;
+    int loop_width_count;
+    const db_width *spur_width;
+    int spur_width_count;
+    int gates;             // riders of the starting gate
+    float gate_spacing;    // ft between neighbouring start positions
+    float checkpoint_step; // ft between timing gates
+    float sun[3];          // direction toward the sun
 };
 
 // A resampled point of a path, DB_SAMPLE_STEP_FT apart.
 struct db_sample {
-  float x, z;       // centre line
-  float tx, tz;     // unit tangent
-  float s;          // arc length
-  float bed;        // track bed height at the centre line (ground + features)
-  float half_width;
-  float bank;       // slope of the cross section toward the outside of a turn
-  float curvature;  // smoothed, > 0 turning left (toward +x of the tangent frame)
+    float x, z;   // centre line
+    float tx, tz; // unit tangent
+    float s;      // arc length
+    float bed;    // track bed height at the centre line (ground + features)
+    float half_width;
+    float bank;      // slope of the cross section toward the outside of a turn
+    float curvature; // smoothed, > 0 turning left (toward +x of the tangent frame)
 };
 
 struct db_path {
-  db_sample *samples;
-  int count;
-  float length;
-  int closed;
+    db_sample *samples;
+    int count;
+    float length;
+    int closed;
 };
 
 // What the builder knows about one track once laid out.
 struct db_course {
-  const db_course_def *def;
-  int side;          // samples per side
-  int tiles;         // tile map side
-  db_path paths[DB_PATH_COUNT];
-  float *heights;    // side * side, rows by z
-  float *ground;     // the untouched ground, side * side
-  float *track;      // per sample: 1 on the riding surface, falling to 0 off it
-  uint8_t *tilemap;  // tiles * tiles
-  float min_height, max_height;
-  // loop arc length where the spur joins the loop
-  float merge_s;
+    const db_course_def *def;
+    int side;  // samples per side
+    int tiles; // tile map side
+    db_path paths[DB_PATH_COUNT];
+    float *heights;   // side * side, rows by z
+    float *ground;    // the untouched ground, side * side
+    float *track;     // per sample: 1 on the riding surface, falling to 0 off it
+    uint8_t *tilemap; // tiles * tiles
+    float min_height, max_height;
+    // loop arc length where the spur joins the loop
+    float merge_s;
 };
 
 // The light every track is built under: the shading and shadows are baked
@@ -102,7 +102,7 @@ struct db_course {
 static const float DB_SUN_COLOR[3] = {1.0f, 0.95f, 0.86f};
 static const float DB_AMBIENT[3] = {0.42f, 0.44f, 0.5f};
 static const float DB_GLOBAL_AMBIENT[3] = {0.28f, 0.28f, 0.32f};
-static const float DB_FOG[4] = {0.72f, 0.78f, 0.86f, 0.0006f};  // colour, density
+static const float DB_FOG[4] = {0.72f, 0.78f, 0.86f, 0.0006f}; // colour, density
 
 // Loop arc length of the finish line (the lap line), a little past the
 // point where the start straight joins.
@@ -115,16 +115,16 @@ static const float DB_GRID_S = 30;
 // line on (index 0 is the finish line), then the start straight's.
 enum { DB_MAX_CHECKPOINTS = 256 };
 struct db_checkpoint {
-  float x, y, z;     // centre on the track bed
-  float dx, dz;      // direction of travel (unit)
-  float radius;
-  int path;
-  float s;
+    float x, y, z; // centre on the track bed
+    float dx, dz;  // direction of travel (unit)
+    float radius;
+    int path;
+    float s;
 };
 struct db_gates {
-  db_checkpoint cp[DB_MAX_CHECKPOINTS];
-  int count;
-  int loop_count;    // cp[0 .. loop_count - 1] lie on the loop
+    db_checkpoint cp[DB_MAX_CHECKPOINTS];
+    int count;
+    int loop_count; // cp[0 .. loop_count - 1] lie on the loop
 };
 void db_course_gates(const db_course *c, db_gates *g);
 

@@ -7,24 +7,23 @@
 #include "tools/databuilder/db_course.h"
 
 static const db_point rabbit_loop[] = {
-    {717, 942}, {830, 938}, {901, 920}, {934, 874}, {942, 822}, {942, 702},
-    {927, 642}, {882, 620}, {837, 642},   {830, 702},   {830, 814},  {807, 860},
-    {762, 878}, {702, 871}, {642, 848},  {616, 800},  {612, 642},   {627, 567},
-    {687, 522},  {867, 507}, {1017, 507},  {1084, 537},  {1107, 612},  {1107, 867},
-    {1092, 987}, {1032, 1032}, {867, 1043}, {687, 1051}, {604, 1047}, {571, 1017},
-    {597, 976}, {657, 951},
+    {717, 942},  {830, 938},  {901, 920},  {934, 874},  {942, 822},   {942, 702},  {927, 642},
+    {882, 620},  {837, 642},  {830, 702},  {830, 814},  {807, 860},   {762, 878},  {702, 871},
+    {642, 848},  {616, 800},  {612, 642},  {627, 567},  {687, 522},   {867, 507},  {1017, 507},
+    {1084, 537}, {1107, 612}, {1107, 867}, {1092, 987}, {1032, 1032}, {867, 1043}, {687, 1051},
+    {604, 1047}, {571, 1017}, {597, 976},  {657, 951},
 };
 static const db_point rabbit_spur[] = {
     {432, 946}, {507, 946}, {582, 945}, {657, 944}, {717, 942},
 };
 static const db_feature rabbit_features[] = {
-    {DB_PATH_LOOP, DB_TABLETOP, 300, 110, 6, 0},   // up the first hill
-    {DB_PATH_LOOP, DB_TABLETOP, 650, 105, 5, 0},   // after the hairpin: no gap for a slow pack
-    {DB_PATH_LOOP, DB_BUMPS, 1050, 160, 2.5f, 5},  // rhythm section
-    {DB_PATH_LOOP, DB_BUMPS, 1400, 170, 1, 10},    // whoops
-    {DB_PATH_LOOP, DB_DOUBLE, 1985, 150, 6, 0},    // a long landing
-    {DB_PATH_LOOP, DB_TABLETOP, 2340, 140, 8, 0},  // the big one
-    {DB_PATH_LOOP, DB_BUMPS, 2510, 90, 2, 3},      // rollers
+    {DB_PATH_LOOP, DB_TABLETOP, 300, 110, 6, 0},  // up the first hill
+    {DB_PATH_LOOP, DB_TABLETOP, 650, 105, 5, 0},  // after the hairpin: no gap for a slow pack
+    {DB_PATH_LOOP, DB_BUMPS, 1050, 160, 2.5f, 5}, // rhythm section
+    {DB_PATH_LOOP, DB_BUMPS, 1400, 170, 1, 10},   // whoops
+    {DB_PATH_LOOP, DB_DOUBLE, 1985, 150, 6, 0},   // a long landing
+    {DB_PATH_LOOP, DB_TABLETOP, 2340, 140, 8, 0}, // the big one
+    {DB_PATH_LOOP, DB_BUMPS, 2510, 90, 2, 3},     // rollers
 };
 static const db_width rabbit_loop_width[] = {{0, 15}};
 static const db_width rabbit_spur_width[] = {{0, 70}, {30, 70}, {200, 16}, {285, 15}};
@@ -34,28 +33,57 @@ static const db_point tiny_loop[] = {
 };
 static const db_point tiny_spur[] = {{30, 125}, {70, 122}, {110, 120}};
 static const db_feature tiny_features[] = {
-    {DB_PATH_LOOP, DB_TABLETOP, 380, 50, 4, 0},  // on the far straight, clear of the corners
+    {DB_PATH_LOOP, DB_TABLETOP, 380, 50, 4, 0}, // on the far straight, clear of the corners
 };
 static const db_width tiny_loop_width[] = {{0, 12}};
 static const db_width tiny_spur_width[] = {{0, 20}, {20, 20}, {70, 12}};
 
 static const db_course_def db_defs[] = {
-    {"rabbithill", "Rabbit Hill",
+    {"rabbithill",
+     "Rabbit Hill",
      "A rolling half-mile loop: a wide start, berms, a tabletop, a double,\n"
      "a rhythm section and whoops.\n",
-     8, 3.0f, 40, 5, 40,
-     rabbit_loop, (int)(sizeof rabbit_loop / sizeof *rabbit_loop),
-     rabbit_spur, (int)(sizeof rabbit_spur / sizeof *rabbit_spur),
-     rabbit_features, (int)(sizeof rabbit_features / sizeof *rabbit_features),
-     rabbit_loop_width, 1, rabbit_spur_width, 4,
-     40, 3.2f, 100, {0.45f, 0.8f, 0.35f}},
-    {"tinytrack", "Tiny Track", "A small test loop with one jump.\n",
-     6, 3.0f, 20, 1, 10,
-     tiny_loop, (int)(sizeof tiny_loop / sizeof *tiny_loop),
-     tiny_spur, (int)(sizeof tiny_spur / sizeof *tiny_spur),
-     tiny_features, 1,
-     tiny_loop_width, 1, tiny_spur_width, 3,
-     8, 3.2f, 100, {0.3f, 0.9f, 0.3f}},
+     8,
+     3.0f,
+     40,
+     5,
+     40,
+     rabbit_loop,
+     (int)(sizeof rabbit_loop / sizeof *rabbit_loop),
+     rabbit_spur,
+     (int)(sizeof rabbit_spur / sizeof *rabbit_spur),
+     rabbit_features,
+     (int)(sizeof rabbit_features / sizeof *rabbit_features),
+     rabbit_loop_width,
+     1,
+     rabbit_spur_width,
+     4,
+     40,
+     3.2f,
+     100,
+     {0.45f, 0.8f, 0.35f}},
+    {"tinytrack",
+     "Tiny Track",
+     "A small test loop with one jump.\n",
+     6,
+     3.0f,
+     20,
+     1,
+     10,
+     tiny_loop,
+     (int)(sizeof tiny_loop / sizeof *tiny_loop),
+     tiny_spur,
+     (int)(sizeof tiny_spur / sizeof *tiny_spur),
+     tiny_features,
+     1,
+     tiny_loop_width,
+     1,
+     tiny_spur_width,
+     3,
+     8,
+     3.2f,
+     100,
+     {0.3f, 0.9f, 0.3f}},
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0}},
 };
 

@@ -12,12 +12,12 @@
 #include <stdio.h>
 
 struct engine_model {
-    const char *name;        // file stem
+    const char *name; // file stem
     float cycles_per_rev;
     float rpm[DB_ENGINE_ROWS];
-    float pipe_hz;           // resonance of the pipe
-    float decay;             // pulse decay, fraction of a cycle
-    float buzz;              // weight of the odd overtones
+    float pipe_hz; // resonance of the pipe
+    float decay;   // pulse decay, fraction of a cycle
+    float buzz;    // weight of the odd overtones
 };
 
 static const engine_model db_engine_models[2] = {
@@ -25,7 +25,8 @@ static const engine_model db_engine_models[2] = {
     {"twostroke", 1.0f, {3000, 7500, 12500}, 360.0f, 0.12f, 0.55f},
 };
 
-static const engine_model *db_engine_model(int stroke) {
+static const engine_model *db_engine_model(int stroke)
+{
     return stroke == 2 ? &db_engine_models[1] : stroke == 4 ? &db_engine_models[0] : 0;
 }
 
@@ -45,8 +46,10 @@ static const engine_class db_engine_classes[DB_ENGINE_CLASSES] = {
     {"450f", 4, 4.6f, 0.9f, -0.30f, 1200, -5.0f, 9.0f, "0 20 -15 8 -6"},
 };
 
-int db_make_engine_braap(db_buf *out, int class_index) {
-    if (class_index < 0 || class_index >= DB_ENGINE_CLASSES) return 0;
+int db_make_engine_braap(db_buf *out, int class_index)
+{
+    if (class_index < 0 || class_index >= DB_ENGINE_CLASSES)
+        return 0;
     const engine_class *c = &db_engine_classes[class_index];
     db_buf_printf(out, "# Engine sound of the %s class\n", c->bike_class);
     db_buf_printf(out, "soundtable @%s.soundtable\n", db_engine_model(c->stroke)->name);
@@ -59,11 +62,14 @@ int db_make_engine_braap(db_buf *out, int class_index) {
     return 1;
 }
 
-int db_make_engine_table(db_buf *out, int stroke) {
+int db_make_engine_table(db_buf *out, int stroke)
+{
     const engine_model *m = db_engine_model(stroke);
-    if (!m) return 0;
+    if (!m)
+        return 0;
     db_buf_printf(out, "SOUNDTABLE %d %d\n", DB_ENGINE_ROWS, DB_ENGINE_COLUMNS);
-    for (int r = 0; r < DB_ENGINE_ROWS; r++) db_buf_printf(out, "%g ", m->rpm[r]);
+    for (int r = 0; r < DB_ENGINE_ROWS; r++)
+        db_buf_printf(out, "%g ", m->rpm[r]);
     db_buf_printf(out, "\n0 1\n");
     for (int r = 0; r < DB_ENGINE_ROWS; r++)
         for (int c = 0; c < DB_ENGINE_COLUMNS; c++)
@@ -72,15 +78,18 @@ int db_make_engine_table(db_buf *out, int stroke) {
 }
 
 // A fixed-seed generator: uniform -1..1.
-static float db_engine_noise(uint32_t *state) {
+static float db_engine_noise(uint32_t *state)
+{
     *state = *state * 1664525u + 1013904223u;
     return (float)(*state >> 8) / 8388608.0f - 1.0f;
 }
 
-int db_make_engine_samples(db_buf *out, int arg) {
+int db_make_engine_samples(db_buf *out, int arg)
+{
     const engine_model *m = db_engine_model(arg / 100);
     int row = arg / 10 % 10, column = arg % 10;
-    if (!m || row >= DB_ENGINE_ROWS || column >= DB_ENGINE_COLUMNS) return 0;
+    if (!m || row >= DB_ENGINE_ROWS || column >= DB_ENGINE_COLUMNS)
+        return 0;
     const float pi = 3.14159265358979f, rate = 44100.0f;
     float cycle_hz = m->rpm[row] * m->cycles_per_rev / 60.0f;
     int per_cycle = (int)lrintf(rate / cycle_hz);
@@ -96,7 +105,7 @@ int db_make_engine_samples(db_buf *out, int arg) {
             float env = expf(-t / tau);
             float ring = sinf(2 * pi * m->pipe_hz * t) + 0.5f * sinf(4 * pi * m->pipe_hz * t) +
                          m->buzz * sinf(6 * pi * m->pipe_hz * t);
-            float body = sinf(2 * pi * i / per_cycle) * 0.35f;  // the cycle's own swing
+            float body = sinf(2 * pi * i / per_cycle) * 0.35f; // the cycle's own swing
             float attack = i < 24 ? 1.0f - i / 24.0f : 0;
             low += 0.1f * (db_engine_noise(&seed) - low);
             float v = strength * (env * (0.45f * ring + attack) + body) + 0.06f * low;

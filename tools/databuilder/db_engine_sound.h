@@ -7,10 +7,10 @@
 #include "tools/databuilder/db.h"
 
 enum {
-    DB_ENGINE_CLASSES = 5,   // 50, 125, 250, 250f, 450f
-    DB_ENGINE_ROWS = 3,      // rpm rows of a table
-    DB_ENGINE_COLUMNS = 2,   // load 0 and 1
-    DB_ENGINE_PERIOD = 8,    // engine cycles per sample file
+    DB_ENGINE_CLASSES = 5, // 50, 125, 250, 250f, 450f
+    DB_ENGINE_ROWS = 3,    // rpm rows of a table
+    DB_ENGINE_COLUMNS = 2, // load 0 and 1
+    DB_ENGINE_PERIOD = 8,  // engine cycles per sample file
 };
 
 // The ".braap" file of class index (DB_ENGINE_CLASSES order).

@@ -53,118 +53,135 @@ static const uint8_t db_glyphs[94][5] = {
 
 static const uint8_t *db_glyph(char ch) { return db_glyphs[(unsigned char)ch - 0x21]; }
 
-static int db_glyph_on(const uint8_t *g, int col, int row) {
-  return col >= 0 && col < 5 && row >= 0 && row < 7 && ((g[col] >> row) & 1);
+static int db_glyph_on(const uint8_t *g, int col, int row)
+{
+    return col >= 0 && col < 5 && row >= 0 && row < 7 && ((g[col] >> row) & 1);
 }
 
 // First and last used column of a glyph (a blank glyph uses column 2).
-static void db_glyph_span(const uint8_t *g, int *first, int *last) {
-  *first = 5, *last = -1;
-  for (int c = 0; c < 5; c++)
-    if (g[c]) {
-      if (c < *first) *first = c;
-      *last = c;
-    }
-  if (*last < 0) *first = *last = 2;
+static void db_glyph_span(const uint8_t *g, int *first, int *last)
+{
+    *first = 5, *last = -1;
+    for (int c = 0; c < 5; c++)
+        if (g[c]) {
+            if (c < *first)
+                *first = c;
+            *last = c;
+        }
+    if (*last < 0)
+        *first = *last = 2;
 }
 
 // Draws glyph g with its top-left font pixel at (x, y): every lit pixel a
 // round dot joined to its lit neighbours by strokes, so the letters read as
 // smooth strokes rather than blocks. sx, sy: pixels per font pixel.
-void db_glyph_draw(db_canvas *c, const uint8_t *g, float x, float y, float sx, float sy, float weight, db_rgba col) {
-  float w = weight * (sx < sy ? sx : sy);
-  for (int cx = 0; cx < 5; cx++)
-    for (int cy = 0; cy < 7; cy++) {
-      if (!db_glyph_on(g, cx, cy)) continue;
-      float px = x + (cx + 0.5f) * sx, py = y + (cy + 0.5f) * sy;
-      db_paint_circle(c, px, py, w / 2, col);
-      static const int nb[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
-      for (int k = 0; k < 4; k++) {
-        int nx = cx + nb[k][0], ny = cy + nb[k][1];
-        if (!db_glyph_on(g, nx, ny)) continue;
-        // a diagonal only where no corner pixel already joins the two
-        if (k >= 2 && (db_glyph_on(g, nx, cy) || db_glyph_on(g, cx, ny))) continue;
-        db_paint_line(c, px, py, x + (nx + 0.5f) * sx, y + (ny + 0.5f) * sy, w, col);
-      }
-    }
+void db_glyph_draw(db_canvas *c, const uint8_t *g, float x, float y, float sx, float sy,
+                   float weight, db_rgba col)
+{
+    float w = weight * (sx < sy ? sx : sy);
+    for (int cx = 0; cx < 5; cx++)
+        for (int cy = 0; cy < 7; cy++) {
+            if (!db_glyph_on(g, cx, cy))
+                continue;
+            float px = x + (cx + 0.5f) * sx, py = y + (cy + 0.5f) * sy;
+            db_paint_circle(c, px, py, w / 2, col);
+            static const int nb[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, 1}};
+            for (int k = 0; k < 4; k++) {
+                int nx = cx + nb[k][0], ny = cy + nb[k][1];
+                if (!db_glyph_on(g, nx, ny))
+                    continue;
+                // a diagonal only where no corner pixel already joins the two
+                if (k >= 2 && (db_glyph_on(g, nx, cy) || db_glyph_on(g, cx, ny)))
+                    continue;
+                db_paint_line(c, px, py, x + (nx + 0.5f) * sx, y + (ny + 0.5f) * sy, w, col);
+            }
+        }
 }
 
 // Draws text with the glyph table; returns the width drawn. Used by the
 // pictures that carry words (title, pitboard, gear digits).
-float db_text_draw(db_canvas *c, const char *text, float x, float y, float sx, float sy, float weight, db_rgba col) {
-  float x0 = x;
-  for (const char *p = text; *p; p++) {
-    if (*p == ' ' || (unsigned char)*p < 0x21 || (unsigned char)*p > 0x7e) {
-      x += 4 * sx;
-      continue;
+float db_text_draw(db_canvas *c, const char *text, float x, float y, float sx, float sy,
+                   float weight, db_rgba col)
+{
+    float x0 = x;
+    for (const char *p = text; *p; p++) {
+        if (*p == ' ' || (unsigned char)*p < 0x21 || (unsigned char)*p > 0x7e) {
+            x += 4 * sx;
+            continue;
+        }
+        const uint8_t *g = db_glyph(*p);
+        int first, last;
+        db_glyph_span(g, &first, &last);
+        db_glyph_draw(c, g, x - first * sx, y, sx, sy, weight, col);
+        x += (last - first + 2) * sx;
     }
-    const uint8_t *g = db_glyph(*p);
-    int first, last;
-    db_glyph_span(g, &first, &last);
-    db_glyph_draw(c, g, x - first * sx, y, sx, sy, weight, col);
-    x += (last - first + 2) * sx;
-  }
-  return x - x0;
+    return x - x0;
 }
 
-float db_text_width(const char *text, float sx) {
-  float x = 0;
-  for (const char *p = text; *p; p++) {
-    if (*p == ' ' || (unsigned char)*p < 0x21 || (unsigned char)*p > 0x7e) {
-      x += 4 * sx;
-      continue;
+float db_text_width(const char *text, float sx)
+{
+    float x = 0;
+    for (const char *p = text; *p; p++) {
+        if (*p == ' ' || (unsigned char)*p < 0x21 || (unsigned char)*p > 0x7e) {
+            x += 4 * sx;
+            continue;
+        }
+        int first, last;
+        db_glyph_span(db_glyph(*p), &first, &last);
+        x += (last - first + 2) * sx;
     }
-    int first, last;
-    db_glyph_span(db_glyph(*p), &first, &last);
-    x += (last - first + 2) * sx;
-  }
-  return x;
+    return x;
 }
 
 struct db_font_layout {
-  int w, h, bands;
-  float sx, sy;     // pixels per font pixel
-  float top;        // glyph top below the band's top row
-  float weight;     // stroke width in font pixels
-  int pad;          // pixels either side of a glyph inside its cell
+    int w, h, bands;
+    float sx, sy; // pixels per font pixel
+    float top;    // glyph top below the band's top row
+    float weight; // stroke width in font pixels
+    int pad;      // pixels either side of a glyph inside its cell
 };
 
 static const db_rgba DB_SEPARATOR = {1, 0, 1, 1};
 
 // Lays the characters out band by band, as many per band as fit evenly.
-static int db_font_image(db_buf *out, const char *chars, const db_font_layout *l) {
-  db_canvas c = db_canvas_make(l->w, l->h, db_rgba{1, 1, 1, 0});
-  int n = (int)strlen(chars), per = (n + l->bands - 1) / l->bands, band_h = l->h / l->bands;
-  for (int b = 0; b < l->bands; b++) {
-    int top = b * band_h;
-    float x = 0;
-    for (int k = b * per; k < n && k < (b + 1) * per; k++) {
-      const uint8_t *g = db_glyph(chars[k]);
-      int first, last;
-      db_glyph_span(g, &first, &last);
-      int width = (int)((last - first + 1) * l->sx + 2 * l->pad + 0.5f);
-      c.px[(size_t)top * l->w + (int)x] = DB_SEPARATOR;
-      db_glyph_draw(&c, g, x + l->pad - first * l->sx, top + l->top, l->sx, l->sy, l->weight, db_rgba{1, 1, 1, 1});
-      x += width;
+static int db_font_image(db_buf *out, const char *chars, const db_font_layout *l)
+{
+    db_canvas c = db_canvas_make(l->w, l->h, db_rgba{1, 1, 1, 0});
+    int n = (int)strlen(chars), per = (n + l->bands - 1) / l->bands, band_h = l->h / l->bands;
+    for (int b = 0; b < l->bands; b++) {
+        int top = b * band_h;
+        float x = 0;
+        for (int k = b * per; k < n && k < (b + 1) * per; k++) {
+            const uint8_t *g = db_glyph(chars[k]);
+            int first, last;
+            db_glyph_span(g, &first, &last);
+            int width = (int)((last - first + 1) * l->sx + 2 * l->pad + 0.5f);
+            c.px[(size_t)top * l->w + (int)x] = DB_SEPARATOR;
+            db_glyph_draw(&c, g, x + l->pad - first * l->sx, top + l->top, l->sx, l->sy, l->weight,
+                          db_rgba{1, 1, 1, 1});
+            x += width;
+        }
+        c.px[(size_t)top * l->w + (int)x] = DB_SEPARATOR; // closes the last cell
     }
-    c.px[(size_t)top * l->w + (int)x] = DB_SEPARATOR;  // closes the last cell
-  }
-  // the separators must be exact; painting never touches the top rows
-  int ok = db_canvas_png_rgba(&c, out);
-  db_canvas_free(&c);
-  return ok;
+    // the separators must be exact; painting never touches the top rows
+    int ok = db_canvas_png_rgba(&c, out);
+    db_canvas_free(&c);
+    return ok;
 }
 
-int db_make_font_png(db_buf *out, int) {
-  char chars[95];
-  for (int i = 0; i < 94; i++) chars[i] = (char)(0x21 + i);
-  chars[94] = 0;
-  const db_font_layout l = {512, 512, 8, 6, 6, 11, 1.15f, 4};
-  return db_font_image(out, chars, &l);
+int db_make_font_png(db_buf *out, int)
+{
+    char chars[95];
+    for (int i = 0; i < 94; i++)
+        chars[i] = (char)(0x21 + i);
+    chars[94] = 0;
+    const db_font_layout l = {512, 512, 8, 6, 6, 11, 1.15f, 4};
+    return db_font_image(out, chars, &l);
 }
 
-int db_make_numbers_png(db_buf *out, int condensed) {
-  const db_font_layout wide = {512, 64, 1, 7, 7, 7, 1.45f, 3};
-  const db_font_layout narrow = {256, 64, 1, 4.2f, 7, 7, 1.45f, 2};
-  return db_font_image(out, "0123456789", condensed ? &narrow : &wide);
+int db_make_numbers_png(db_buf *out, int condensed)
+{
+    const db_font_layout wide = {512, 64, 1, 7, 7, 7, 1.45f, 3};
+    const db_font_layout narrow = {256, 64, 1, 4.2f, 7, 7, 1.45f, 2};
+    return db_font_image(out, "0123456789", condensed ? &narrow : &wide);
 }

@@ -16,27 +16,27 @@ enum { DB_MAX_BONES = 9 };
 enum { DB_LEVELS = 4 };
 
 struct db_vertex {
-  float p[3], n[3], uv[2];
-  float w[DB_MAX_BONES];
+    float p[3], n[3], uv[2];
+    float w[DB_MAX_BONES];
 };
 
 struct db_mesh {
-  float shininess, alpha, r, g, b;
-  db_vertex *v;
-  int nv, cap_v;
-  int *tri;  // 3 per triangle
-  int nt, cap_t;
+    float shininess, alpha, r, g, b;
+    db_vertex *v;
+    int nv, cap_v;
+    int *tri; // 3 per triangle
+    int nt, cap_t;
 };
 
 // A region of the texture a primitive maps onto (image space, 0..1).
 struct db_uv_rect {
-  float u0, v0, u1, v1;
+    float u0, v0, u1, v1;
 };
 
 // A rigid transform: rotation rows m[0..8] then translation t.
 struct db_xform {
-  float m[9];
-  float t[3];
+    float m[9];
+    float t[3];
 };
 
 // --- meshes ---
@@ -50,21 +50,23 @@ void db_mesh_triangle(db_mesh *m, int a, int b, int c);
 // Axis-aligned box between corners lo and hi.
 void db_prim_box(db_mesh *m, const float lo[3], const float hi[3], db_uv_rect uv);
 // A tapered cylinder from a (radius ra) to b (radius rb), with end caps.
-void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments,
-                      db_uv_rect uv);
+void db_prim_cylinder(db_mesh *m, const float a[3], const float b[3], float ra, float rb,
+                      int segments, db_uv_rect uv);
 // The same without end caps (2 x segments triangles), for tubes whose ends
 // are hidden in other parts.
-void db_prim_tube(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments, db_uv_rect uv);
+void db_prim_tube(db_mesh *m, const float a[3], const float b[3], float ra, float rb, int segments,
+                  db_uv_rect uv);
 // An ellipsoid with radii r about c.
-void db_prim_ellipsoid(db_mesh *m, const float c[3], const float r[3], int segments, int rings, db_uv_rect uv);
+void db_prim_ellipsoid(db_mesh *m, const float c[3], const float r[3], int segments, int rings,
+                       db_uv_rect uv);
 // A torus about the x axis through c: ring radius big; its tube an ellipse
 // of radial half-size small and half-width small_x along the axle.
-void db_prim_torus_x(db_mesh *m, const float c[3], float big, float small, float small_x, int segments,
-                     int sides, db_uv_rect uv);
+void db_prim_torus_x(db_mesh *m, const float c[3], float big, float small, float small_x,
+                     int segments, int sides, db_uv_rect uv);
 // A flat quad a, b, c, d (counter-clockwise seen from the front) with its
 // texture spanning the whole rect, drawn on both sides when two_sided.
-void db_prim_quad(db_mesh *m, const float a[3], const float b[3], const float c[3], const float d[3],
-                  db_uv_rect uv, int two_sided);
+void db_prim_quad(db_mesh *m, const float a[3], const float b[3], const float c[3],
+                  const float d[3], db_uv_rect uv, int two_sided);
 
 // --- editing ---
 // Transforms the vertices from index first on (positions and normals).

@@ -11,14 +11,14 @@
 #include "tools/databuilder/db.h"
 
 enum {
-  DB_TILE_DIRT = 0,
-  DB_TILE_GRASS = 1,
-  DB_TILE_DIRT_ALT = 2,
-  DB_TILE_GRASS_ALT = 3,
-  DB_TILE_FIRST_TRANSITION = 4,  // + mask - 1 for masks 1..14
-  DB_TILE_COUNT = 18,
+    DB_TILE_DIRT = 0,
+    DB_TILE_GRASS = 1,
+    DB_TILE_DIRT_ALT = 2,
+    DB_TILE_GRASS_ALT = 3,
+    DB_TILE_FIRST_TRANSITION = 4, // + mask - 1 for masks 1..14
+    DB_TILE_COUNT = 18,
 };
-enum { DB_TILE_SIZE = 128 };  // tile texture side in pixels
+enum { DB_TILE_SIZE = 128 }; // tile texture side in pixels
 
 // File name (without "@") of tile type i.
 void db_tile_name(int i, char *out, int size);

@@ -56,8 +56,10 @@ static int served_track(server_config *cfg, int digest_given)
     char name[256], long_name[256];
     snprintf(name, sizeof name, "%s", cfg->track);
     if (!track_load(name, long_name, sizeof long_name)) {
-        fprintf(stderr, "Warning: can't load track %s (QZ_HOME is the data folder); "
-                        "announcing %s\n", cfg->track, digest_given ? "the given digest" : "an empty track digest");
+        fprintf(stderr,
+                "Warning: can't load track %s (QZ_HOME is the data folder); "
+                "announcing %s\n",
+                cfg->track, digest_given ? "the given digest" : "an empty track digest");
         return 0;
     }
     if (!digest_given)
@@ -66,8 +68,8 @@ static int served_track(server_config *cfg, int digest_given)
     cfg->normal_lap_gates = current_track.checkpoint_count > 0 ? current_track.normal_lap_count : 0;
     cfg->start_gates = current_track.start_gate_count;
     track_free();
-    printf("Track %s (%s), %d gates in the first lap and %d in the others, digest ", cfg->track, long_name,
-           cfg->first_lap_gates, cfg->normal_lap_gates);
+    printf("Track %s (%s), %d gates in the first lap and %d in the others, digest ", cfg->track,
+           long_name, cfg->first_lap_gates, cfg->normal_lap_gates);
     for (int i = 0; i < 20; i++)
         printf("%02x", cfg->digest[i]);
     printf("\n");
@@ -91,22 +93,38 @@ static int read_number(const char *v, double low, double high, double *out)
 static int option(server_config *cfg, const char *a, const char *v, int *digest_given)
 {
     double d;
-    if (!strcmp(a, "--bind")) cfg->bind_host = v;
-    else if (!strcmp(a, "--track")) cfg->track = v;
-    else if (!strcmp(a, "--password")) cfg->password = v;
-    else if (!strcmp(a, "--digest")) return *digest_given = hex_digest(v, cfg->digest);
-    else if (!read_number(v, 0, 1e9, &d)) return 0;
-    else if (!strcmp(a, "--port") && d < 65536) cfg->port = (int)d;
-    else if (!strcmp(a, "--minutes") && d <= 600) cfg->length_ticks = (int)(d * 60 * 128);
-    else if (!strcmp(a, "--laps") && d <= 1000) cfg->laps = (int)d;
-    else if (!strcmp(a, "--start-delay") && d <= 3600) cfg->start_delay = d;
-    else if (!strcmp(a, "--finish-wait") && d <= 36000) cfg->finish_wait = d;
-    else if (!strcmp(a, "--results-time") && d <= 3600) cfg->results_time = d;
-    else if (!strcmp(a, "--race-limit") && d <= 1e6) cfg->race_limit = d;
-    else if (!strcmp(a, "--off-course-bias")) cfg->send_bias = 1, cfg->off_course_bias = (float)d;
-    else if (!strcmp(a, "--off-course-scale")) cfg->send_scale = 1, cfg->off_course_scale = (float)d;
-    else if (!strcmp(a, "--exit-after")) cfg->exit_after = d;
-    else return 0;
+    if (!strcmp(a, "--bind"))
+        cfg->bind_host = v;
+    else if (!strcmp(a, "--track"))
+        cfg->track = v;
+    else if (!strcmp(a, "--password"))
+        cfg->password = v;
+    else if (!strcmp(a, "--digest"))
+        return *digest_given = hex_digest(v, cfg->digest);
+    else if (!read_number(v, 0, 1e9, &d))
+        return 0;
+    else if (!strcmp(a, "--port") && d < 65536)
+        cfg->port = (int)d;
+    else if (!strcmp(a, "--minutes") && d <= 600)
+        cfg->length_ticks = (int)(d * 60 * 128);
+    else if (!strcmp(a, "--laps") && d <= 1000)
+        cfg->laps = (int)d;
+    else if (!strcmp(a, "--start-delay") && d <= 3600)
+        cfg->start_delay = d;
+    else if (!strcmp(a, "--finish-wait") && d <= 36000)
+        cfg->finish_wait = d;
+    else if (!strcmp(a, "--results-time") && d <= 3600)
+        cfg->results_time = d;
+    else if (!strcmp(a, "--race-limit") && d <= 1e6)
+        cfg->race_limit = d;
+    else if (!strcmp(a, "--off-course-bias"))
+        cfg->send_bias = 1, cfg->off_course_bias = (float)d;
+    else if (!strcmp(a, "--off-course-scale"))
+        cfg->send_scale = 1, cfg->off_course_scale = (float)d;
+    else if (!strcmp(a, "--exit-after"))
+        cfg->exit_after = d;
+    else
+        return 0;
     return 1;
 }
 
@@ -133,7 +151,8 @@ int main(int argc, char **argv)
             continue;
         }
         if (!v || !option(&cfg, a, v, &digest_given)) {
-            fprintf(stderr, "trelvane_server: bad option '%s'%s\n%s", a, v ? "" : " (no value)", usage_text);
+            fprintf(stderr, "trelvane_server: bad option '%s'%s\n%s", a, v ? "" : " (no value)",
+                    usage_text);
             return 2;
         }
         i++;

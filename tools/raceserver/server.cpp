@@ -101,7 +101,8 @@ static void receive_all(server_state *s)
         int slot = (int)pkt_u32_at(p + 1);
         server_client *c = slot < SERVER_SLOTS ? &s->clients[slot] : nullptr;
         // Known slot, its nonce and its address, or the datagram is not its.
-        if (!c || c->phase == SERVER_FREE || pkt_u32_at(p + 5) != c->nonce || !udp_same_address(&c->addr, &from))
+        if (!c || c->phase == SERVER_FREE || pkt_u32_at(p + 5) != c->nonce ||
+            !udp_same_address(&c->addr, &from))
             continue;
         c->last_heard = s->tick;
         server_client_packet(s, slot, p, n);
@@ -114,8 +115,8 @@ static void farewell(server_state *s)
     for (int i = 0; i < SERVER_SLOTS; i++)
         if (s->clients[i].phase != SERVER_FREE)
             server_drop(s, i, "Server shutting down", 1);
-    printf("Stopped after %d race%s, %lld states relayed\n", s->race.number, s->race.number == 1 ? "" : "s",
-           s->states_relayed);
+    printf("Stopped after %d race%s, %lld states relayed\n", s->race.number,
+           s->race.number == 1 ? "" : "s", s->states_relayed);
 }
 
 int server_run(const server_config *cfg)
@@ -131,7 +132,8 @@ int server_run(const server_config *cfg)
     }
     char length[64];
     if (cfg->length_ticks > 0)
-        snprintf(length, sizeof length, "%d minutes + %d laps", cfg->length_ticks / (128 * 60), cfg->laps);
+        snprintf(length, sizeof length, "%d minutes + %d laps", cfg->length_ticks / (128 * 60),
+                 cfg->laps);
     else
         snprintf(length, sizeof length, "%d laps", cfg->laps);
     printf("Listening on port %d, track %s, %s\n", udp_local_port(s.sock), cfg->track, length);

@@ -26,85 +26,85 @@
 #include "net/udp.h"
 
 enum {
-    SERVER_SLOTS = 64,             // the state record carries 6 bits of slot
+    SERVER_SLOTS = 64, // the state record carries 6 bits of slot
     SERVER_TIMEOUT_TICKS = 128 * 10,
-    SERVER_GATES = 1024,           // gate ticks kept per racer
-    SERVER_NEW_RACE_PERIOD = 32,   // ticks between new-race notices to a client behind
+    SERVER_GATES = 1024,         // gate ticks kept per racer
+    SERVER_NEW_RACE_PERIOD = 32, // ticks between new-race notices to a client behind
 };
 
 struct server_config {
     int port;
-    const char *bind_host;      // null = any address
-    const char *track;          // track folder
+    const char *bind_host; // null = any address
+    const char *track;     // track folder
     uint8_t digest[20];
-    int first_lap_gates, normal_lap_gates;  // of the track; 0 = no timing gates
-    int start_gates;            // start places in the track's first row; 0 = unknown
-    int length_ticks;           // timed part of a race; 0 = laps only
+    int first_lap_gates, normal_lap_gates; // of the track; 0 = no timing gates
+    int start_gates;                       // start places in the track's first row; 0 = unknown
+    int length_ticks;                      // timed part of a race; 0 = laps only
     int laps;
-    double start_delay;         // s from a race's start to its gate drop
-    double finish_wait;         // s after the leader's finish for the others
-    double results_time;        // s between a race done and the next
-    double race_limit;          // s after the gate drop at which a race is done
-    const char *password;       // null = none; never printed
+    double start_delay;   // s from a race's start to its gate drop
+    double finish_wait;   // s after the leader's finish for the others
+    double results_time;  // s between a race done and the next
+    double race_limit;    // s after the gate drop at which a race is done
+    const char *password; // null = none; never printed
     int no_arcade;
-    int send_bias, send_scale;  // 1: send off_course_bias / off_course_scale
+    int send_bias, send_scale; // 1: send off_course_bias / off_course_scale
     float off_course_bias, off_course_scale;
-    double exit_after;          // s without any client; 0 = never
+    double exit_after; // s without any client; 0 = never
 };
 
 // Where a client is.
 enum {
     SERVER_FREE = 0,
-    SERVER_JOINED,      // accepted; no client info yet
-    SERVER_SETUP,       // in the handshake of its race id
-    SERVER_IN_RACE,     // ready: racing (gate < 160) or watching (warm-up)
+    SERVER_JOINED,  // accepted; no client info yet
+    SERVER_SETUP,   // in the handshake of its race id
+    SERVER_IN_RACE, // ready: racing (gate < 160) or watching (warm-up)
 };
 
 struct server_client {
     int phase;
     net_address addr;
     uint32_t nonce;
-    uint32_t race_id;           // the race id the client was last told
-    int gate;                   // start gate; TRACK_NO_SLOT = warm-up
-    char info[NET_INFO_CAPACITY + 1];  // the rider-info text as last received
+    uint32_t race_id;                 // the race id the client was last told
+    int gate;                         // start gate; TRACK_NO_SLOT = warm-up
+    char info[NET_INFO_CAPACITY + 1]; // the rider-info text as last received
     uint8_t state[NET_STATE_SIZE];
     int has_state;
-    uint32_t state_tick, echo;  // the client's race tick of its last state
-    int ping;                   // ticks
-    uint32_t sent_tick[SERVER_SLOTS];  // newest state of each rider relayed to it
-    uint32_t last_heard;        // server tick of its last datagram
-    uint32_t new_race_sent;     // server tick of the last new-race notice
+    uint32_t state_tick, echo;        // the client's race tick of its last state
+    int ping;                         // ticks
+    uint32_t sent_tick[SERVER_SLOTS]; // newest state of each rider relayed to it
+    uint32_t last_heard;              // server tick of its last datagram
+    uint32_t new_race_sent;           // server tick of the last new-race notice
     int commands_sent;
-    int relay_noted;            // its first relayed states are logged
-    int gates_passed;           // as reported
-    int gate_ticks[SERVER_GATES];   // race tick per gate, -1 skipped
+    int relay_noted;              // its first relayed states are logged
+    int gates_passed;             // as reported
+    int gate_ticks[SERVER_GATES]; // race tick per gate, -1 skipped
     int finished;
-    double offset_sum;          // client tick - race tick of its states after the drop
+    double offset_sum; // client tick - race tick of its states after the drop
     int offset_count;
     net_reliable_channel channel;
 };
 
 struct server_race {
-    uint32_t id;                // the current race id (handshake round)
-    int number;                 // races started
-    uint32_t tick;              // race clock, 1 at the start
-    double start_time;          // wall clock s of tick 1
-    uint32_t gate_drop;         // race tick
-    int final_lap;              // 0 = not fixed yet
-    uint32_t leader_finish;     // race tick of the leader's finish; 0 = none
+    uint32_t id;            // the current race id (handshake round)
+    int number;             // races started
+    uint32_t tick;          // race clock, 1 at the start
+    double start_time;      // wall clock s of tick 1
+    uint32_t gate_drop;     // race tick
+    int final_lap;          // 0 = not fixed yet
+    uint32_t leader_finish; // race tick of the leader's finish; 0 = none
     int done;
-    double done_time;           // wall clock s
-    int running;                // a race exists
+    double done_time; // wall clock s
+    int running;      // a race exists
 };
 
 struct server_state {
     const server_config *cfg;
     int sock;
-    uint32_t tick;              // server clock: ticks since start, never reset
+    uint32_t tick; // server clock: ticks since start, never reset
     uint32_t seed;
     server_client clients[SERVER_SLOTS];
     server_race race;
-    long long states_relayed;   // state records sent, for the closing line
+    long long states_relayed; // state records sent, for the closing line
 };
 
 // --- the loop (server.cpp) ---

@@ -60,7 +60,8 @@ void server_hello(server_state *s, const uint8_t *p, const net_address *from)
         c->last_heard = s->tick;
         net_reliable_reset(&c->channel);
         char host[64];
-        snprintf(host, sizeof host, "%s:%d", inet_ntoa(from->addr.sin_addr), ntohs(from->addr.sin_port));
+        snprintf(host, sizeof host, "%s:%d", inet_ntoa(from->addr.sin_addr),
+                 ntohs(from->addr.sin_port));
         printf("Slot %d taken by %s\n", i, host);
         send_accept(s, i);
         return;
@@ -238,7 +239,7 @@ static void on_reliable(server_state *s, int slot, const uint8_t *p, int n)
     if (!net_reliable_receive(&s->clients[slot].channel, q, p, n, handle, &ctx))
         return;
     if (s->clients[slot].phase == SERVER_FREE)
-        return;  // the message dropped the client
+        return; // the message dropped the client
     uint8_t b[8];
     pkt_writer w;
     pkt_write_begin(&w, b, sizeof b, NET_ACK);
@@ -253,13 +254,16 @@ void server_client_packet(server_state *s, int slot, const uint8_t *p, int n)
     switch (p[0]) {
     case NET_CLIENT_INFO: on_client_info(s, slot, p, n); break;
     case NET_TRACK_ACK:
-        if (c->phase >= SERVER_SETUP) send_next_rider(s, slot, race, TRACK_NO_SLOT);
+        if (c->phase >= SERVER_SETUP)
+            send_next_rider(s, slot, race, TRACK_NO_SLOT);
         break;
     case NET_BIKE_ACK:
-        if (c->phase >= SERVER_SETUP) send_next_rider(s, slot, race, pkt_u32_at(p + 13));
+        if (c->phase >= SERVER_SETUP)
+            send_next_rider(s, slot, race, pkt_u32_at(p + 13));
         break;
     case NET_READY:
-        if (c->phase >= SERVER_SETUP) on_ready(s, slot, race);
+        if (c->phase >= SERVER_SETUP)
+            on_ready(s, slot, race);
         break;
     case NET_STATE:
         if (c->phase < SERVER_SETUP)
@@ -275,7 +279,8 @@ void server_client_packet(server_state *s, int slot, const uint8_t *p, int n)
         }
         break;
     case NET_NEW_RACE_ACK:
-        if (c->phase >= SERVER_SETUP) on_new_race_ack(s, slot, race);
+        if (c->phase >= SERVER_SETUP)
+            on_new_race_ack(s, slot, race);
         break;
     case NET_DISCONNECT:
         send_bare(s, &c->addr, NET_DISCONNECTED);

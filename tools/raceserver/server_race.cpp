@@ -26,7 +26,7 @@ int server_race_dropped(const server_state *s)
 static void clear_timing(server_client *c)
 {
     c->gates_passed = 0;
-    memset(c->gate_ticks, 0xff, sizeof c->gate_ticks);  // -1
+    memset(c->gate_ticks, 0xff, sizeof c->gate_ticks); // -1
     c->finished = 0;
     c->offset_sum = 0;
     c->offset_count = 0;
@@ -64,8 +64,8 @@ void server_new_race(server_state *s, const char *why)
         c->gate = nth_gate(s->cfg, gate++);
         clear_timing(c);
     }
-    printf("Race %u started (%s): %d rider%s, gate drop at tick %u\n", r.id, why, gate, gate == 1 ? "" : "s",
-           r.gate_drop);
+    printf("Race %u started (%s): %d rider%s, gate drop at tick %u\n", r.id, why, gate,
+           gate == 1 ? "" : "s", r.gate_drop);
 }
 
 void server_announce_again(server_state *s, const char *why)
@@ -115,7 +115,8 @@ static int leader(const server_state *s)
             continue;
         const server_client *c = &s->clients[i], *b = best >= 0 ? &s->clients[best] : nullptr;
         if (!b || c->gates_passed > b->gates_passed ||
-            (c->gates_passed == b->gates_passed && gate_tick(c, c->gates_passed - 1) < gate_tick(b, b->gates_passed - 1)))
+            (c->gates_passed == b->gates_passed &&
+             gate_tick(c, c->gates_passed - 1) < gate_tick(b, b->gates_passed - 1)))
             best = i;
     }
     return best;
@@ -177,8 +178,9 @@ static void report_done(server_state *s, const char *why)
         if (!server_racer(s, i))
             continue;
         double offset = c->offset_count ? c->offset_sum / c->offset_count : 0;
-        used += snprintf(line + used, sizeof line - used, " slot %d %s %d gates, clock %+.2f ticks;", i,
-                         c->finished ? "finished" : "out", c->gates_passed, offset);
+        used +=
+            snprintf(line + used, sizeof line - used, " slot %d %s %d gates, clock %+.2f ticks;", i,
+                     c->finished ? "finished" : "out", c->gates_passed, offset);
     }
     printf("%s\n", line);
 }

@@ -12,7 +12,7 @@ static void begin_states(server_state *s, server_client *c, pkt_writer *w, uint8
     pkt_put_u32(w, s->race.id);
     pkt_put_u32(w, s->race.tick);
     pkt_put_u32(w, c->echo);
-    pkt_put_u32(w, 0);  // the record count, filled in when the packet is full
+    pkt_put_u32(w, 0); // the record count, filled in when the packet is full
 }
 
 static void finish_states(server_state *s, server_client *c, pkt_writer *w, int count)
@@ -65,7 +65,8 @@ void server_send_states(server_state *s, int slot)
         return;
     }
     if (!c->relay_noted)
-        printf("Slot %d receives the states of %d other rider%s\n", slot, total, total == 1 ? "" : "s");
+        printf("Slot %d receives the states of %d other rider%s\n", slot, total,
+               total == 1 ? "" : "s");
     c->relay_noted = 1;
 }
 
@@ -73,12 +74,12 @@ void server_take_state(server_state *s, int slot, const uint8_t *p)
 {
     server_client *c = &s->clients[slot];
     if (!server_racer(s, slot))
-        return;  // a watcher in warm-up sends none; anything else is not raced
+        return; // a watcher in warm-up sends none; anything else is not raced
     uint32_t seen = pkt_u32_at(p + 13), tick = pkt_u32_at(p + 17);
     if (seen && seen <= s->race.tick)
         c->ping = (int)(s->race.tick - seen);
     if (c->has_state && tick <= c->state_tick)
-        return;  // late or repeated
+        return; // late or repeated
     if (!c->has_state)
         printf("Slot %d first state at tick %u\n", slot, tick);
     c->state_tick = tick;

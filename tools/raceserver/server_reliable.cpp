@@ -15,7 +15,7 @@ void server_queue_reliable(server_client *c, int subtype, const void *payload, i
     uint8_t b[NET_RELIABLE_BYTES];
     pkt_writer w;
     pkt_write_begin(&w, b, sizeof b, NET_RELIABLE);
-    pkt_put_u32(&w, 0);  // the channel stamps the sequence
+    pkt_put_u32(&w, 0); // the channel stamps the sequence
     pkt_put_u8(&w, subtype);
     pkt_put_bytes(&w, payload, length);
     if (pkt_write_ok(&w) && !net_reliable_append(&c->channel, b, w.length, 1))
