@@ -40,25 +40,25 @@ const char *norm_lit_vertex = GLSL(varying vec3 N; varying vec3 P; varying vec4 
                                        gl_TexCoord[0] = gl_MultiTexCoord0;
                                    });
 
-#define LIGHT_AND_FOG(SPEC_RGB, EXPONENT)                                                          \
-    "  vec3 l = normalize(gl_LightSource[0].position.xyz);\n"                                      \
-    "  float d = dot(n, l);\n"                                                                     \
-    "  float r = max(dot(reflect(normalize(P), n), l), 0.0);\n"                                    \
-    "  if (d < 0.0) { d = 0.0; r = 0.0; }\n"                                                       \
-    "  vec4 c = A;\n"                                                                              \
-    "  c.rgb += D.rgb * d;\n"                                                                      \
-    "  c *= texture2D(tex, gl_TexCoord[0].st);\n"                                                  \
-    "  c.rgb += " SPEC_RGB " * gl_LightSource[0].specular.rgb * pow(r, " EXPONENT ");\n"           \
-    "  float z = gl_FragCoord.z / gl_FragCoord.w;\n"                                               \
-    "  float f = clamp(exp2(-1.4426950408889634 * gl_Fog.density * z), 0.0, 1.0);\n"               \
-    "  c.rgb = gl_Fog.color.rgb * (1.0 - f) + c.rgb * f;\n"                                        \
+#define LIGHT_AND_FOG(SPEC_RGB, EXPONENT)                                                \
+    "  vec3 l = normalize(gl_LightSource[0].position.xyz);\n"                            \
+    "  float d = dot(n, l);\n"                                                           \
+    "  float r = max(dot(reflect(normalize(P), n), l), 0.0);\n"                          \
+    "  if (d < 0.0) { d = 0.0; r = 0.0; }\n"                                             \
+    "  vec4 c = A;\n"                                                                    \
+    "  c.rgb += D.rgb * d;\n"                                                            \
+    "  c *= texture2D(tex, gl_TexCoord[0].st);\n"                                        \
+    "  c.rgb += " SPEC_RGB " * gl_LightSource[0].specular.rgb * pow(r, " EXPONENT ");\n" \
+    "  float z = gl_FragCoord.z / gl_FragCoord.w;\n"                                     \
+    "  float f = clamp(exp2(-1.4426950408889634 * gl_Fog.density * z), 0.0, 1.0);\n"     \
+    "  c.rgb = gl_Fog.color.rgb * (1.0 - f) + c.rgb * f;\n"                              \
     "  gl_FragColor = c;\n"
 
-#define NORMAL_MAP                                                                                 \
-    "  vec3 m = normalize(N);\n"                                                                   \
-    "  vec3 t = normalize(T - m * dot(m, T));\n"                                                   \
-    "  vec3 b = cross(m, t);\n"                                                                    \
-    "  vec3 k = texture2D(nmap, gl_TexCoord[0].st).rgb * 2.0 - 1.0;\n"                             \
+#define NORMAL_MAP                                                     \
+    "  vec3 m = normalize(N);\n"                                       \
+    "  vec3 t = normalize(T - m * dot(m, T));\n"                       \
+    "  vec3 b = cross(m, t);\n"                                        \
+    "  vec3 k = texture2D(nmap, gl_TexCoord[0].st).rgb * 2.0 - 1.0;\n" \
     "  vec3 n = normalize(t * k.x + b * k.y + m * k.z);\n"
 
 const char *lit_fragment = "#version 110\n"
@@ -103,11 +103,11 @@ const char *norm_env_vertex = GLSL(varying vec3 N; varying vec3 P; varying vec3 
     gl_TexCoord[0] = gl_MultiTexCoord0;
 });
 
-#define ENV_LOOKUP                                                                                 \
-    "  vec3 v = normalize(envmat * reflect(P, n));\n"                                              \
-    "  float h = length(v.xz);\n"                                                                  \
-    "  vec2 dir = h > 0.0 ? v.xz / h : vec2(1.0, 0.0);\n"                                          \
-    "  vec2 uv = dir * acos(clamp(v.y, -1.0, 1.0)) / 6.283185307179586 + 0.5;\n"                   \
+#define ENV_LOOKUP                                                               \
+    "  vec3 v = normalize(envmat * reflect(P, n));\n"                            \
+    "  float h = length(v.xz);\n"                                                \
+    "  vec2 dir = h > 0.0 ? v.xz / h : vec2(1.0, 0.0);\n"                        \
+    "  vec2 uv = dir * acos(clamp(v.y, -1.0, 1.0)) / 6.283185307179586 + 0.5;\n" \
     "  gl_FragColor = texture2D(tex, uv) * gl_Color;\n"
 
 const char *env_fragment = "#version 110\n"

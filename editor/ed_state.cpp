@@ -17,18 +17,12 @@ static const char *const segment_types[] = {"Line", "Curve"};
 static const char *const orientations[] = {"Copy", "Random", "Flow", "Flow2", "Uphill"};
 static const char *const no_yes[] = {"No", "Yes"};
 
-#define BUTTON(label)                                                                              \
-    {                                                                                              \
-        label, ED_BUTTON, 0, 0, 0, 0, 0, 0, nullptr                                                \
-    }
-#define SLIDER(label, v, st, lo, hi)                                                               \
-    {                                                                                              \
-        label, ED_SLIDER, v, st, lo, hi, 0, 0, nullptr                                             \
-    }
-#define CHOOSER(label, c, list)                                                                    \
-    {                                                                                              \
-        label, ED_CHOOSER, 0, 0, 0, 0, c, (int)(sizeof list / sizeof list[0]), list                \
-    }
+// clang-format off
+#define BUTTON(label) {label, ED_BUTTON, 0, 0, 0, 0, 0, 0, nullptr}
+#define SLIDER(label, v, st, lo, hi) {label, ED_SLIDER, v, st, lo, hi, 0, 0, nullptr}
+#define CHOOSER(label, c, list) {label, ED_CHOOSER, 0, 0, 0, 0, c, (int)(sizeof list / sizeof list[0]), list}
+// clang-format on
+
 
 ed_widget ed_widgets[ED_WIDGET_COUNT] = {
     BUTTON("Raise"),

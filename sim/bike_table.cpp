@@ -52,10 +52,9 @@ constexpr float crf450_open[BIKE_TORQUE_ENTRIES] = {
 #define C250F 4.24f, 0.703125f, {335.984f, 873.56f}, 30, 0.504375f, {2217.5f, 4905.37f}, 600
 #define C125 3.65375f, 0.739688f, {322.545f, 860.12f}, 30, 0.541875f, {1814.32f, 4502.19f}, 600
 #define C50 3.34125f, 0.739688f, {309.106f, 846.681f}, 30, 0.541875f, {1814.32f, 4502.19f}, 600
-#define CLUTCH                                                                                     \
-    {                                                                                              \
-        7500, 0.75f                                                                                \
-    }
+// clang-format off
+#define CLUTCH {7500, 0.75f}
+// clang-format on
 #define R450 {6000, 10500, 12000}, 5.46875f
 #define R250 {6000, 9000, 10500}, 5.46875f
 #define R250F {8000, 12500, 13250}, 4.6875f
@@ -65,7 +64,7 @@ constexpr float crf450_open[BIKE_TORQUE_ENTRIES] = {
 #define I250 0.00683594f
 #define IF250 0.00488281f
 #define I125 0.00488281f
-#define G50                                                                                        \
+#define G50 \
     3.71429f, 12, 55, {3.09091f, 2, 1.5f, 1.2f, 1.04545f, 0.956522f}, 0.00119358f, { 1200, 1 }
 #define T50 1, 5.2f, 20, 26, 6, nullptr
 

@@ -22,7 +22,7 @@ float in_range(float lo, float hi, float s) { return lo + m_clampf_nan_hi(s, 0, 
 
 } // namespace
 
-#define SETUP_SETTER(name, field, lo, hi)                                                          \
+#define SETUP_SETTER(name, field, lo, hi) \
     void name(rider *r, float v) { r->setup.field = m_clampf_nan_hi(v, lo, hi); }
 
 SETUP_SETTER(rider_set_roll_damping, roll_damping, 0, 200)

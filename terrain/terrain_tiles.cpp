@@ -125,10 +125,9 @@ struct roost_field {
     size_t offset;
 };
 
-#define RF(name, kind)                                                                             \
-    {                                                                                              \
-#name "=", kind, offsetof(roost_type, name)                                                \
-    }
+// clang-format off
+#define RF(name, kind) {#name "=", kind, offsetof(roost_type, name)}
+// clang-format on
 const roost_field roost_fields[] = {
     {"splash=", F_SPLASH, 0},
     RF(count, F_FLOAT),

@@ -9,10 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define BIND(label, key)                                                                           \
-    {                                                                                              \
-        label, key, 0, nullptr, nullptr, 0.0f, 1.0f, { -1, -1, -1, -1 }                            \
-    }
+// clang-format off
+#define BIND(label, key) {label, key, 0, nullptr, nullptr, 0.0f, 1.0f, {-1, -1, -1, -1}}
+// clang-format on
 
 control_binding cfg_bindings[CFG_BINDINGS] = {
     BIND("Throttle", "x"),  BIND("Front Brake", "c"),   BIND("Rear Brake", "v"),

@@ -1,22 +1,9 @@
 // The general settings with their defaults, the graphics preset table, the
 // track choice and the old bike names.
 #include "game/rules/cfg.h"
+#include "game/rules/setting_rows.h"
 
 #include <string.h>
-
-#define NO_RECT                                                                                    \
-    {                                                                                              \
-        -1, -1, -1, -1                                                                             \
-    }
-#define COUNT(a) ((int)(sizeof(a) / sizeof((a)[0])))
-#define CHOICE(label, names, index)                                                                \
-    {                                                                                              \
-        label, names, COUNT(names), index, NO_RECT                                                 \
-    }
-#define SLIDER(label, value, step, lo, hi)                                                         \
-    {                                                                                              \
-        label, value, step, lo, hi, NO_RECT, 0, 0                                                  \
-    }
 
 static const char *const no_yes[] = {"No", "Yes"};
 static const char *const skill_names[] = {"Novice", "Amateur", "Expert"};
@@ -31,14 +18,15 @@ static const char *const default_track[] = {"rabbithill"};
 
 int cfg_xres = 640, cfg_yres = 480;
 int cfg_draw_fps = 0, cfg_draw_time = 0, cfg_draw_ping = 1, cfg_spy = 0;
-setting_choice cfg_track = CHOICE("Track", default_track, 0);
-setting_choice cfg_record = CHOICE("Record Demo", no_yes, 0);
-setting_choice cfg_skill = CHOICE("Robot Skill", skill_names, 0);
-setting_slider cfg_minutes = SLIDER("Minutes", 0, 1, 0, 60);
-setting_slider cfg_laps = SLIDER("Laps", 5, 1, 0, 50);
+setting_choice cfg_track = SETTING_CHOICE("Track", default_track, 0);
+setting_choice cfg_record = SETTING_CHOICE("Record Demo", no_yes, 0);
+setting_choice cfg_skill = SETTING_CHOICE("Robot Skill", skill_names, 0);
+setting_slider cfg_minutes = SETTING_SLIDER("Minutes", 0, 1, 0, 60);
+setting_slider cfg_laps = SETTING_SLIDER("Laps", 5, 1, 0, 50);
 
 // Gate 20 holds the player, the five gates around it robots.
-#define GATE(n) CHOICE("Gate " #n, slot_names, (n) == 20 ? 1 : ((n) >= 18 && (n) <= 23 ? 2 : 0))
+#define GATE(n) \
+    SETTING_CHOICE("Gate " #n, slot_names, (n) == 20 ? 1 : ((n) >= 18 && (n) <= 23 ? 2 : 0))
 setting_choice cfg_slot[CFG_GATE_SLOTS] = {
     GATE(1),  GATE(2),  GATE(3),  GATE(4),  GATE(5),  GATE(6),  GATE(7),  GATE(8),
     GATE(9),  GATE(10), GATE(11), GATE(12), GATE(13), GATE(14), GATE(15), GATE(16),
@@ -47,32 +35,34 @@ setting_choice cfg_slot[CFG_GATE_SLOTS] = {
     GATE(33), GATE(34), GATE(35), GATE(36), GATE(37), GATE(38), GATE(39), GATE(40),
 };
 
-setting_slider cfg_ghost_fade_distance = SLIDER("Ghost Fade Distance", 10, 1, 0, 40);
-setting_choice cfg_time_trial_abort = CHOICE("Backing Up Aborts Attempt", no_yes, 1);
-setting_choice cfg_video_mode = CHOICE("Video Mode", fixed_video_modes, 0);
+setting_slider cfg_ghost_fade_distance = SETTING_SLIDER("Ghost Fade Distance", 10, 1, 0, 40);
+setting_choice cfg_time_trial_abort = SETTING_CHOICE("Backing Up Aborts Attempt", no_yes, 1);
+setting_choice cfg_video_mode = SETTING_CHOICE("Video Mode", fixed_video_modes, 0);
 
 static char server_name_buffer[CFG_SERVER_NAME_CAP + 1] = "localhost";
-setting_text cfg_server_name = {"Server", CFG_SERVER_NAME_CAP, server_name_buffer, 0, 1, NO_RECT};
+setting_text cfg_server_name = {"Server", CFG_SERVER_NAME_CAP, server_name_buffer, 0,
+                                1,        SETTING_NO_RECT};
 
-setting_slider cfg_ground_detail = SLIDER("Ground Geometric Detail", 70, 1, 0, 100);
-setting_slider cfg_ground_texture_detail = SLIDER("Ground Texture Levels", 9, 1, 0, 10);
-setting_choice cfg_ground_texture_dim = CHOICE("Ground Texture Resolution", texture_dims, 1);
-setting_choice cfg_ground_mipmaps = CHOICE("Enable Ground Mipmaps", no_yes, 1);
-setting_choice cfg_render_texture = CHOICE("Terrain Rendering Method", render_methods, 0);
-setting_choice cfg_use_shader = CHOICE("Use Shader Programs", no_yes, 1);
-setting_slider cfg_roost_density = SLIDER("Roost Density", 1000, 10, 0, 1000);
-setting_choice cfg_lens_flare = CHOICE("Enable Lens Flares", no_yes, 1);
-setting_choice cfg_hide_rider = CHOICE("Hide 1st Person Rider", no_yes, 0);
-setting_choice cfg_rigid_camera = CHOICE("Rigid 3rd person camera", no_yes, 0);
-setting_slider cfg_model_detail = SLIDER("Model Geometric Detail", 50, 1, 0, 100);
-setting_slider cfg_model_texture_detail = SLIDER("Model Texture Detail", 9, 1, 0, 10);
-setting_slider cfg_fov = SLIDER("Field Of View", 110, 1, 10, 170);
-setting_slider cfg_first_person_height = SLIDER("1st Person Height", 0, 0.03125, 0, 1);
-setting_slider cfg_first_person_angle = SLIDER("1st Person Angle", 0, 1, 0, 40);
-setting_slider cfg_volume = SLIDER("Volume", 10, 1, 0, 10);
-setting_choice cfg_playback_mode = CHOICE("Playback Mode", playback_modes, 0);
+setting_slider cfg_ground_detail = SETTING_SLIDER("Ground Geometric Detail", 70, 1, 0, 100);
+setting_slider cfg_ground_texture_detail = SETTING_SLIDER("Ground Texture Levels", 9, 1, 0, 10);
+setting_choice cfg_ground_texture_dim =
+    SETTING_CHOICE("Ground Texture Resolution", texture_dims, 1);
+setting_choice cfg_ground_mipmaps = SETTING_CHOICE("Enable Ground Mipmaps", no_yes, 1);
+setting_choice cfg_render_texture = SETTING_CHOICE("Terrain Rendering Method", render_methods, 0);
+setting_choice cfg_use_shader = SETTING_CHOICE("Use Shader Programs", no_yes, 1);
+setting_slider cfg_roost_density = SETTING_SLIDER("Roost Density", 1000, 10, 0, 1000);
+setting_choice cfg_lens_flare = SETTING_CHOICE("Enable Lens Flares", no_yes, 1);
+setting_choice cfg_hide_rider = SETTING_CHOICE("Hide 1st Person Rider", no_yes, 0);
+setting_choice cfg_rigid_camera = SETTING_CHOICE("Rigid 3rd person camera", no_yes, 0);
+setting_slider cfg_model_detail = SETTING_SLIDER("Model Geometric Detail", 50, 1, 0, 100);
+setting_slider cfg_model_texture_detail = SETTING_SLIDER("Model Texture Detail", 9, 1, 0, 10);
+setting_slider cfg_fov = SETTING_SLIDER("Field Of View", 110, 1, 10, 170);
+setting_slider cfg_first_person_height = SETTING_SLIDER("1st Person Height", 0, 0.03125, 0, 1);
+setting_slider cfg_first_person_angle = SETTING_SLIDER("1st Person Angle", 0, 1, 0, 40);
+setting_slider cfg_volume = SETTING_SLIDER("Volume", 10, 1, 0, 10);
+setting_choice cfg_playback_mode = SETTING_CHOICE("Playback Mode", playback_modes, 0);
 int cfg_billboard_optimize_lookahead = 8;
-setting_choice cfg_use_fbo = CHOICE("Use Framebuffer Objects", no_yes, 1);
+setting_choice cfg_use_fbo = SETTING_CHOICE("Use Framebuffer Objects", no_yes, 1);
 
 const char *cfg_configured_track_name = "rabbithill";
 server_name_history cfg_server_history;

@@ -1,24 +1,11 @@
 // The 49 bike setup settings with their defaults, the stability preset and
 // the wiring of the skin lists into the skin choices.
+#include "game/rules/setting_rows.h"
 #include "game/rules/setup.h"
 
 #include "game/rules/skin.h"
 
 #include <math.h>
-
-#define NO_RECT                                                                                    \
-    {                                                                                              \
-        -1, -1, -1, -1                                                                             \
-    }
-#define COUNT(a) ((int)(sizeof(a) / sizeof((a)[0])))
-#define CHOICE(label, names, index)                                                                \
-    {                                                                                              \
-        label, names, COUNT(names), index, NO_RECT                                                 \
-    }
-#define SLIDER(label, value, step, lo, hi)                                                         \
-    {                                                                                              \
-        label, value, step, lo, hi, NO_RECT, 0, 0                                                  \
-    }
 
 static const char *const no_yes[] = {"No", "Yes"};
 static const char *const brakes[] = {"Normal", "Antilock"};
@@ -28,58 +15,64 @@ static const char *const no_skins[] = {"default"}; // until the lists are built
 static char name_buffer[SETUP_NAME_CAP + 1] = "Joe Motocross";
 static char number_buffer[SETUP_NUMBER_CAP + 1] = "999";
 
-setting_choice setup_bike = {"Bike", skin_bike_model_names, SKIN_BIKE_MODELS, 0, NO_RECT};
-setting_text setup_name = {"Name", SETUP_NAME_CAP, name_buffer, 0, 1, NO_RECT};
-setting_text setup_number = {"Number", SETUP_NUMBER_CAP, number_buffer, 0, 0, NO_RECT};
-setting_choice setup_rider_texture = CHOICE("Riding Gear", no_skins, 0);
-setting_choice setup_head_texture = CHOICE("Helmet", no_skins, 0);
-setting_choice setup_bike_texture = CHOICE("Bike Graphics", no_skins, 0);
-setting_choice setup_wheel_texture = CHOICE("Wheel Graphics", no_skins, 0);
-setting_slider setup_stability = SLIDER("Stability", 100, 1, 0, 100);
-setting_slider setup_leveling = SLIDER("Leveling", 20, 1, 0, 100);
-setting_slider setup_roll_damping = SLIDER("Roll Damping", 80, 1, 0, 100);
-setting_slider setup_roll_limit_angle = SLIDER("Roll Limit Angle", 35, 1, 0, 180);
-setting_slider setup_roll_limit_factor = SLIDER("Roll Limit Factor", 32, 1, 0, 64);
-setting_slider setup_steering_damping = SLIDER("Steering Damping", 45, 1, 0, 100);
-setting_slider setup_steering_strength = SLIDER("Steering Strength", 75, 1, 0, 100);
-setting_slider setup_max_steering_force = SLIDER("Max Steering Force", 400, 5, 0, 1000);
-setting_slider setup_direct_steering = SLIDER("Direct Steering", 0, 0.125, 0, 1);
-setting_slider setup_slow_damping_speed = SLIDER("Slow Damping Speed", 40, 1, 0, 100);
-setting_slider setup_slow_damping_factor = SLIDER("Slow Damping Factor", 2, 0.25, 1, 10);
-setting_slider setup_land_damping_falloff = SLIDER("Landing Damping Falloff", 0.25, 0.0625, 0, 0.5);
-setting_slider setup_land_damping_factor = SLIDER("Landing Damping Factor", 2, 0.25, 1, 3);
-setting_choice setup_arcade = CHOICE("Arcade Physics", no_yes, 1);
-setting_choice setup_front_brake = CHOICE("Front Brake", brakes, 1);
-setting_choice setup_rear_brake = CHOICE("Rear Brake", brakes, 0);
-setting_choice setup_stop_wheelies = CHOICE("Stop Wheelies", wheelie_modes, 0);
-setting_choice setup_auto_shift = CHOICE("Automatic Shifting", no_yes, 1);
-setting_choice setup_auto_dab = CHOICE("Dab When Stopped", no_yes, 1);
-setting_choice setup_sticky_dab = CHOICE("Sticky Sit/Dab", no_yes, 0);
-setting_choice setup_reverse_steering = CHOICE("Reversed Steering", no_yes, 1);
-setting_choice setup_lean_indicator = CHOICE("Lean Indicator", no_yes, 1);
-setting_slider setup_auto_clutch_rpms = SLIDER("Auto Clutch RPMs", 5000, 100, 0, 5000);
-setting_slider setup_brake_torque = SLIDER("Braking Torque (Front)", 250, 10, 0, 500);
-setting_slider setup_rear_brake_torque = SLIDER("Braking Torque (Rear)", 250, 10, 0, 500);
-setting_slider setup_max_dab_speed = SLIDER("Max Dab Speed (MPH)", 20, 1, 5, 20);
-setting_slider setup_front_sprocket_adjustment = SLIDER("Countershaft Sprocket", 0, 1, -2, 2);
-setting_slider setup_rear_sprocket_adjustment = SLIDER("Rear Sprocket", 0, 1, -2, 2);
+setting_choice setup_bike = {"Bike", skin_bike_model_names, SKIN_BIKE_MODELS, 0, SETTING_NO_RECT};
+setting_text setup_name = {"Name", SETUP_NAME_CAP, name_buffer, 0, 1, SETTING_NO_RECT};
+setting_text setup_number = {"Number", SETUP_NUMBER_CAP, number_buffer, 0, 0, SETTING_NO_RECT};
+setting_choice setup_rider_texture = SETTING_CHOICE("Riding Gear", no_skins, 0);
+setting_choice setup_head_texture = SETTING_CHOICE("Helmet", no_skins, 0);
+setting_choice setup_bike_texture = SETTING_CHOICE("Bike Graphics", no_skins, 0);
+setting_choice setup_wheel_texture = SETTING_CHOICE("Wheel Graphics", no_skins, 0);
+setting_slider setup_stability = SETTING_SLIDER("Stability", 100, 1, 0, 100);
+setting_slider setup_leveling = SETTING_SLIDER("Leveling", 20, 1, 0, 100);
+setting_slider setup_roll_damping = SETTING_SLIDER("Roll Damping", 80, 1, 0, 100);
+setting_slider setup_roll_limit_angle = SETTING_SLIDER("Roll Limit Angle", 35, 1, 0, 180);
+setting_slider setup_roll_limit_factor = SETTING_SLIDER("Roll Limit Factor", 32, 1, 0, 64);
+setting_slider setup_steering_damping = SETTING_SLIDER("Steering Damping", 45, 1, 0, 100);
+setting_slider setup_steering_strength = SETTING_SLIDER("Steering Strength", 75, 1, 0, 100);
+setting_slider setup_max_steering_force = SETTING_SLIDER("Max Steering Force", 400, 5, 0, 1000);
+setting_slider setup_direct_steering = SETTING_SLIDER("Direct Steering", 0, 0.125, 0, 1);
+setting_slider setup_slow_damping_speed = SETTING_SLIDER("Slow Damping Speed", 40, 1, 0, 100);
+setting_slider setup_slow_damping_factor = SETTING_SLIDER("Slow Damping Factor", 2, 0.25, 1, 10);
+setting_slider setup_land_damping_falloff =
+    SETTING_SLIDER("Landing Damping Falloff", 0.25, 0.0625, 0, 0.5);
+setting_slider setup_land_damping_factor = SETTING_SLIDER("Landing Damping Factor", 2, 0.25, 1, 3);
+setting_choice setup_arcade = SETTING_CHOICE("Arcade Physics", no_yes, 1);
+setting_choice setup_front_brake = SETTING_CHOICE("Front Brake", brakes, 1);
+setting_choice setup_rear_brake = SETTING_CHOICE("Rear Brake", brakes, 0);
+setting_choice setup_stop_wheelies = SETTING_CHOICE("Stop Wheelies", wheelie_modes, 0);
+setting_choice setup_auto_shift = SETTING_CHOICE("Automatic Shifting", no_yes, 1);
+setting_choice setup_auto_dab = SETTING_CHOICE("Dab When Stopped", no_yes, 1);
+setting_choice setup_sticky_dab = SETTING_CHOICE("Sticky Sit/Dab", no_yes, 0);
+setting_choice setup_reverse_steering = SETTING_CHOICE("Reversed Steering", no_yes, 1);
+setting_choice setup_lean_indicator = SETTING_CHOICE("Lean Indicator", no_yes, 1);
+setting_slider setup_auto_clutch_rpms = SETTING_SLIDER("Auto Clutch RPMs", 5000, 100, 0, 5000);
+setting_slider setup_brake_torque = SETTING_SLIDER("Braking Torque (Front)", 250, 10, 0, 500);
+setting_slider setup_rear_brake_torque = SETTING_SLIDER("Braking Torque (Rear)", 250, 10, 0, 500);
+setting_slider setup_max_dab_speed = SETTING_SLIDER("Max Dab Speed (MPH)", 20, 1, 5, 20);
+setting_slider setup_front_sprocket_adjustment =
+    SETTING_SLIDER("Countershaft Sprocket", 0, 1, -2, 2);
+setting_slider setup_rear_sprocket_adjustment = SETTING_SLIDER("Rear Sprocket", 0, 1, -2, 2);
 setting_slider setup_fork_compression_adjustment =
-    SLIDER("Fork Compression Damping", 50, 1, 0, 100);
-setting_slider setup_fork_rebound_adjustment = SLIDER("Fork Rebound Damping", 50, 1, 0, 100);
-setting_slider setup_fork_spring_rate_adjustment = SLIDER("Fork Spring Rate", 50, 1, 0, 100);
-setting_slider setup_fork_preload_adjustment = SLIDER("Fork Preload", 50, 1, 0, 100);
-setting_slider setup_fork_oil_level_adjustment = SLIDER("Fork Oil Level", 50, 1, 0, 100);
+    SETTING_SLIDER("Fork Compression Damping", 50, 1, 0, 100);
+setting_slider setup_fork_rebound_adjustment =
+    SETTING_SLIDER("Fork Rebound Damping", 50, 1, 0, 100);
+setting_slider setup_fork_spring_rate_adjustment =
+    SETTING_SLIDER("Fork Spring Rate", 50, 1, 0, 100);
+setting_slider setup_fork_preload_adjustment = SETTING_SLIDER("Fork Preload", 50, 1, 0, 100);
+setting_slider setup_fork_oil_level_adjustment = SETTING_SLIDER("Fork Oil Level", 50, 1, 0, 100);
 setting_slider setup_shock_compression_adjustment =
-    SLIDER("Shock Compression Damping", 50, 1, 0, 100);
-setting_slider setup_shock_rebound_adjustment = SLIDER("Shock Rebound Damping", 50, 1, 0, 100);
-setting_slider setup_shock_spring_rate_adjustment = SLIDER("Shock Spring Rate", 50, 1, 0, 100);
-setting_slider setup_shock_preload_adjustment = SLIDER("Shock Preload", 50, 1, 0, 100);
-setting_slider setup_rider_yspring = SLIDER("Rider Vertical Spring", 50, 1, 0, 100);
-setting_slider setup_rider_ydamping = SLIDER("Rider Vertical Damping", 50, 1, 0, 100);
-setting_slider setup_rider_zspring = SLIDER("Rider Forward Spring", 50, 1, 0, 100);
-setting_slider setup_rider_zdamping = SLIDER("Rider Forward Damping", 50, 1, 0, 100);
+    SETTING_SLIDER("Shock Compression Damping", 50, 1, 0, 100);
+setting_slider setup_shock_rebound_adjustment =
+    SETTING_SLIDER("Shock Rebound Damping", 50, 1, 0, 100);
+setting_slider setup_shock_spring_rate_adjustment =
+    SETTING_SLIDER("Shock Spring Rate", 50, 1, 0, 100);
+setting_slider setup_shock_preload_adjustment = SETTING_SLIDER("Shock Preload", 50, 1, 0, 100);
+setting_slider setup_rider_yspring = SETTING_SLIDER("Rider Vertical Spring", 50, 1, 0, 100);
+setting_slider setup_rider_ydamping = SETTING_SLIDER("Rider Vertical Damping", 50, 1, 0, 100);
+setting_slider setup_rider_zspring = SETTING_SLIDER("Rider Forward Spring", 50, 1, 0, 100);
+setting_slider setup_rider_zdamping = SETTING_SLIDER("Rider Forward Damping", 50, 1, 0, 100);
 setting_slider setup_rider_mass_distribution =
-    SLIDER("Rider Mass Distribution", 0.33, 0.01, 0.33, 0.5);
+    SETTING_SLIDER("Rider Mass Distribution", 0.33, 0.01, 0.33, 0.5);
 
 // --- stability preset ---
 

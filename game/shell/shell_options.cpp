@@ -63,13 +63,13 @@ static int leading_int(const char *v, int *out)
     return 1;
 }
 
-#define FLAG(fn, stmt)                                                                             \
-    static int fn(shell_options *o, loop_state *l, const char *)                                   \
-    {                                                                                              \
-        (void)o;                                                                                   \
-        (void)l;                                                                                   \
-        stmt;                                                                                      \
-        return 1;                                                                                  \
+#define FLAG(fn, stmt)                                           \
+    static int fn(shell_options *o, loop_state *l, const char *) \
+    {                                                            \
+        (void)o;                                                 \
+        (void)l;                                                 \
+        stmt;                                                    \
+        return 1;                                                \
     }
 FLAG(opt_fugly, o->flat_shading = 1)
 FLAG(opt_nosound, l->no_sound = 1)

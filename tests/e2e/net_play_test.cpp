@@ -27,10 +27,15 @@ struct player {
 
 class NetPlay : public ::testing::Test {
 protected:
+    // A private X server: the players take turns with its keyboard focus,
+    // and no window of another test (the GL unit tests run beside these)
+    // may take it from them.
     void SetUp() override
     {
         if (!e2e_have_display())
             GTEST_SKIP() << "no DISPLAY";
+        ASSERT_TRUE(e2e_display_open(&display, 1024, 768)) << "Xvfb did not start";
+        display_open = 1;
     }
     void TearDown() override
     {
@@ -38,6 +43,8 @@ protected:
             e2e_finish(&p.run);
         if (server.pid > 0 || !server.home.empty())
             e2e_server_finish(&server);
+        if (display_open)
+            e2e_display_close(&display);
     }
     void serve(const std::vector<std::string> &args)
     {
@@ -116,6 +123,8 @@ protected:
     }
     e2e_server server;
     std::deque<player> players; // references stay valid as players join
+    e2e_display display = {};
+    int display_open = 0;
 };
 
 // Gate times the server logged: slot -> list of (gate, seconds after the drop).

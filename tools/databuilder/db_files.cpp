@@ -8,68 +8,68 @@
 
 enum { RABBITHILL = 0, TINYTRACK = 1 };
 
-#define DB_TRACK_FILES(folder, t)                                                                  \
-    {folder "/desc", DB_PLAIN, db_make_desc, t},                                                   \
-        {folder "/terrain.hf", DB_PLAIN, db_make_terrain_hf, t},                                   \
-        {folder "/terrain.png", DB_PLAIN, db_make_terrain_png, t},                                 \
-        {folder "/map.png", DB_PLAIN, db_make_map_png, t},                                         \
-        {folder "/tileinfo", DB_PLAIN, db_make_tileinfo, t},                                       \
-        {folder "/tilemap", DB_PLAIN, db_make_tilemap, t},                                         \
-        {folder "/shadingx2.ppm", DB_PLAIN, db_make_shading_ppm, t},                               \
-        {folder "/shadows.pgm", DB_PLAIN, db_make_shadows_pgm, t},                                 \
-        {folder "/decals", DB_PLAIN, db_make_decals, t},                                           \
-        {folder "/timing_gates", DB_PLAIN, db_make_timing_gates, t},                               \
-        {folder "/statues", DB_PLAIN, db_make_statues, t},                                         \
-        {folder "/billboards", DB_PLAIN, db_make_billboards, t},                                   \
-        {folder "/flaggers", DB_PLAIN, db_make_flaggers, t},                                       \
-    {                                                                                              \
-        folder "/lighting", DB_PLAIN, db_make_lighting, t                                          \
+#define DB_TRACK_FILES(folder, t)                                    \
+    {folder "/desc", DB_PLAIN, db_make_desc, t},                     \
+        {folder "/terrain.hf", DB_PLAIN, db_make_terrain_hf, t},     \
+        {folder "/terrain.png", DB_PLAIN, db_make_terrain_png, t},   \
+        {folder "/map.png", DB_PLAIN, db_make_map_png, t},           \
+        {folder "/tileinfo", DB_PLAIN, db_make_tileinfo, t},         \
+        {folder "/tilemap", DB_PLAIN, db_make_tilemap, t},           \
+        {folder "/shadingx2.ppm", DB_PLAIN, db_make_shading_ppm, t}, \
+        {folder "/shadows.pgm", DB_PLAIN, db_make_shadows_pgm, t},   \
+        {folder "/decals", DB_PLAIN, db_make_decals, t},             \
+        {folder "/timing_gates", DB_PLAIN, db_make_timing_gates, t}, \
+        {folder "/statues", DB_PLAIN, db_make_statues, t},           \
+        {folder "/billboards", DB_PLAIN, db_make_billboards, t},     \
+        {folder "/flaggers", DB_PLAIN, db_make_flaggers, t},         \
+    {                                                                \
+        folder "/lighting", DB_PLAIN, db_make_lighting, t            \
     }
 
 // Tile textures by tile type, in the order of db_tile_name.
-#define DB_TILE(name, i)                                                                           \
-    {                                                                                              \
-        name, DB_ARCHIVE, db_make_tile_png, i                                                      \
+#define DB_TILE(name, i)                      \
+    {                                         \
+        name, DB_ARCHIVE, db_make_tile_png, i \
     }
 
 // One bike part of prefix index i at its four detail levels.
-#define DB_BIKE_LEVELS(p, name, i, part)                                                           \
-    {p name ".rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 0)},                \
-        {p name "_lod4.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 1)},       \
-        {p name "_lod5.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 2)},       \
-    {                                                                                              \
-        p name "_lod6.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 3)          \
+#define DB_BIKE_LEVELS(p, name, i, part)                                                     \
+    {p name ".rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 0)},          \
+        {p name "_lod4.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 1)}, \
+        {p name "_lod5.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 2)}, \
+    {                                                                                        \
+        p name "_lod6.rk.gz", DB_ARCHIVE, db_make_bike_part, DB_BIKE_PART_ARG(i, part, 3)    \
     }
 
 // The models of one bike prefix (i: its index in db_bike_prefix order) and
 // its own texture; the plates have one level.
-#define DB_BIKE(p, i)                                                                              \
-    DB_BIKE_LEVELS(p, "_frame", i, DB_PART_FRAME),                                                 \
-        DB_BIKE_LEVELS(p, "_fork_upper", i, DB_PART_FORK_UPPER),                                   \
-        DB_BIKE_LEVELS(p, "_fork_lower", i, DB_PART_FORK_LOWER),                                   \
-        DB_BIKE_LEVELS(p, "_swingarm", i, DB_PART_SWINGARM),                                       \
-        {p "_side_plates.rk.gz", DB_ARCHIVE, db_make_bike_part,                                    \
-         DB_BIKE_PART_ARG(i, DB_PART_SIDE_PLATES, 0)},                                             \
-        {p "_front_plate.rk.gz", DB_ARCHIVE, db_make_bike_part,                                    \
-         DB_BIKE_PART_ARG(i, DB_PART_FRONT_PLATE, 0)},                                             \
-    {                                                                                              \
-        p ".png", DB_ARCHIVE, db_make_bike_png, i                                                  \
+#define DB_BIKE(p, i)                                            \
+    DB_BIKE_LEVELS(p, "_frame", i, DB_PART_FRAME),               \
+        DB_BIKE_LEVELS(p, "_fork_upper", i, DB_PART_FORK_UPPER), \
+        DB_BIKE_LEVELS(p, "_fork_lower", i, DB_PART_FORK_LOWER), \
+        DB_BIKE_LEVELS(p, "_swingarm", i, DB_PART_SWINGARM),     \
+        {p "_side_plates.rk.gz", DB_ARCHIVE, db_make_bike_part,  \
+         DB_BIKE_PART_ARG(i, DB_PART_SIDE_PLATES, 0)},           \
+        {p "_front_plate.rk.gz", DB_ARCHIVE, db_make_bike_part,  \
+         DB_BIKE_PART_ARG(i, DB_PART_FRONT_PLATE, 0)},           \
+    {                                                            \
+        p ".png", DB_ARCHIVE, db_make_bike_png, i                \
     }
 
 // A model at its four detail levels; the generator's argument is
 // base + step x level.
-#define DB_LEVELS_OF(name, make, base, step)                                                       \
-    {name ".rk.gz", DB_ARCHIVE, make, base},                                                       \
-        {name "_lod4.rk.gz", DB_ARCHIVE, make, (base) + (step)},                                   \
-        {name "_lod5.rk.gz", DB_ARCHIVE, make, (base) + 2 * (step)},                               \
-    {                                                                                              \
-        name "_lod6.rk.gz", DB_ARCHIVE, make, (base) + 3 * (step)                                  \
+#define DB_LEVELS_OF(name, make, base, step)                         \
+    {name ".rk.gz", DB_ARCHIVE, make, base},                         \
+        {name "_lod4.rk.gz", DB_ARCHIVE, make, (base) + (step)},     \
+        {name "_lod5.rk.gz", DB_ARCHIVE, make, (base) + 2 * (step)}, \
+    {                                                                \
+        name "_lod6.rk.gz", DB_ARCHIVE, make, (base) + 3 * (step)    \
     }
 
 // Alternate bike graphics (variant 1 white, 2 black plastics).
-#define DB_BIKE_ALT(p, i, v)                                                                       \
-    {                                                                                              \
-        p "-alt" #v ".png", DB_ARCHIVE, db_make_bike_png, i + 32 * v                               \
+#define DB_BIKE_ALT(p, i, v)                                         \
+    {                                                                \
+        p "-alt" #v ".png", DB_ARCHIVE, db_make_bike_png, i + 32 * v \
     }
 
 static const db_file db_files[] = {
