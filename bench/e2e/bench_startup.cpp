@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "tests/support/ts_file.h"
+
 static void pause_briefly(void)
 {
     struct timespec ts = {0, 1000 * 1000};
@@ -22,16 +24,7 @@ static void pause_briefly(void)
 
 static int log_has(const std::string &path, const char *text)
 {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return 0;
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s.find(text) != std::string::npos;
+    return ts_read_file(path).find(text) != std::string::npos;
 }
 
 static pid_t start_game(const std::string &home)

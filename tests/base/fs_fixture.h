@@ -13,6 +13,7 @@
 
 #include "base/fs.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace fsfix {
@@ -34,18 +35,7 @@ inline void write_file(const std::string &path, const std::string &bytes)
     fclose(f);
 }
 
-inline std::string read_file(const std::string &path)
-{
-    std::string out;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "<missing>";
-    int c;
-    while ((c = getc(f)) != EOF)
-        out += (char)c;
-    fclose(f);
-    return out;
-}
+inline std::string read_file(const std::string &path) { return ts_read_file(path, "<missing>"); }
 
 // Everything left in the stream (nothing for null).
 inline std::string read_stream(stream *s)

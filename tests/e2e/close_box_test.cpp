@@ -63,7 +63,7 @@ TEST_F(CloseBox, EndsTheRunInOrderOnEitherThread)
                                            "Message processing thread done\n"}))
                 << log;
         }
-        EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "xres=200\n"), 1u);
+        EXPECT_EQ(count(ts_read_file(e2e_user_file(&r, "config")), "xres=200\n"), 1u);
         EXPECT_EQ(e2e_stderr(&r), "");
     }
 }

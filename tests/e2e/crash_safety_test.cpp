@@ -70,13 +70,13 @@ TEST_F(CrashSafety, ConfigSaveAtQuit)
         ASSERT_GT(t, 0);
         EXPECT_EQ(e2e_stop(&r, SIGTERM), killed) << p.calls;
         e2e_trace_end(t);
-        EXPECT_EQ(e2e_read_file(user("config")), old_config) << p.calls;
+        EXPECT_EQ(ts_read_file(user("config")), old_config) << p.calls;
     }
     // Not killed, the new file is whole and keeps the settings.
     fresh(old_config);
     ASSERT_NE(start({"--width", "64", "--height", "48", "--nosound"}), 0u);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
-    std::string saved = e2e_read_file(user("config"));
+    std::string saved = ts_read_file(user("config"));
     EXPECT_NE(saved.find("name=Old Rider\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("number=42\n"), std::string::npos) << saved;
 }
@@ -134,8 +134,7 @@ TEST_F(CrashSafety, DemoRecording)
         ASSERT_TRUE(e2e_file_exists(user(unfinished))) << e2e_log(&r);
         int frames = 0;
         for (int i = 0;
-             i < 300 && !(demo_whole(e2e_read_file(user(unfinished)), &frames) && frames > 100);
-             i++)
+             i < 300 && !(demo_whole(ts_read_file(user(unfinished)), &frames) && frames > 100); i++)
             e2e_wait(&r, 0.1);
         ASSERT_GT(frames, 100);
         if (!p.calls[0]) {
@@ -146,12 +145,12 @@ TEST_F(CrashSafety, DemoRecording)
             EXPECT_EQ(e2e_stop(&r, SIGTERM), killed) << p.calls;
             e2e_trace_end(t);
         }
-        EXPECT_EQ(e2e_read_file(user("demos/default.qzdemo")), old_demo) << p.calls;
-        EXPECT_TRUE(demo_whole(e2e_read_file(user(unfinished)), &frames)) << p.calls;
+        EXPECT_EQ(ts_read_file(user("demos/default.qzdemo")), old_demo) << p.calls;
+        EXPECT_TRUE(demo_whole(ts_read_file(user(unfinished)), &frames)) << p.calls;
     }
     // The cut recording of the last run plays as a demo file.
     std::string cut = r.home + ".cut.qzdemo";
-    e2e_write_file(cut, e2e_read_file(user(unfinished)));
+    e2e_write_file(cut, ts_read_file(user(unfinished)));
     fresh("video_mode=Windowed\n");
     ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", cut}));
     ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
@@ -194,7 +193,7 @@ TEST_F(CrashSafety, EditorSave)
         e2e_wait(&r, 0.5);
         std::vector<std::string> fresh_set;
         for (const char *f : saved_files) {
-            fresh_set.push_back(e2e_read_file(user(std::string("tinytrack/") + f)));
+            fresh_set.push_back(ts_read_file(user(std::string("tinytrack/") + f)));
             e2e_write_file(user(std::string("tinytrack/") + f), fresh_set.back() + marker);
         }
         e2e_write_file(user("tinytrack/notes"), "the player's own file");
@@ -206,14 +205,14 @@ TEST_F(CrashSafety, EditorSave)
         e2e_trace_end(t);
         int olds = 0, news = 0;
         for (size_t i = 0; i < sizeof saved_files / sizeof *saved_files; i++) {
-            std::string now = e2e_read_file(user(std::string("tinytrack/") + saved_files[i]));
+            std::string now = ts_read_file(user(std::string("tinytrack/") + saved_files[i]));
             olds += now == fresh_set[i] + marker;
             news += now == fresh_set[i];
         }
         int n = (int)(sizeof saved_files / sizeof *saved_files);
         EXPECT_EQ(p.old_set ? olds : news, n)
             << p.calls << " " << p.when << ": old " << olds << " new " << news;
-        EXPECT_EQ(e2e_read_file(user("tinytrack/notes")), "the player's own file");
+        EXPECT_EQ(ts_read_file(user("tinytrack/notes")), "the player's own file");
         for (const std::string &f : e2e_list_tree(user("tinytrack")))
             EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
     }
@@ -223,7 +222,7 @@ TEST_F(CrashSafety, EditorSave)
     e2e_write_file(user("config"), "video_mode=Windowed\n");
     for (const std::string &f : e2e_list_tree(kept_home + "/Trelvane/tinytrack"))
         e2e_write_file(user("tinytrack/" + f),
-                       e2e_read_file(kept_home + "/Trelvane/tinytrack/" + f));
+                       ts_read_file(kept_home + "/Trelvane/tinytrack/" + f));
     ASSERT_TRUE(
         e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", "--track", "tinytrack"}));
     ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);

@@ -44,7 +44,7 @@ int parse_header(const std::string &bytes, e2e_demo *d, size_t *body)
 // The world size 2^(n+1) x cell size from the track's height field.
 float world_size(const std::string &data, const std::string &track)
 {
-    std::string hf = e2e_read_file(data + "/" + track + "/terrain.hf");
+    std::string hf = ts_read_file(data + "/" + track + "/terrain.hf");
     int n = 0;
     float cell = 0;
     if (sscanf(hf.c_str(), "%d %f", &n, &cell) != 2 || n < 1 || n > 14)
@@ -82,7 +82,7 @@ e2e_pose decode(const unsigned char *p, float size)
 
 int e2e_demo_read(const std::string &path, const std::string &data, e2e_demo *out)
 {
-    std::string bytes = e2e_read_file(path);
+    std::string bytes = ts_read_file(path);
     size_t body;
     if (!parse_header(bytes, out, &body))
         return 0;
@@ -102,7 +102,7 @@ int e2e_demo_read(const std::string &path, const std::string &data, e2e_demo *ou
 
 int e2e_demo_ticks(const std::string &path)
 {
-    std::string bytes = e2e_read_file(path);
+    std::string bytes = ts_read_file(path);
     e2e_demo d;
     size_t body;
     if (!parse_header(bytes, &d, &body) || d.riders == 0)

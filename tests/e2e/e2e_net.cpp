@@ -73,7 +73,7 @@ int e2e_server_start(e2e_server *s, const std::vector<std::string> &args)
     return s->pid > 0 && e2e_server_wait(s, "Listening on port", 1, 60);
 }
 
-std::string e2e_server_log(const e2e_server *s) { return e2e_read_file(s->out_path); }
+std::string e2e_server_log(const e2e_server *s) { return ts_read_file(s->out_path); }
 
 std::string e2e_server_target(const e2e_server *s)
 {
@@ -119,7 +119,7 @@ void e2e_net_prepare(e2e_run *r, const std::string &config)
 
 std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int laps)
 {
-    std::string text = e2e_read_file(data + "/" + track + "/timing_gates");
+    std::string text = ts_read_file(data + "/" + track + "/timing_gates");
     std::vector<e2e_gate> gates, out;
     size_t at = text.find("checkpoints:");
     if (at == std::string::npos)

@@ -72,19 +72,6 @@ void e2e_write_file(const std::string &path, const std::string &text)
     fclose(f);
 }
 
-std::string e2e_read_file(const std::string &path)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "";
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
-}
 
 int e2e_file_exists(const std::string &path)
 {
@@ -233,8 +220,8 @@ std::string e2e_user_file(const e2e_run *r, const char *name)
 {
     return r->home + "/Trelvane/" + name;
 }
-std::string e2e_log(const e2e_run *r) { return e2e_read_file(e2e_user_file(r, "lastlog.txt")); }
-std::string e2e_stderr(const e2e_run *r) { return e2e_read_file(r->err_path); }
+std::string e2e_log(const e2e_run *r) { return ts_read_file(e2e_user_file(r, "lastlog.txt")); }
+std::string e2e_stderr(const e2e_run *r) { return ts_read_file(r->err_path); }
 
 int e2e_in_order(const std::string &text, const std::vector<std::string> &parts)
 {

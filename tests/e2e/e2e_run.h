@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 // The run's files lie in one temporary folder, removed when the test ends:
@@ -26,7 +27,6 @@ struct e2e_run {
 };
 
 void e2e_write_file(const std::string &path, const std::string &text);
-std::string e2e_read_file(const std::string &path);
 int e2e_file_exists(const std::string &path);
 // Files below path (relative names, sorted).
 std::vector<std::string> e2e_list_tree(const std::string &path);

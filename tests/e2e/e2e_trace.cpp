@@ -21,7 +21,7 @@ void nap(double seconds)
 
 int traced(pid_t pid)
 {
-    std::string status = e2e_read_file("/proc/" + std::to_string(pid) + "/status");
+    std::string status = ts_read_file("/proc/" + std::to_string(pid) + "/status");
     size_t at = status.find("TracerPid:");
     return at != std::string::npos && atoi(status.c_str() + at + 10) != 0;
 }
@@ -80,8 +80,8 @@ pid_t e2e_game_pid(const e2e_run *r)
     if (r->wrapper.empty())
         return r->pid;
     for (int i = 0; i < 500; i++) {
-        std::string children = e2e_read_file("/proc/" + std::to_string(r->pid) + "/task/" +
-                                             std::to_string(r->pid) + "/children");
+        std::string children = ts_read_file("/proc/" + std::to_string(r->pid) + "/task/" +
+                                            std::to_string(r->pid) + "/children");
         int child = atoi(children.c_str());
         if (child > 0)
             return child;
@@ -93,7 +93,7 @@ pid_t e2e_game_pid(const e2e_run *r)
 std::vector<std::string> e2e_opened_paths(const std::string &log)
 {
     std::vector<std::string> out;
-    std::string text = e2e_read_file(log);
+    std::string text = ts_read_file(log);
     for (size_t at = 0; (at = text.find("open", at)) != std::string::npos; at++) {
         size_t q = text.find('"', at), end = q == std::string::npos ? q : text.find('"', q + 1);
         size_t eol = text.find('\n', at);

@@ -36,22 +36,22 @@ void hostile_track(const std::string &user, const std::string &out)
 {
     std::string from = std::string(TRELVANE_DATA_DIR) + "/tinytrack/", to = user + "hostile/";
     for (const std::string &f : e2e_list_tree(from))
-        e2e_write_file(to + f, e2e_read_file(from + f));
+        e2e_write_file(to + f, ts_read_file(from + f));
     std::string abs = out + "/hostile-target";
     e2e_write_file(to + "statues",
                    "[50 0 50] 0 " + abs +
                        ".rk @../../hostile-target.png ../hostile-target.shp\n"
                        "[60 0 60] 0 @tyrestack.rk @hostile/pipe.png @tyrestack.shp\n" +
-                       e2e_read_file(from + "statues"));
+                       ts_read_file(from + "statues"));
     e2e_write_file(to + "billboards", "[40 0 40] 10 1 " + abs +
                                           "-b.png\n[41 0 41] 10 1 #ffffff#hostile-target-c.png\n" +
-                                          e2e_read_file(from + "billboards"));
+                                          ts_read_file(from + "billboards"));
     e2e_write_file(to + "decals",
-                   "[30 30] 0 4 1 " + abs + "-d.png\n" + e2e_read_file(from + "decals"));
-    e2e_write_file(to + "lighting", e2e_read_file(from + "lighting") + "sky_n " + abs +
+                   "[30 30] 0 4 1 " + abs + "-d.png\n" + ts_read_file(from + "decals"));
+    e2e_write_file(to + "lighting", ts_read_file(from + "lighting") + "sky_n " + abs +
                                         "-sky.ppm\nsky_e @../hostile-target.ppm\n");
     e2e_write_file(to + "tileinfo",
-                   e2e_read_file(from + "tileinfo") + "\ntexture " + abs + "-t.png\naddtile\n");
+                   ts_read_file(from + "tileinfo") + "\ntexture " + abs + "-t.png\naddtile\n");
     mkfifo((to + "pipe.png").c_str(), 0666);
 }
 
@@ -62,7 +62,7 @@ TEST_F(FileAccess, HostileDemoAndTrackOpenNothingOutside)
     // The targets exist, so an open of one would succeed.
     for (const char *f : {"", "-b", "-c", "-d", "-t", "-body", "-head", "-w", "-g"})
         e2e_write_file(outside + "/hostile-target" + f + ".png",
-                       e2e_read_file(std::string(TRELVANE_DATA_DIR) + "/tinytrack/map.png"));
+                       ts_read_file(std::string(TRELVANE_DATA_DIR) + "/tinytrack/map.png"));
     mkfifo((user + "pipe.png").c_str(), 0666);
     mkfifo((user + "pipe.braap").c_str(), 0666);
     std::string abs = outside + "/hostile-target";

@@ -104,7 +104,7 @@ protected:
             limit, &park);
         if (!ok) {
             // Where the rider went: one view line in every hundred.
-            std::string out = e2e_read_file(p.run.out_path), path;
+            std::string out = ts_read_file(p.run.out_path), path;
             size_t at = 0;
             for (int n = 0; (at = out.find('\n', at)) != std::string::npos; at++)
                 if (++n % 100 == 0)
@@ -268,7 +268,7 @@ TEST_F(NetPlay, TwoPlayersRaceEachOther)
         std::string path = p->run.home + "/Trelvane/results.txt";
         for (int i = 0; i < limit * 10 && !e2e_file_exists(path); i++)
             e2e_wait(&p->run, 0.1);
-        std::string results = e2e_read_file(path);
+        std::string results = ts_read_file(path);
         std::vector<std::string> order = result_numbers(results);
         std::vector<std::vector<double>> times = result_gates(results);
         ASSERT_EQ(order.size(), 2u) << results;

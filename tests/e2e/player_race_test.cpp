@@ -87,7 +87,7 @@ protected:
     {
         view_line v = {-1, {0, 0, 0}, 0};
         for (int i = 0; i < limit * 10; i++) {
-            if (last_view(e2e_read_file(r.out_path), &v) && v.t >= t)
+            if (last_view(ts_read_file(r.out_path), &v) && v.t >= t)
                 break;
             if (e2e_wait(&r, 0.1))
                 break;

@@ -120,7 +120,7 @@ protected:
         for (int i = 0; i < limit * 100 && !e2e_file_exists(path); i++)
             if (e2e_wait(r, 0.01))
                 break;
-        std::string results = e2e_read_file(path);
+        std::string results = ts_read_file(path);
         EXPECT_EQ(e2e_stop(r, SIGTERM), 0) << e2e_stderr(r);
         EXPECT_FALSE(results.empty()) << e2e_log(r);
         return results;

@@ -22,10 +22,10 @@ TEST_F(Race, TrackOptionStartsTheFirstRaceAndVideoFramesFollow)
     std::string out;
     for (int i = 0; i < 2000 && out.size() < 3 * (15 + 64 * 48 * 3); i++) {
         e2e_wait(&r, 0.05);
-        out = e2e_read_file(r.out_path);
+        out = ts_read_file(r.out_path);
     }
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
-    out = e2e_read_file(r.out_path);
+    out = ts_read_file(r.out_path);
     const std::string header = "P6\n64 48\n255\n";
     size_t frame = header.size() + 64 * 48 * 3;
     ASSERT_GE(out.size(), frame);
@@ -55,10 +55,10 @@ TEST_F(Race, RecordedAudioIsOneBlockPerStep)
     ASSERT_TRUE(e2e_start(
         &r, {"--width", "64", "--height", "48", "--track", "rabbithill", "--record-audio", audio}));
     ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
-    for (int i = 0; i < 2000 && e2e_read_file(audio).size() < 10 * 1380; i++)
+    for (int i = 0; i < 2000 && ts_read_file(audio).size() < 10 * 1380; i++)
         e2e_wait(&r, 0.05);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
-    std::string bytes = e2e_read_file(audio);
+    std::string bytes = ts_read_file(audio);
     ASSERT_GE(bytes.size(), 1380u);
     EXPECT_EQ(bytes.size() % 1380, 0u); // 690 stereo sample frames of one byte per step
 }

@@ -11,7 +11,7 @@ namespace {
 std::string fixture(const std::vector<std::pair<std::string, std::string>> &files)
 {
     std::string dir = ts_temp_dir("e2e_data");
-    e2e_write_file(dir + "/zzzz.vok", e2e_read_file(std::string(TRELVANE_DATA_DIR) + "/zzzz.vok"));
+    e2e_write_file(dir + "/zzzz.vok", ts_read_file(std::string(TRELVANE_DATA_DIR) + "/zzzz.vok"));
     for (const auto &f : files)
         e2e_write_file(dir + "/" + f.first, f.second);
     return dir;

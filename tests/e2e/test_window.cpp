@@ -74,7 +74,7 @@ TEST_F(Window, FirstStartIsFullScreenAtTheDesktopSize)
     EXPECT_EQ(width, sw);
     EXPECT_EQ(height, sh);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
-    EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "video_mode=Default Fullscreen\n"),
+    EXPECT_EQ(count(ts_read_file(e2e_user_file(&r, "config")), "video_mode=Default Fullscreen\n"),
               1u);
 }
 
@@ -101,7 +101,7 @@ TEST_F(Window, QuitRequestsRunTheOrderlyShutdown)
         for (const char *line : {"Deallocating bikes\n", "Finished deallocating bikes\n",
                                  "Window shutdown complete\n"})
             EXPECT_EQ(count(log, line), 1u) << how[i] << ": " << line;
-        std::string config = e2e_read_file(e2e_user_file(&r, "config"));
+        std::string config = ts_read_file(e2e_user_file(&r, "config"));
         EXPECT_EQ(count(config, "xres=200\n"), 1u) << how[i];
         EXPECT_EQ(count(config, "video_mode=Windowed\n"), 1u) << how[i];
     }
@@ -126,7 +126,7 @@ TEST_F(Window, QuitFromTheMainMenuEndsInOrder)
     ASSERT_TRUE(e2e_wait(&r, limit));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(count(e2e_log(&r), "Window shutdown complete\n"), 1u);
-    EXPECT_EQ(count(e2e_read_file(e2e_user_file(&r, "config")), "xres=200\n"), 1u);
+    EXPECT_EQ(count(ts_read_file(e2e_user_file(&r, "config")), "xres=200\n"), 1u);
 }
 
 TEST_F(Window, ScreenshotKeySavesANumberedPicture)
@@ -141,7 +141,7 @@ TEST_F(Window, ScreenshotKeySavesANumberedPicture)
     ASSERT_TRUE(e2e_close_window(w));
     ASSERT_TRUE(e2e_wait(&r, limit));
     EXPECT_EQ(r.status, 0);
-    std::string png = e2e_read_file(e2e_user_file(&r, "screenshot008.png"));
+    std::string png = ts_read_file(e2e_user_file(&r, "screenshot008.png"));
     EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
 }
 

@@ -57,7 +57,7 @@ TEST_F(ThreadedRun, StartUpARaceAndShutdown)
     ASSERT_TRUE(e2e_wait(&r, 60));
     EXPECT_EQ(r.status, 0);
 
-    std::string results = e2e_read_file(results_path);
+    std::string results = ts_read_file(results_path);
     const std::string head = "Time=0.00|Laps=1|Track=tinytrack|";
     EXPECT_EQ(results.compare(0, head.size(), head), 0) << results << e2e_log(&r);
     EXPECT_NE(results.find("|    1 |"), std::string::npos) << results; // the robot's one lap

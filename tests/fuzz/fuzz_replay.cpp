@@ -5,24 +5,21 @@
 // game is, between fuzzing runs.
 #include <stdint.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "tests/support/ts_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 static int replay_file(const char *path)
 {
-    FILE *f = fopen(path, "rb");
-    if (!f) {
+    if (access(path, R_OK) != 0) {
         fprintf(stderr, "%s: cannot open\n", path);
         return 0;
     }
-    std::string bytes;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    fclose(f);
+    std::string bytes = ts_read_file(path);
     LLVMFuzzerTestOneInput((const uint8_t *)bytes.data(), bytes.size());
     return 1;
 }

@@ -335,16 +335,16 @@ TEST_F(Settings, SaveReplacesTheFileWholeOrNotAtAll)
     spill(path, "old\n");
     read_settings("laps=9\n");
     ASSERT_EQ(cfg_write(), 1);
-    EXPECT_EQ(value_of(slurp(path), "laps"), "9.000000");
+    EXPECT_EQ(value_of(ts_read_file(path), "laps"), "9.000000");
     struct stat st;
     EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0); // no temporary left behind
 
     // A temporary that cannot be created: the save fails, the file stays.
-    std::string before = slurp(path);
+    std::string before = ts_read_file(path);
     mkdir((path + ".tmp").c_str(), 0755);
     read_settings("laps=3\n");
     EXPECT_EQ(cfg_write(), 0);
-    EXPECT_EQ(slurp(path), before);
+    EXPECT_EQ(ts_read_file(path), before);
     rmdir((path + ".tmp").c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "base/stream.h"
 #include "game/rules/cfg.h"
 #include "game/rules/setup.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 #include <stdio.h>
@@ -41,19 +42,6 @@ inline const std::string &root()
 
 inline std::string user_dir() { return root() + "/user/Trelvane/"; }
 
-inline std::string slurp(const std::string &path)
-{
-    std::string out;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
 
 inline void spill(const std::string &path, const std::string &text)
 {
@@ -79,7 +67,7 @@ inline std::string written_settings()
     root();
     if (!cfg_write())
         return "(write failed)";
-    return slurp(user_dir() + "config");
+    return ts_read_file(user_dir() + "config");
 }
 
 // Applies text as "@config" lines; the number of lines refused.

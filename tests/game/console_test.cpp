@@ -189,7 +189,7 @@ TEST_F(Console, TrackInfoFile)
         track_digest[k] = (uint8_t)(k * 17);
     EXPECT_EQ(console_execute("/savetrackinfo"), 1);
     EXPECT_EQ(last_line(), "Track info saved to hillside.trackinfo");
-    EXPECT_EQ(cfgtest::slurp(cfgtest::user_dir() + "hillside.trackinfo"),
+    EXPECT_EQ(ts_read_file(cfgtest::user_dir() + "hillside.trackinfo"),
               "dir=hillside\nlongname=hillside\nfirstlap=3\nnormallap=5\ngatecount=6\n"
               "hash=00112233445566778899aabbccddeeff10213243\n");
     // A directory name that would leave the per-user folder writes nothing.

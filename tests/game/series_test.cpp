@@ -17,7 +17,6 @@
 namespace {
 
 using cfgtest::root;
-using cfgtest::slurp;
 using cfgtest::spill;
 
 char dir_a[] = "rabbithill", dir_b[] = "dunes";
@@ -67,7 +66,7 @@ struct Series : ::testing::Test {
         series_load_from(fs_list(), tracks);
         return series_tab.count;
     }
-    std::string standings() { return slurp(user + "series/cup.series_standings"); }
+    std::string standings() { return ts_read_file(user + "series/cup.series_standings"); }
 };
 
 TEST_F(Series, LoadsEventsWithoutStandings)

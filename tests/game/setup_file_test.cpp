@@ -108,7 +108,7 @@ TEST_F(Setup, SetupFileRoundTrip)
                             "rider_mass_distribution=0.41\nfront_sprocket_adjustment=-2\n"),
               0);
     ASSERT_EQ(setup_file_write("race day"), 1);
-    std::string saved = slurp(user_dir() + "setups/race day");
+    std::string saved = ts_read_file(user_dir() + "setups/race day");
     EXPECT_EQ(value_of(saved, "bike_texture"), "green");
     EXPECT_EQ(value_of(saved, "laps"), "(none)"); // the block alone
 
@@ -117,7 +117,7 @@ TEST_F(Setup, SetupFileRoundTrip)
     ASSERT_EQ(setup_file_read("race day"), 1);
     EXPECT_EQ(cfg_laps.value, 5); // other keys are ignored
     ASSERT_EQ(setup_file_write("again"), 1);
-    EXPECT_EQ(slurp(user_dir() + "setups/again"), saved);
+    EXPECT_EQ(ts_read_file(user_dir() + "setups/again"), saved);
 }
 
 TEST_F(Setup, SetupFileNamesStayInTheSetupsFolder)

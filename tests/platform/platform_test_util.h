@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/wenk.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 #include <SDL.h>
@@ -19,20 +20,6 @@
 #include <unistd.h>
 #include <vector>
 
-// The file's bytes; missing when there is no such file.
-inline std::string platform_read_file(const std::string &path, const char *missing = "")
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return missing;
-    std::string s;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
-}
 
 // Runs body in a child process whose exit status is body's result; -1 when
 // the child died. The child starts from a reset log and option text.

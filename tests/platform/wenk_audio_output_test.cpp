@@ -38,7 +38,7 @@ const size_t k_gap = 256;
 
 std::vector<segment> read_segments(const std::string &path)
 {
-    std::string bytes = platform_read_file(path);
+    std::string bytes = ts_read_file(path);
     std::vector<segment> out;
     size_t quiet = k_gap;
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
@@ -345,8 +345,7 @@ TEST(WenkAudioQueue, TheThreadKeepsTheInFlightLimitAndResetsAStalledDevice)
             // the in-flight number queued, and reset the device now and then.
             SDL_PauseAudioDevice(id, 1);
             const Uint32 limit = (Uint32)c.in_flight * 344 * 2;
-            for (int tries = 0; tries < 1500 && timeouts(platform_read_file(log)).size() < 3;
-                 tries++) {
+            for (int tries = 0; tries < 1500 && timeouts(ts_read_file(log)).size() < 3; tries++) {
                 if (SDL_GetQueuedAudioSize(id) > limit)
                     return 1;
                 wenk_sleep(0, 10000, nullptr, nullptr);
@@ -355,7 +354,7 @@ TEST(WenkAudioQueue, TheThreadKeepsTheInFlightLimitAndResetsAStalledDevice)
             return 0;
         });
         ASSERT_EQ(rc, 0) << c.options << (rc == 1 ? ": more than the limit queued" : "");
-        std::string text = platform_read_file(log);
+        std::string text = ts_read_file(log);
         std::vector<int> t = timeouts(text);
         ASSERT_GE(t.size(), 3u) << text;
         // Each reset empties the queue; the thread fills it to the limit again

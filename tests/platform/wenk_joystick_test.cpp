@@ -122,7 +122,7 @@ TEST(WenkJoystick, RollCallNamesEachDeviceOnceWithItsProduct)
         return 0;
     });
     ASSERT_EQ(rc, 0);
-    std::string text = platform_read_file(log);
+    std::string text = ts_read_file(log);
     size_t call = text.find("DirectInput roll call...\n");
     ASSERT_NE(call, std::string::npos) << text;
     size_t start = text.find("] ", call + 1) + 2, end = text.find('\n', start);

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string read_file(const std::string &path) { return platform_read_file(path, "<missing>"); }
+std::string read_file(const std::string &path) { return ts_read_file(path, "<missing>"); }
 
 void write_file(const std::string &path, const char *text)
 {

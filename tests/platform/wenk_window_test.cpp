@@ -267,7 +267,7 @@ TEST(WenkWindow, MessageThreadLogsItsLife)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(platform_frame_comes(w, true));
     wenk_gl_close(w);
-    std::string text = platform_read_file(log);
+    std::string text = ts_read_file(log);
     size_t at = 0;
     for (const char *line :
          {" threaded: [yes]\n", "Starting message processing thread\n", "Creating window\n",

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/fs.h"
+#include "tests/support/ts_file.h"
 #include "world_tick_fixture.h"
 
 namespace {
@@ -38,16 +39,7 @@ int gate_tick(const rider *r, int g)
 void trial_close(void) { closes++; }
 void trial_reopen(void) { reopens++; }
 
-std::string slurp(const std::string &path)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "<none>";
-    char b[64] = {0};
-    size_t n = fread(b, 1, sizeof b - 1, f);
-    fclose(f);
-    return std::string(b, n);
-}
+std::string slurp(const std::string &path) { return ts_read_file(path, "<none>"); }
 
 void put(const std::string &path, const char *text)
 {

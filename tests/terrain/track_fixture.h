@@ -15,6 +15,7 @@
 #include "base/fs.h"
 #include "base/rmd160.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 
 struct temp_folders {
     std::string data, user; // user: $XDG_DATA_HOME
@@ -49,19 +50,7 @@ struct temp_folders {
 };
 
 // Whole contents of a real file, or "<missing>".
-inline std::string read_all(const std::string &path)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "<missing>";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
+inline std::string read_all(const std::string &path) { return ts_read_file(path, "<missing>"); }
 
 // A binary PPM of w x h filled by pixel index: byte i of the body = f(i).
 inline std::string ppm(int w, int h, unsigned char (*f)(size_t))

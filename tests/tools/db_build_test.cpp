@@ -14,6 +14,7 @@
 #include "base/rmd160.h"
 #include "base/stream.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -21,19 +22,6 @@ namespace {
 const char *kBuilder = TRELVANE_BINARY_DIR "/trelvane_databuilder";
 const char *kData = TRELVANE_BINARY_DIR "/data";
 
-std::string read_file(const std::string &path)
-{
-    std::string s;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
-    char b[65536];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0)
-        s.append(b, n);
-    fclose(f);
-    return s;
-}
 
 // Every regular file under root, by relative path.
 void list_tree(const std::string &root, const std::string &rel,
@@ -53,7 +41,7 @@ void list_tree(const std::string &root, const std::string &rel,
         if (S_ISDIR(st.st_mode))
             list_tree(root, r, out);
         else
-            (*out)[r] = read_file(root + "/" + r);
+            (*out)[r] = ts_read_file(root + "/" + r);
     }
     closedir(d);
 }
@@ -67,7 +55,7 @@ int run_builder(const std::string &out)
 
 std::string header_digest(const std::string &header)
 {
-    std::string text = read_file(header);
+    std::string text = ts_read_file(header);
     size_t q = text.find("TRELVANE_DATA_DIGEST \"");
     return q == std::string::npos ? "" : text.substr(q + 22, 40);
 }
@@ -137,7 +125,7 @@ TEST(DataBuilder, TwoRunsGiveIdenticalFiles)
 
 TEST(DataBuilder, HeaderHoldsDigestOfFirstMebibyte)
 {
-    std::string vok = read_file(std::string(kData) + "/zzzz.vok");
+    std::string vok = ts_read_file(std::string(kData) + "/zzzz.vok");
     ASSERT_FALSE(vok.empty());
     std::string hex = header_digest(TRELVANE_BINARY_DIR "/generated/trelvane_data_digest.h");
     ASSERT_EQ(hex.size(), 40u);
@@ -178,7 +166,7 @@ TEST_F(DataFolder, GameDataCheckPassesOnlyWithTheBuiltDigest)
 TEST_F(DataFolder, EveryArchiveMemberReadsBackThroughTheFileLayer)
 {
     std::map<std::string, std::string> members;
-    ASSERT_TRUE(parse_vok(read_file(std::string(kData) + "/zzzz.vok"), &members));
+    ASSERT_TRUE(parse_vok(ts_read_file(std::string(kData) + "/zzzz.vok"), &members));
     ASSERT_GT(members.size(), 10u);
     for (auto &m : members) {
         std::string name = "@" + m.first;

@@ -23,6 +23,7 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ bool ends_with(const std::string &s, const char *suffix)
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-std::string read_all(const std::string &path)
-{
-    std::string s;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
-    char b[65536];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0)
-        s.append(b, n);
-    fclose(f);
-    return s;
-}
 
 class GameData : public ::testing::Test {
 protected:
@@ -73,7 +61,7 @@ protected:
         }
         return out;
     }
-    std::string log_text() { return read_all(log_); }
+    std::string log_text() { return ts_read_file(log_); }
     std::string home_, log_;
 };
 
@@ -232,7 +220,7 @@ const track_row kTracks[] = {{"rabbithill", "Rabbit Hill", 513, 40},
 TEST_F(GameData, TrackDescriptionsStartWithTheLongName)
 {
     for (const track_row &r : kTracks) {
-        std::string desc = read_all(std::string(kData) + "/" + r.folder + "/desc");
+        std::string desc = ts_read_file(std::string(kData) + "/" + r.folder + "/desc");
         EXPECT_EQ(desc.substr(0, desc.find('\n')), r.long_name) << r.folder;
     }
 }
