@@ -205,17 +205,47 @@ void hold(unsigned long window, held_key *k, int down)
     k->down = down;
 }
 
+// Whether a rider who has got going is stuck: he has not moved 3 ft in 3 s
+// of race time. Then he backs up for 2 s, turning the other way each time.
+struct stuck_watch {
+    float at[2];
+    double since, backing_until;
+    int have, started, tries;
+};
+
+int stuck_backing(stuck_watch *w, const view_print &v)
+{
+    if (v.t < w->backing_until)
+        return 1;
+    int moved = w->have && hypotf(v.p[0] - w->at[0], v.p[2] - w->at[1]) > 3;
+    if (!w->have || moved) {
+        w->started = w->started || moved;
+        w->have = 1;
+        w->at[0] = v.p[0];
+        w->at[1] = v.p[2];
+        w->since = v.t;
+        return 0;
+    }
+    if (!w->started || v.t - w->since < 3)
+        return 0;
+    w->backing_until = v.t + 2;
+    w->since = w->backing_until;
+    w->tries++;
+    return 1;
+}
+
 } // namespace
 
 int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course,
              const std::function<int()> &done, double seconds, const e2e_gate *park)
 {
-    held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0};
+    held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0}, back = {"b", 0};
     size_t next = 0;
     view_print v, before = {};
     int have_before = 0, ok = 0;
     float speed = 0;
     std::vector<e2e_gate> off;
+    stuck_watch stuck = {};
     for (double end = now_s() + seconds; now_s() < end; nap(0.03)) {
         if (!ok && (ok = done())) {
             if (!park)
@@ -230,6 +260,15 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
             break;
         if (e2e_wait(r, 0) || !last_view(r->out_path, &v))
             continue;
+        // Wedged against a bank or a fence: back out, as a player would.
+        if (!ok && stuck_backing(&stuck, v)) {
+            hold(window, &throttle, 0);
+            hold(window, &left, stuck.tries % 2 == 0);
+            hold(window, &right, stuck.tries % 2 == 1);
+            hold(window, &back, 1);
+            continue;
+        }
+        hold(window, &back, 0);
         if (have_before && v.t - before.t >= 0.25) {
             speed = hypotf(v.p[0] - before.p[0], v.p[2] - before.p[2]) / (float)(v.t - before.t);
             before = v;
@@ -260,5 +299,6 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
     hold(window, &throttle, 0);
     hold(window, &left, 0);
     hold(window, &right, 0);
+    hold(window, &back, 0);
     return ok || done();
 }

@@ -48,7 +48,8 @@ struct e2e_gate {
 std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int laps);
 
 // Steers the player of r round course with the throttle and the steering
-// keys until done() says so or seconds pass; 1 when done() said so. With a
+// keys until done() says so or seconds pass; 1 when done() said so. A rider
+// wedged against a bank backs out with the back-up key. With a
 // park place, a done rider then rides slowly there and stops, out of the
 // way of those still racing.
 int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course,

@@ -19,6 +19,8 @@
 namespace {
 
 const double limit = 120;
+// A lap at the key rider's gentle pace, with time to back out of a bank.
+const double ride_limit = 240;
 
 struct player {
     e2e_run run;
@@ -101,7 +103,7 @@ protected:
         e2e_gate park = {180, 185.0f + 15.0f * (float)slot, 8};
         int ok = e2e_ride(
             &p.run, p.window, course, [&] { return e2e_server_count(&server, line.c_str()) > 0; },
-            limit, &park);
+            ride_limit, &park);
         if (!ok) {
             // Where the rider went: one view line in every hundred.
             std::string out = ts_read_file(p.run.out_path), path;
