@@ -19,6 +19,7 @@
 #include "sim/world_tick.h"
 #include "terrain/statue_grid.h"
 #include "terrain/track.h"
+#include "tests/sim/rider_islands.h"
 
 namespace {
 
@@ -67,36 +68,6 @@ void free_track(void)
     statue_grid_free();
 }
 
-// Riders joined into one island by the contacts of one contact phase.
-int largest_island(const std::vector<rider *> &riders)
-{
-    int n = (int)riders.size();
-    std::vector<int> parent(n);
-    for (int i = 0; i < n; i++)
-        parent[i] = i;
-    auto find = [&](int i) {
-        while (parent[i] != i)
-            i = parent[i] = parent[parent[i]];
-        return i;
-    };
-    auto owner = [&](dBodyID b) -> int { return b ? (int)(intptr_t)dBodyGetData(b) - 1 : -1; };
-    for (int i = 0; i < n; i++)
-        for (dBodyID b : riders[i]->rider_bodies)
-            for (int k = 0; k < dBodyGetNumJoints(b); k++) {
-                dJointID j = dBodyGetJoint(b, k);
-                if (dJointGetType(j) != dJointTypeContact)
-                    continue;
-                int a = owner(dJointGetBody(j, 0)), c = owner(dJointGetBody(j, 1));
-                if (a >= 0 && c >= 0)
-                    parent[find(a)] = find(c);
-            }
-    std::vector<int> size(n, 0);
-    int best = 0;
-    for (int i = 0; i < n; i++)
-        best = std::max(best, ++size[find(i)]);
-    return best;
-}
-
 // The contact phase alone, as the world tick runs it offline, then emptied.
 int contact_phase_island(const std::vector<rider *> &riders)
 {
@@ -107,7 +78,7 @@ int contact_phase_island(const std::vector<rider *> &riders)
     for (size_t i = 0; i < list.size(); i++)
         for (size_t j = i + 1; j < list.size(); j++)
             rider_collide_rider(list[i], list[j], 0);
-    int island = largest_island(riders);
+    int island = largest_rider_island(riders.data(), (int)riders.size());
     dJointGroupEmpty(sim_state.contact_group);
     return island;
 }
@@ -129,8 +100,6 @@ void BM_WorldTick(benchmark::State &state)
         // Packed rows 5 ft apart, heading into the bales.
         float x = 200 + (float)(i % 16) * 5, z = 1600 - (float)(i / 16) * 9;
         rider_translate(r, x, terrain_height_at(current_terrain, x, z + 3.6f) + 1.5f, z);
-        for (dBodyID b : r->rider_bodies)
-            dBodySetData(b, (void *)(intptr_t)(i + 1));
         r->rider_options |= RIDER_OPT_AUTO_SHIFT;
         r->controls.throttle = 0.5f + 0.5f * (float)(i % 2);
         r->controls.clutch = 1;
