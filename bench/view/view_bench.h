@@ -18,12 +18,12 @@
 #include "base/shader.h"
 #include "base/tex.h"
 #include "game/shell/shell_run.h"
+#include "tests/base/gl_window.h"
 
 enum { VIEW_BENCH_W = 640, VIEW_BENCH_H = 480 };
 
 struct view_bench_window {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
     std::string home;
     const char *error = nullptr;
 
@@ -42,16 +42,8 @@ struct view_bench_window {
         setenv("QZ_HOME", data.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         fs_shutdown();
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return fail("no video");
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("bench", 0, 0, VIEW_BENCH_W, VIEW_BENCH_H, SDL_WINDOW_OPENGL);
-        context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (!context)
-            return fail("no GL context");
-        tex_set_gl_available(1);
-        glx_load_extensions();
+        if (!gl_window_open(&gl, "bench", VIEW_BENCH_W, VIEW_BENCH_H, 0).empty())
+            return fail("no GL window");
         if (glx_info.fragment_shader)
             shader_init_programs(); // the default "use_shader" setting is on
         shell_install_hooks();
@@ -64,14 +56,7 @@ struct view_bench_window {
     }
     void close()
     {
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
-        context = nullptr;
-        window = nullptr;
-        SDL_Quit();
-        tex_set_gl_available(0);
+        gl_window_close(&gl);
         if (!home.empty() && system(("rm -rf '" + home + "'").c_str()) != 0)
             error = "temporary folder left behind";
         fs_shutdown();

@@ -22,7 +22,6 @@ struct FontDraw : GlContext {
         GlContext::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        glx_startup_state(0); // the game's own state: culling on
         dir = ts_temp_dir("fdraw");
         // 16 x 8: one square cell "A" of opaque white, the rest transparent
         std::vector<unsigned char> px(16 * 8 * 4, 0);

@@ -1,13 +1,11 @@
-// A hidden window with a compatibility GL context for the tests that draw;
-// they skip cleanly without a display.
+// A hidden window with a compatibility GL context under the game's start-up
+// state for the tests that draw; they skip cleanly without a display.
 #pragma once
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "base/glx.h"
-#include "base/tex.h"
+#include "tests/base/gl_window.h"
 
 // A 4 x 4 texture of one opaque colour, sampled nearest.
 inline unsigned int gl_solid_texture(unsigned char r, unsigned char g, unsigned char b)
@@ -25,31 +23,13 @@ inline unsigned int gl_solid_texture(unsigned char r, unsigned char g, unsigned 
 }
 
 struct GlContext : ::testing::Test {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
     enum { SIZE = 64 };
     void SetUp() override
     {
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        window = SDL_CreateWindow("test", 0, 0, SIZE, SIZE, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_load_extensions();
-        tex_set_gl_available(1);
-        glViewport(0, 0, SIZE, SIZE);
+        ASSERT_EQ(gl_window_open(&gl, "test", SIZE, SIZE, 1), "");
     }
-    void TearDown() override
-    {
-        tex_set_gl_available(0);
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
+    void TearDown() override { gl_window_close(&gl); }
 };

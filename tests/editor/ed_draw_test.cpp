@@ -9,29 +9,21 @@
 #include "tests/editor/ed_fixture.h"
 
 struct EditorDraw : EditorTest {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
     void SetUp() override
     {
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no DISPLAY";
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("editor", 0, 0, 100, 100, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0); // the game's own state: culling on
+        ASSERT_EQ(gl_window_open(&gl, "editor", 100, 100, 1), "");
         EditorTest::SetUp();
         ASSERT_TRUE(terrain_lod_alloc(t));
     }
     void TearDown() override
     {
-        if (!context)
+        if (!gl.context)
             return;
         EditorTest::TearDown();
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl_window_close(&gl);
     }
     // Brightest grey among the pixels within 2 of (x, y) (y down).
     int brightest(int x, int y)

@@ -9,6 +9,7 @@
 #include "base/glx_state.h"
 #include "game/rules/series.h"
 #include "game/ui/menu.h"
+#include "tests/base/gl_window.h"
 #include "view/scene.h"
 
 namespace {
@@ -16,20 +17,13 @@ namespace {
 const int W = 640, H = 480;
 
 struct MenuDraw : ::testing::Test {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
     void SetUp() override
     {
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("menu", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0); // the game's own state: culling on
+        ASSERT_EQ(gl_window_open(&gl, "menu", W, H, 0), "");
         current_view = {0.75f * 4 / 3, 0.75f, W, H};
-        glViewport(0, 0, W, H);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         float n = 0.5f;
@@ -42,11 +36,8 @@ struct MenuDraw : ::testing::Test {
     }
     void TearDown() override
     {
-        if (!window)
-            return;
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        if (gl.window)
+            gl_window_close(&gl);
     }
     // Red channel at window pixel (x, y), y down.
     int red(int x, int y)

@@ -16,34 +16,23 @@
 #include "terrain/terrain_gl.h"
 #include "terrain/terrain_internal.h"
 #include "terrain/terrain_lod.h"
+#include "tests/base/gl_window.h"
 
 namespace {
 
 struct GroundComposeGl : ::testing::Test {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
 
     void SetUp() override
     {
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("ground", 0, 0, 256, 256, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        tex_set_gl_available(1);
-        glx_load_extensions();
+        ASSERT_EQ(gl_window_open(&gl, "ground", 256, 256, 1), "");
     }
     void TearDown() override
     {
         terrain_free(current_terrain);
-        tex_set_gl_available(0);
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl_window_close(&gl);
     }
 };
 

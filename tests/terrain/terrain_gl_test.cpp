@@ -10,6 +10,7 @@
 #include "base/glx.h"
 #include "base/tex.h"
 #include "terrain/terrain.h"
+#include "tests/base/gl_window.h"
 #include "track_fixture.h"
 
 namespace {
@@ -18,21 +19,14 @@ unsigned zero(size_t) { return 0; }
 unsigned char grey(size_t) { return 90; }
 
 struct TerrainGl : ::testing::Test {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
     temp_folders dirs;
 
     void SetUp() override
     {
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("terrain", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_load_extensions(); // as start-up probes the context
-        tex_set_gl_available(1);
+        ASSERT_EQ(gl_window_open(&gl, "terrain", 32, 32, 1), "");
         dirs.create();
         dirs.write("g", "terrain.hf", inline_hf(6, "1 0 1 ", zero));
         dirs.write("g", "shadingx2.ppm", ppm(129, 129, grey));
@@ -42,14 +36,9 @@ struct TerrainGl : ::testing::Test {
     void TearDown() override
     {
         terrain_free(current_terrain);
-        tex_set_gl_available(0);
-        if (context) {
+        if (gl.context)
             dirs.destroy();
-            SDL_GL_DeleteContext(context);
-        }
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl_window_close(&gl);
     }
 };
 

@@ -27,6 +27,7 @@
 #include "terrain/ground_compose.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
+#include "tests/base/gl_window.h"
 #include "view/view.h"
 #include "view_fixture.h"
 
@@ -35,8 +36,7 @@ namespace {
 const int W = 320, H = 240;
 
 struct SceneTrack : testing::Test {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
     void SetUp() override
     {
         if (!getenv("DISPLAY"))
@@ -45,27 +45,15 @@ struct SceneTrack : testing::Test {
         if (!ts_folders_open_game(&folders, "view"))
             GTEST_SKIP() << "game data not built";
         fs_shutdown();
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("track", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0); // the game's own state: culling on
-        tex_set_gl_available(1);
-        glx_load_extensions();
+        ASSERT_EQ(gl_window_open(&gl, "track", W, H, 0), "");
         shell_install_hooks();
     }
     void TearDown() override
     {
-        if (!window)
+        if (!gl.window)
             return;
         track_free();
-        tex_set_gl_available(0);
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl_window_close(&gl);
         fs_shutdown();
     }
 };

@@ -52,20 +52,12 @@ void band(float x0, float x1, float z, float grey)
 }
 
 struct OverlayGl : testing::Test {
-    SDL_Window *window = nullptr;
-    SDL_GLContext context = nullptr;
+    gl_window gl;
     void SetUp() override
     {
         if (!getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-        window = SDL_CreateWindow("overlay", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        glx_startup_state(0); // the game's own state: culling on
-        tex_set_gl_available(1);
+        ASSERT_EQ(gl_window_open(&gl, "overlay", W, H, 0), "");
         current_view.window_width = W, current_view.window_height = H;
         scene_set_projection(W, H);
         glClearColor(0, 0, 0, 1);
@@ -73,15 +65,12 @@ struct OverlayGl : testing::Test {
     }
     void TearDown() override
     {
-        if (!window)
+        if (!gl.window)
             return;
         util_array_free(&current_lighting.flares);
         memset(&current_lighting, 0, sizeof current_lighting);
         loading_title_texture = 0;
-        tex_set_gl_available(0);
-        SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl_window_close(&gl);
     }
 };
 
