@@ -1,7 +1,6 @@
-// A window with a current GL context made the way start-up makes the game's:
-// double-buffered with a 16-bit depth buffer, the extensions probed and the
-// game's own start-up state (culling on). For the tests and benchmarks that
-// draw.
+// A window with a current GL context for the tests and benchmarks that draw:
+// double-buffered with a 16-bit depth buffer, the extensions probed as
+// start-up probes them, and the game's own start-up GL state (culling on).
 #pragma once
 
 #include <SDL.h>
