@@ -30,7 +30,9 @@ void ap_followed_clear(rider *r);
 // gate g is counted.
 int ap_gate_wrap(int g);
 int ap_gate_counts(int g);
-// The checkpoint of the next gate r has to pass, or null.
+// The checkpoint of gate g (wrapped), or null; that of the next gate r has
+// to pass.
+const checkpoint *ap_gate_checkpoint(int g);
 const checkpoint *ap_next_gate(const rider *r);
 // Tick of gate g of r, -1 when none (tick(-1) = 0).
 int ap_gate_tick(const rider *r, int g);

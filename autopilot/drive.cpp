@@ -185,10 +185,15 @@ void recover(rider *r)
         autopilot_speed_control(r, speed, ap_avoid_ahead(r, ap_recovery_speed(r, speed, roll)));
         return;
     }
-    float target[3];
-    ap_tow_velocity(r, s, target);
-    bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], 2000, target);
-    dBodyAddForce(frame, 0, 16 * r->total_mass, 0);
+    // A crashed rider is tethered to his bike: towing it would drag him
+    // along above the 2 ft/s under which his crash runs out, and he would
+    // stay crashed for as long as the tow lasted. The tow waits for him.
+    if (r->crash_timer <= 0) {
+        float target[3];
+        ap_tow_velocity(r, s, target);
+        bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], 2000, target);
+        dBodyAddForce(frame, 0, 16 * r->total_mass, 0);
+    }
     dJointID head = r->rider_joints[RIDER_STEERING_HEAD];
     rider_set_steer(
         r,
@@ -272,6 +277,10 @@ void autopilot_step(rider *r)
     rider_set_auto_shift(r, 1);
     advance_horizon(r);
     ap_pick(r);
+    // A finished robot that has stopped short of the end of its line has
+    // parked where it stands; it has no line to recover to.
+    if (r->finished && r->pilot_state != AP_PILOT_FOLLOWING)
+        ap_followed_clear(r);
     if (r->horizon_index >= r->followed_recording.count) {
         rider_set_throttle(r, 0);
         rider_set_clutch(r, 0);

@@ -211,6 +211,40 @@ void slow_down(rider *r)
     }
 }
 
+// A finished robot stopping on the racing line is in the way of everyone
+// finishing after it: its recording is cut kParkSamples past where it is,
+// and what is left bends out to the edge of the lap line's gate on the side
+// it crossed, over kPullOffSamples, so it comes to a stop beside the course
+// a few seconds after the line.
+const int kPullOffSamples = 12, kParkSamples = 16;
+void pull_off(rider *r, const checkpoint *c)
+{
+    int count;
+    line_sample *f = ap_followed(r, &count);
+    int j0 = (int)autopilot_progress(r) + 1;
+    if (!c || j0 >= count - 1)
+        return;
+    if (count > j0 + kParkSamples)
+        r->followed_recording.count = count = j0 + kParkSamples;
+    float shift = 0, n[2] = {0, 0};
+    for (int j = j0; j < count; j++) {
+        // The normal (to the right of travel) from this sample to the next,
+        // both not yet moved; the last sample keeps the one before.
+        if (j + 1 < count) {
+            float dx = f[j + 1].x - f[j].x, dz = f[j + 1].z - f[j].z, l = hypotf(dx, dz);
+            if (l > 0)
+                n[0] = -dz / l, n[1] = dx / l;
+        }
+        if (j == j0) {
+            float off = (f[j].x - c->post_a[0]) * n[0] + (f[j].z - c->post_a[2]) * n[1];
+            shift = (off >= 0 ? 1 : -1) * fmaxf(c->radius - fabsf(off), 0);
+        }
+        float u = m_clampf((float)(j - j0) / kPullOffSamples, 0, 1), e = u * u * (3 - 2 * u);
+        f[j].x += n[0] * shift * e;
+        f[j].z += n[1] * shift * e;
+    }
+}
+
 void lap_line(rider *r)
 {
     const track_state *tr = &current_track;
@@ -224,8 +258,10 @@ void lap_line(rider *r)
     int laps = (gp - f) / l + 1;
     if ((leader && leader->gates_passed > final_gate) || laps >= h) {
         r->finished = 1;
-        if (r->personality_index != 0)
+        if (r->personality_index != 0) {
+            pull_off(r, ap_gate_checkpoint(gp - 1));
             slow_down(r);
+        }
     }
 }
 
