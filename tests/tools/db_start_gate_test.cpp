@@ -1,7 +1,8 @@
 // The built starting gate against the riders race set-up puts behind it: on
 // every start gate of every built track no bike of the bike table touches a
 // gate in any pose of the drop, and with the game's own line-up nobody leans
-// on a gate while waiting or while it falls, so every bar falls fully.
+// on a gate while waiting or while it falls, so every bar falls fully. Riders
+// who rev against their gates are let go as the bars fall, unharmed.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -16,6 +17,7 @@
 #include "game/shell/shell_run.h"
 #include "sim/bike.h"
 #include "sim/rider.h"
+#include "sim/rider_controls.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
@@ -169,6 +171,61 @@ TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully)
             world_gate_orientation(s, 0, down);
             for (int k = 0; k < 9; k++)
                 EXPECT_FLOAT_EQ(s->orientation[k], down[k]) << track << " gate " << g;
+        }
+    }
+}
+
+// Every rider of the game's line-up under a player's controls revs against
+// his gate from 3 s before the drop: each leans on his bar when it drops, the
+// bars fall all the same, and the board swinging away neither throws nor
+// fells anyone; 2 s after the drop everyone is well off his place.
+TEST_F(StartGate, RidersRevvingAgainstTheirGatesAreLetGoUnharmed)
+{
+    for (const char *track : kTracks) {
+        race_on(track, next_robot);
+        int gates = current_track.start_gate_count, drop = sim_state.gate_drop_tick;
+        float start[TRACK_SLOTS][3];
+        for (int g = 0; g < gates; g++) {
+            rider *r = world_state.slot_riders[g];
+            ASSERT_NE(r, nullptr);
+            world_state.slot_kinds[g] = WORLD_KIND_LOCAL;
+            r->rider_options |= RIDER_OPT_AUTO_SHIFT | RIDER_OPT_AUTO_DAB;
+            const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+            for (int k = 0; k < 3; k++)
+                start[g][k] = (float)p[k];
+            gate_statue(g)->contact_tick = -1;
+        }
+        float worst_rise = 0;
+        while (sim_state.tick < drop + 256) {
+            int tick = sim_state.tick;
+            for (int g = 0; g < gates; g++) {
+                rider_set_throttle(world_state.slot_riders[g], tick >= drop - 384 ? 1.0f : 0.0f);
+                rider_set_clutch(world_state.slot_riders[g], 1);
+            }
+            world_tick();
+            for (int g = 0; g < gates; g++) {
+                rider *r = world_state.slot_riders[g];
+                if (tick == drop) {
+                    EXPECT_EQ(gate_statue(g)->contact_tick, tick)
+                        << track << ": rider " << g << " is not against his gate at the drop";
+                }
+                if (tick == drop + 16) {
+                    EXPECT_EQ(world_state.bar_state[g], 0.0f) << track << " gate " << g;
+                }
+                ASSERT_EQ(r->crash_timer, 0) << track << ": rider " << g << " fell at tick "
+                                             << tick - drop << " after the drop";
+                if (tick >= drop && tick < drop + 64)
+                    worst_rise =
+                        fmaxf(worst_rise,
+                              (float)fabs(dBodyGetLinearVel(r->rider_bodies[RIDER_FRAME])[1]));
+            }
+        }
+        EXPECT_LT(worst_rise, 3.0f) << track << ": ft/s up or down as the bars fall";
+        for (int g = 0; g < gates; g++) {
+            const dReal *p =
+                dBodyGetPosition(world_state.slot_riders[g]->rider_bodies[RIDER_FRAME]);
+            EXPECT_GT(hypotf((float)p[0] - start[g][0], (float)p[2] - start[g][2]), 10)
+                << track << ": rider " << g << " 2 s after the drop";
         }
     }
 }
