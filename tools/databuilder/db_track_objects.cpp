@@ -161,7 +161,10 @@ static void db_tyre_stacks(db_buf *out, const db_course *c)
     }
 }
 
-// Banners on both sides of the start straight, facing across it.
+// Banners on both sides of the start straight, facing across it. A
+// banner's printed face is its local +z side, so each side's banners turn
+// that face toward the straight (the cloth is two-sided: from behind, its
+// text reads mirrored).
 static void db_banners(db_buf *out, const db_course *c)
 {
     const db_path *spur = &c->paths[DB_PATH_SPUR];
@@ -172,7 +175,7 @@ static void db_banners(db_buf *out, const db_course *c)
             float x = q->x - q->tz * o, z = q->z + q->tx * o;
             if (db_clearance(c, x, z, DB_PATH_SPUR, q->s) < 8)
                 continue;
-            db_statue_row(out, x, z, atan2f(-q->tz, q->tx), "banner");
+            db_statue_row(out, x, z, atan2f(side * q->tz, -side * q->tx), "banner");
         }
     }
 }
