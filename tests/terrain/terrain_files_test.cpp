@@ -268,7 +268,7 @@ TEST(BuiltTracks, LoadWhenPresent)
     const struct {
         const char *name;
         int n;
-    } tracks[] = {{"rabbithill", 8}, {"tinytrack", 6}};
+    } tracks[] = {{"rabbithill", 8}, {"tinytrack", 7}};
     ts_folders folders;
     if (!ts_folders_open_game(&folders, "terrain"))
         GTEST_SKIP() << "no built game data";

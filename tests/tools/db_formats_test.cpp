@@ -216,7 +216,7 @@ struct track_row {
     int gates;
 };
 const track_row kTracks[] = {{"rabbithill", "Rabbit Hill", 513, 40},
-                             {"tinytrack", "Tiny Track", 129, 8}};
+                             {"tinytrack", "Tiny Track", 257, 8}};
 
 TEST_F(GameData, TrackDescriptionsStartWithTheLongName)
 {

@@ -6,70 +6,20 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 
-#include <string>
-
-#include "base/fs.h"
-#include "game/rules/cfg.h"
-#include "game/rules/demo.h"
-#include "game/rules/race.h"
-#include "game/shell/shell_run.h"
 #include "sim/bike.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
-#include "sim/sim.h"
 #include "sim/world_tick.h"
-#include "terrain/track.h"
-#include "tests/support/ts_data.h"
+#include "tests/tools/db_race_fixture.h"
 
 namespace {
 
-const char *const kTracks[] = {"rabbithill", "tinytrack"};
 // Poses sampled from bars up (1) to down (0); the tick's own poses, the
 // multiples of 1/16, are among them.
 const int kPoses = 64;
 
-struct StartGate : ::testing::Test {
-    std::string home;
-    void SetUp() override
-    {
-        ts_folders folders;
-        ASSERT_TRUE(ts_folders_open(&folders, "gate", TRELVANE_BINARY_DIR "/data"));
-        home = folders.home;
-        setenv("WENK_LOGFILE", (home + "/log.txt").c_str(), 1);
-        fs_shutdown();
-        ASSERT_EQ(sim_open(), 1);
-        shell_install_hooks();
-        demo_choose(nullptr);
-        sim_state.tick = 0;
-    }
-    void TearDown() override
-    {
-        race_free_riders();
-        if (race.loaded)
-            race_track_free();
-        sim_close();
-        shell_install_hooks();
-        cfg_configured_track_name = "rabbithill";
-        fs_shutdown();
-    }
-    // A race on track with the given gate kind on every start gate.
-    void race_on(const char *track, int (*kind)(int gate))
-    {
-        cfg_configured_track_name = track;
-        static int kinds[TRACK_SLOTS];
-        for (int g = 0; g < TRACK_SLOTS; g++)
-            kinds[g] = 0;
-        // The gate count is known once the track is loaded: a first reset
-        // loads it.
-        if (!race.loaded || strcmp(race.track_dir, track) != 0)
-            race_reset(kinds, 0, 0, 0, 1, 0);
-        ASSERT_TRUE(race.loaded) << track;
-        for (int g = 0; g < current_track.start_gate_count; g++)
-            kinds[g] = kind(g);
-        race_reset(kinds, 0, 0, 0, 1, 0);
-    }
+struct StartGate : BuiltRace {
     static statue *gate_statue(int g)
     {
         return (statue *)util_array_at(&current_track.statues, current_track.start_gates[g].statue);
@@ -127,7 +77,7 @@ void use_one_bike_roster(const char *bike)
 
 TEST_F(StartGate, NoBikeTouchesAGateInAnyPoseOfTheDrop)
 {
-    for (const char *track : kTracks)
+    for (const char *track : db_built_tracks)
         for (int b = 0; b < BIKE_INFO_COUNT; b++) {
             use_one_bike_roster(bike_info_table[b]->name);
             race_on(track, numbered_robot);
@@ -142,7 +92,7 @@ TEST_F(StartGate, NoBikeTouchesAGateInAnyPoseOfTheDrop)
 
 TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully)
 {
-    for (const char *track : kTracks) {
+    for (const char *track : db_built_tracks) {
         race_on(track, next_robot);
         int gates = current_track.start_gate_count, drop = sim_state.gate_drop_tick;
         ASSERT_GT(gates, 0) << track;
@@ -181,7 +131,7 @@ TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully)
 // fells anyone; 2 s after the drop everyone is well off his place.
 TEST_F(StartGate, RidersRevvingAgainstTheirGatesAreLetGoUnharmed)
 {
-    for (const char *track : kTracks) {
+    for (const char *track : db_built_tracks) {
         race_on(track, next_robot);
         int gates = current_track.start_gate_count, drop = sim_state.gate_drop_tick;
         float start[TRACK_SLOTS][3];
