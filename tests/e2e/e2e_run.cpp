@@ -403,7 +403,7 @@ int e2e_key_up(unsigned long window, const std::string &key)
 
 int e2e_display_open(e2e_display *d, int width, int height)
 {
-    d->pid = -1;
+    d->pid = d->wm_pid = -1;
     const char *old = getenv("DISPLAY");
     d->had_saved = old != 0;
     d->saved = old ? old : "";
@@ -455,8 +455,62 @@ int e2e_display_open(e2e_display *d, int width, int height)
     return 1;
 }
 
+static int x_refused;
+static int note_x_error(Display *, XErrorEvent *)
+{
+    x_refused = 1;
+    return 0;
+}
+
+// Only one client may redirect the root window's children: the server
+// refuses a second once a window manager runs.
+static int wm_running(void)
+{
+    Display *d = XOpenDisplay(0);
+    if (!d)
+        return 0;
+    XErrorHandler old = XSetErrorHandler(note_x_error);
+    x_refused = 0;
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(old);
+    XCloseDisplay(d);
+    return x_refused;
+}
+
+int e2e_display_start_wm(e2e_display *d)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        // "fixed" is built into the X server; the default font may be missing.
+        execlp("evilwm", "evilwm", "-fn", "fixed", (char *)0);
+        _exit(127);
+    }
+    d->wm_pid = pid;
+    for (double end = monotonic_now() + 10; monotonic_now() < end; pause_briefly()) {
+        if (wm_running())
+            return 1;
+        if (waitpid(pid, 0, WNOHANG) == pid) {
+            d->wm_pid = -1;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 void e2e_display_close(e2e_display *d)
 {
+    if (d->wm_pid > 0) {
+        kill(d->wm_pid, SIGTERM);
+        waitpid(d->wm_pid, 0, 0);
+        d->wm_pid = -1;
+    }
     if (d->pid > 0) {
         kill(d->pid, SIGTERM);
         int st;

@@ -64,9 +64,13 @@ struct e2e_display {
     pid_t pid;
     std::string saved; // DISPLAY before open
     int had_saved;
+    pid_t wm_pid; // the window manager started on it, or -1
 };
 // 1 when the server is up (within 10 s) and DISPLAY names it.
 int e2e_display_open(e2e_display *d, int width, int height);
+// Starts a window manager (evilwm) on the open display; 1 when it manages
+// the screen (within 10 s). Close ends it with the server.
+int e2e_display_start_wm(e2e_display *d);
 void e2e_display_close(e2e_display *d);
 
 // X display helpers (the program's window found by its process id).
