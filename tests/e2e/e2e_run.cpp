@@ -360,16 +360,10 @@ int e2e_close_window(unsigned long window)
     return ok;
 }
 
-// xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
-// window; 1 when it ran. Without a window manager the keyboard focus
-// follows the pointer, so another program's window under it would take the
-// keys: ours is focused first.
-static int xdotool_keys(unsigned long window, const char *verb,
-                        const std::vector<std::string> &keys)
+// Runs xdotool with args; 1 when it exited with 0.
+static int xdotool(std::vector<std::string> args)
 {
-    std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window),
-                                     verb,      "--window",    std::to_string(window)};
-    args.insert(args.end(), keys.begin(), keys.end());
+    args.insert(args.begin(), "xdotool");
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -384,6 +378,28 @@ static int xdotool_keys(unsigned long window, const char *verb,
     int st;
     waitpid(pid, &st, 0);
     return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
+// window; 1 when it ran. Without a window manager the keyboard focus
+// follows the pointer, so another program's window under it would take the
+// keys: ours is focused first.
+static int xdotool_keys(unsigned long window, const char *verb,
+                        const std::vector<std::string> &keys)
+{
+    std::vector<std::string> args = {"windowfocus", std::to_string(window), verb, "--window",
+                                     std::to_string(window)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return xdotool(args);
+}
+
+int e2e_click(unsigned long window, int x, int y)
+{
+    // The game reads the pointer's place once a frame: it must be there
+    // before the button goes down.
+    return xdotool({"windowfocus", std::to_string(window), "mousemove", "--window",
+                    std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.3",
+                    "click", "1"});
 }
 
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)

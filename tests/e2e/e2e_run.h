@@ -85,6 +85,8 @@ int e2e_screen_size(int *w, int *h);
 int e2e_close_window(unsigned long window);
 // Types key names (xdotool) into the window.
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
+// Moves the pointer to (x, y) in the window and clicks the left button.
+int e2e_click(unsigned long window, int x, int y);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);
 int e2e_key_up(unsigned long window, const std::string &key);
