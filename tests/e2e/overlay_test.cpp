@@ -2,8 +2,9 @@
 // own GL state: the main menu dims what lies behind it, the console has its
 // dark page, the race HUD shows the rev counter's dial, the gear digit and
 // the track map in the top right corner, and later layers (menu rows, the
-// exit screen's lines) lie over the HUD and the riders drawn before them. Each run has an X server of its own, so no
-// other window covers the game's while its pixels are read.
+// exit screen's lines) lie over the HUD and the riders drawn before them.
+// Each run has an X server of its own, so no other window covers the game's
+// while its pixels are read.
 #include <gtest/gtest.h>
 
 #include <math.h>
