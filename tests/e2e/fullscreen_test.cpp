@@ -10,6 +10,7 @@
 
 #include "e2e_frames.h"
 #include "e2e_run.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ class FullScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e_have_display())
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(e2e_have_display(), "no DISPLAY");
         ASSERT_TRUE(e2e_display_open(&display, SW, SH)) << "Xvfb did not start";
         opened = 1;
         e2e_prepare(&r, 1);

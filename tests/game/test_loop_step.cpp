@@ -31,10 +31,14 @@ int queued_events(void *, int, unsigned, unsigned, int *code, int *down)
 
 struct LoopStep : RaceTrack {
     control_binding saved[CFG_BINDINGS];
+    loop_state saved_loop;
+    int saved_gate;
     void SetUp() override
     {
         RaceTrack::SetUp();
         memcpy(saved, cfg_bindings, sizeof saved);
+        saved_loop = shell.loop;
+        saved_gate = world_state.own_start_gate;
         const int bound[][2] = {{CFG_BIND_PAUSE, PAUSE},
                                 {CFG_BIND_STEP, STEP},
                                 {CFG_BIND_BACK_UP, BACK_UP},
@@ -55,6 +59,8 @@ struct LoopStep : RaceTrack {
         net_reset();
         cfg_spy = 0;
         world_state.online = 0;
+        world_state.own_start_gate = saved_gate;
+        shell.loop = saved_loop;
         menu.open = MENU_NONE;
         RaceTrack::TearDown();
     }

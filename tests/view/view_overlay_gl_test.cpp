@@ -226,8 +226,7 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
 TEST_F(OverlayGl, ResultValuesStandUnderTheirHeadsInsideTheBar)
 {
     ts_folders folders;
-    if (!ts_folders_open_game(&folders, "view"))
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
     fs_shutdown();
     ASSERT_EQ(font_load_all(), 1);
     hud_result_row row = {};
