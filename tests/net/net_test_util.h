@@ -44,14 +44,17 @@ inline std::vector<uint8_t> words(int type, std::vector<uint32_t> w, const char 
     return b;
 }
 
-// 1 when a console line contains text.
-inline int console_has(const char *text)
+// How many console lines contain text.
+inline int console_count(const char *text)
 {
+    int n = 0;
     for (const auto &line : util_console.lines)
-        if (strstr(line, text))
-            return 1;
-    return 0;
+        n += strstr(line, text) != nullptr;
+    return n;
 }
+
+// 1 when a console line contains text.
+inline int console_has(const char *text) { return console_count(text) > 0; }
 
 // One client of several in this process: its own connection record, swapped
 // in for its pump.

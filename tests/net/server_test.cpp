@@ -156,26 +156,31 @@ TEST_F(Server, GateTimesAndCommands)
     EXPECT_EQ(peers[0].conn.off_course_bias, 4.0f);
     EXPECT_EQ(peers[1].conn.off_course_bias, 4.0f);
 
-    // Slot a reports its first gate; b holds a rider in slot a. The
-    // reporting client watches locally, so it packs no rider of its own.
+    // After the drop slot a reports its first gate at a tick the race clock
+    // has reached; b holds a rider in slot a. The reporting client watches
+    // locally, so it packs no rider of its own.
+    const net_connection &c = peers[0].conn;
+    ASSERT_TRUE(step_until(peers, 2, [&] {
+        return c.last_server_tick > (uint32_t)c.gate_drop_tick;
+    })) << log();
+    const uint32_t at = c.last_server_tick;
     int a = peers[0].conn.own_slot;
     peers[0].conn.own_start_gate = TRACK_NO_SLOT;
     static int placeholder;
     world_state.slot_riders[a] = (rider *)&placeholder;
     gate_calls = 0;
-    net_connection &c = peers[0].conn;
     uint8_t m[26] = {NET_RELIABLE};
     for (int k = 0; k < 4; k++) {
         m[1 + k] = (uint8_t)((uint32_t)c.own_slot >> (8 * k));
         m[5 + k] = (uint8_t)(c.server_nonce >> (8 * k));
         m[14 + k] = (uint8_t)(c.race_id >> (8 * k));
-        m[22 + k] = (uint8_t)(700u >> (8 * k));
+        m[22 + k] = (uint8_t)(at >> (8 * k));
     }
     m[13] = NET_REL_GATE;
-    ASSERT_TRUE(net_reliable_append(&c.channel, m, sizeof m, 9));
+    ASSERT_TRUE(net_reliable_append(&peers[0].conn.channel, m, sizeof m, 9));
     EXPECT_TRUE(step_until(peers, 2, [] { return gate_calls > 0; })) << log();
     EXPECT_EQ(gate_index, 0);
-    EXPECT_EQ(gate_tick, 700);
+    EXPECT_EQ(gate_tick, (int)at);
     EXPECT_NE(log().find("gate 0 at"), std::string::npos) << log();
 }
 
