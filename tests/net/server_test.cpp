@@ -169,15 +169,8 @@ TEST_F(Server, GateTimesAndCommands)
     static int placeholder;
     world_state.slot_riders[a] = (rider *)&placeholder;
     gate_calls = 0;
-    uint8_t m[26] = {NET_RELIABLE};
-    for (int k = 0; k < 4; k++) {
-        m[1 + k] = (uint8_t)((uint32_t)c.own_slot >> (8 * k));
-        m[5 + k] = (uint8_t)(c.server_nonce >> (8 * k));
-        m[14 + k] = (uint8_t)(c.race_id >> (8 * k));
-        m[22 + k] = (uint8_t)(at >> (8 * k));
-    }
-    m[13] = NET_REL_GATE;
-    ASSERT_TRUE(net_reliable_append(&peers[0].conn.channel, m, sizeof m, 9));
+    std::vector<uint8_t> m = gate_report(c, 0, at);
+    ASSERT_TRUE(net_reliable_append(&peers[0].conn.channel, m.data(), (int)m.size(), 9));
     EXPECT_TRUE(step_until(peers, 2, [] { return gate_calls > 0; })) << log();
     EXPECT_EQ(gate_index, 0);
     EXPECT_EQ(gate_tick, (int)at);

@@ -137,12 +137,13 @@ static void receive_all(server_state *s)
     }
 }
 
-// Every client is told the server is going away.
+// Every client is told the server is going away; a slot that never sent
+// its client info may be a forged hello's and is not sent the longer text.
 static void farewell(server_state *s)
 {
     for (int i = 0; i < SERVER_SLOTS; i++)
         if (s->clients[i].phase != SERVER_FREE)
-            server_drop(s, i, "Server shutting down", 1);
+            server_drop(s, i, "Server shutting down", s->clients[i].phase != SERVER_JOINED);
     server_notes_flush(s, 1);
     printf("Stopped after %d race%s, %lld states relayed\n", s->race.number,
            s->race.number == 1 ? "" : "s", s->states_relayed);

@@ -41,11 +41,12 @@ void server_send_states(server_state *s, int slot)
     server_client *c = &s->clients[slot];
     uint8_t b[NET_MAX_TEXT];
     pkt_writer w;
-    int count = 0, total = 0;
+    int count = 0, total = 0, riders = 0;
     for (int i = 0; i < SERVER_SLOTS; i++) {
         server_client *o = &s->clients[i];
         if (i == slot || !server_racer(s, i) || o->phase != SERVER_IN_RACE)
             continue;
+        riders += o->state_count > 0 && o->state_ticks[o->state_count - 1] > c->sent_tick[i];
         for (int k = 0; k < o->state_count; k++) {
             if (o->state_ticks[k] <= c->sent_tick[i])
                 continue;
@@ -69,8 +70,8 @@ void server_send_states(server_state *s, int slot)
         return;
     }
     if (!c->relay_noted)
-        printf("Slot %d receives the states of %d other rider%s\n", slot, total,
-               total == 1 ? "" : "s");
+        printf("Slot %d receives the states of %d other rider%s\n", slot, riders,
+               riders == 1 ? "" : "s");
     c->relay_noted = 1;
 }
 
