@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "sim/world_tick.h"
 #include "tests/net/net_test_util.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 using namespace nettest;
@@ -189,6 +190,56 @@ TEST_F(Server, StopsCleanlyAndTellsItsClients)
     EXPECT_TRUE(console_has("Server shutting down"));
     EXPECT_NE(log().find("dropped: Server shutting down"), std::string::npos) << log();
     EXPECT_NE(log().find("Stopped after 1 race"), std::string::npos) << log();
+}
+
+// A peer that holds no slot is answered in no more bytes than it sent: a
+// disconnect of a slot the server forgot gets "disconnected", a hello of
+// another protocol a short message, and with all 64 slots taken the 65th
+// hello "server full".
+TEST(ServerPeers, AnsweredInNoMoreBytesThanTheySent)
+{
+    std::string log_path = ts_temp_dir("peers") + "/server.log";
+    char target[64];
+    pid_t server = start_server(target, sizeof target, {"--slots-per-address", "64"}, nullptr,
+                                log_path.c_str());
+    ASSERT_GT(server, 0);
+    net_address to;
+    ASSERT_TRUE(udp_resolve(&to, target, NET_PORT));
+    struct row {
+        const char *what;
+        std::vector<uint8_t> ask;
+        int reply_type;
+    };
+    const row rows[] = {
+        {"a forgotten slot's disconnect", words(NET_DISCONNECT, {5, 1234}), NET_DISCONNECTED},
+        {"a hello of another protocol", words(NET_HELLO, {0, 1, 10}), NET_MESSAGE},
+    };
+    for (const row &r : rows) {
+        int sock = udp_open_bound("127.0.0.1", 0);
+        udp_send(sock, r.ask.data(), (int)r.ask.size(), &to);
+        net_address from;
+        std::vector<uint8_t> reply = receive(sock, &from);
+        ASSERT_FALSE(reply.empty()) << r.what;
+        EXPECT_EQ(reply[0], r.reply_type) << r.what;
+        EXPECT_LE(reply.size(), r.ask.size()) << r.what;
+        udp_close(sock);
+    }
+    std::vector<int> socks;
+    std::vector<uint8_t> hello = words(NET_HELLO, {0, 1, NET_CLIENT_PROTOCOL});
+    for (int i = 0; i <= 64; i++) {
+        socks.push_back(udp_open_bound("127.0.0.1", 0));
+        udp_send(socks.back(), hello.data(), (int)hello.size(), &to);
+        net_address from;
+        std::vector<uint8_t> reply = receive(socks.back(), &from);
+        ASSERT_FALSE(reply.empty()) << i;
+        EXPECT_EQ(reply[0], i < 64 ? NET_ACCEPT : NET_FULL) << i;
+        EXPECT_LE(reply.size(), hello.size()) << i;
+    }
+    for (int sock : socks)
+        udp_close(sock);
+    EXPECT_EQ(stop_server(server), 0);
+    EXPECT_NE(ts_read_file(log_path).find("server full (64 slots)"), std::string::npos)
+        << ts_read_file(log_path);
 }
 
 // --help says how to use it; a bad option is refused with the usage.

@@ -72,20 +72,22 @@ void server_hello(server_state *s, const uint8_t *p, const net_address *from)
             send_accept(s, i);
             return;
         }
+    int free_slot = -1;
+    for (int i = SERVER_SLOTS - 1; i >= 0; i--)
+        if (s->clients[i].phase == SERVER_FREE)
+            free_slot = i;
     int held = server_address_slots(s, from);
-    if (held >= s->cfg->slots_per_address) {
-        send_bare(s, from, NET_FULL, NET_HELLO_SIZE);
-        server_note(s, SERVER_NOTE_ADDRESS, from, "Hello refused: %s holds %d slots\n",
-                    inet_ntoa(from->addr.sin_addr), held);
+    if (free_slot >= 0 && held < s->cfg->slots_per_address) {
+        take_slot(s, free_slot, from);
         return;
     }
-    for (int i = 0; i < SERVER_SLOTS; i++)
-        if (s->clients[i].phase == SERVER_FREE) {
-            take_slot(s, i, from);
-            return;
-        }
+    if (free_slot < 0)
+        server_note(s, SERVER_NOTE_FULL, from, "Hello refused: server full (%d slots)\n",
+                    SERVER_SLOTS);
+    else
+        server_note(s, SERVER_NOTE_ADDRESS, from, "Hello refused: %s holds %d slots\n",
+                    inet_ntoa(from->addr.sin_addr), held);
     send_bare(s, from, NET_FULL, NET_HELLO_SIZE);
-    server_note(s, SERVER_NOTE_FULL, from, "Hello refused: server full (%d slots)\n", SERVER_SLOTS);
 }
 
 void server_stray_disconnect(server_state *s, const net_address *from, int length)
