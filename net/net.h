@@ -51,7 +51,7 @@ constexpr double NET_RESEND_PERIOD = 1.0;
 // Past the hello a server sends something every 4 ticks while racing and
 // answers every handshake resend: this much silence means it is gone.
 constexpr double NET_SILENCE_TIMEOUT = 3.0;
-constexpr double NET_DISCONNECT_WAIT = 3.0; // disconnects sent before giving up
+constexpr double NET_DISCONNECT_WAIT = 2.0; // disconnects sent before giving up
 constexpr double NET_NOTICE_PERIOD = 5.0;   // a repeated notice is shown once per period
 
 // A console notice that a flood of datagrams could repeat: shown once per
