@@ -419,7 +419,7 @@ TEST_F(NetPlay, GamesGoOfflineWhenTheServerStopsOrDies)
     struct round {
         int sig;
         const char *says;
-        int type_target; // the Server field is still empty
+        int type_target; // the Server field holds no target yet
     };
     const round rounds[] = {{SIGTERM, "Server shutting down", 1},
                             {SIGKILL, "Server not responding", 0}};
@@ -448,7 +448,10 @@ TEST_F(NetPlay, GamesGoOfflineWhenTheServerStopsOrDies)
         for (int k = 0; k < 2; k++) {
             keys(*both[k], {"Escape", "Down", "Down", "Down", "Down", "Return"}); // Multiplayer
             if (r.type_target) {
-                keys(*both[k], {"Down", "Down", "Down"}); // the Server field
+                keys(*both[k], {"Down", "Down", "Down"}); // the Server field, cleared
+                for (const char *key : {"Right", "BackSpace"})
+                    for (int i = 0; i < 16; i++)
+                        EXPECT_TRUE(e2e_send_keys(both[k]->window, {key}));
                 type(*both[k], e2e_server_target(&server));
                 keys(*both[k], {"Up", "Up", "Return"}); // Connect
             } else {
