@@ -16,6 +16,7 @@
 
 #include "e2e_frames.h"
 #include "e2e_run.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ class Overlays : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e_have_display())
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(e2e_have_display(), "no DISPLAY");
         ASSERT_TRUE(e2e_display_open(&display, 800, 600)) << "Xvfb did not start";
         opened = 1;
         e2e_prepare(&r, 1);

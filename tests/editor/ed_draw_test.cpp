@@ -7,13 +7,13 @@
 #include "terrain/terrain_lod.h"
 #include "tests/base/glx_fixture.h"
 #include "tests/editor/ed_fixture.h"
+#include "tests/support/ts_need.h"
 
 struct EditorDraw : EditorTest {
     gl_window gl;
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(getenv("DISPLAY"), "no DISPLAY");
         ASSERT_EQ(gl_window_open(&gl, "editor", 100, 100, 1), "");
         EditorTest::SetUp();
         ASSERT_TRUE(terrain_lod_alloc(t));

@@ -358,6 +358,7 @@ TEST_F(Series, RaceOrderPlacesRobotsAndOnlyACleanPlayer)
             race_standings[j] = race_results[j] = {slots[j], 3, 300};
         race_standings_count = race_results_count = 4;
         race.results_final = c.final_results;
+        race.final_lap = RACE_NOT_FIXED; // finished only as the rider says, whatever ran before
         ASSERT_TRUE(series_enter(0));
         series_record_event();
         EXPECT_EQ(standings(), c.line) << c.what;

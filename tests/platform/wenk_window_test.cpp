@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform_test_util.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ void keys_reach_the_window(wenk_window *w)
 
 TEST(WenkWindow, GlWindowFramesKeysAndClose)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     on_either_thread(320, 240, 24, [&](wenk_window *w, bool threaded) {
         EXPECT_EQ((wenk_window_mode(w) & WENK_MODE_THREAD) != 0, threaded);
         EXPECT_EQ(w->window_thread != w->main_thread, threaded);
@@ -118,8 +118,7 @@ TEST(WenkWindow, GlWindowFramesKeysAndClose)
 
 TEST(WenkWindow, CloseBoxGivesOneCloseEvent)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     // A click just after the window took the focus counts too.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     on_either_thread(200, 150, 24, [&](wenk_window *w, bool) {
@@ -143,8 +142,7 @@ TEST(WenkWindow, CloseBoxGivesOneCloseEvent)
 
 TEST(WenkWindow, HiddenOrMinimisedWindowGivesNoFrame)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     on_either_thread(200, 150, 24, [&](wenk_window *w, bool) {
         ASSERT_TRUE(platform_frame_comes(w, true));
         unsigned long x = platform_x11_window(w);
@@ -163,8 +161,7 @@ TEST(WenkWindow, HiddenOrMinimisedWindowGivesNoFrame)
 
 TEST(WenkWindow, FullScreenAndBack)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
         ASSERT_TRUE(frame_reaches(w, 320, 240));
         const wenk_display_mode *desk = wenk_list_modes();
@@ -183,8 +180,7 @@ TEST(WenkWindow, FullScreenAndBack)
 
 TEST(WenkWindow, ResizeFromOutsideReachesTheFrame)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
         ASSERT_TRUE(frame_reaches(w, 320, 240));
         ASSERT_TRUE(platform_x11_resize(platform_x11_window(w), 250, 180));
@@ -231,8 +227,7 @@ bool push_focus(wenk_window *w, bool gained)
 
 TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     SDL_SetEventFilter(keep_test_focus_only, nullptr);
     // At the desktop's size: without a window manager the X server never
     // gives a full-screen window more than the size it was made at.
@@ -260,8 +255,7 @@ TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere)
 
 TEST(WenkWindow, MessageThreadLogsItsLife)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     std::string log = ts_temp_dir("platform") + "/run.log";
     wenk_window *w = platform_open_window("[threaded:yes]", 200, 150, 24, log);
     ASSERT_NE(w, nullptr);
@@ -285,8 +279,7 @@ TEST(WenkWindow, MessageThreadLogsItsLife)
 
 TEST(WenkWindow, ModeListEndsWithZeroRow)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     const wenk_display_mode *m = wenk_list_modes();
     ASSERT_NE(m, nullptr);
     int n = 0;

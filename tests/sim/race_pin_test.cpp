@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "tests/sim/robot_race.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ struct pin {
 
 class RacePin : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!robot_race_open())
-            GTEST_SKIP() << "default track not built";
-    }
+    void SetUp() override { TS_NEED(robot_race_open(), "default track not built"); }
     void TearDown() override { robot_race_close(); }
 };
 

@@ -17,6 +17,7 @@
 #include "terrain/terrain_internal.h"
 #include "terrain/terrain_lod.h"
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ struct GroundComposeGl : ::testing::Test {
 
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "ground", 256, 256, 1), "");
     }
     void TearDown() override

@@ -24,6 +24,7 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/base/glx_fixture.h"
+#include "tests/support/ts_need.h"
 #include "tests/view/view_fixture.h"
 #include "view/flare.h"
 #include "view/hud.h"
@@ -55,8 +56,7 @@ struct OverlayGl : testing::Test {
     gl_window gl;
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "overlay", W, H, 0), "");
         current_view.window_width = W, current_view.window_height = H;
         scene_set_projection(W, H);
@@ -152,8 +152,7 @@ TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
 TEST_F(OverlayGl, PosedRiderFromTheSide)
 {
     ts_folders folders;
-    if (!ts_folders_open_game(&folders, "view"))
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
     fs_shutdown();
     glx_load_extensions();
     ASSERT_EQ(sim_open(), 1);
@@ -203,8 +202,7 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
 TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
 {
     ts_folders folders;
-    if (!ts_folders_open_game(&folders, "view"))
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
     fs_shutdown();
     ASSERT_EQ(font_load_all(), 1);
     ASSERT_EQ(hud_load_images(), 1);
