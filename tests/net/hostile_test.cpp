@@ -13,6 +13,7 @@
 
 #include "tests/net/net_load.h"
 #include "tests/support/ts_file.h"
+#include "tests/support/ts_need.h"
 
 using namespace netload;
 using nettest::gate_report;
@@ -122,6 +123,10 @@ struct Hostile : ::testing::Test {
                                         "--slots-per-address", "6"},
                                        password, log_path.c_str(), TRELVANE_BINARY_DIR "/data");
         ASSERT_GT(server, 0);
+        for (int i = 0; i < 500 && log().find("Listening") == std::string::npos; i++)
+            usleep(20 * 1000);
+        // Without the track's gates no forged report could end the race.
+        TS_NEED(log().find("Track tinytrack (") != std::string::npos, "the built track tinytrack");
         ASSERT_TRUE(udp_resolve(&server_addr, target, NET_PORT));
         next = now_s();
     }
