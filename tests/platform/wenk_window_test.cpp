@@ -159,6 +159,20 @@ TEST(WenkWindow, HiddenOrMinimisedWindowGivesNoFrame)
     });
 }
 
+// Pumps until the window system has the window in full screen (want) or
+// not, within about two seconds.
+bool fullscreen_reaches(wenk_window *w, bool want)
+{
+    for (int tries = 0; tries < 200; tries++) {
+        wenk_pump_messages(w);
+        bool on = SDL_GetWindowFlags((SDL_Window *)w->handle) & SDL_WINDOW_FULLSCREEN;
+        if (on == want)
+            return true;
+        wenk_sleep(0, 10000, nullptr, nullptr);
+    }
+    return false;
+}
+
 TEST(WenkWindow, FullScreenAndBack)
 {
     TS_NEED(platform_have_display(), "no display");
@@ -169,7 +183,13 @@ TEST(WenkWindow, FullScreenAndBack)
         // No listed mode is at least this size but the desktop's (the first).
         EXPECT_EQ(
             wenk_request_mode(w, desk[0].width - 1, desk[0].height - 1, WENK_WINDOW_FULLSCREEN), 1);
-        EXPECT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
+        EXPECT_TRUE(fullscreen_reaches(w, true));
+        // A window manager grants the desktop's size; without one the X
+        // server keeps the window's. Either way the frame covers the window
+        // as it really is, never a size it did not get.
+        int xw = 0, xh = 0;
+        ASSERT_TRUE(platform_x11_size(platform_x11_window(w), &xw, &xh));
+        EXPECT_TRUE(frame_reaches(w, xw, xh)) << xw << "x" << xh;
         EXPECT_TRUE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN);
         EXPECT_EQ(w->fullscreen_width, desk[0].width);
         wenk_request_mode(w, 400, 300, 0);
@@ -187,20 +207,6 @@ TEST(WenkWindow, ResizeFromOutsideReachesTheFrame)
         EXPECT_TRUE(frame_reaches(w, 250, 180));
         EXPECT_EQ(w->busy, 0);
     });
-}
-
-// Pumps until the window system has the window in full screen (want) or
-// not, within about two seconds.
-bool fullscreen_reaches(wenk_window *w, bool want)
-{
-    for (int tries = 0; tries < 200; tries++) {
-        wenk_pump_messages(w);
-        bool on = SDL_GetWindowFlags((SDL_Window *)w->handle) & SDL_WINDOW_FULLSCREEN;
-        if (on == want)
-            return true;
-        wenk_sleep(0, 10000, nullptr, nullptr);
-    }
-    return false;
 }
 
 // Without a window manager every new window on the display takes the
