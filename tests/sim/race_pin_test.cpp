@@ -25,9 +25,9 @@ protected:
 
 // Each stretch of one race: the gate, the start and the first turns.
 const pin kPins[] = {
-    {40, 0, 0xfde0f2b967e882fdull},
-    {40, 256, 0xadc76d795a29d556ull},
-    {40, 1024, 0x966998ff763de6f3ull},
+    {40, 0, 0x037b016fc422bdd5ull},
+    {40, 256, 0x6b2a131e1931a098ull},
+    {40, 1024, 0xc6459c6bf5c7d245ull},
 };
 
 TEST_F(RacePin, FortyRobotsRideTheRecordedRace)

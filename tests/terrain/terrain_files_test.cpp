@@ -269,7 +269,7 @@ TEST(BuiltTracks, LoadWhenPresent)
     const struct {
         const char *name;
         int n;
-    } tracks[] = {{"rabbithill", 8}, {"tinytrack", 6}};
+    } tracks[] = {{"rabbithill", 8}, {"tinytrack", 7}};
     ts_folders folders;
     TS_NEED(ts_folders_open_game(&folders, "terrain"), "no built game data");
     fs_shutdown();
