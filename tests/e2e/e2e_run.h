@@ -64,9 +64,13 @@ struct e2e_display {
     pid_t pid;
     std::string saved; // DISPLAY before open
     int had_saved;
+    pid_t wm_pid; // the window manager started on it, or -1
 };
 // 1 when the server is up (within 10 s) and DISPLAY names it.
 int e2e_display_open(e2e_display *d, int width, int height);
+// Starts a window manager (evilwm) on the open display; 1 when it manages
+// the screen (within 10 s). Close ends it with the server.
+int e2e_display_start_wm(e2e_display *d);
 void e2e_display_close(e2e_display *d);
 
 // X display helpers (the program's window found by its process id).
@@ -81,6 +85,8 @@ int e2e_screen_size(int *w, int *h);
 int e2e_close_window(unsigned long window);
 // Types key names (xdotool) into the window.
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
+// Moves the pointer to (x, y) in the window and clicks the left button.
+int e2e_click(unsigned long window, int x, int y);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);
 int e2e_key_up(unsigned long window, const std::string &key);
