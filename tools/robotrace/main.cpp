@@ -5,8 +5,10 @@
 //
 //   robotrace [--data DIR] [--track NAME] [--robots N] [--laps N]
 //             [--seeds N] [--first-seed N] [--jobs N] [--skill N]
-//             [--events] [--details]
+//             [--events] [--details] [--map FROM,TO]
 //
+// --map prints the field from above each second from FROM to TO seconds
+// after the drop (best with --seeds 1 --jobs 1).
 // Each race starts from a fresh per-user folder, so only the game data's
 // shipped lines are read, and nothing is written back to the data.
 #include <ftw.h>
@@ -61,12 +63,15 @@ int parse_args(int argc, char **argv, rr_options *o)
             ok = parse_int(v, 1, 64, &o->jobs);
         else if (!strcmp(a, "--skill"))
             ok = parse_int(v, 0, 2, &o->skill);
+        else if (!strcmp(a, "--map"))
+            ok = sscanf(v, "%f,%f", &o->map_from, &o->map_to) == 2;
         else
             ok = 0;
         if (!ok) {
             fprintf(stderr,
                     "usage: %s [--data DIR] [--track NAME] [--robots N] [--laps N] [--seeds N] "
-                    "[--first-seed N] [--jobs N] [--skill 0-2] [--events] [--details]\n",
+                    "[--first-seed N] [--jobs N] [--skill 0-2] [--events] [--details] "
+                    "[--map FROM,TO]\n",
                     argv[0]);
             return 0;
         }
@@ -94,6 +99,7 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *) { ret
     }
     if (!ok)
         result.seed = seed, result.ok = 0;
+    fflush(stdout); // what the race printed: _exit does not flush
     const char *p = (const char *)&result;
     size_t left = sizeof result;
     while (left > 0) {
@@ -173,7 +179,7 @@ void run_all(const rr_options *o, rr_race *races)
 
 int main(int argc, char **argv)
 {
-    rr_options o = {TRELVANE_BINARY_DIR "/data", "rabbithill", 40, 5, 0, 1, 12, 6, 0, 0};
+    rr_options o = {TRELVANE_BINARY_DIR "/data", "rabbithill", 40, 5, 0, 1, 12, 6, 0, 0, 0, 0};
     if (!parse_args(argc, argv, &o))
         return 2;
     rr_race *races = (rr_race *)calloc((size_t)o.seeds, sizeof(rr_race));

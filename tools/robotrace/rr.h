@@ -16,6 +16,9 @@ struct rr_options {
     int first_seed, seeds, jobs;
     int events;  // 1: list every fall, missed gate and lying bike
     int details; // 1: one line per robot
+    // Seconds after the drop between which a map of the field is printed
+    // each second (map_to <= map_from: none).
+    float map_from, map_to;
 };
 
 enum rr_event_kind { RR_FALL, RR_FALL_FINISHED, RR_MISSED, RR_LYING };
@@ -33,6 +36,8 @@ struct rr_event {
 // One robot's race.
 struct rr_robot {
     int finished, falls, falls_finished, missed, lying;
+    int touches;     // rider contacts after a second without one, while racing
+    int runins;      // of them, those where this robot ran into the other
     float to_mark;   // s from the drop to the mark gate, -1 not reached
     float first_lap; // s from the drop to the first lap line, -1 none
     float later_lap; // mean s of the later laps, -1 none
@@ -45,6 +50,7 @@ struct rr_race {
     float mark_ft; // distance of the mark gate from the start row
     float seconds; // race time simulated after the drop
     rr_robot robot[RR_MAX_ROBOTS];
+    int runins_at[256]; // run-ins by gates passed
     int event_count;
     rr_event event[RR_MAX_EVENTS];
 };

@@ -25,6 +25,8 @@ struct rr_watch {
     int down;        // crash timer running at the last tick
     int lying;       // ticks the bike has been down without a crash
     int stuck_ticks; // in the stuck recovery after the drop
+    int last_hit;    // tick of the last rider contact seen
+    float timer;     // rider contact timer at the last tick
 };
 
 int gate_tick(const rider *r, int g)
@@ -105,6 +107,17 @@ void watch_tick(rr_race *out, rr_watch *w, int mark)
             (r->finished ? b->falls_finished : b->falls)++;
         }
         w[s].down = down;
+        if (!r->finished && r->last_rider_hit_tick >= 0 &&
+            r->last_rider_hit_tick != w[s].last_hit) {
+            if (r->last_rider_hit_tick - w[s].last_hit > kTicks)
+                b->touches++;
+            w[s].last_hit = r->last_rider_hit_tick;
+        }
+        if (!r->finished && r->rider_contact_timer >= 255 && w[s].timer < 255) {
+            b->runins++;
+            out->runins_at[r->gates_passed & 255]++;
+        }
+        w[s].timer = r->rider_contact_timer;
         w[s].lying = !down && lying(r) ? w[s].lying + 1 : 0;
         if (w[s].lying == RR_LYING_TICKS) {
             b->lying++;
@@ -147,6 +160,47 @@ void lap_times(rr_race *out, const rr_options *o)
     }
 }
 
+// The field from above, 4 ft a character, over the box around its riders
+// (at most 320 by 160 ft): a digit counts riders, 'x' a crash, 'L' a bike
+// lying without one.
+void print_map(const rr_race *out, const rr_watch *w)
+{
+    const int W = 80, H = 40;
+    const float kCell = 4;
+    float x0 = 1e9f, z0 = 1e9f;
+    for (int s = 0; s < out->robots; s++)
+        if (rider *r = world_state.slot_riders[s]) {
+            const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+            x0 = fminf(x0, (float)p[0]), z0 = fminf(z0, (float)p[2]);
+        }
+    char grid[H][W + 1];
+    memset(grid, '.', sizeof grid);
+    for (int k = 0; k < H; k++)
+        grid[k][W] = 0;
+    for (int s = 0; s < out->robots; s++) {
+        rider *r = world_state.slot_riders[s];
+        if (!r)
+            continue;
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        int i = (int)(((float)p[0] - x0) / kCell), k = (int)(((float)p[2] - z0) / kCell);
+        if (i < 0 || i >= W || k < 0 || k >= H)
+            continue;
+        char &c = grid[k][i];
+        if (r->crash_timer > 0)
+            c = 'x';
+        else if (w[s].lying > 0)
+            c = 'L';
+        else if (c == '.')
+            c = '1';
+        else if (c >= '1' && c < '9')
+            c++;
+    }
+    printf("t = %.1f s, x from %.0f, z from %.0f, %d ft a character\n",
+           (float)(sim_state.tick - sim_state.gate_drop_tick) / kTicks, x0, z0, (int)kCell);
+    for (int k = 0; k < H; k++)
+        printf("%s\n", grid[k]);
+}
+
 int count_finished(const rr_race *out)
 {
     int n = 0;
@@ -185,12 +239,17 @@ int rr_run_race(const rr_options *o, int seed, rr_race *out)
     int mark = mark_gate(&out->mark_ft);
     static rr_watch watch[RR_MAX_ROBOTS];
     memset(watch, 0, sizeof watch);
+    for (int s = 0; s < RR_MAX_ROBOTS; s++)
+        watch[s].last_hit = -1000000;
     for (int s = 0; s < out->robots; s++)
         out->robot[s].to_mark = -1;
     int end = sim_state.gate_drop_tick + o->laps * kLapLimit, all_done = -1;
     while (sim_state.tick < end && (all_done < 0 || sim_state.tick < all_done + kRollOut)) {
         world_tick();
         watch_tick(out, watch, mark);
+        int since = sim_state.tick - sim_state.gate_drop_tick;
+        if (since % kTicks == 0 && since >= o->map_from * kTicks && since < o->map_to * kTicks)
+            print_map(out, watch);
         if (all_done < 0 && count_finished(out) == out->robots)
             all_done = sim_state.tick;
     }

@@ -29,7 +29,7 @@ void median_max(float *v, int n, float *median, float *max)
 }
 
 struct race_sums {
-    int finished, falls, falls_finished, missed, lying;
+    int finished, falls, falls_finished, missed, lying, touches, runins;
     float mark_median, mark_max, lap_median, lap_max;
 };
 
@@ -45,6 +45,8 @@ void sum_race(const rr_race *r, race_sums *s)
         s->falls_finished += b->falls_finished;
         s->missed += b->missed;
         s->lying += b->lying;
+        s->touches += b->touches;
+        s->runins += b->runins;
         mark[k] = b->to_mark >= 0 ? b->to_mark : kNever;
         if (b->first_lap > 0 && b->later_lap > 0)
             lap[laps++] = b->first_lap / b->later_lap;
@@ -100,6 +102,14 @@ void print_fall_places(const rr_race *races, int n)
     for (int g = 0; g < 256; g++)
         if (by_gate[g])
             printf(" %d:%d", g, by_gate[g]);
+    printf("\nrun-ins by gates passed:");
+    for (int g = 0; g < 256; g++) {
+        int k = 0;
+        for (int i = 0; i < n; i++)
+            k += races[i].runins_at[g];
+        if (k)
+            printf(" %d:%d", g, k);
+    }
     printf("\n");
 }
 
@@ -115,6 +125,7 @@ int check(const char *what, float value, float target)
 int rr_report(const rr_options *o, const rr_race *races, int n)
 {
     int robots = 0, ran = 0, falls = 0, falls_finished = 0, missed = 0, lying = 0, finished = 0;
+    int touches = 0, runins = 0;
     float mark_median = 0, mark_max = 0, lap_median = 0, lap_max = 0;
     for (int i = 0; i < n; i++) {
         const rr_race *r = &races[i];
@@ -125,10 +136,11 @@ int rr_report(const rr_options *o, const rr_race *races, int n)
         race_sums s;
         sum_race(r, &s);
         printf("seed %3d: %d/%d finished in %.0f s, falls %d (+%d after finishing), missed %d, "
-               "lying %d, mark gate (%.0f ft) median %.1f s slowest %.1f s, first lap x%.2f "
-               "slowest x%.2f\n",
+               "lying %d, contacts %d (run-ins %d), mark gate (%.0f ft) median %.1f s slowest "
+               "%.1f s, first lap x%.2f slowest x%.2f\n",
                r->seed, s.finished, r->robots, r->seconds, s.falls, s.falls_finished, s.missed,
-               s.lying, r->mark_ft, s.mark_median, s.mark_max, s.lap_median, s.lap_max);
+               s.lying, s.touches, s.runins, r->mark_ft, s.mark_median, s.mark_max, s.lap_median,
+               s.lap_max);
         if (o->details)
             print_robots(r);
         if (o->events)
@@ -140,6 +152,8 @@ int rr_report(const rr_options *o, const rr_race *races, int n)
         falls_finished += s.falls_finished;
         missed += s.missed;
         lying += s.lying;
+        touches += s.touches;
+        runins += s.runins;
         mark_median = fmaxf(mark_median, s.mark_median);
         mark_max = fmaxf(mark_max, s.mark_max);
         lap_median = fmaxf(lap_median, s.lap_median);
@@ -148,8 +162,10 @@ int rr_report(const rr_options *o, const rr_race *races, int n)
     if (!ran)
         return 0;
     print_fall_places(races, n);
-    printf("%d races, %d robot races on %s, %d laps: %d finished\n", ran, robots, o->track, o->laps,
-           finished);
+    printf("%d races, %d robot races on %s, %d laps: %d finished; %.2f rider contacts and %.2f "
+           "run-ins per robot per race\n",
+           ran, robots, o->track, o->laps, finished, (float)touches / robots,
+           (float)runins / robots);
     int ok = 1;
     ok &= check("falls per robot per race", (float)falls / robots, kFallsTarget);
     ok &= check("missed gates per robot per race", (float)missed / robots, kMissedTarget);
