@@ -139,6 +139,16 @@ int away_from_nearest(const rider *r, float radius, float away[2])
     return found;
 }
 
+// The bike lies on its side (its up axis within 30 degrees of level), barely
+// moving, with its rider still on it.
+int lies_down(const rider *r)
+{
+    float up[3], v[3];
+    ap_frame_axis(r, 0, 1, 0, up);
+    ap_frame_vel(r, v);
+    return r->crash_timer <= 0 && up[1] < 0.5f && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 9;
+}
+
 void recover(rider *r)
 {
     int tick = sim_state.tick, count;
@@ -156,7 +166,10 @@ void recover(rider *r)
     const line_sample *s = &aim;
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     float roll = bike_roll_angle(frame);
-    if (tick - r->tick_of_last_progress <= 19 * 128) {
+    // A bike lying on its side without a crash cannot be ridden back up and
+    // the foot cannot lift it: crawling on would leave it lying until the
+    // tow, so the tow comes at once.
+    if (tick - r->tick_of_last_progress <= 19 * 128 && !lies_down(r)) {
         float v[3];
         ap_frame_vel(r, v);
         float speed = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), lim;

@@ -213,12 +213,33 @@ void slow_down(rider *r)
 
 // A finished robot stopping on the racing line is in the way of everyone
 // finishing after it: its recording is cut kParkSamples past where it is,
-// and what is left bends out to the edge of the lap line's gate on the side
-// it crossed, over kPullOffSamples, so it comes to a stop beside the course
-// a few seconds after the line.
+// and what is left bends out to the edge of the lap line's gate, over
+// kPullOffSamples, so it comes to a stop beside the course a few seconds
+// after the line. It pulls off to the outside of the turn the course takes
+// next, whose inside the racing line cuts (on a straight, to the side it
+// crossed on).
 const int kPullOffSamples = 12, kParkSamples = 16;
-void pull_off(rider *r, const checkpoint *c)
+
+// +1 when the course turns right after lap-line gate g (to the left of the
+// gate after it), -1 left, 0 nearly straight on.
+int turn_after(int g)
 {
+    const checkpoint *a = ap_gate_checkpoint(g), *b = ap_gate_checkpoint(g + 1),
+                     *c = ap_gate_checkpoint(g + 2);
+    if (!a || !b || !c)
+        return 0;
+    float ux = b->post_a[0] - a->post_a[0], uz = b->post_a[2] - a->post_a[2];
+    float vx = c->post_a[0] - b->post_a[0], vz = c->post_a[2] - b->post_a[2];
+    float lu = hypotf(ux, uz), lv = hypotf(vx, vz);
+    if (!(lu > 0 && lv > 0))
+        return 0;
+    float turn = (ux * vz - uz * vx) / (lu * lv);
+    return turn > 0.1f ? 1 : turn < -0.1f ? -1 : 0;
+}
+
+void pull_off(rider *r, int g)
+{
+    const checkpoint *c = ap_gate_checkpoint(g);
     int count;
     line_sample *f = ap_followed(r, &count);
     int j0 = (int)autopilot_progress(r) + 1;
@@ -237,7 +258,10 @@ void pull_off(rider *r, const checkpoint *c)
         }
         if (j == j0) {
             float off = (f[j].x - c->post_a[0]) * n[0] + (f[j].z - c->post_a[2]) * n[1];
-            shift = (off >= 0 ? 1 : -1) * fmaxf(c->radius - fabsf(off), 0);
+            int side = -turn_after(g);
+            if (side == 0)
+                side = off >= 0 ? 1 : -1;
+            shift = side * c->radius - off;
         }
         float u = m_clampf((float)(j - j0) / kPullOffSamples, 0, 1), e = u * u * (3 - 2 * u);
         f[j].x += n[0] * shift * e;
@@ -259,7 +283,7 @@ void lap_line(rider *r)
     if ((leader && leader->gates_passed > final_gate) || laps >= h) {
         r->finished = 1;
         if (r->personality_index != 0) {
-            pull_off(r, ap_gate_checkpoint(gp - 1));
+            pull_off(r, gp - 1);
             slow_down(r);
         }
     }

@@ -291,6 +291,39 @@ TEST_F(Drive, TheTowWaitsForACrashedRiderToBeBackOnHisBike)
     r->crash_timer = 0;
 }
 
+TEST_F(Drive, ABikeLyingOnItsSideIsTowedAtOnce)
+{
+    // 2 s without progress a recovering robot still rides back to its line,
+    // unless its bike lies on its side and barely moves with the rider on
+    // it: it cannot ride back up, so the tow comes at once.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 40, 0, -10, 30);
+    struct row {
+        float roll, speed;
+        int crash_timer, towed;
+    } rows[] = {{0, 0, 0, 0},     {0.4f, 0, 0, 0},  {1.3f, 0, 0, 1},
+                {-1.3f, 0, 0, 1}, {1.3f, 10, 0, 0}, {1.3f, 0, 300, 0}};
+    for (const row &w : rows) {
+        follow(line, 0, 3);
+        sim_state.tick = 100 * 128;
+        r->tick_of_last_progress = sim_state.tick - 2 * 128;
+        r->crash_timer = w.crash_timer;
+        dMatrix3 m;
+        dRFromAxisAndAngle(m, 0, 0, 1, w.roll);
+        dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+        move(r, (float)p[0], (float)p[2], 0, 0, -w.speed);
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetForce(r->rider_bodies[i], 0, 0, 0);
+        autopilot_step(r);
+        const dReal *lift = dBodyGetForce(r->rider_bodies[RIDER_FRAME]);
+        EXPECT_NEAR(lift[1], w.towed ? 16 * r->total_mass : 0, 1e-3) << w.roll << " " << w.speed;
+    }
+    dMatrix3 m;
+    dRSetIdentity(m);
+    dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+    r->crash_timer = 0;
+}
+
 TEST_F(Drive, RecoveryHeadsForTheGateWhenTheWayToTheLineWouldMissIt)
 {
     // Gate 0 at z = -100 facing -z, radius 20; the front wheel 20 ft before

@@ -173,12 +173,17 @@ TEST_F(Learn, AFinishedRobotPullsOffTheLineBesideTheLapLineGate)
 {
     // A robot's line runs straight down the gates x0 ft beside their centres
     // (radius 20). Past the lap line that finishes it (gate 4, z = -500) the
-    // line ends four seconds on, bending out to the gate's edge on its side
-    // over the first three and easing off; what is behind it stays.
+    // line ends four seconds on, bending out to the gate's edge over the
+    // first three and easing off; what is behind it stays. It pulls off to
+    // the side it crossed on, or, when the course turns after the lap line
+    // (the gate after next moved 15 ft to +x, a turn to the left of travel
+    // along -z), to the outside of that turn (+x).
     struct row {
-        float x0, x_end;
-    } rows[] = {{0, 20}, {5, 20}, {-5, -20}, {-19, -20}};
+        float x0, gate_x;
+        float x_end;
+    } rows[] = {{0, 0, 20}, {5, 0, 20}, {-5, 0, -20}, {-19, 0, -20}, {-5, 15, 20}, {5, -15, -20}};
     for (const row &w : rows) {
+        current_track.checkpoints[3].post_a[0] = w.gate_x;
         rider_reset_pose(r);
         r->gates_passed = 0;
         r->finished = 0;
@@ -206,6 +211,7 @@ TEST_F(Learn, AFinishedRobotPullsOffTheLineBesideTheLapLineGate)
         for (int j = 64; j < count; j++)
             EXPECT_NEAR(f[j].x, w.x_end, 1e-3) << w.x0 << " " << j;
     }
+    current_track.checkpoints[3].post_a[0] = 0;
 }
 
 TEST_F(Learn, FinishingAtTheLapLine)
