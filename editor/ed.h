@@ -187,6 +187,9 @@ void ed_panel_layout(void);
 int ed_widget_hit(int x, int y);
 
 // --- view ---
+// The window's size in pixels as the shell gives it, 640 x 480 without one;
+// *h is at least 1, so it can divide.
+void ed_window_size(int *w, int *h);
 // World x, z under window pixel (px, py).
 void ed_screen_to_world(int px, int py, float out[2]);
 // World distance shown across the window height.

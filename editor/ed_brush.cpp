@@ -139,12 +139,7 @@ static float smudge_target(int j, int i, const float u[2], float s)
 float ed_brush_radius(void)
 {
     int w, h;
-    w = 640;
-    h = 480;
-    if (ed_shell.view_extent)
-        ed_shell.view_extent(&w, &h);
-    if (h < 1)
-        h = 1;
+    ed_window_size(&w, &h);
     return ed_span() / (float)h * (float)ed_widgets[ED_W_RADIUS].value;
 }
 
