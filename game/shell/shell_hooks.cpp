@@ -8,9 +8,9 @@
 #include <stdio.h>
 
 #include "autopilot/autopilot.h"
+#include "base/base_hooks.h"
 #include "base/glx.h"
 #include "base/shader.h"
-#include "base/util_alloc.h"
 #include "editor/ed.h"
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
@@ -223,6 +223,7 @@ static scene_hooks shell_scene_hooks(void)
         .draw_lines = draw_line_library,
         .draw_flares = flare_draw_all,
         .loading_screen = scene_draw_loading_screen,
+        .check_finished = timing_check_finished,
     };
 }
 
@@ -360,9 +361,18 @@ static void shell_fatal(void)
     }
 }
 
+static base_hooks shell_base_hooks(void)
+{
+    return base_hooks{
+        .fatal = shell_fatal,
+        .model_drawn = scene_count_model,
+    };
+}
+
 void shell_install_hooks(void)
 {
-    util_set_fatal_hook(shell_fatal);
+    base_hooks base = shell_base_hooks();
+    base_set_hooks(&base);
     track_hooks track = shell_track_hooks();
     track_set_hooks(&track);
     sim_hooks sim = shell_sim_hooks();
