@@ -99,8 +99,9 @@ struct standings_entry {
     int tick;  // tick at the last gate passed; 0 when none
 };
 
-// The race rules' calls into the view, the auto pilot and the series:
-// installed by race_set_hooks from the game shell's wiring.
+// The race rules' calls into the view, the auto pilot and the series: one
+// record, installed by race_set_hooks from the game shell's wiring. A null
+// entry is skipped (or read as its note says).
 struct race_hooks {
     void (*progress)(const char *message); // a loading-screen frame
     void (*series_record_event)(void);

@@ -147,7 +147,7 @@ void menu_key_multiplayer(int key)
             return;
         }
         remember_server(cfg_server_name.buffer);
-        net_connect(cfg_server_name.buffer, menu_hook.password());
+        net_connect(cfg_server_name.buffer, menu_hook.password ? menu_hook.password() : nullptr);
         menu_open(MENU_NONE);
     } else if (row == MP_RESTART) {
         if (widget_button_activated(&restart_item, key)) {
