@@ -22,7 +22,7 @@ int menu_multiplayer_row(int slot, menu_rider_row *out)
     if (slot < 0 || slot >= TRACK_SLOTS)
         return 0;
     const net_rider_info_record *r = &net_rider_info[slot];
-    if (r->gate_kind != NET_GATE_OWN && r->gate_kind != NET_GATE_REMOTE)
+    if (r->gate_kind != GATE_HUMAN && r->gate_kind != GATE_NETWORK)
         return 0;
     snprintf(out->slot, sizeof out->slot, "%d", slot);
     snprintf(out->ping, sizeof out->ping, "%d", (int)((long long)r->ping * 1000 / 128));
