@@ -131,16 +131,13 @@ int net_send_state(void)
     return 1;
 }
 
-// Queues a reliable message: the 14-byte head, then payload.
+// Queues a reliable message after the client's head (slot and nonce).
 static int queue_reliable(int subtype, const void *payload, int length)
 {
     uint8_t b[NET_RELIABLE_BYTES];
     pkt_writer w;
     net_begin(&w, b, sizeof b, NET_RELIABLE);
-    pkt_put_u32(&w, 0); // the channel stamps the sequence
-    pkt_put_u8(&w, subtype);
-    pkt_put_bytes(&w, payload, length);
-    if (!pkt_write_ok(&w) || !net_reliable_append(&net_conn.channel, b, w.length, 9)) {
+    if (!net_reliable_queue(&net_conn.channel, &w, subtype, payload, length)) {
         util_console_print("Reliable message dropped\n");
         return 0;
     }
