@@ -147,7 +147,7 @@ static int open_entry(stream *s, const file_index_entry *e, int gzip)
 }
 
 // The first index entry matching name as is or with ".gz", ignoring case.
-static int open_from_index(stream *s, const char *name)
+static int open_from_index(stream *s, const char *name, const char **path)
 {
     const growable_array *table = fs_index();
     if (!table)
@@ -156,6 +156,7 @@ static int open_from_index(stream *s, const char *name)
     for (int i = 0; i < table->count; i++) {
         const file_index_entry *e = (const file_index_entry *)util_array_at(table, i);
         size_t len = strlen(e->name);
+        *path = e->path;
         if (len == n && equal_nocase(e->name, name, n))
             return open_entry(s, e, 0);
         if (len == n + 3 && equal_nocase(e->name, name, n) && equal_nocase(e->name + n, ".gz", 3))
@@ -164,15 +165,33 @@ static int open_from_index(stream *s, const char *name)
     return 0;
 }
 
+// An "@" file that opened: kept when it really lies inside the search
+// folders, else closed and refused (a link leading out). 1 kept.
+static int keep_inside(stream *s, const char *name, const char *path)
+{
+    if (fs_file_inside(s->file, path))
+        return 1;
+    fs_refuse_link(name);
+    if (s->gzip)
+        inflateEnd(&s->inflate_state);
+    fclose(s->file);
+    s->file = NULL;
+    return 0;
+}
+
 int fs_open_stream(stream *s, const char *name, const char *mode)
 {
     fs_index_build();
     if (name[0] != '@')
         return fs_open_plain(s, name, mode);
+    const char *at = name;
     name++;
     if (!fs_name_is_safe(name))
         return 0;
+    const char *real = mode[0] == '~' ? mode + 1 : mode;
+    int reading = is_read_mode(real);
     char path[FS_NAME_MAX + 1];
+    const char *entry_path = NULL;
     for (int i = 0; fs_search_dir(i); i++) {
         const char *dir = fs_search_dir(i);
         if (strlen(dir) + strlen(name) > FS_NAME_MAX)
@@ -180,9 +199,17 @@ int fs_open_stream(stream *s, const char *name, const char *mode)
         size_t n = strlen(dir);
         memcpy(path, dir, n);
         strcpy(path + n, name);
+        if (!reading) {
+            // The file itself is never opened through a link; its folder
+            // must not be one leading out either.
+            fs_make_parents(path);
+            if (!fs_folder_inside(path)) {
+                fs_refuse_link(at);
+                return 0;
+            }
+        }
         if (fs_open_plain(s, path, mode))
-            return 1;
+            return reading ? keep_inside(s, at, path) : 1;
     }
-    const char *real = mode[0] == '~' ? mode + 1 : mode;
-    return is_read_mode(real) && open_from_index(s, name);
+    return reading && open_from_index(s, name, &entry_path) && keep_inside(s, at, entry_path);
 }

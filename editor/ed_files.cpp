@@ -59,7 +59,7 @@ void ed_save_all(void)
 
 int ed_save_file(const char *dir_name, const char *name, int (*write)(stream *s))
 {
-    return track_save_file(dir_name, name, write, 1);
+    return track_save_file(dir_name, name, write);
 }
 
 // --- edinfo ----------------------------------------------------------------
@@ -253,6 +253,6 @@ static int write_pov(stream *s)
 
 int pov_export(void)
 {
-    // An export that cannot be opened is silent: the status says "Pov!" anyway.
-    return track_save_file(folder(), "track.pov", write_pov, 0);
+    // The status says "Pov!" either way; a failed export is said by the saver.
+    return track_save_file(folder(), "track.pov", write_pov);
 }

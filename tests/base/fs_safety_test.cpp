@@ -123,14 +123,14 @@ TEST_F(FsSafety, SaverReplacesWholeOrNotAtAll)
     EXPECT_EQ(read_file(dirs.user + "b"), "old b");
     rmdir((dirs.user + "b.tmp").c_str());
 
-    fs_save_job both[2] = {{"@a", write_text, (void *)"newer a"},
-                           {"@b", write_half_then_fail, nullptr}};
+    fs_save_job both[2] = {{"@a", write_text, (void *)"newer a", nullptr},
+                           {"@b", write_half_then_fail, nullptr, nullptr}};
     int failed = -2;
     EXPECT_EQ(fs_save_all(both, 2, &failed), 0);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(read_file(dirs.user + "a"), "new a");
     EXPECT_EQ(read_file(dirs.user + "b"), "old b");
-    both[1] = {"@b", write_text, (void *)"newer b"};
+    both[1] = {"@b", write_text, (void *)"newer b", nullptr};
     EXPECT_EQ(fs_save_all(both, 2, &failed), 1);
     EXPECT_EQ(read_file(dirs.user + "a"), "newer a");
     EXPECT_EQ(read_file(dirs.user + "b"), "newer b");

@@ -259,3 +259,43 @@ TEST_F(Contact, ALoneRaisedSampleIsFoundAtEveryWindowEdge)
             << o[0] << " " << o[1];
     }
 }
+
+// Bodies far off the terrain or not finite (a damaged track's start gate, a
+// bike thrown away by damaged frictions) find no ground and end the search
+// at once; one a little beyond the edge still meets the edge drawn out flat.
+TEST_F(Contact, GroundSearchesEndForBodiesFarOffOrNotFinite)
+{
+    float R = w.ring_radius, r = w.tyre_radius, inf = INFINITY, nan = NAN;
+    struct {
+        float x, y, z;
+        int touch;
+    } cases[] =
+        {
+            {1e38f, -5, 10, 0},        {1e31f, -1e31f, 1e31f, 0}, {-1e9f, -1e9f, 10, 0},
+            {nan, 0, 10, 0},           {10, 0, -inf, 0},          {10, nan, 10, 0},
+            {40, R + r - 0.1f, 10, 1}, // the terrain ends at 32 ft
+        };
+    struct {
+        shape s;
+        shape_sphere sp;
+    } templ{}, part{};
+    templ.sp = {{0, 0, 0}, 0.5f, 1, 2500, 250};
+    templ.s.count = 1;
+    templ.s.spheres = &templ.sp;
+    templ.s.bound_radius = 0.5f;
+    part = templ;
+    part.s.spheres = &part.sp;
+    part.s.templ = &templ.s;
+    const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (auto &c : cases) {
+        place(c.x, c.y, c.z);
+        EXPECT_EQ(contact_wheel_terrain(current_terrain, &w, 1), c.touch) << c.x << " " << c.y;
+        float p[3], n[3], d = 0, centre[3] = {c.x, c.y - R - r + 0.5f, c.z};
+        EXPECT_EQ(contact_sphere_terrain_depth(current_terrain, centre, 0.5f, p, n, &d), c.touch)
+            << c.x << " " << c.y;
+        float pos[3] = {centre[0], centre[1], centre[2]};
+        EXPECT_EQ(contact_shape_terrain(&part.s, nullptr, pos, id, current_terrain), c.touch)
+            << c.x << " " << c.y;
+        dJointGroupEmpty(sim_state.contact_group);
+    }
+}
