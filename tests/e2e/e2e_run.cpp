@@ -139,6 +139,12 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
     for (std::string &e : env)
         envp.push_back((char *)e.c_str());
     envp.push_back(0);
+    // An earlier run's log in the same folder would answer the waits for
+    // this run's lines; what a test planted there (a FIFO, a link) stays.
+    struct stat st;
+    std::string log = e2e_user_file(r, "lastlog.txt");
+    if (lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        unlink(log.c_str());
     int pipe_fds[2] = {-1, -1};
     if (r->stdout_closed && pipe(pipe_fds) != 0)
         return 0;
@@ -364,12 +370,8 @@ int e2e_close_window(unsigned long window)
 // window; 1 when it ran. Without a window manager the keyboard focus
 // follows the pointer, so another program's window under it would take the
 // keys: ours is focused first.
-static int xdotool_keys(unsigned long window, const char *verb,
-                        const std::vector<std::string> &keys)
+static int run_xdotool(std::vector<std::string> args)
 {
-    std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window),
-                                     verb,      "--window",    std::to_string(window)};
-    args.insert(args.end(), keys.begin(), keys.end());
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -384,6 +386,33 @@ static int xdotool_keys(unsigned long window, const char *verb,
     int st;
     waitpid(pid, &st, 0);
     return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+static int xdotool_keys(unsigned long window, const char *verb,
+                        const std::vector<std::string> &keys)
+{
+    std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window),
+                                     verb,      "--window",    std::to_string(window)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return run_xdotool(args);
+}
+
+int e2e_move_pointer(unsigned long window, int x, int y)
+{
+    std::string w = std::to_string(window);
+    if (!run_xdotool({"xdotool", "windowfocus", w, "mousemove", "--window", w, std::to_string(x),
+                      std::to_string(y)}))
+        return 0;
+    // The game reads the pointer once a frame: what comes next must follow.
+    struct timespec ts = {0, 400 * 1000 * 1000};
+    nanosleep(&ts, 0);
+    return 1;
+}
+
+int e2e_click(unsigned long window, int x, int y)
+{
+    return e2e_move_pointer(window, x, y) &&
+           run_xdotool({"xdotool", "click", "--window", std::to_string(window), "1"});
 }
 
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)

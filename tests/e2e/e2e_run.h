@@ -36,7 +36,8 @@ std::vector<std::string> e2e_list_tree(const std::string &path);
 // ts_temp_dir.
 void e2e_prepare(e2e_run *r, int windowed);
 // Starts the program with args; env_extra adds or (with an empty value
-// after "=") clears variables. 1 when started.
+// after "=") clears variables. An earlier run's regular "lastlog.txt" is
+// removed first, so waits for log lines see this run's. 1 when started.
 int e2e_start(e2e_run *r, const std::vector<std::string> &args,
               const std::vector<std::string> &env_extra = {});
 // Waits up to seconds for the exit; 1 when it ended (status set).
@@ -81,6 +82,11 @@ int e2e_screen_size(int *w, int *h);
 int e2e_close_window(unsigned long window);
 // Types key names (xdotool) into the window.
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
+// Moves the pointer to (x, y) in the window and lets the game see it there;
+// 1 when done.
+int e2e_move_pointer(unsigned long window, int x, int y);
+// The same, then a click of the left button, as a player does; 1 when done.
+int e2e_click(unsigned long window, int x, int y);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);
 int e2e_key_up(unsigned long window, const std::string &key);
