@@ -7,8 +7,10 @@
 // Forgets the search folders (fs_shutdown).
 void fs_dirs_forget(void);
 // Creates every parent folder of path (a run of "/" counts once); failures
-// (already there) are ignored. Paths over FS_PATH_MAX are left alone.
-void fs_make_parents(const char *path);
+// (already there) are ignored. Paths over FS_PATH_MAX are left alone. The
+// errno of the last folder that could not be made for another reason (a
+// read-only disk), else 0.
+int fs_make_parents(const char *path);
 // 1 when an "@" name (without the "@") stays inside the data folders: no
 // leading "/" and no ".." component; else 0.
 int fs_name_is_safe(const char *name);

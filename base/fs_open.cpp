@@ -14,19 +14,22 @@ enum { BACKUP_PATH_MAX = 1000, BACKUP_MAX = 9999, COPY_BLOCK = 65536 };
 
 static int is_read_mode(const char *mode) { return strchr(mode, 'r') && !strchr(mode, '+'); }
 
-void fs_make_parents(const char *path)
+int fs_make_parents(const char *path)
 {
     size_t n = strlen(path);
     if (n > FS_PATH_MAX)
-        return;
+        return 0;
     char buf[FS_PATH_MAX + 1];
+    int failed = 0;
     for (size_t i = 1; i < n; i++) {
         if (path[i] != '/' || path[i - 1] == '/')
             continue;
         memcpy(buf, path, i);
         buf[i] = 0;
-        mkdir(buf, 0777);
+        if (mkdir(buf, 0777) != 0 && errno != EEXIST)
+            failed = errno;
     }
+    return failed;
 }
 
 static void stream_start(stream *s, FILE *f)
@@ -92,13 +95,15 @@ int fs_open_plain(stream *s, const char *path, const char *mode)
     int backup = mode[0] == '~';
     const char *real = backup ? mode + 1 : mode;
     int reading = is_read_mode(real);
-    if (!reading)
-        fs_make_parents(path);
+    int parents = reading ? 0 : fs_make_parents(path);
     FILE *f = backup ? open_with_backup(path, mode) : fs_open_regular(path, real);
     if (f) {
         stream_start(s, f);
         return 1;
     }
+    // A file in a folder that could not be made: the folder's reason.
+    if (!reading && errno == ENOENT && parents)
+        errno = parents;
     if (!reading || strlen(path) + 3 >= FS_PATH_MAX + 1)
         return 0;
     char gz[FS_PATH_MAX + 1];
@@ -192,6 +197,7 @@ int fs_open_stream(stream *s, const char *name, const char *mode)
     int reading = is_read_mode(real);
     char path[FS_NAME_MAX + 1];
     const char *entry_path = NULL;
+    int first_error = 0; // a failed write keeps the per-user folder's reason
     for (int i = 0; fs_search_dir(i); i++) {
         const char *dir = fs_search_dir(i);
         if (strlen(dir) + strlen(name) > FS_NAME_MAX)
@@ -210,6 +216,12 @@ int fs_open_stream(stream *s, const char *name, const char *mode)
         }
         if (fs_open_plain(s, path, mode))
             return reading ? keep_inside(s, at, path) : 1;
+        if (!first_error)
+            first_error = errno;
     }
-    return reading && open_from_index(s, name, &entry_path) && keep_inside(s, at, entry_path);
+    if (!reading) {
+        errno = first_error;
+        return 0;
+    }
+    return open_from_index(s, name, &entry_path) && keep_inside(s, at, entry_path);
 }

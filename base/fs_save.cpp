@@ -12,6 +12,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/fs_internal.h"
@@ -101,7 +102,9 @@ static stream *create_temporary(const fs_save_job *job, const char *tmp)
         errno = EXDEV;
         return nullptr;
     }
-    unlink(tmp);
+    struct stat st;
+    if (lstat(tmp, &st) == 0)
+        unlink(tmp);
     return fs_open(tmp, "wbx");
 }
 
