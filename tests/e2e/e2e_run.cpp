@@ -60,6 +60,20 @@ std::vector<std::string> e2e_list_tree(const std::string &path)
     return out;
 }
 
+void e2e_copy_tree(const std::string &from, const std::string &to)
+{
+    for (const std::string &f : e2e_list_tree(from))
+        e2e_write_file(to + "/" + f, ts_read_file(from + "/" + f));
+}
+
+int e2e_count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
 void e2e_write_file(const std::string &path, const std::string &text)
 {
     for (size_t i = 1; i < path.size(); i++)

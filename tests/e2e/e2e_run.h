@@ -30,6 +30,10 @@ void e2e_write_file(const std::string &path, const std::string &text);
 int e2e_file_exists(const std::string &path);
 // Files below path (relative names, sorted).
 std::vector<std::string> e2e_list_tree(const std::string &path);
+// Copies every file below from to the same place below to.
+void e2e_copy_tree(const std::string &from, const std::string &to);
+// How often what occurs in text.
+int e2e_count(const std::string &text, const std::string &what);
 
 // Sets up a run with a fresh per-user folder; windowed: its "@config" asks
 // for a window instead of full screen. Temporary folders of tests come from

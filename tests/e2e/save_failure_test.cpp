@@ -22,20 +22,6 @@ namespace {
 
 const double limit = 120;
 
-int count_of(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
-void copy_tree(const std::string &from, const std::string &to)
-{
-    for (const std::string &f : e2e_list_tree(from))
-        e2e_write_file(to + "/" + f, ts_read_file(from + "/" + f));
-}
-
 // Writes a file on the disk at dir until it is full, then gives back leave
 // bytes; 1 when the disk filled.
 int fill_disk(const std::string &dir, long leave)
@@ -116,7 +102,7 @@ protected:
 TEST_F(SaveFailure, AReadOnlyFolderSaysItHasNoLogAndRecordsNothing)
 {
     r.data = disk + "/data";
-    copy_tree(TRELVANE_DATA_DIR, r.data);
+    e2e_copy_tree(TRELVANE_DATA_DIR, r.data);
     const std::string config = e2e_robot_race_config("tinytrack", 17, 3);
     e2e_write_file(user("config"), config);
     ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
@@ -141,8 +127,8 @@ TEST_F(SaveFailure, AReadOnlyFolderSaysItHasNoLogAndRecordsNothing)
     EXPECT_TRUE(wait_log(said)) << ts_read_file(log);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string text = ts_read_file(log);
-    EXPECT_EQ(count_of(text, said), 1) << text;
-    EXPECT_EQ(count_of(text, "Can't open 'config': Read-only file system"), 1) << text;
+    EXPECT_EQ(e2e_count(text, said), 1) << text;
+    EXPECT_EQ(e2e_count(text, "Can't open 'config': Read-only file system"), 1) << text;
     EXPECT_EQ(ts_read_file(user("config")), config);
 }
 
@@ -152,7 +138,7 @@ TEST_F(SaveFailure, AReadOnlyFolderSaysItHasNoLogAndRecordsNothing)
 TEST_F(SaveFailure, AFullDiskIsSaidWhenItHappensAndLosesNothing)
 {
     r.data = root + "/data";
-    copy_tree(TRELVANE_DATA_DIR, r.data);
+    e2e_copy_tree(TRELVANE_DATA_DIR, r.data);
     const std::string config = e2e_robot_race_config("tinytrack", 17, 3);
     e2e_write_file(user("config"), config);
     mkdir(user("demos").c_str(), 0755);
@@ -165,8 +151,8 @@ TEST_F(SaveFailure, AFullDiskIsSaidWhenItHappensAndLosesNothing)
     EXPECT_EQ(r.pid > 0, 1) << "said while the race runs";
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string text = ts_read_file(log);
-    EXPECT_EQ(count_of(text, said), 1) << text;
-    EXPECT_EQ(count_of(text, "Can't write 'config': No space left on device"), 1) << text;
+    EXPECT_EQ(e2e_count(text, said), 1) << text;
+    EXPECT_EQ(e2e_count(text, "Can't write 'config': No space left on device"), 1) << text;
     EXPECT_EQ(ts_read_file(user("config")), config);
 
     ASSERT_EQ(unlink((disk + "/filler").c_str()), 0);
@@ -197,7 +183,7 @@ TEST_F(SaveFailure, TheEditorSaysWhichFileItCouldNotWrite)
     }
     std::string text = ts_read_file(log);
     ASSERT_NE(text.find("Track not saved"), std::string::npos) << text;
-    EXPECT_EQ(count_of(text, "Can't write 'billboards': No space left on device"), 1) << text;
+    EXPECT_EQ(e2e_count(text, "Can't write 'billboards': No space left on device"), 1) << text;
     EXPECT_EQ(text.find("Can't open '"), std::string::npos) << text;
     EXPECT_FALSE(e2e_file_exists(user("tinytrack/billboards")));
 

@@ -18,14 +18,6 @@ namespace {
 
 const double limit = 120;
 
-int count_of(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
 // Peak resident memory of a running process in KiB (VmHWM), 0 when unknown.
 long peak_kib(pid_t pid)
 {
@@ -45,9 +37,7 @@ protected:
     // A copy of the builder's tinytrack in the per-user folder as folder.
     void copy_track(const std::string &folder)
     {
-        std::string from = r.data + "/tinytrack/";
-        for (const std::string &f : e2e_list_tree(from))
-            e2e_write_file(user + folder + "/" + f, ts_read_file(from + f));
+        e2e_copy_tree(r.data + "/tinytrack", user + folder);
     }
     // Starts a race on track and waits until it is set up; 1 when it is.
     int race(const std::string &track, const std::vector<std::string> &extra = {})
@@ -150,8 +140,8 @@ TEST_F(UserFolder, TinyImageHeadersClaimingHugeSizesAreRefusedAndCostNothing)
     EXPECT_LT(planted, clean + 64 * 1024) << "KiB at the peak, a clean run " << clean;
     std::string log = e2e_log(&r);
     for (const char *name : {"grass.png", "dirt.png", "dirt-alt1.png"})
-        EXPECT_EQ(count_of(log, std::string("Warning: image '") + name +
-                                    "' refused: the file ends before its pixels"),
+        EXPECT_EQ(e2e_count(log, std::string("Warning: image '") + name +
+                                     "' refused: the file ends before its pixels"),
                   1)
             << name << "\n"
             << log;
@@ -203,9 +193,9 @@ TEST_F(UserFolder, BrokenImagesAndFontsAreLoggedOnceWithTheirReason)
     ASSERT_TRUE(e2e_wait_log(&r, "Warning: image 'title.ppm'", limit)) << e2e_log(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string log = e2e_log(&r);
-    EXPECT_EQ(count_of(log, "Warning: image 'font.png' refused: the file ends"), 1) << log;
-    EXPECT_EQ(count_of(log, "Warning: image 'title.ppm' refused: its maxval 65535 is not 1 to 255"),
-              1)
+    EXPECT_EQ(e2e_count(log, "Warning: image 'font.png' refused: the file ends"), 1) << log;
+    EXPECT_EQ(
+        e2e_count(log, "Warning: image 'title.ppm' refused: its maxval 65535 is not 1 to 255"), 1)
         << log;
 }
 

@@ -36,6 +36,26 @@ protected:
     wheel_contact w;
 };
 
+// A shape of one sphere (radius 0.5, at its origin) instanced from its
+// template, as the shape loader makes them; not to be copied once made.
+struct one_sphere {
+    shape templ, s;
+    shape_sphere templ_sphere, sphere;
+};
+
+void one_sphere_make(one_sphere *o)
+{
+    *o = one_sphere{};
+    o->templ_sphere = {{0, 0, 0}, 0.5f, 1, 2500, 250};
+    o->templ.count = 1;
+    o->templ.spheres = &o->templ_sphere;
+    o->templ.bound_radius = 0.5f;
+    o->s = o->templ;
+    o->sphere = o->templ_sphere;
+    o->s.spheres = &o->sphere;
+    o->s.templ = &o->templ;
+}
+
 } // namespace
 
 TEST_F(Contact, SoftParametersFollowStiffnessAndDamping)
@@ -179,22 +199,14 @@ TEST_F(Contact, SpherePairsTouchOnlyWhenOverlapping)
 TEST_F(Contact, ShapeOnTheGroundAndAgainstAWheel)
 {
     // One sphere standing 0.1 deep in the ground.
-    struct {
-        shape s;
-        shape_sphere sp;
-    } templ{}, block{};
-    templ.sp = {{0, 0, 0}, 0.5f, 1, 2500, 250};
-    templ.s.count = 1;
-    templ.s.spheres = &templ.sp;
-    templ.s.bound_radius = 0.5f;
-    block = templ;
-    block.s.spheres = &block.sp;
-    block.s.templ = &templ.s;
+    one_sphere block;
+    one_sphere_make(&block);
     const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float pos[3] = {5, 0.4f, 5};
     EXPECT_EQ(contact_shape_terrain(&block.s, nullptr, pos, id, current_terrain), 1);
     float p[3], n[3], d;
-    ASSERT_EQ(contact_sphere_terrain_depth(current_terrain, block.sp.centre, 0.5f, p, n, &d), 1);
+    ASSERT_EQ(contact_sphere_terrain_depth(current_terrain, block.sphere.centre, 0.5f, p, n, &d),
+              1);
     EXPECT_NEAR(d, 0.1f, 1e-5);
     EXPECT_NEAR(p[1], -0.1f, 1e-5);
 
@@ -275,17 +287,8 @@ TEST_F(Contact, GroundSearchesEndForBodiesFarOffOrNotFinite)
             {nan, 0, 10, 0},           {10, 0, -inf, 0},          {10, nan, 10, 0},
             {40, R + r - 0.1f, 10, 1}, // the terrain ends at 32 ft
         };
-    struct {
-        shape s;
-        shape_sphere sp;
-    } templ{}, part{};
-    templ.sp = {{0, 0, 0}, 0.5f, 1, 2500, 250};
-    templ.s.count = 1;
-    templ.s.spheres = &templ.sp;
-    templ.s.bound_radius = 0.5f;
-    part = templ;
-    part.s.spheres = &part.sp;
-    part.s.templ = &templ.s;
+    one_sphere part;
+    one_sphere_make(&part);
     const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     for (auto &c : cases) {
         place(c.x, c.y, c.z);
