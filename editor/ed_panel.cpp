@@ -9,6 +9,7 @@
 #include "base/glx_state.h"
 #include "base/tex.h"
 #include "editor/ed.h"
+#include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 
 enum { ROW_READOUT = -1, ROW_GAP = -2, ROW_SWATCH = -3 };
@@ -207,7 +208,7 @@ void ed_draw_panel(const float p[2])
             int tile = (int)ed_widgets[ED_W_TILE].value;
             tile = tile < 0 ? 0 : tile > 255 ? 255 : tile;
             glEnable(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, ed.ter->tile_textures[tile]);
+            glBindTexture(GL_TEXTURE_2D, terrain_tile_texture(ed.ter, tile));
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
             glBegin(GL_QUADS);
             glTexCoord2f(0, 0);

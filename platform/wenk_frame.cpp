@@ -47,6 +47,10 @@ wenk_frame *wenk_begin_frame(wenk_window *w)
 {
     if (!w || !w->gl || !w->gl->context)
         return nullptr;
+    // The drawable's own size is the window thread's to ask; a message
+    // thread keeps the stored size current itself.
+    if (!(wenk_window_mode(w) & WENK_MODE_THREAD))
+        wenk_window_sync_size(w);
     wenk_mutex_lock(w->state_lock);
     if (w->hidden || w->minimised) {
         wenk_mutex_unlock(w->state_lock);
@@ -61,9 +65,6 @@ wenk_frame *wenk_begin_frame(wenk_window *w)
         return nullptr;
     }
     int width = w->width, height = w->height;
-    // The drawable's own size is the window thread's to ask.
-    if (!(wenk_window_mode(w) & WENK_MODE_THREAD))
-        wenk_backend_drawable_size(w, &width, &height);
     w->frame.pixels = nullptr;
     w->frame.width = width;
     w->frame.height = height;

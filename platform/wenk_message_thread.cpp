@@ -49,6 +49,9 @@ static void *message_thread_main(void *arg)
         while (!wenk_window_closing(w)) {
             wenk_backend_wait(w, MESSAGE_WAIT_MS);
             wenk_window_pump(w);
+            // A window manager may grant a size later than the event that
+            // named it, or never: the frames follow the real one.
+            wenk_window_sync_size(w);
         }
     }
     wenk_window_destroy(w);

@@ -104,6 +104,10 @@ void wenk_window_moved(wenk_window *w);
 // The window system gave the window a new client size: busy while it is
 // stored.
 void wenk_window_resized(wenk_window *w, int width, int height);
+// Takes the drawable's real size when it differs from the stored one (the
+// window system's events can name a size the window never got); 1 when the
+// size could be read.
+int wenk_window_sync_size(wenk_window *w);
 // The window gained (1) or lost (0) the focus: in full screen, losing it
 // restores the desktop mode and minimises, gaining it enters full screen
 // again; busy meanwhile.

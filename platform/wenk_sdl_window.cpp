@@ -7,6 +7,8 @@
 #include "platform/wenk_log.h"
 #include "platform/wenk_sdl.h"
 
+#include <SDL_syswm.h>
+
 static SDL_Window *sdl_window(wenk_window *w) { return (SDL_Window *)w->handle; }
 
 int wenk_backend_start(void)
@@ -170,10 +172,31 @@ void wenk_backend_read_state(wenk_window *w)
     wenk_window_set_minimised(w, (f & SDL_WINDOW_MINIMIZED) != 0);
 }
 
+// SDL keeps the size it last asked for: a full-screen request that no window
+// manager grants leaves it the mode's size while the window keeps its own.
+// Under X the server knows the size the drawable really has.
+static int x11_size(SDL_Window *win, int *width, int *height)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes a;
+    if (SDL_GetWindowWMInfo(win, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) {
+        *width = a.width;
+        *height = a.height;
+        return 1;
+    }
+#endif
+    (void)win, (void)width, (void)height;
+    return 0;
+}
+
 int wenk_backend_drawable_size(wenk_window *w, int *width, int *height)
 {
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(sdl_window(w), &dw, &dh);
+    if (!x11_size(sdl_window(w), &dw, &dh))
+        SDL_GL_GetDrawableSize(sdl_window(w), &dw, &dh);
     if (dw <= 0 || dh <= 0)
         return 0;
     *width = dw;
@@ -224,7 +247,10 @@ static void window_event(wenk_window *w, const SDL_WindowEvent *e)
     if (e->windowID != SDL_GetWindowID(sdl_window(w)))
         return;
     switch (e->event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: wenk_window_resized(w, e->data1, e->data2); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!wenk_window_sync_size(w))
+            wenk_window_resized(w, e->data1, e->data2);
+        break;
     case SDL_WINDOWEVENT_MOVED: wenk_window_moved(w); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -36,6 +36,19 @@ void wenk_window_resized(wenk_window *w, int width, int height)
     wenk_window_set_busy(w, 0);
 }
 
+int wenk_window_sync_size(wenk_window *w)
+{
+    int width, height;
+    if (!w->gl || !wenk_backend_drawable_size(w, &width, &height))
+        return 0;
+    wenk_mutex_lock(w->state_lock);
+    int same = width == w->width && height == w->height;
+    wenk_mutex_unlock(w->state_lock);
+    if (!same)
+        wenk_window_resized(w, width, height);
+    return 1;
+}
+
 void wenk_window_set_hidden(wenk_window *w, int hidden)
 {
     wenk_mutex_lock(w->state_lock);

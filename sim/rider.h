@@ -220,6 +220,9 @@ int rider_state_finite(const rider *r);
 // All ground contacts of the rider for this tick; 1 when anything of the bike
 // or rider touches the ground.
 int rider_collide_terrain(rider *r, const terrain *t);
+// The wheels' grip factor: 1, or in arcade mode less the more the bike leans
+// (0.625 from a lean of 45 degrees).
+float rider_arcade_friction_scale(const rider *r);
 // The rider's wheels and part shapes against one placed foreign shape (body
 // may be null for a statue); hit bits 1 frame, 2 front wheel, 4 rear wheel,
 // 8 steering, 0x10 fork lower, 0x20 swingarm, 0x40 rider.

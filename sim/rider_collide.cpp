@@ -34,14 +34,19 @@ void rider_crash_start(rider *r)
     r->crash_timer = RIDER_CRASH_TICKS;
 }
 
+float rider_arcade_friction_scale(const rider *r)
+{
+    if (!(r->rider_options & RIDER_OPT_ARCADE))
+        return 1;
+    return 1 - 0.375f *
+                   fminf(1, 4 * fabsf(bike_roll_angle(r->rider_bodies[RIDER_FRAME])) / (float)M_PI);
+}
+
 int rider_collide_terrain(rider *r, const terrain *t)
 {
     if (!t->heights)
         return 0;
-    float scale = 1;
-    if (r->rider_options & RIDER_OPT_ARCADE)
-        scale = 1 - 0.375f * fminf(1, 4 * fabsf(bike_roll_angle(r->rider_bodies[RIDER_FRAME])) /
-                                          (float)M_PI);
+    float scale = rider_arcade_friction_scale(r);
     int any = contact_wheel_terrain(t, &r->front_contact, scale);
     any |= contact_wheel_terrain(t, &r->rear_contact, scale);
     rider_assets *a = &r->assets;

@@ -73,6 +73,29 @@ float bike_steer_command(const rider *r, float target)
     return m_clampf(0.5f * u, -0.6666667f, 0.6666667f);
 }
 
+float rider_lean_correction(const rider_setup *s, float wz, float roll, float speed,
+                            float *land_damping)
+{
+    float d = wz * s->roll_damping * *land_damping;
+    if (*land_damping > 1) {
+        if (s->land_damping_falloff == 0)
+            *land_damping = 1;
+        else
+            *land_damping = fmaxf(1, *land_damping - (s->land_damping_factor - 1) * RIDER_STEP /
+                                                         s->land_damping_falloff);
+    }
+    float g = s->leveling * roll;
+    if (speed < s->slow_damping_speed) {
+        float k = s->slow_damping_factor +
+                  (1 - s->slow_damping_factor) * m_clampf(speed / s->slow_damping_speed, 0, 1);
+        d *= k;
+        g *= k;
+    }
+    if (wz * roll > 0 && fabsf(roll) > s->roll_limit_angle)
+        d *= (fabsf(roll) - s->roll_limit_angle) * s->roll_limit_factor + 1;
+    return g + d;
+}
+
 namespace {
 
 // How far the lean controller may lean the bike at a squared speed s2.
@@ -131,25 +154,7 @@ void lean_steering(rider *r)
         float wz = (float)w[2], roll = bike_roll_angle(frame), v[3];
         body_vel(frame, v);
         float speed = v3_len(v);
-        float d = wz * s->roll_damping * r->land_damping;
-        if (r->land_damping > 1) {
-            if (s->land_damping_falloff == 0)
-                r->land_damping = 1;
-            else
-                r->land_damping =
-                    fmaxf(1, r->land_damping - (s->land_damping_factor - 1) * RIDER_STEP /
-                                                   s->land_damping_falloff);
-        }
-        g = s->leveling * roll;
-        if (speed < s->slow_damping_speed) {
-            float k = s->slow_damping_factor +
-                      (1 - s->slow_damping_factor) * m_clampf(speed / s->slow_damping_speed, 0, 1);
-            d *= k;
-            g *= k;
-        }
-        if (wz * roll > 0 && fabsf(roll) > s->roll_limit_angle)
-            d *= (fabsf(roll) - s->roll_limit_angle) * s->roll_limit_factor + 1;
-        g += d;
+        g = rider_lean_correction(s, wz, roll, speed, &r->land_damping);
         if (s->direct_steering < 1) {
             float a = lean_allowance(s, speed * speed);
             float q = (-steer * a - roll) * 2.5f;

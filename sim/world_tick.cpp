@@ -211,12 +211,14 @@ void step_slots(int tick, double *mark)
     phase_lap(WORLD_PHASE_PILOT, mark);
 }
 
-// The bars fall in 1/8 s after the drop, except in a tick in which a rider
-// leans on the gate.
+// The bars stand up until the drop and fall in 1/8 s after it. A rider
+// revving against his gate does not hold it up: the board swings forward and
+// down, away from a wheel leaning on it, so it lets him go without a push,
+// where holding it while he touches it would keep a rider who stays on the
+// throttle behind it for good. A bar still up long after the drop (a race
+// set up after it) falls the same way.
 void gate_bars(int tick)
 {
-    if (!((float)tick * kDt <= (float)sim_state.gate_drop_tick * kDt + 10))
-        return;
     int gates = current_track.start_gate_count;
     if (gates > TRACK_SLOTS)
         gates = TRACK_SLOTS;
@@ -225,11 +227,8 @@ void gate_bars(int tick)
         float &bar = world_state.bar_state[g];
         if (!s || !(bar > 0))
             continue;
-        if (sim_state.gate_drop_tick < tick) {
-            if (s->contact_tick == tick)
-                continue;
+        if (sim_state.gate_drop_tick < tick)
             bar = fmaxf(0, bar - 8 * kDt);
-        }
         world_gate_orientation(s, bar, s->orientation);
     }
 }

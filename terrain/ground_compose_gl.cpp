@@ -3,9 +3,10 @@
 // (then copied) or straight into the texture through the framebuffer object.
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <stdio.h>
 
 #include "base/glx.h"
-#include "platform/wenk_log.h"
+#include "base/util_console.h"
 #include "terrain/decal_index.h"
 #include "terrain/ground_compose.h"
 #include "terrain/terrain_gl.h"
@@ -152,7 +153,11 @@ int bind_framebuffer(terrain *t, unsigned int target)
     GLenum status = glx_gl.CheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     if (status == GL_FRAMEBUFFER_COMPLETE_EXT)
         return 1;
-    wenk_log("Framebuffer error %x\n", (unsigned int)status);
+    // On screen as well as in the log: the player otherwise sees only the
+    // placeholder ground and no reason for it.
+    char line[64];
+    snprintf(line, sizeof line, "Framebuffer error %x", (unsigned int)status);
+    util_console_print(line);
     glx_gl.BindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     return 0;
 }

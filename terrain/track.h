@@ -198,6 +198,9 @@ void track_free(void);
 // Parsers called by track_load; path is a file layer name.
 void gate_file_load(const char *path);
 void lighting_load(const char *path);
+// The lighting of a track without a lighting file, its flares freed: what a
+// released track leaves behind.
+void lighting_free(void);
 
 // --- objects ---
 // New billboard (name may carry a "#rrggbb#" tint prefix; null = none);

@@ -185,3 +185,9 @@ void lighting_load(const char *path)
     fs_close(s);
     finish_lighting(l);
 }
+
+void lighting_free(void)
+{
+    reset_lighting(&current_lighting);
+    util_array_free(&current_lighting.flares);
+}

@@ -198,6 +198,6 @@ void track_free(void)
         track_hook.line_library_free();
     memset(tr, 0, sizeof *tr);
     tr->start_flag.billboard = tr->finish_flag.billboard = -1;
-    util_array_free(&current_lighting.flares);
+    lighting_free();
     terrain_free(current_terrain);
 }

@@ -85,6 +85,21 @@ struct hud_result_row {
     int bar;    // drawn on a light bar
 };
 
+// The results table's columns: number, laps, gap, best lap, its number.
+enum { HUD_RESULT_COLUMNS = 5 };
+
+// A column head over the table, its span in units of the 17-unit bar.
+struct hud_result_head {
+    const char *text;
+    float x0, x1;
+};
+extern const hud_result_head hud_result_heads[HUD_RESULT_COLUMNS];
+
+// Where a row's values lie, in units of the bar, from its left edge.
+struct hud_result_cells {
+    float x0[HUD_RESULT_COLUMNS], x1[HUD_RESULT_COLUMNS];
+};
+
 // --- start-up (GL context current) ---
 
 // Takes the HUD images "tach.png", "shifter.png" and "pitboard.png" (full
@@ -123,6 +138,8 @@ float hud_lean_angle(const rider *r);
 void hud_lean_arc(float a, float *start, float *end, int *red);
 // Rows of the results table (finished riders only); how many were written.
 int hud_result_rows(int viewed_slot, hud_result_row *rows, int max);
+// Where the row's values stand in half-size text (the loaded font's widths).
+void hud_result_layout(const hud_result_row *row, hud_result_cells *out);
 // The total race time line and the penalty lines of final results; returns
 // the penalty lines written.
 int hud_penalty_lines(char *total, int size, char lines[][HUD_TEXT], int max);

@@ -147,7 +147,6 @@ void draw_map(const rider *viewed, const hud_layout &l)
     if (!current_track.map_texture || !current_terrain || !(current_terrain->world_size > 0))
         return;
     place(l.map.x, l.map.y, l.map.scale);
-    glTranslatef(-1, 0, 0);
     glRotatef(90, 1, 0, 0);
     // The map's ground is faint so the view shows through it.
     glEnable(GL_BLEND);
@@ -231,6 +230,24 @@ void draw_title(const hud_layout &l)
     glTranslatef(0, -1, 0);
     text_draw_centred(1, 1, 1, alpha, -10, 10, length);
     glDisable(GL_BLEND);
+    glPopMatrix();
+}
+
+// One row in half-size text, each value where the table's layout puts it.
+void draw_result_row(const hud_result_row &row)
+{
+    hud_result_cells cells;
+    hud_result_layout(&row, &cells);
+    const char *texts[HUD_RESULT_COLUMNS] = {row.number, row.laps, row.gap, row.best, row.best_lap};
+    float g = row.grey;
+    glPushMatrix();
+    glScalef(0.5f, 0.5f, 1);
+    for (int c = 0; c < HUD_RESULT_COLUMNS; c++) {
+        glPushMatrix();
+        glTranslatef(cells.x0[c] * 2, 0, 0);
+        text_draw(g, g, g, 1, texts[c]);
+        glPopMatrix();
+    }
     glPopMatrix();
 }
 
@@ -322,16 +339,9 @@ void hud_draw_results(int viewed_slot)
             1, 1, 1, 1, 0, 17, hud_world.results_final ? "Final Results" : "Unofficial Results");
         glTranslatef(0, -1, 0);
         glScalef(0.5f, 0.5f, 1);
-        static const struct {
-            const char *text;
-            float x0, x1;
-        } heads[] = {{"No.", 0, 4},
-                     {"Lap", 4, 8.5f},
-                     {"Gap", 8.5f, 19},
-                     {"Best Time", 19, 29},
-                     {"BLap", 29, 34}};
-        for (auto &h : heads)
-            text_draw_centred(1, 1, 1, 1, h.x0, h.x1, h.text);
+        for (int c = 0; c < HUD_RESULT_COLUMNS; c++)
+            text_draw_centred(1, 1, 1, 1, hud_result_heads[c].x0 * 2, hud_result_heads[c].x1 * 2,
+                              hud_result_heads[c].text);
         glScalef(2, 2, 1);
         hud_result_row rows[TRACK_SLOTS];
         int n = hud_result_rows(viewed_slot, rows, TRACK_SLOTS);
@@ -340,19 +350,7 @@ void hud_draw_results(int viewed_slot)
             if (rows[i].bar)
                 fill_rect(1, 1, 1, 0.25f, 0, 0, 17, 0.5f);
             glEnable(GL_BLEND);
-            glPushMatrix();
-            glScalef(0.5f, 0.5f, 1);
-            float g = rows[i].grey;
-            text_draw_centred(g, g, g, 1, 0, 8, rows[i].number); // centred on 2
-            static const float at[4] = {4.25f, 9, 14.5f, 17};
-            const char *cols[4] = {rows[i].laps, rows[i].gap, rows[i].best, rows[i].best_lap};
-            for (int c = 0; c < 4; c++) {
-                glPushMatrix();
-                glTranslatef(at[c] * 2, 0, 0);
-                text_draw(g, g, g, 1, cols[c]);
-                glPopMatrix();
-            }
-            glPopMatrix();
+            draw_result_row(rows[i]);
         }
         char total[HUD_TEXT], pen[TRACK_SLOTS][HUD_TEXT];
         int np = hud_penalty_lines(total, sizeof total, pen, TRACK_SLOTS);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "base/font.h"
 #include "base/util_array.h"
 #include "base/util_console.h"
 #include "sim/rider.h"
@@ -58,8 +59,9 @@ int int_or_min(double v) { return v >= (double)INT_MIN && v <= (double)INT_MAX ?
 void hud_place_elements(float w, float h, hud_layout *o)
 {
     float k = h / HUD_H0;
-    o->tach = {w - 0.25f * k, -h + 0.25f * k,
-               0.25f * k}; // origin then shifted (-1, +1) at its scale
+    // The dial and the map are placed by their corners, already shifted by
+    // (-1, +1) and (-1, 0) at their scales: the drawing adds no shift.
+    o->tach = {w - 0.25f * k, -h + 0.25f * k, 0.25f * k};
     o->pitboard = {-w, -h, 0.667f * k};
     o->map = {w - 0.5f * k, h, 0.5f * k};
     o->title = {0, 0, 0.1f};
@@ -273,11 +275,37 @@ int hud_result_rows(int viewed_slot, hud_result_row *rows, int max)
             snprintf(w.gap, HUD_TEXT, "%7.3f", -gap);
         int lap;
         float best = hud_best_lap(r, &lap);
-        hud_format_millis(w.best, HUD_TEXT, best);
-        snprintf(w.best_lap, HUD_TEXT, "(%d)", lap);
+        w.best[0] = w.best_lap[0] = 0;
+        if (lap > 0) { // lap 1 never counts: a one-lap race shows no best lap
+            hud_format_millis(w.best, HUD_TEXT, best);
+            snprintf(w.best_lap, HUD_TEXT, "(%d)", lap);
+        }
         n++;
     }
     return n;
+}
+
+// The heads are drawn at half size: their columns, given at that size as 0,
+// 4, 8.5, 19, 29 and 34, are halved here.
+const hud_result_head hud_result_heads[HUD_RESULT_COLUMNS] = {
+    {"No.", 0, 2},       {"Lap", 2, 4.25f}, {"Gap", 4.25f, 9.5f}, {"Best Time", 9.5f, 14.5f},
+    {"BLap", 14.5f, 17},
+};
+
+// The number is centred under its head; the other values end at 4.25, 9,
+// 14.5 and 17, where their heads' columns end, so each stands under its
+// head and inside the bar.
+void hud_result_layout(const hud_result_row *row, hud_result_cells *out)
+{
+    static const float right[HUD_RESULT_COLUMNS] = {0, 4.25f, 9, 14.5f, 17};
+    const char *texts[HUD_RESULT_COLUMNS] = {row->number, row->laps, row->gap, row->best,
+                                             row->best_lap};
+    for (int c = 0; c < HUD_RESULT_COLUMNS; c++) {
+        float w = text_width(texts[c]) * 0.5f;
+        const hud_result_head &h = hud_result_heads[c];
+        out->x0[c] = c == 0 ? (h.x0 + h.x1 - w) / 2 : right[c] - w;
+        out->x1[c] = out->x0[c] + w;
+    }
 }
 
 int hud_penalty_lines(char *total, int size, char lines[][HUD_TEXT], int max)

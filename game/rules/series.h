@@ -102,6 +102,8 @@ void series_record_event(void);
 // Marks series index's next event as the one being raced for points; 1, or
 // 0 when the index is out of range or every event is run.
 int series_enter(int index);
+// The name of the event being raced for points, or null when none is.
+const char *series_entered_event_name(void);
 // Fills kinds (160 gate kinds) for s's next event: the first event in file
 // order, later ones the previous event's last finisher on the first gate of
 // the gate order; 1, or 0 when every event is run.

@@ -164,3 +164,12 @@ int series_enter(int index)
     series_tab.entered_event = s->completed;
     return 1;
 }
+
+const char *series_entered_event_name(void)
+{
+    int index = series_tab.entered, event = series_tab.entered_event;
+    if (index < 0 || index >= series_tab.count)
+        return nullptr;
+    const series *s = &series_tab.list[index];
+    return event >= 0 && event < s->event_count ? s->events[event].name : nullptr;
+}

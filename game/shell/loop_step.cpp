@@ -81,6 +81,17 @@ static int step_window_events(void *, int all, unsigned s, unsigned us, int *cod
                : wenk_next_event_before(shell.window, code, down, s, us);
 }
 
+// Where the steps take their events from: the window's queue, or a source a
+// test hands in.
+static loop_event_source step_source = step_window_events;
+static void *step_context;
+
+void loop_step_events_from(loop_event_source source, void *ctx)
+{
+    step_source = source ? source : step_window_events;
+    step_context = source ? ctx : nullptr;
+}
+
 static void step_axes(void)
 {
     for (control_table_entry *e = shell.controls; e->binding >= 0; e++) {
@@ -106,7 +117,7 @@ void loop_fixed_step(void)
     for (int c = 0; c < CONTROL_CHANNELS; c++)
         shell.channels.value[c] = 0;
     loop_take_events(loop_time_step_moment(&shell.loop.time), shell.loop.time.last_frame,
-                     step_window_events, 0, step_event);
+                     step_source, step_context, step_event);
     // A binding being captured can also take a pushed axis.
     if (menu.capture)
         menu_capture_poll_axes();

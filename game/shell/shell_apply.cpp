@@ -7,6 +7,7 @@
 #include "base/tex.h"
 #include "game/rules/cfg.h"
 #include "game/rules/race.h"
+#include "game/rules/series.h"
 #include "game/rules/setup.h"
 #include "net/net.h"
 #include "sim/roost.h"
@@ -61,7 +62,9 @@ static void shell_hud_settings(void)
     h->results_final = race.results_final;
     h->length_ticks = race.length;
     h->laps = race.laps;
-    h->title = race.loaded ? race.track_long_name : 0;
+    // A series race is announced by its event's name, any other by the track's.
+    const char *event = series_entered_event_name();
+    h->title = !race.loaded ? 0 : event ? event : race.track_long_name;
     h->tach = shell.hud_tach;
     h->shifter = shell.hud_shifter;
     h->pitboard = shell.hud_pitboard;

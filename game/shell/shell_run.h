@@ -10,6 +10,7 @@
 
 #include "game/rules/control_channels.h"
 #include "game/shell/loop.h"
+#include "game/shell/loop_events.h"
 #include "game/shell/shell_lists.h"
 #include "game/shell/shell_options.h"
 #include "terrain/track_slots.h"
@@ -70,6 +71,9 @@ int shell_shutdown(void);
 int loop_frame(void);
 // One fixed step of 1/128 s.
 void loop_fixed_step(void);
+// Hands the steps their input events from source (null: the window's
+// queue again).
+void loop_step_events_from(loop_event_source source, void *ctx);
 // The platform's wall clock for the loop.
 extern const loop_clock loop_wall_clock;
 // With --record-video: writes the frame as a binary PPM to standard output;

@@ -19,6 +19,7 @@
 #include "terrain/track.h"
 #include "tests/autopilot/robot_lineup.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ struct TrackRide : ::testing::Test {
     void SetUp() override
     {
         ts_folders folders;
-        if (!ts_folders_open_game(&folders, "ap"))
-            GTEST_SKIP() << "default track not built";
+        TS_NEED(ts_folders_open_game(&folders, "ap"), "default track not built");
         home = folders.home;
         folder = folders.user + "/rabbithill";
         ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);

@@ -9,6 +9,7 @@
 
 #include "base/glx.h"
 #include "base/glx_state.h"
+#include "base/model.h"
 #include "base/tex.h"
 
 struct gl_window {
@@ -34,12 +35,24 @@ inline std::string gl_window_open(gl_window *g, const char *title, int w, int h,
     glx_load_extensions();
     glx_startup_state(0);
     tex_set_gl_available(1);
+    // What this window loads lives in a generation of its own, so closing
+    // it can forget the GL names that die with its context.
+    tex_next_generation();
+    model_next_generation();
     glViewport(0, 0, w, h);
     return "";
 }
 
 inline void gl_window_close(gl_window *g)
 {
+    // Cached textures and display lists are names in this context only: a
+    // later window must load them again rather than draw with dead names.
+    if (g->context) {
+        tex_next_generation();
+        model_next_generation();
+        tex_purge();
+        model_purge();
+    }
     tex_set_gl_available(0);
     if (g->context)
         SDL_GL_DeleteContext(g->context);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_need.h"
 
 // A 4 x 4 texture of one opaque colour, sampled nearest.
 inline unsigned int gl_solid_texture(unsigned char r, unsigned char g, unsigned char b)
@@ -27,8 +28,7 @@ struct GlContext : ::testing::Test {
     enum { SIZE = 64 };
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "test", SIZE, SIZE, 1), "");
     }
     void TearDown() override { gl_window_close(&gl); }

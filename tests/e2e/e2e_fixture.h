@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "e2e_run.h"
+#include "tests/support/ts_need.h"
 
 class e2e_windowed_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e_have_display())
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(e2e_have_display(), "no DISPLAY");
         e2e_prepare(&r, 1);
     }
     void TearDown() override

@@ -380,12 +380,10 @@ int e2e_close_window(unsigned long window)
     return ok;
 }
 
-// xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
-// window; 1 when it ran. Without a window manager the keyboard focus
-// follows the pointer, so another program's window under it would take the
-// keys: ours is focused first.
-static int run_xdotool(std::vector<std::string> args)
+// Runs xdotool with args; 1 when it exited with 0.
+static int xdotool(std::vector<std::string> args)
 {
+    args.insert(args.begin(), "xdotool");
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -402,31 +400,31 @@ static int run_xdotool(std::vector<std::string> args)
     return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
+// xdotool's verb ("key", "keydown", "keyup") for the keys, sent to the
+// window; 1 when it ran. Without a window manager the keyboard focus
+// follows the pointer, so another program's window under it would take the
+// keys: ours is focused first.
 static int xdotool_keys(unsigned long window, const char *verb,
                         const std::vector<std::string> &keys)
 {
-    std::vector<std::string> args = {"xdotool", "windowfocus", std::to_string(window),
-                                     verb,      "--window",    std::to_string(window)};
+    std::vector<std::string> args = {"windowfocus", std::to_string(window), verb, "--window",
+                                     std::to_string(window)};
     args.insert(args.end(), keys.begin(), keys.end());
-    return run_xdotool(args);
+    return xdotool(args);
 }
 
 int e2e_move_pointer(unsigned long window, int x, int y)
 {
-    std::string w = std::to_string(window);
-    if (!run_xdotool({"xdotool", "windowfocus", w, "mousemove", "--window", w, std::to_string(x),
-                      std::to_string(y)}))
-        return 0;
-    // The game reads the pointer once a frame: what comes next must follow.
-    struct timespec ts = {0, 400 * 1000 * 1000};
-    nanosleep(&ts, 0);
-    return 1;
+    // The game reads the pointer's place once a frame: what comes next must
+    // find it there.
+    return xdotool({"windowfocus", std::to_string(window), "mousemove", "--window",
+                    std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.3"});
 }
 
 int e2e_click(unsigned long window, int x, int y)
 {
     return e2e_move_pointer(window, x, y) &&
-           run_xdotool({"xdotool", "click", "--window", std::to_string(window), "1"});
+           xdotool({"click", "--window", std::to_string(window), "1"});
 }
 
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)
@@ -446,7 +444,7 @@ int e2e_key_up(unsigned long window, const std::string &key)
 
 int e2e_display_open(e2e_display *d, int width, int height)
 {
-    d->pid = -1;
+    d->pid = d->wm_pid = -1;
     const char *old = getenv("DISPLAY");
     d->had_saved = old != 0;
     d->saved = old ? old : "";
@@ -498,8 +496,62 @@ int e2e_display_open(e2e_display *d, int width, int height)
     return 1;
 }
 
+static int x_refused;
+static int note_x_error(Display *, XErrorEvent *)
+{
+    x_refused = 1;
+    return 0;
+}
+
+// Only one client may redirect the root window's children: the server
+// refuses a second once a window manager runs.
+static int wm_running(void)
+{
+    Display *d = XOpenDisplay(0);
+    if (!d)
+        return 0;
+    XErrorHandler old = XSetErrorHandler(note_x_error);
+    x_refused = 0;
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(old);
+    XCloseDisplay(d);
+    return x_refused;
+}
+
+int e2e_display_start_wm(e2e_display *d)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        // "fixed" is built into the X server; the default font may be missing.
+        execlp("evilwm", "evilwm", "-fn", "fixed", (char *)0);
+        _exit(127);
+    }
+    d->wm_pid = pid;
+    for (double end = monotonic_now() + 10; monotonic_now() < end; pause_briefly()) {
+        if (wm_running())
+            return 1;
+        if (waitpid(pid, 0, WNOHANG) == pid) {
+            d->wm_pid = -1;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 void e2e_display_close(e2e_display *d)
 {
+    if (d->wm_pid > 0) {
+        kill(d->wm_pid, SIGTERM);
+        waitpid(d->wm_pid, 0, 0);
+        d->wm_pid = -1;
+    }
     if (d->pid > 0) {
         kill(d->pid, SIGTERM);
         int st;

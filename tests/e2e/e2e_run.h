@@ -69,9 +69,13 @@ struct e2e_display {
     pid_t pid;
     std::string saved; // DISPLAY before open
     int had_saved;
+    pid_t wm_pid; // the window manager started on it, or -1
 };
 // 1 when the server is up (within 10 s) and DISPLAY names it.
 int e2e_display_open(e2e_display *d, int width, int height);
+// Starts a window manager (evilwm) on the open display; 1 when it manages
+// the screen (within 10 s). Close ends it with the server.
+int e2e_display_start_wm(e2e_display *d);
 void e2e_display_close(e2e_display *d);
 
 // X display helpers (the program's window found by its process id).
@@ -89,7 +93,7 @@ int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
 // Moves the pointer to (x, y) in the window and lets the game see it there;
 // 1 when done.
 int e2e_move_pointer(unsigned long window, int x, int y);
-// The same, then a click of the left button, as a player does; 1 when done.
+// The same, then a click of the left button, as a player does.
 int e2e_click(unsigned long window, int x, int y);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);

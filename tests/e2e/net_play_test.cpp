@@ -15,6 +15,7 @@
 
 #include "e2e_demo.h"
 #include "e2e_net.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ protected:
     // may take it from them.
     void SetUp() override
     {
-        if (!e2e_have_display())
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(e2e_have_display(), "no DISPLAY");
         ASSERT_TRUE(e2e_display_open(&display, 1024, 768)) << "Xvfb did not start";
         display_open = 1;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e_net.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ const double limit = 60;
 
 TEST(NetRace, GamesJoinRaceAndLeaveTheServer)
 {
-    if (!e2e_have_display())
-        GTEST_SKIP() << "no X display";
+    TS_NEED(e2e_have_display(), "no X display");
     e2e_server server;
     ASSERT_TRUE(
         e2e_server_start(&server, {"--track", "rabbithill", "--laps", "3", "--exit-after", "20"}))

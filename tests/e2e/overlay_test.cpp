@@ -1,9 +1,10 @@
 // The 2D layers as the player sees them, drawn by the real program under its
 // own GL state: the main menu dims what lies behind it, the console has its
-// dark page, the race HUD shows the rev counter's dial and the gear digit,
-// and later layers (menu rows, the exit screen's lines) lie over the HUD and
-// the riders drawn before them. Each run has an X server of its own, so no
-// other window covers the game's while its pixels are read.
+// dark page, the race HUD shows the rev counter's dial, the gear digit and
+// the track map in the top right corner, and later layers (menu rows, the
+// exit screen's lines) lie over the HUD and the riders drawn before them.
+// Each run has an X server of its own, so no other window covers the game's
+// while its pixels are read.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -16,6 +17,7 @@
 
 #include "e2e_frames.h"
 #include "e2e_run.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -42,8 +44,7 @@ class Overlays : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e_have_display())
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(e2e_have_display(), "no DISPLAY");
         ASSERT_TRUE(e2e_display_open(&display, 800, 600)) << "Xvfb did not start";
         opened = 1;
         e2e_prepare(&r, 1);
@@ -151,7 +152,7 @@ int in_ring(const e2e_image *img, float r0, float r1, std::function<bool(int, in
     return n;
 }
 
-TEST_F(Overlays, RaceFramesShowTheDialAndTheGearDigit)
+TEST_F(Overlays, RaceFramesShowTheDialTheGearDigitAndTheMap)
 {
     // A race of robots behind the main menu, seen through the first robot's
     // eyes; the recorded frames hold the view and the HUD.
@@ -183,6 +184,15 @@ TEST_F(Overlays, RaceFramesShowTheDialAndTheGearDigit)
     int yellow = in_ring(
         &frame, 0, 18, [](int r, int g, int b) { return r > 200 && g > 150 && b < 120; }, &total);
     EXPECT_GT(yellow, 15);
+    // The track map's light sand course hangs from the top right corner, a
+    // square of 0.5 / h0 of the half height (112 pixels), and nothing of it
+    // lies one map width further left.
+    auto sand = [](int r, int g, int b) { return r > 215 && g > 195 && b > 140 && r - b > 40; };
+    const int side = 112;
+    int corner = e2e_count_pixels(&frame, W - side, 0, W, side, sand);
+    int left = e2e_count_pixels(&frame, W - 2 * side, 0, W - side, side, sand);
+    EXPECT_GT(corner, 300) << "the map in the corner";
+    EXPECT_LT(left, corner / 20) << "the map one width left of the corner";
 }
 
 TEST_F(Overlays, MenuRowsAndTheExitScreenLieOverTheHud)

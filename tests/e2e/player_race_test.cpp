@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,19 @@ protected:
             e2e_wait(&r, 0.3);
         }
     }
+    // New Race from the main menu touching no setting; the recorded demo's
+    // header, which gives the gate drop as soon as the race is set up.
+    e2e_demo new_race()
+    {
+        keys({"Return", "Down", "Return"}); // New Race, then Start
+        std::string demo;
+        e2e_demo head = {};
+        for (int i = 0; i < 600 && !(demo.size() && e2e_demo_read(demo, r.data, &head)); i++) {
+            e2e_wait(&r, 0.1);
+            demo = e2e_demo_newest(r.home);
+        }
+        return head;
+    }
     // Waits until the race time seen by the player reaches t; the last view.
     view_line wait_for(double t)
     {
@@ -103,14 +117,7 @@ protected:
 TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate)
 {
     start();
-    keys({"Return", "Down", "Return"}); // New Race, then Start
-    // The demo's header gives the gate drop as soon as the race is set up.
-    std::string demo;
-    e2e_demo head = {};
-    for (int i = 0; i < 600 && !(demo.size() && e2e_demo_read(demo, r.data, &head)); i++) {
-        e2e_wait(&r, 0.1);
-        demo = e2e_demo_newest(r.home);
-    }
+    e2e_demo head = new_race();
     ASSERT_GT(head.riders, 1) << e2e_log(&r);
     double drop = head.gate_drop / 128.0;
     view_line on_gate = wait_for(drop + 1);
@@ -153,6 +160,46 @@ TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate)
         float ft = e2e_pose_distance(d.ticks[after][i], start[i]);
         EXPECT_GT(ft, fell ? 60 : 300)
             << "robot " << i << (fell ? ", who fell," : "") << " 30 s after the drop";
+    }
+}
+
+// What every player does on the gate: rev against it from 3 s before the
+// drop, and here stay on the throttle until 10 s after it. The bar lets him
+// go at the drop without throwing him, and he is away from his gate within
+// 5 s of letting go (every pose read back from the demo).
+TEST_F(PlayerRace, RevvingOnTheGateRidesAwayAfterTheDrop)
+{
+    start();
+    e2e_demo head = new_race();
+    ASSERT_GT(head.riders, 1) << e2e_log(&r);
+    double drop = head.gate_drop / 128.0;
+    view_line on_gate = wait_for(drop - 3);
+    ASSERT_TRUE(e2e_key_down(window, "x"));
+    wait_for(drop + 10);
+    ASSERT_TRUE(e2e_key_up(window, "x"));
+    wait_for(drop + 15);
+    EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
+
+    e2e_demo d;
+    ASSERT_TRUE(e2e_demo_read(e2e_demo_newest(r.home), r.data, &d));
+    int drop_tick = d.gate_drop;
+    int me = seen_rider(d, on_gate);
+    ASSERT_GE(me, 0) << "no recorded rider where the player's eye was";
+    ASSERT_GT((int)d.ticks.size(), drop_tick) << "the recording ends early";
+    EXPECT_GT(d.ticks[drop_tick][me].throttle, 0) << "not revving when the gate dropped";
+    int released = -1, away = -1;
+    for (int t = drop_tick; t < (int)d.ticks.size(); t++)
+        if (d.ticks[t][me].throttle > 0)
+            released = t;
+    for (int t = 0; t < (int)d.ticks.size() && away < 0; t++)
+        if (e2e_pose_distance(d.ticks[t][me], d.ticks[0][me]) > 20)
+            away = t;
+    ASSERT_GT(released, drop_tick + 9 * 128) << "the throttle key was let go early";
+    ASSERT_GE(away, 0) << "never left the gate";
+    EXPECT_LE(away, released + 5 * 128) << "left the gate only at tick " << away;
+    for (int t = drop_tick; t <= std::min(away, (int)d.ticks.size() - 1); t++) {
+        ASSERT_GT(d.ticks[t][me].up, 0.8f) << "thrown at tick " << t;
+        ASSERT_FALSE(d.ticks[t][me].crashed) << "down at tick " << t;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_run.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ class RaceFinish : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e_have_display())
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(e2e_have_display(), "no DISPLAY");
         XSetErrorHandler(ignore_x_error);
     }
     void TearDown() override

@@ -47,14 +47,13 @@ protected:
     void SetUp() override
     {
         e2e_windowed_test::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         root = ts_temp_dir("e2e_disk");
         disk = root + "/disk";
         mkdir(disk.c_str(), 0755);
-        if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m") != 0)
-            GTEST_SKIP() << "a test disk needs a tmpfs mount (root): " << strerror(errno);
-        mounted = 1;
+        mounted = mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m") == 0;
+        TS_NEED(mounted, std::string("a tmpfs mount for the test disk (root): ") + strerror(errno));
         r.home = disk + "/home";
         e2e_write_file(r.home + "/Trelvane/config", "video_mode=Windowed\n");
         log = root + "/log.txt";

@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         e2e_windowed_test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         outside = ts_temp_dir("e2e_outside");
         user = r.home + "/Trelvane/";
     }

@@ -4,16 +4,17 @@
 #include <stdlib.h>
 
 #include "base/glx_state.h"
+#include "base/image.h"
 #include "terrain/terrain_lod.h"
 #include "tests/base/glx_fixture.h"
 #include "tests/editor/ed_fixture.h"
+#include "tests/support/ts_need.h"
 
 struct EditorDraw : EditorTest {
     gl_window gl;
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no DISPLAY";
+        TS_NEED(getenv("DISPLAY"), "no DISPLAY");
         ASSERT_EQ(gl_window_open(&gl, "editor", 100, 100, 1), "");
         EditorTest::SetUp();
         ASSERT_TRUE(terrain_lod_alloc(t));
@@ -35,18 +36,15 @@ struct EditorDraw : EditorTest {
             best = px[i * 4] > best ? px[i * 4] : best;
         return best;
     }
-    int red(int x, int y)
+    // One colour channel (0 red, 1 green, 2 blue) of the pixel at (x, y).
+    int channel(int x, int y, int c)
     {
         unsigned char px[4];
         glReadPixels(x, 100 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return px[0];
+        return px[c];
     }
-    int blue(int x, int y)
-    {
-        unsigned char px[4];
-        glReadPixels(x, 100 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return px[2];
-    }
+    int red(int x, int y) { return channel(x, y, 0); }
+    int blue(int x, int y) { return channel(x, y, 2); }
 };
 
 TEST_F(EditorDraw, EveryModeDrawsWithoutGlErrors)
@@ -85,4 +83,25 @@ TEST_F(EditorDraw, PanelBackgroundHighlightAndSwatch)
     EXPECT_LT(blue(5, 63), 20);
     t->tile_textures[0] = kept;
     glDeleteTextures(1, &tile);
+}
+
+// Tiles kept only as pixels (software ground composition) have no texture of
+// their own: the swatch shows their pixels all the same.
+TEST_F(EditorDraw, SwatchOfAPixelOnlyTile)
+{
+    static uint8_t green[16 * 16 * 4 * 2];
+    for (int i = 0; i < 16 * 16; i++)
+        green[i * 4 + 1] = green[i * 4 + 3] = 255;
+    img_mip_build_rgba(green, 16, 16);
+    unsigned int kept_texture = t->tile_textures[0];
+    uint8_t *kept_pixels = t->tile_pixels[0];
+    t->tile_textures[0] = 0;
+    t->tile_pixels[0] = green;
+    t->tile_width[0] = t->tile_height[0] = 16;
+    ed.mode = ED_TILEMAP;
+    ed_draw();
+    EXPECT_LT(red(5, 63), 20) << "not a white square";
+    EXPECT_GT(channel(5, 63, 1), 240);
+    t->tile_textures[0] = kept_texture;
+    t->tile_pixels[0] = kept_pixels;
 }

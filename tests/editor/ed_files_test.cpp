@@ -12,6 +12,7 @@
 #include "terrain/track.h"
 #include "tests/editor/ed_fixture.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_need.h"
 #include "tests/terrain/track_fixture.h"
 
 struct EditorFiles : EditorTest {
@@ -53,8 +54,7 @@ struct EditorTrackLoad : ::testing::Test {
     ts_folders folders;
     void SetUp() override
     {
-        if (!ts_folders_open_game(&folders, "edload"))
-            GTEST_SKIP() << "no built game data";
+        TS_NEED(ts_folders_open_game(&folders, "edload"), "no built game data");
         fs_shutdown();
         ASSERT_EQ(sim_open(), 1);
         shell_opts.editor = 1;

@@ -10,6 +10,7 @@
 #include "game/rules/series.h"
 #include "game/ui/menu.h"
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_need.h"
 #include "view/scene.h"
 
 namespace {
@@ -20,8 +21,7 @@ struct MenuDraw : ::testing::Test {
     gl_window gl;
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "menu", W, H, 0), "");
         current_view = {0.75f * 4 / 3, 0.75f, W, H};
         glMatrixMode(GL_PROJECTION);

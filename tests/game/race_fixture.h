@@ -48,6 +48,7 @@ inline int race_test_listed(const char *folder, char *out, int size)
 struct RaceTrack : ::testing::Test {
     std::string root;
     int kinds[TRACK_SLOTS] = {};
+    const char *track_setting = cfg_configured_track_name; // put back at the end
 
     void SetUp() override
     {
@@ -76,6 +77,7 @@ struct RaceTrack : ::testing::Test {
             race_track_free();
         sim_close();
         fs_shutdown();
+        cfg_configured_track_name = track_setting;
     }
     // The game's own wiring, with a track list that holds the fixture's
     // track and, when small, a four-robot roster in place of the game's.

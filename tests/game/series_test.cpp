@@ -1,5 +1,6 @@
-// Points series: loading series files, recording events, round ranks and
-// the standings file, in a temporary per-user and data folder.
+// Points series: loading series files, recording events, round ranks, the
+// standings file and the entered event's race title, in a temporary
+// per-user and data folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include "game/rules/race.h"
 #include "game/rules/series.h"
 #include "game/shell/shell_lists.h"
+#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/world_tick.h"
+#include "view/hud.h"
 
 namespace {
 
@@ -148,6 +151,27 @@ TEST_F(Series, EnteredEventIsRecordedOnceInOrder)
     series_tab.list[0].completed = 4;
     EXPECT_FALSE(series_enter(0));
     EXPECT_FALSE(series_record_places(&series_tab.list[0], nullptr, 0));
+}
+
+TEST_F(Series, RaceOfTheEnteredEventIsTitledWithItsName)
+{
+    ASSERT_EQ(load(three_robots()), 1);
+    race.loaded = 1;
+    snprintf(race.track_long_name, sizeof race.track_long_name, "Rabbit Hill");
+    struct {
+        int entered;
+        const char *title;
+    } cases[] = {{0, "Rabbit Hill"}, {1, "Round 1"}, {0, "Rabbit Hill"}};
+    for (auto &c : cases) {
+        if (c.entered)
+            ASSERT_TRUE(series_enter(0));
+        else
+            series_record_event(); // the entered event, if any, ends
+        shell_view_settings();
+        EXPECT_STREQ(hud_world.title, c.title);
+    }
+    race.loaded = 0;
+    race.track_long_name[0] = 0;
 }
 
 // Rounds: events per round given by the round points; places per event.
@@ -358,6 +382,7 @@ TEST_F(Series, RaceOrderPlacesRobotsAndOnlyACleanPlayer)
             race_standings[j] = race_results[j] = {slots[j], 3, 300};
         race_standings_count = race_results_count = 4;
         race.results_final = c.final_results;
+        race.final_lap = RACE_NOT_FIXED; // finished only as the rider says, whatever ran before
         ASSERT_TRUE(series_enter(0));
         series_record_event();
         EXPECT_EQ(standings(), c.line) << c.what;

@@ -106,6 +106,19 @@ inline bool platform_x11_resize(unsigned long window, int width, int height)
     return true;
 }
 
+// The window's size as the X server has it; 1 when read.
+inline bool platform_x11_size(unsigned long window, int *width, int *height)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XWindowAttributes a;
+    bool ok = XGetWindowAttributes(d, window, &a) != 0;
+    XCloseDisplay(d);
+    *width = a.width, *height = a.height;
+    return ok;
+}
+
 // Unmaps (as a window manager does when it minimises) or maps the window.
 inline bool platform_x11_map(unsigned long window, bool mapped)
 {

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "platform_test_util.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ long long ms(const seen_event &e) { return (long long)e.s * 1000 + e.us / 1000; 
 
 TEST(WenkMouse, NoMouseDeviceWithTheDefaultOptions)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     wenk_window *w = platform_open_window("", 200, 150, 24);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(wenk_device_find(w, "Mouse"), nullptr);
@@ -79,8 +79,7 @@ TEST(WenkMouse, NoMouseDeviceWithTheDefaultOptions)
 
 TEST(WenkMouse, RelativeAxesAndButtonsThroughTheAliases)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     for (const char *threaded : {"", "[threaded:yes]"}) {
         SCOPED_TRACE(threaded);
         wenk_window *w =

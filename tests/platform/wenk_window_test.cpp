@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform_test_util.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ void keys_reach_the_window(wenk_window *w)
 
 TEST(WenkWindow, GlWindowFramesKeysAndClose)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     on_either_thread(320, 240, 24, [&](wenk_window *w, bool threaded) {
         EXPECT_EQ((wenk_window_mode(w) & WENK_MODE_THREAD) != 0, threaded);
         EXPECT_EQ(w->window_thread != w->main_thread, threaded);
@@ -118,8 +118,7 @@ TEST(WenkWindow, GlWindowFramesKeysAndClose)
 
 TEST(WenkWindow, CloseBoxGivesOneCloseEvent)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     // A click just after the window took the focus counts too.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     on_either_thread(200, 150, 24, [&](wenk_window *w, bool) {
@@ -143,8 +142,7 @@ TEST(WenkWindow, CloseBoxGivesOneCloseEvent)
 
 TEST(WenkWindow, HiddenOrMinimisedWindowGivesNoFrame)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     on_either_thread(200, 150, 24, [&](wenk_window *w, bool) {
         ASSERT_TRUE(platform_frame_comes(w, true));
         unsigned long x = platform_x11_window(w);
@@ -161,38 +159,6 @@ TEST(WenkWindow, HiddenOrMinimisedWindowGivesNoFrame)
     });
 }
 
-TEST(WenkWindow, FullScreenAndBack)
-{
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
-    on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
-        ASSERT_TRUE(frame_reaches(w, 320, 240));
-        const wenk_display_mode *desk = wenk_list_modes();
-        ASSERT_NE(desk, nullptr);
-        // No listed mode is at least this size but the desktop's (the first).
-        EXPECT_EQ(
-            wenk_request_mode(w, desk[0].width - 1, desk[0].height - 1, WENK_WINDOW_FULLSCREEN), 1);
-        EXPECT_TRUE(frame_reaches(w, desk[0].width, desk[0].height));
-        EXPECT_TRUE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN);
-        EXPECT_EQ(w->fullscreen_width, desk[0].width);
-        wenk_request_mode(w, 400, 300, 0);
-        EXPECT_TRUE(frame_reaches(w, 400, 300));
-        EXPECT_FALSE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN);
-    });
-}
-
-TEST(WenkWindow, ResizeFromOutsideReachesTheFrame)
-{
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
-    on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
-        ASSERT_TRUE(frame_reaches(w, 320, 240));
-        ASSERT_TRUE(platform_x11_resize(platform_x11_window(w), 250, 180));
-        EXPECT_TRUE(frame_reaches(w, 250, 180));
-        EXPECT_EQ(w->busy, 0);
-    });
-}
-
 // Pumps until the window system has the window in full screen (want) or
 // not, within about two seconds.
 bool fullscreen_reaches(wenk_window *w, bool want)
@@ -205,6 +171,42 @@ bool fullscreen_reaches(wenk_window *w, bool want)
         wenk_sleep(0, 10000, nullptr, nullptr);
     }
     return false;
+}
+
+TEST(WenkWindow, FullScreenAndBack)
+{
+    TS_NEED(platform_have_display(), "no display");
+    on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
+        ASSERT_TRUE(frame_reaches(w, 320, 240));
+        const wenk_display_mode *desk = wenk_list_modes();
+        ASSERT_NE(desk, nullptr);
+        // No listed mode is at least this size but the desktop's (the first).
+        EXPECT_EQ(
+            wenk_request_mode(w, desk[0].width - 1, desk[0].height - 1, WENK_WINDOW_FULLSCREEN), 1);
+        EXPECT_TRUE(fullscreen_reaches(w, true));
+        // A window manager grants the desktop's size; without one the X
+        // server keeps the window's. Either way the frame covers the window
+        // as it really is, never a size it did not get.
+        int xw = 0, xh = 0;
+        ASSERT_TRUE(platform_x11_size(platform_x11_window(w), &xw, &xh));
+        EXPECT_TRUE(frame_reaches(w, xw, xh)) << xw << "x" << xh;
+        EXPECT_TRUE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN);
+        EXPECT_EQ(w->fullscreen_width, desk[0].width);
+        wenk_request_mode(w, 400, 300, 0);
+        EXPECT_TRUE(frame_reaches(w, 400, 300));
+        EXPECT_FALSE(wenk_window_mode(w) & WENK_MODE_FULLSCREEN);
+    });
+}
+
+TEST(WenkWindow, ResizeFromOutsideReachesTheFrame)
+{
+    TS_NEED(platform_have_display(), "no display");
+    on_either_thread(320, 240, 24, [&](wenk_window *w, bool) {
+        ASSERT_TRUE(frame_reaches(w, 320, 240));
+        ASSERT_TRUE(platform_x11_resize(platform_x11_window(w), 250, 180));
+        EXPECT_TRUE(frame_reaches(w, 250, 180));
+        EXPECT_EQ(w->busy, 0);
+    });
 }
 
 // Without a window manager every new window on the display takes the
@@ -231,8 +233,7 @@ bool push_focus(wenk_window *w, bool gained)
 
 TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     SDL_SetEventFilter(keep_test_focus_only, nullptr);
     // At the desktop's size: without a window manager the X server never
     // gives a full-screen window more than the size it was made at.
@@ -260,8 +261,7 @@ TEST(WenkWindow, FullScreenGivesTheDisplayBackWhileTheFocusIsElsewhere)
 
 TEST(WenkWindow, MessageThreadLogsItsLife)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     std::string log = ts_temp_dir("platform") + "/run.log";
     wenk_window *w = platform_open_window("[threaded:yes]", 200, 150, 24, log);
     ASSERT_NE(w, nullptr);
@@ -285,8 +285,7 @@ TEST(WenkWindow, MessageThreadLogsItsLife)
 
 TEST(WenkWindow, ModeListEndsWithZeroRow)
 {
-    if (!platform_have_display())
-        GTEST_SKIP() << "no display";
+    TS_NEED(platform_have_display(), "no display");
     const wenk_display_mode *m = wenk_list_modes();
     ASSERT_NE(m, nullptr);
     int n = 0;

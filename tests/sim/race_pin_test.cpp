@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "tests/sim/robot_race.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -18,19 +19,15 @@ struct pin {
 
 class RacePin : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!robot_race_open())
-            GTEST_SKIP() << "default track not built";
-    }
+    void SetUp() override { TS_NEED(robot_race_open(), "default track not built"); }
     void TearDown() override { robot_race_close(); }
 };
 
 // Each stretch of one race: the gate, the start and the first turns.
 const pin kPins[] = {
-    {40, 0, 0xfde0f2b967e882fdull},
-    {40, 256, 0xadc76d795a29d556ull},
-    {40, 1024, 0x966998ff763de6f3ull},
+    {40, 0, 0x037b016fc422bdd5ull},
+    {40, 256, 0x6b2a131e1931a098ull},
+    {40, 1024, 0xc6459c6bf5c7d245ull},
 };
 
 TEST_F(RacePin, FortyRobotsRideTheRecordedRace)

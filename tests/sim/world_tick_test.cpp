@@ -138,23 +138,35 @@ TEST_F(World, FalseStartHoldsTheRiderUntilFifteenSecondsAfterTheDrop)
     EXPECT_EQ(util_console.lines[1][0], 0) << "printed once";
 }
 
-TEST_F(World, GateBarsFallAfterTheDropUnlessLeanedOn)
+// The bars stand until the drop and then fall in 1/8 s whatever leans on
+// them: a rider against his gate in every tick does not hold it up, and a
+// race set up long after its drop (a time trial) has its bars fall too.
+TEST_F(World, GateBarsFallAfterTheDropWhateverLeansOnThem)
 {
+    const struct {
+        const char *what;
+        int drop, leaned;
+    } cases[] = {{"leaned on in every tick", 4, 1}, {"set up 20 s after the drop", -2560, 0}};
     int s = add_statue(500, 0, 400, 1);
+    statue *st = (statue *)util_array_at(&current_track.statues, s);
     current_track.start_gate_count = 1;
     current_track.start_gates[0].statue = s;
-    world_tick_reset();
-    EXPECT_EQ(world_state.bar_state[0], 1.0f);
-    sim_state.gate_drop_tick = 4;
-    ticks(5);
-    EXPECT_EQ(world_state.bar_state[0], 1.0f) << "up until the drop";
-    statue *st = (statue *)util_array_at(&current_track.statues, s);
-    st->contact_tick = sim_state.tick; // leaned on in the coming tick
-    world_tick();
-    EXPECT_EQ(world_state.bar_state[0], 1.0f);
-    ticks(16);
-    EXPECT_EQ(world_state.bar_state[0], 0.0f) << "down in 1/8 s";
-    EXPECT_NEAR(st->orientation[4], 1.0f, 1e-5f);
+    for (const auto &c : cases) {
+        sim_state.tick = 0;
+        sim_state.gate_drop_tick = c.drop;
+        world_tick_reset();
+        EXPECT_EQ(world_state.bar_state[0], 1.0f) << c.what;
+        while (sim_state.tick <= c.drop)
+            world_tick();
+        EXPECT_EQ(world_state.bar_state[0], 1.0f) << c.what << ": up until the drop";
+        for (int i = 0; i < 16; i++) {
+            if (c.leaned)
+                st->contact_tick = sim_state.tick; // leaned on in the coming tick
+            world_tick();
+        }
+        EXPECT_EQ(world_state.bar_state[0], 0.0f) << c.what << ": down in 1/8 s";
+        EXPECT_NEAR(st->orientation[4], 1.0f, 1e-5f) << c.what;
+    }
     current_track.start_gate_count = 0;
 }
 

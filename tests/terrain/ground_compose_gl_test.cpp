@@ -1,6 +1,7 @@
 // Ground textures composed with a GL context in each render mode: read back,
-// a uniform tile under neutral shading gives the tile's colour, and the
-// software upload holds exactly the composed pixels.
+// a uniform tile under neutral shading gives the tile's colour, the
+// software upload holds exactly the composed pixels, and a framebuffer that
+// cannot be drawn into is reported among the on-screen notices.
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <stdlib.h>
@@ -11,12 +12,14 @@
 #include "base/glx.h"
 #include "base/image.h"
 #include "base/tex.h"
+#include "base/util_console.h"
 #include "terrain/ground_compose.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_gl.h"
 #include "terrain/terrain_internal.h"
 #include "terrain/terrain_lod.h"
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -25,8 +28,7 @@ struct GroundComposeGl : ::testing::Test {
 
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "ground", 256, 256, 1), "");
     }
     void TearDown() override
@@ -85,6 +87,26 @@ TEST_F(GroundComposeGl, EveryModeComposesTheTileColour)
         glDeleteTextures(1, &tex);
     }
     terrain_first_ring_level = 0;
+}
+
+TEST_F(GroundComposeGl, IncompleteFramebufferIsReportedOnScreen)
+{
+    terrain *t = current_terrain;
+    ASSERT_TRUE(terrain_init_flat(t, 6, 2.0f, 0.0f));
+    t->render_mode = 3;
+    t->ground_texture_size = 64;
+    t->framebuffer = terrain_gl_create_framebuffer();
+    if (!t->framebuffer)
+        GTEST_SKIP() << "no framebuffer objects here";
+    util_console_clear();
+    GLuint empty; // a texture without an image cannot be drawn into
+    glGenTextures(1, &empty);
+    ground_render_block(t, empty, 0, 0, 64);
+    glDeleteTextures(1, &empty);
+    const char *line = util_console.lines[(util_console.next + CONSOLE_LINES - 1) % CONSOLE_LINES];
+    EXPECT_EQ(strncmp(line, "Framebuffer error ", 18), 0) << line;
+    EXPECT_EQ(util_console.notice_count, 1) << "shown with the notices";
+    util_console_clear();
 }
 
 TEST(GroundDecalPieces, WorkaroundCutsLargeDecals)

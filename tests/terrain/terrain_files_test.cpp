@@ -9,6 +9,7 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_need.h"
 #include "track_fixture.h"
 
 namespace {
@@ -295,10 +296,9 @@ TEST(BuiltTracks, LoadWhenPresent)
     const struct {
         const char *name;
         int n;
-    } tracks[] = {{"rabbithill", 8}, {"tinytrack", 6}};
+    } tracks[] = {{"rabbithill", 8}, {"tinytrack", 7}};
     ts_folders folders;
-    if (!ts_folders_open_game(&folders, "terrain"))
-        GTEST_SKIP() << "no built game data";
+    TS_NEED(ts_folders_open_game(&folders, "terrain"), "no built game data");
     fs_shutdown();
     for (const auto &tr : tracks) {
         terrain *t = current_terrain;

@@ -11,6 +11,7 @@
 #include "base/tex.h"
 #include "terrain/terrain.h"
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_need.h"
 #include "track_fixture.h"
 
 namespace {
@@ -24,8 +25,7 @@ struct TerrainGl : ::testing::Test {
 
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "terrain", 32, 32, 1), "");
         dirs.create();
         dirs.write("g", "terrain.hf", inline_hf(6, "1 0 1 ", zero));

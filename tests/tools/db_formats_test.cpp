@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -215,7 +216,7 @@ struct track_row {
     int gates;
 };
 const track_row kTracks[] = {{"rabbithill", "Rabbit Hill", 513, 40},
-                             {"tinytrack", "Tiny Track", 129, 8}};
+                             {"tinytrack", "Tiny Track", 257, 8}};
 
 TEST_F(GameData, TrackDescriptionsStartWithTheLongName)
 {
@@ -364,6 +365,44 @@ TEST_F(DefaultTrack, GatesFollowTheCourse)
     }
     EXPECT_GT(lap, 2400);
     EXPECT_LT(lap, 3600);
+}
+
+// Every banner turns its printed face (the model's +z side; from behind
+// the text reads mirrored) toward the nearest stretch of the course: the
+// start positions and the curves through the gates of both laps.
+TEST_F(DefaultTrack, BannersFaceTheCourse)
+{
+    const track_state &t = current_track;
+    std::vector<std::array<float, 2>> course;
+    for (int i = 0; i < t.start_gate_count; i++)
+        course.push_back({t.start_gates[i].x, t.start_gates[i].z});
+    int entries = t.first_lap_count + t.normal_lap_count;
+    for (int i = 0; i + 1 < entries; i++) {
+        const checkpoint &a = t.checkpoints[t.laps[i] % 100000],
+                         &b = t.checkpoints[t.laps[i + 1] % 100000];
+        for (int k = 0; k < 20; k++) {
+            float p[2];
+            course_between(a, b, k / 20.0f, p);
+            course.push_back({p[0], p[1]});
+        }
+    }
+    int banners = 0;
+    for (int i = 0; i < t.statues.count; i++) {
+        const statue *s = (const statue *)util_array_at(&t.statues, i);
+        if (!s->model_name || !strstr(s->model_name, "banner"))
+            continue;
+        banners++;
+        float best = 1e30f, to[2] = {0, 0};
+        for (const auto &p : course) {
+            float dx = p[0] - s->x, dz = p[1] - s->z, d = dx * dx + dz * dz;
+            if (d < best)
+                best = d, to[0] = dx, to[1] = dz;
+        }
+        // The face's direction: the orientation's third column.
+        EXPECT_GT(s->orientation[2] * to[0] + s->orientation[8] * to[1], 0)
+            << "banner at " << s->x << " " << s->z << " turns its back to the course";
+    }
+    EXPECT_GE(banners, 2);
 }
 
 // Across a whole lap, over the riding surface and its edges (18 ft either

@@ -1,73 +1,25 @@
 // The built starting gate against the riders race set-up puts behind it: on
 // every start gate of every built track no bike of the bike table touches a
 // gate in any pose of the drop, and with the game's own line-up nobody leans
-// on a gate while waiting or while it falls, so every bar falls fully.
+// on a gate while waiting or while it falls, so every bar falls fully. Riders
+// who rev against their gates are let go as the bars fall, unharmed.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 
-#include <string>
-
-#include "base/fs.h"
-#include "game/rules/cfg.h"
-#include "game/rules/demo.h"
-#include "game/rules/race.h"
-#include "game/shell/shell_run.h"
 #include "sim/bike.h"
 #include "sim/rider.h"
-#include "sim/sim.h"
+#include "sim/rider_controls.h"
 #include "sim/world_tick.h"
-#include "terrain/track.h"
-#include "tests/support/ts_data.h"
+#include "tests/tools/db_race_fixture.h"
 
 namespace {
 
-const char *const kTracks[] = {"rabbithill", "tinytrack"};
 // Poses sampled from bars up (1) to down (0); the tick's own poses, the
 // multiples of 1/16, are among them.
 const int kPoses = 64;
 
-struct StartGate : ::testing::Test {
-    std::string home;
-    void SetUp() override
-    {
-        ts_folders folders;
-        ASSERT_TRUE(ts_folders_open(&folders, "gate", TRELVANE_BINARY_DIR "/data"));
-        home = folders.home;
-        setenv("WENK_LOGFILE", (home + "/log.txt").c_str(), 1);
-        fs_shutdown();
-        ASSERT_EQ(sim_open(), 1);
-        shell_install_hooks();
-        demo_choose(nullptr);
-        sim_state.tick = 0;
-    }
-    void TearDown() override
-    {
-        race_free_riders();
-        if (race.loaded)
-            race_track_free();
-        sim_close();
-        shell_install_hooks();
-        cfg_configured_track_name = "rabbithill";
-        fs_shutdown();
-    }
-    // A race on track with the given gate kind on every start gate.
-    void race_on(const char *track, int (*kind)(int gate))
-    {
-        cfg_configured_track_name = track;
-        static int kinds[TRACK_SLOTS];
-        for (int g = 0; g < TRACK_SLOTS; g++)
-            kinds[g] = 0;
-        // The gate count is known once the track is loaded: a first reset
-        // loads it.
-        if (!race.loaded || strcmp(race.track_dir, track) != 0)
-            race_reset(kinds, 0, 0, 0, 1, 0);
-        ASSERT_TRUE(race.loaded) << track;
-        for (int g = 0; g < current_track.start_gate_count; g++)
-            kinds[g] = kind(g);
-        race_reset(kinds, 0, 0, 0, 1, 0);
-    }
+struct StartGate : BuiltRace {
     static statue *gate_statue(int g)
     {
         return (statue *)util_array_at(&current_track.statues, current_track.start_gates[g].statue);
@@ -125,7 +77,7 @@ void use_one_bike_roster(const char *bike)
 
 TEST_F(StartGate, NoBikeTouchesAGateInAnyPoseOfTheDrop)
 {
-    for (const char *track : kTracks)
+    for (const char *track : db_built_tracks)
         for (int b = 0; b < BIKE_INFO_COUNT; b++) {
             use_one_bike_roster(bike_info_table[b]->name);
             race_on(track, numbered_robot);
@@ -140,7 +92,7 @@ TEST_F(StartGate, NoBikeTouchesAGateInAnyPoseOfTheDrop)
 
 TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully)
 {
-    for (const char *track : kTracks) {
+    for (const char *track : db_built_tracks) {
         race_on(track, next_robot);
         int gates = current_track.start_gate_count, drop = sim_state.gate_drop_tick;
         ASSERT_GT(gates, 0) << track;
@@ -169,6 +121,61 @@ TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully)
             world_gate_orientation(s, 0, down);
             for (int k = 0; k < 9; k++)
                 EXPECT_FLOAT_EQ(s->orientation[k], down[k]) << track << " gate " << g;
+        }
+    }
+}
+
+// Every rider of the game's line-up under a player's controls revs against
+// his gate from 3 s before the drop: each leans on his bar when it drops, the
+// bars fall all the same, and the board swinging away neither throws nor
+// fells anyone; 2 s after the drop everyone is well off his place.
+TEST_F(StartGate, RidersRevvingAgainstTheirGatesAreLetGoUnharmed)
+{
+    for (const char *track : db_built_tracks) {
+        race_on(track, next_robot);
+        int gates = current_track.start_gate_count, drop = sim_state.gate_drop_tick;
+        float start[TRACK_SLOTS][3];
+        for (int g = 0; g < gates; g++) {
+            rider *r = world_state.slot_riders[g];
+            ASSERT_NE(r, nullptr);
+            world_state.slot_kinds[g] = WORLD_KIND_LOCAL;
+            r->rider_options |= RIDER_OPT_AUTO_SHIFT | RIDER_OPT_AUTO_DAB;
+            const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+            for (int k = 0; k < 3; k++)
+                start[g][k] = (float)p[k];
+            gate_statue(g)->contact_tick = -1;
+        }
+        float worst_rise = 0;
+        while (sim_state.tick < drop + 256) {
+            int tick = sim_state.tick;
+            for (int g = 0; g < gates; g++) {
+                rider_set_throttle(world_state.slot_riders[g], tick >= drop - 384 ? 1.0f : 0.0f);
+                rider_set_clutch(world_state.slot_riders[g], 1);
+            }
+            world_tick();
+            for (int g = 0; g < gates; g++) {
+                rider *r = world_state.slot_riders[g];
+                if (tick == drop) {
+                    EXPECT_EQ(gate_statue(g)->contact_tick, tick)
+                        << track << ": rider " << g << " is not against his gate at the drop";
+                }
+                if (tick == drop + 16) {
+                    EXPECT_EQ(world_state.bar_state[g], 0.0f) << track << " gate " << g;
+                }
+                ASSERT_EQ(r->crash_timer, 0) << track << ": rider " << g << " fell at tick "
+                                             << tick - drop << " after the drop";
+                if (tick >= drop && tick < drop + 64)
+                    worst_rise =
+                        fmaxf(worst_rise,
+                              (float)fabs(dBodyGetLinearVel(r->rider_bodies[RIDER_FRAME])[1]));
+            }
+        }
+        EXPECT_LT(worst_rise, 3.0f) << track << ": ft/s up or down as the bars fall";
+        for (int g = 0; g < gates; g++) {
+            const dReal *p =
+                dBodyGetPosition(world_state.slot_riders[g]->rider_bodies[RIDER_FRAME]);
+            EXPECT_GT(hypotf((float)p[0] - start[g][0], (float)p[2] - start[g][2]), 10)
+                << track << ": rider " << g << " 2 s after the drop";
         }
     }
 }

@@ -27,8 +27,11 @@ data_dir temp_dir()
 {
     static std::string root;
     static int count;
-    if (root.empty()) {
+    if (root.empty())
         root = ts_temp_dir_kept("enginesnd");
+    // Another test may have pointed the file layer elsewhere since the last call.
+    const char *home = getenv("QZ_HOME");
+    if (!home || root != home) {
         setenv("QZ_HOME", root.c_str(), 1);
         setenv("XDG_DATA_HOME", (root + "/user").c_str(), 1);
         fs_shutdown();

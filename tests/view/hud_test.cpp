@@ -232,6 +232,18 @@ TEST_F(Hud, ResultRowsOfFinishedRidersOnly)
     EXPECT_EQ(hud_result_rows(1, rows, 4), 1) << "unfinished rows are skipped";
 }
 
+TEST_F(Hud, OneLapRaceShowsNoBestLap)
+{
+    pass(0, 5, {}); // the first lap's five gates: one lap, never a best one
+    stand({0});
+    riders[0]->finished = 1;
+    hud_result_row rows[1];
+    ASSERT_EQ(hud_result_rows(0, rows, 1), 1);
+    EXPECT_STREQ(rows[0].laps, "L1");
+    EXPECT_STREQ(rows[0].best, "");
+    EXPECT_STREQ(rows[0].best_lap, "");
+}
+
 TEST_F(Hud, TotalTimeAndPenaltiesOfFinalResults)
 {
     pass(0, 13, {});

@@ -13,6 +13,7 @@
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "terrain/terrain.h"
+#include "tests/support/ts_need.h"
 #include "tests/view/view_fixture.h"
 #include "view/riderdraw.h"
 
@@ -56,8 +57,7 @@ float distance_to(dBodyID body, const float *local, const float w[3])
 TEST(RiderModel, BuiltBodyReachesGripsAndPegs)
 {
     ts_folders folders;
-    if (!ts_folders_open_game(&folders, "view"))
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
     fs_shutdown();
     ASSERT_EQ(sim_open(), 1);
     ASSERT_EQ(terrain_init_flat(current_terrain, 6, 4.0f, 0.0f), 1);

@@ -12,9 +12,11 @@
 
 #include "base/glx_state.h"
 #include "base/tex.h"
+#include "game/shell/shell_run.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "tests/base/glx_fixture.h"
+#include "tests/support/ts_need.h"
 #include "view/scene.h"
 
 namespace {
@@ -25,9 +27,9 @@ struct SceneGl : testing::Test {
     gl_window gl;
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "scene", W, H, 0), "");
+        shell_install_hooks();
     }
     void TearDown() override
     {

@@ -28,6 +28,7 @@
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_need.h"
 #include "view/view.h"
 #include "view_fixture.h"
 
@@ -39,11 +40,9 @@ struct SceneTrack : testing::Test {
     gl_window gl;
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ts_folders folders;
-        if (!ts_folders_open_game(&folders, "view"))
-            GTEST_SKIP() << "game data not built";
+        TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
         fs_shutdown();
         ASSERT_EQ(gl_window_open(&gl, "track", W, H, 0), "");
         shell_install_hooks();

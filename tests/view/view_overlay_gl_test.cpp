@@ -1,8 +1,8 @@
 // Overlays drawn through GL (Mesa under Xvfb): the loading screen's title,
 // a lens flare shown in the sky and hidden behind a near hill, the rev
-// counter at the bottom right, a rider drawn without models and, with the
-// game data built, a posed rider seen from the side. Skipped without a
-// display.
+// counter at the bottom right, the track map in the top right corner, a
+// rider drawn without models and, with the game data built, a posed rider
+// seen from the side. Skipped without a display.
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <stdio.h>
@@ -22,8 +22,10 @@
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
+#include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "tests/base/glx_fixture.h"
+#include "tests/support/ts_need.h"
 #include "tests/view/view_fixture.h"
 #include "view/flare.h"
 #include "view/hud.h"
@@ -55,8 +57,7 @@ struct OverlayGl : testing::Test {
     gl_window gl;
     void SetUp() override
     {
-        if (!getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "overlay", W, H, 0), "");
         current_view.window_width = W, current_view.window_height = H;
         scene_set_projection(W, H);
@@ -149,11 +150,33 @@ TEST_F(OverlayGl, RevCounterAtTheBottomRightAndARiderWithoutModels)
     rider_free(r);
 }
 
+TEST_F(OverlayGl, TrackMapHangsFromTheTopRightCorner)
+{
+    ASSERT_EQ(sim_open(), 1);
+    clear_world();
+    memset(&hud_world, 0, sizeof hud_world);
+    ASSERT_EQ(terrain_init_flat(current_terrain, 6, 4.0f, 0.0f), 1);
+    rider *r = rider_create("crf450(2011)", 0, "7", nullptr, nullptr, nullptr, nullptr);
+    world_state.slot_riders[0] = r;
+    current_track.map_texture = gl_solid_texture(30, 200, 30);
+    hud_draw_race(0);
+    // The map is 0.5 h / h0 of the view's half height wide and tall.
+    int side = (int)(H / 2 * 0.5f / HUD_H0), y = H - side / 2;
+    uint8_t corner[3], beside[3];
+    pixel(W - 3, y, corner);
+    pixel(W - side - 3, y, beside);
+    EXPECT_EQ(corner[1], 200) << "the map reaches the window's right edge";
+    EXPECT_EQ(beside[1], 0) << "nothing of it lies a map width further left";
+    current_track.map_texture = 0;
+    world_state.slot_riders[0] = nullptr;
+    rider_free(r);
+    terrain_free(current_terrain);
+}
+
 TEST_F(OverlayGl, PosedRiderFromTheSide)
 {
     ts_folders folders;
-    if (!ts_folders_open_game(&folders, "view"))
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
     fs_shutdown();
     glx_load_extensions();
     ASSERT_EQ(sim_open(), 1);
@@ -200,11 +223,34 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
     fs_shutdown();
 }
 
+TEST_F(OverlayGl, ResultValuesStandUnderTheirHeadsInsideTheBar)
+{
+    ts_folders folders;
+    TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
+    fs_shutdown();
+    ASSERT_EQ(font_load_all(), 1);
+    hud_result_row row = {};
+    snprintf(row.number, HUD_TEXT, "%3s", "401");
+    snprintf(row.laps, HUD_TEXT, "L12");
+    snprintf(row.gap, HUD_TEXT, "%7.3f", 123.456);
+    snprintf(row.best, HUD_TEXT, "12:34.567");
+    snprintf(row.best_lap, HUD_TEXT, "(12)");
+    hud_result_cells cells;
+    hud_result_layout(&row, &cells);
+    for (int c = 0; c < HUD_RESULT_COLUMNS; c++) {
+        const hud_result_head &h = hud_result_heads[c];
+        EXPECT_GT(cells.x1[c], cells.x0[c]) << h.text;
+        EXPECT_GE(cells.x0[c], h.x0) << h.text;
+        EXPECT_LE(cells.x1[c], h.x1) << h.text;
+    }
+    EXPECT_LE(cells.x1[HUD_RESULT_COLUMNS - 1], 17) << "the last value ends inside the bar";
+    fs_shutdown();
+}
+
 TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
 {
     ts_folders folders;
-    if (!ts_folders_open_game(&folders, "view"))
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
     fs_shutdown();
     ASSERT_EQ(font_load_all(), 1);
     ASSERT_EQ(hud_load_images(), 1);

@@ -133,17 +133,33 @@ static void db_path_tangents(db_path *p)
     free(raw);
 }
 
-// The untouched ground: a gently rolling plain that rises toward the border.
+// How far up the hills along the border the ground stands, u running from 0
+// where they begin to 1 at the border: level at the foot, ever steeper
+// toward the top.
+static float db_rim_rise(float u)
+{
+    u = u < 0 ? 0 : (u > 1 ? 1 : u);
+    return 0.5f * u * u + 0.5f * u * u * u * u;
+}
+
+// The untouched ground: a gently rolling plain, closed in along the border
+// by hills that rise ever more steeply to about rim (more in the corners).
+// No bike climbs near their top, so every eye on the land stands below the
+// border and sees hills against the sky in every direction, never the
+// world's edge.
 static float db_ground_at(const db_course_def *d, float world, float x, float z)
 {
     float h = d->ground_base;
     h += d->hills *
          (sinf(x * 0.0113f + 1.3f) * sinf(z * 0.0091f + 0.4f) +
           0.45f * sinf(x * 0.0231f + z * 0.0173f + 2.1f) + 0.25f * sinf(x * 0.051f - z * 0.043f));
-    float band = world * 0.14f;
-    float ex = db_smoothstep((band - fminf(x, world - x)) / band);
-    float ez = db_smoothstep((band - fminf(z, world - z)) / band);
-    h += d->rim * (ex + ez - 0.5f * ex * ez);
+    float band = d->rim_band;
+    float ex = db_rim_rise((band - fminf(x, world - x)) / band);
+    float ez = db_rim_rise((band - fminf(z, world - z)) / band);
+    if (ex > 0 || ez > 0) {
+        float peaks = 0.8f + 0.4f * db_fbm(x / 180.0f, z / 180.0f, 91, 3, 0);
+        h += d->rim * peaks * (ex + ez - 0.5f * ex * ez);
+    }
     return h;
 }
 

@@ -47,7 +47,8 @@ struct db_course_def {
     float cell;            // cell size (ft)
     float ground_base;     // mean ground height (ft)
     float hills;           // amplitude of the rolling ground (ft)
-    float rim;             // height the ground rises to at the world's border
+    float rim;             // height the hills rise to at the world's border (ft)
+    float rim_band;        // width of the hills along the border (ft)
     const db_point *loop;  // closed loop control points
     int loop_count;
     const db_point *spur; // start straight; its last point lies on the loop

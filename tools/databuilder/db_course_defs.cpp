@@ -3,7 +3,8 @@
 // three tabletops, a double, a rhythm section, whoops and rollers. Every
 // feature stands apart from the next, with room to land and settle, and
 // the bumps are low enough for a rider who rolls them instead of jumping.
-// "tinytrack" is a small field with a short loop for tests.
+// "tinytrack" is a small field with a short loop for tests. Each course lies
+// well inside its world, the hills along the border closing it in.
 #include "tools/databuilder/db_course.h"
 
 static const db_point rabbit_loop[] = {
@@ -29,9 +30,9 @@ static const db_width rabbit_loop_width[] = {{0, 15}};
 static const db_width rabbit_spur_width[] = {{0, 70}, {30, 70}, {200, 16}, {285, 15}};
 
 static const db_point tiny_loop[] = {
-    {110, 120}, {250, 120}, {290, 160}, {290, 240}, {250, 280}, {110, 280}, {70, 240}, {70, 160},
+    {340, 310}, {480, 310}, {520, 350}, {520, 430}, {480, 470}, {340, 470}, {300, 430}, {300, 350},
 };
-static const db_point tiny_spur[] = {{30, 125}, {70, 122}, {110, 120}};
+static const db_point tiny_spur[] = {{260, 315}, {300, 312}, {340, 310}};
 static const db_feature tiny_features[] = {
     {DB_PATH_LOOP, DB_TABLETOP, 380, 50, 4, 0}, // on the far straight, clear of the corners
 };
@@ -47,7 +48,8 @@ static const db_course_def db_defs[] = {
      3.0f,
      40,
      5,
-     40,
+     320,
+     290,
      rabbit_loop,
      (int)(sizeof rabbit_loop / sizeof *rabbit_loop),
      rabbit_spur,
@@ -65,11 +67,12 @@ static const db_course_def db_defs[] = {
     {"tinytrack",
      "Tiny Track",
      "A small test loop with one jump.\n",
-     6,
+     7,
      3.0f,
      20,
      1,
-     10,
+     250,
+     170,
      tiny_loop,
      (int)(sizeof tiny_loop / sizeof *tiny_loop),
      tiny_spur,
@@ -84,7 +87,7 @@ static const db_course_def db_defs[] = {
      3.2f,
      100,
      {0.3f, 0.9f, 0.3f}},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0}},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0}},
 };
 
 const db_course_def *db_course_defs(void) { return db_defs; }

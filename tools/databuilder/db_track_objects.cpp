@@ -161,7 +161,10 @@ static void db_tyre_stacks(db_buf *out, const db_course *c)
     }
 }
 
-// Banners on both sides of the start straight, facing across it.
+// Banners on both sides of the start straight, facing across it. A
+// banner's printed face is its local +z side, so each side's banners turn
+// that face toward the straight (the cloth is two-sided: from behind, its
+// text reads mirrored).
 static void db_banners(db_buf *out, const db_course *c)
 {
     const db_path *spur = &c->paths[DB_PATH_SPUR];
@@ -172,7 +175,7 @@ static void db_banners(db_buf *out, const db_course *c)
             float x = q->x - q->tz * o, z = q->z + q->tx * o;
             if (db_clearance(c, x, z, DB_PATH_SPUR, q->s) < 8)
                 continue;
-            db_statue_row(out, x, z, atan2f(-q->tz, q->tx), "banner");
+            db_statue_row(out, x, z, atan2f(side * q->tz, -side * q->tx), "banner");
         }
     }
 }
@@ -206,15 +209,18 @@ int db_make_statues(db_buf *out, int track)
     return 1;
 }
 
-// Trees and bushes scattered over the field away from the course, with
-// small tints so no two stands look alike.
+// Trees and bushes scattered over the field away from the course and up the
+// hills around it, with small tints so no two stands look alike. A
+// billboard stands on its centre, so on a slope it sinks by the drop across
+// its half width to keep its downhill edge on the ground; the steepest
+// hillsides stay bare.
 int db_make_billboards(db_buf *out, int track)
 {
     const db_course *c = db_course_get(track);
     if (!c)
         return 0;
     float world = (c->side - 1) * c->def->cell;
-    int wanted = c->def->levels >= 8 ? 220 : 24, placed = 0;
+    int wanted = (int)(world * world / 10700), placed = 0; // one to some 100 x 100 ft
     for (uint32_t i = 0; placed < wanted && i < 20000; i++) {
         uint32_t h = db_hash(i, (uint32_t)track, 41);
         float x = (h & 0xFFFF) / 65535.0f * world, z = (h >> 16) / 65535.0f * world;
@@ -222,12 +228,17 @@ int db_make_billboards(db_buf *out, int track)
             continue;
         if (db_clearance(c, x, z, -1, 0) < 30)
             continue;
+        float slope = hypotf(db_course_height(c, x + 2, z) - db_course_height(c, x - 2, z),
+                             db_course_height(c, x, z + 2) - db_course_height(c, x, z - 2)) /
+                      4;
+        if (slope > 1)
+            continue;
         uint32_t k = db_hash(i, 7, 43);
         int bush = k % 4 == 0;
-        float size = bush ? 4 + (k >> 8) % 4 : 18 + (k >> 8) % 16;
+        float size = bush ? 4 + (k >> 8) % 4 : 18 + (k >> 8) % 16, aspect = bush ? 1.6f : 0.7f;
         int g = 200 + (k >> 16) % 56, r = 190 + (k >> 20) % 50;
-        db_buf_printf(out, "[%f %f %f] %f %f #%02x%02xd0#%s\n", x, -0.5f, z, size,
-                      bush ? 1.6f : 0.7f, r, g,
+        db_buf_printf(out, "[%f %f %f] %f %f #%02x%02xd0#%s\n", x,
+                      -0.5f - slope * size * aspect / 2, z, size, aspect, r, g,
                       bush ? "@bush1.png" : ((k >> 24) & 1 ? "@tree1.png" : "@tree2.png"));
         placed++;
     }
