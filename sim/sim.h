@@ -42,8 +42,10 @@ struct sim_hooks {
     int (*laps_completed)(const rider *r);
     int (*gates_passed)(const rider *r);
     int (*gate_tick)(const rider *r, int gate); // -1 when not passed
-    void (*demo_record_frame)(void);            // online recording
-    void (*engine_presence)(int slot, float v); // engine sound of a replayed slot
+    // After the tick counter moves on: the recording takes the tick's frame,
+    // the demo being played gives the replayed riders theirs.
+    void (*record_demo_frame)(void);
+    void (*play_demo_frame)(void);
     // Time trial after the player's lap: close the demos and free the ghost
     // slots; then, after the lap files were settled, open the new demos and
     // build the ghosts (ending with the standings).

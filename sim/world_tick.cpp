@@ -233,49 +233,12 @@ void gate_bars(int tick)
     }
 }
 
-void record_demo(void)
+void record_and_play_demo(void)
 {
-    if (world_state.online) {
-        if (sim_hook.demo_record_frame)
-            sim_hook.demo_record_frame();
-        return;
-    }
-    stream *s = world_state.demo_record;
-    if (!s)
-        return;
-    for (int i = 0; i < TRACK_SLOTS; i++) {
-        rider *r = slot_rider(i);
-        if (!r || slot_kind(i) == WORLD_KIND_REPLAY)
-            continue;
-        uint8_t state[BIKESTATE_SIZE];
-        bikestate_pack(r, state);
-        fs_write(s, state, BIKESTATE_SIZE);
-    }
-    fs_flush(s);
-}
-
-void play_demo(void)
-{
-    stream *s = world_state.demo_play;
-    if (!s)
-        return;
-    int left = world_state.demo_riders, size = bikestate_size(world_state.demo_version);
-    uint8_t state[BIKESTATE_SIZE];
-    for (int i = 0; i < TRACK_SLOTS && left > 0; i++) {
-        rider *r = slot_rider(i);
-        if (!r || slot_kind(i) != WORLD_KIND_REPLAY)
-            continue;
-        int got = fs_read(s, state, size) == size;
-        if (got)
-            bikestate_unpack(r, state, world_state.demo_version, 1);
-        if (sim_hook.engine_presence)
-            sim_hook.engine_presence(i, got ? 1.0f : 0.0f);
-        left--;
-    }
-    // Records of riders without a slot are skipped; a short read ends the
-    // skipping, so a damaged rider count cannot keep the tick reading.
-    while (left > 0 && fs_read(s, state, size) == size)
-        left--;
+    if (sim_hook.record_demo_frame)
+        sim_hook.record_demo_frame();
+    if (sim_hook.play_demo_frame)
+        sim_hook.play_demo_frame();
 }
 
 } // namespace
@@ -342,8 +305,7 @@ void world_tick(void)
     roost_update();
     gate_bars(tick);
     sim_state.tick = tick + 1;
-    record_demo();
-    play_demo();
+    record_and_play_demo();
     if (world_state.time_trial)
         world_trial_after(laps);
     phase_lap(WORLD_PHASE_REST, &mark);

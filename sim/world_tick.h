@@ -10,16 +10,15 @@
 // counter; demo recording and playback; the time-trial lap logic. Forces
 // that the rider step adds in tick N act in the world step of tick N + 1.
 //
-// The slots, the connection state, the demo streams and the time-trial
-// state live in `world_state`, which the race set-up fills. Calls into the
-// layers above (auto pilot, race standings and timing, demos, engine sound,
-// the time-trial ghosts) go through the simulation's hooks (sim/sim.h); an
-// unset hook is skipped.
+// The slots, the connection state and the time-trial state live in
+// `world_state`, which the race set-up fills. Calls into the layers above
+// (auto pilot, race standings and timing, the demo frames, the time-trial
+// ghosts) go through the simulation's hooks (sim/sim.h); an unset hook is
+// skipped.
 #pragma once
 
 #include <stdint.h>
 
-#include "base/stream.h"
 #include "sim/rider.h"
 #include "terrain/track_slots.h"
 
@@ -48,11 +47,6 @@ struct world_state_record {
     // Starting-gate bars by start gate: gate statue (-1 none), 1 up .. 0 down.
     int gate_statue[TRACK_SLOTS];
     float bar_state[TRACK_SLOTS];
-    // Demos: the stream being recorded / played (null = none).
-    stream *demo_record;
-    stream *demo_play;
-    int demo_version; // of the played demo, 4 or 5
-    int demo_riders;  // riders recorded in the played demo
     // Time trial.
     int time_trial;
     int trial_best_lap, trial_last_lap;    // ticks, 0 = none

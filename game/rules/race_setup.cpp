@@ -304,12 +304,8 @@ void finish_setup(void)
     }
     if (race.time_trial)
         race_respawn_player();
-    if (demo_recording() && world_state.online)
-        demo_record_frame();
-    else if (demo_recording())
-        demo_record_offline_frame();
-    if (demo_playing())
-        demo_play_frame();
+    demo_record_tick();
+    demo_play_frame();
     race.results_final = 0;
     race_update_standings();
     if (!world_state.slot_riders[race.viewed_slot] && race_standings_count > 0)

@@ -106,12 +106,6 @@ static int model_shading_level(void)
     return shader_state.program[SHADER_LIT] ? 1 : 0;
 }
 
-static void engine_presence(int slot, float v)
-{
-    if (slot >= 0 && slot < TRACK_SLOTS)
-        race_slots.presence[slot] = v;
-}
-
 static sim_hooks shell_sim_hooks(void)
 {
     return sim_hooks{
@@ -126,8 +120,8 @@ static sim_hooks shell_sim_hooks(void)
         .laps_completed = timing_laps_completed,
         .gates_passed = timing_gates_passed,
         .gate_tick = timing_gate_tick,
-        .demo_record_frame = demo_record_frame,
-        .engine_presence = engine_presence,
+        .record_demo_frame = demo_record_tick,
+        .play_demo_frame = demo_play_frame,
         .trial_close = demo_trial_close,
         .trial_reopen = demo_trial_reopen,
     };
