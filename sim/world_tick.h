@@ -22,7 +22,6 @@
 #include "sim/rider.h"
 #include "terrain/track_slots.h"
 
-struct statue;
 
 enum {
     WORLD_KIND_LOCAL = 0,       // the player at this machine
@@ -30,7 +29,6 @@ enum {
     WORLD_KIND_ROBOT = 2,       // driven by the auto pilot
     WORLD_HISTORY_DELAY = 127,  // ticks remote riders are shown late in warm-up
     WORLD_EXTRAPOLATE_MAX = 64, // ticks
-    WORLD_FALSE_START_TICKS = 1920,
 };
 
 struct world_state_record {
@@ -41,12 +39,6 @@ struct world_state_record {
     int own_slot;                     // -1 = none
     int own_start_gate;               // TRACK_NO_SLOT in warm-up
     int last_state_tick[TRACK_SLOTS]; // tick of the last state received
-    // The local rider's false start.
-    int false_start_hold; // ticks still held, 0 = none
-    float start_position[3];
-    // Starting-gate bars by start gate: gate statue (-1 none), 1 up .. 0 down.
-    int gate_statue[TRACK_SLOTS];
-    float bar_state[TRACK_SLOTS];
     // Time trial.
     int time_trial;
     int trial_best_lap, trial_last_lap;    // ticks, 0 = none
@@ -75,9 +67,7 @@ struct world_phase_clock {
 };
 extern world_phase_clock world_phases;
 
-// Clears the false-start hold and the trial lap times, and puts every
-// starting gate's bar up over its gate statue of the loaded track (race
-// set-up).
+// Clears the trial lap times and resets the starting gate (race set-up).
 void world_tick_reset(void);
 // Advances the race by one tick.
 void world_tick(void);
@@ -87,10 +77,6 @@ int world_cmp_rider_speed(const void *a, const void *b);
 // --- pieces of the tick, for the shell's demo seek and for tests ---
 // One rider's ground and nearby statue contacts; 1 when anything touched.
 int statue_collide_rider(rider *r);
-// The rotation (row-major 3 x 3) of a gate statue with its bars at state bar
-// (1 up, 0 down): the ground's orientation at the statue turned about the
-// statue's x axis by bar times 3/16 of a half turn.
-void world_gate_orientation(const statue *s, float bar, float out[9]);
 // The rider's lap time in ticks from the gate ticks of the lap just run; 0
 // when a gate tick is missing.
 int world_lap_ticks(rider *r);

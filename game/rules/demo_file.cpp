@@ -16,6 +16,7 @@
 #include "sim/bikestate.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
@@ -333,7 +334,7 @@ int demo_playback_open_in(const char *trial_folder)
     demo_riders_left = playing.riders;
     race.length = playing.length;
     race.laps = playing.laps;
-    sim_state.gate_drop_tick = playing.gate_drop;
+    starting_gate_set_drop(playing.gate_drop);
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "sim/rider_controls.h"
 #include "sim/roost.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
@@ -276,9 +277,8 @@ void create_slot_rider(int slot, int kind)
     race_place_rider(r, x, race_grid_height(x, z), z, heading);
     if (slot_kind == WORLD_KIND_LOCAL) {
         const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
-        for (int i = 0; i < 3; i++)
-            world_state.start_position[i] = (float)p[i];
-        world_state.false_start_hold = 0;
+        const float place[3] = {(float)p[0], (float)p[1], (float)p[2]};
+        starting_gate_place_local(place);
     }
     if (slot_kind == WORLD_KIND_REPLAY)
         rider_disable_bodies(r);
@@ -426,13 +426,12 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
     race.laps = laps;
     race.robot_skill = skill;
     race.start_board_tick = RACE_START_BOARD_TICK;
-    double u = (double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0);
-    sim_state.gate_drop_tick = (int)(128.0 * (2 * u + 13));
+    starting_gate_draw_drop();
     // Online the race is the server's: its gate drop and its track,
     // whatever the Track setting says.
     int online = world_state.online && kinds;
     if (online)
-        sim_state.gate_drop_tick = net_conn.gate_drop_tick;
+        starting_gate_set_drop(net_conn.gate_drop_tick);
     race.time_trial = kinds == nullptr;
     world_state.time_trial = race.time_trial;
 
