@@ -34,9 +34,9 @@ rider *net_slot_rider(int slot)
 // Mirrors the connection into the world tick's fields.
 void net_publish(void)
 {
-    world_state.online = net_conn.socket >= 0;
-    world_state.own_slot = net_conn.own_slot < TRACK_NO_SLOT ? net_conn.own_slot : -1;
-    world_state.own_start_gate = net_conn.own_start_gate;
+    world_set_connection(net_conn.socket >= 0,
+                         net_conn.own_slot < TRACK_NO_SLOT ? net_conn.own_slot : -1,
+                         net_conn.own_start_gate);
 }
 
 void net_report_send(int sent)

@@ -172,7 +172,7 @@ static void set_own_ping(uint32_t echo)
 static void tick_update(uint32_t s)
 {
     if (net_conn.last_server_tick == 0)
-        sim_state.tick = (int)s;
+        sim_set_tick((int)s);
     if (s > net_conn.last_server_tick) {
         net_conn.last_server_tick = s;
         net_conn.estimate = (int)s;
@@ -219,7 +219,7 @@ static void apply_record(const uint8_t *rec)
     info->ping = (int)(w >> 6);
     info->last_tick = tick;
     info->states++;
-    world_state.last_state_tick[slot] = (int)tick;
+    world_set_state_tick(slot, (int)tick);
     pose_history_store(slot, state, (int)tick);
 }
 

@@ -3,7 +3,8 @@
 // One ODE world with gravity (0, -32, 0) and one contact joint group exist
 // from sim_open to sim_close; every contact and one-tick motor joins the
 // group, which is emptied after every world step. The tick counter and the
-// gate-drop tick are the race's (the race set-up writes them). ODE's error,
+// gate-drop tick are the race's, set through sim_set_tick and
+// starting_gate_set_drop by whoever starts or moves the race. ODE's error,
 // debug and message output goes to the log.
 #pragma once
 
@@ -67,6 +68,9 @@ int sim_open(void);
 void sim_close(void);
 // One ODE world step of 1/128 s, then empties the contact group.
 void sim_world_step(void);
+// Puts the race clock at tick (race set-up, the demo seek, the server's
+// first tick); the drop tick is the starting gate's (sim/starting_gate.h).
+void sim_set_tick(int tick);
 
 struct terrain;
 // One offline step for a list of riders on a terrain: ground contacts of

@@ -204,6 +204,38 @@ int world_cmp_rider_speed(const void *a, const void *b)
     return sa > sb ? -1 : sb > sa ? 1 : 0;
 }
 
+void world_set_slot(int slot, rider *r, int kind)
+{
+    if (slot < 0 || slot >= TRACK_SLOTS)
+        return;
+    world_state.slot_riders[slot] = r;
+    world_state.slot_kinds[slot] = kind;
+}
+
+void world_set_connection(int online, int own_slot, int own_start_gate)
+{
+    world_state.online = online;
+    world_state.own_slot = own_slot;
+    world_state.own_start_gate = own_start_gate;
+}
+
+void world_set_state_tick(int slot, int tick)
+{
+    if (slot >= 0 && slot < TRACK_SLOTS)
+        world_state.last_state_tick[slot] = tick;
+}
+
+void world_set_time_trial(int on) { world_state.time_trial = on; }
+
+void world_set_trial_track(const char *folder, int first_lap, int normal_lap)
+{
+    world_state.track_folder = folder;
+    world_state.trial_first_lap = first_lap;
+    world_state.trial_normal_lap = normal_lap;
+}
+
+void world_clear_trial_last_lap(void) { world_state.trial_last_lap = 0; }
+
 void world_tick_reset(void)
 {
     starting_gate_reset();

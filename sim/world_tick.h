@@ -69,6 +69,22 @@ extern world_phase_clock world_phases;
 
 // Clears the trial lap times and resets the starting gate (race set-up).
 void world_tick_reset(void);
+
+// --- the state the layers above give the tick (only through these) ---
+// Slot's rider (null = none) and kind; a slot out of range is ignored.
+void world_set_slot(int slot, rider *r, int kind);
+// The connection as the network client has it: online 1 while one is open,
+// the own slot (-1 none) and the own start gate (TRACK_NO_SLOT in warm-up).
+void world_set_connection(int online, int own_slot, int own_start_gate);
+// A remote rider's latest state came for tick.
+void world_set_state_tick(int slot, int tick);
+// Whether the race now set up is a time trial.
+void world_set_time_trial(int on);
+// The loaded track for the time trial's lap files and lap times: its
+// folder name and the gate counts of its first and of a normal lap.
+void world_set_trial_track(const char *folder, int first_lap, int normal_lap);
+// Forgets the player's last lap time (he was put back before the line).
+void world_clear_trial_last_lap(void);
 // Advances the race by one tick.
 void world_tick(void);
 // util_heap_sort comparator over rider pointers: fastest frame first.

@@ -135,7 +135,7 @@ void demo_seek(float seconds, int accurate)
     b += 2;
     if (b < sim_state.tick)
         rewind_gates(b);
-    sim_state.tick = b;
+    sim_set_tick(b);
     demo_play_frame();
     demo_play_frame();
 }
@@ -159,8 +159,7 @@ void demo_trial_reopen(void)
         const demo_rider_info *d = &demo_riders[i];
         const char *bike = d->bike ? cfg_current_bike_name(d->bike) : nullptr;
         rider *r = rider_create(bike, i + 1, d->number, d->body, d->head, d->bike_gfx, d->wheels);
-        world_state.slot_riders[i + 1] = r;
-        world_state.slot_kinds[i + 1] = WORLD_KIND_REPLAY;
+        world_set_slot(i + 1, r, WORLD_KIND_REPLAY);
         race_rider_names *n = &race_slots.names[i + 1];
         *n = race_rider_names{d->bike, d->body, d->head, d->bike_gfx, d->wheels, {}};
         snprintf(n->number, sizeof n->number, "%s", d->number);
