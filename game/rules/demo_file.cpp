@@ -8,15 +8,19 @@
 #include "base/fs.h"
 #include "base/stream.h"
 #include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "base/util_string.h"
 #include "game/rules/demo.h"
 #include "game/rules/race.h"
 #include "platform/wenk_log.h"
+#include "sim/bikestate.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
+demo_streams demo_io;
 demo_rider_info demo_riders[TRACK_SLOTS];
 int demo_riders_left;
 
@@ -24,7 +28,7 @@ namespace {
 
 const char *chosen_demo;  // heap copy, or null
 char recording_name[256]; // from namedemo, "" = none
-demo_header playing;      // valid while world_state.demo_play is open
+demo_header playing;      // valid while demo_io.play is open
 int refused;              // the last demo opened had a bad header
 int recording_trial;      // the recording is a time trial's lap demo
 
@@ -132,7 +136,9 @@ int write_header(stream *s)
 
 int demo_rider_frame_size(int version)
 {
-    return version == 4 ? DEMO_FRAME_V4 : version == 5 ? DEMO_FRAME_V5 : 0;
+    return version == BIKESTATE_OLD_VERSION ? BIKESTATE_OLD_SIZE
+           : version == BIKESTATE_VERSION   ? BIKESTATE_SIZE
+                                            : 0;
 }
 
 int demo_read_header(stream *s, demo_header *h)
@@ -209,6 +215,13 @@ const char *const DEMO_UNFINISHED = "@demos/unfinished.qzdemo";
 const char *const DEMO_DEFAULT = "@demos/default.qzdemo";
 enum { DEMO_UNFINISHED_KEPT = 99 };
 
+void say_not_renamed(const char *to)
+{
+    char line[300];
+    snprintf(line, sizeof line, "Can't rename demo to %.200s: %s", to + 1, fs_error_text(errno));
+    util_console_print(line);
+}
+
 void keep_unfinished(void)
 {
     stream *old = fs_open(DEMO_UNFINISHED, "rb");
@@ -234,23 +247,30 @@ int demo_record_open(void)
         keep_unfinished();
         snprintf(name, sizeof name, "%s", DEMO_UNFINISHED);
     }
+    // A recording that can't start, or whose writes fail later (a full disk),
+    // is said at once on the console: the race runs on without it.
     stream *s = fs_open(name, "wb");
-    if (!s)
+    if (!s) {
+        char line[300];
+        snprintf(line, sizeof line, "Can't record the demo '%.200s': %s", name + 1,
+                 fs_error_text(errno));
+        util_console_print(line);
         return 0;
+    }
+    fs_say_write_failure(s);
     write_header(s);
-    world_state.demo_record = s;
+    demo_io.record = s;
     recording_trial = race.time_trial;
     return 1;
 }
 
 void demo_record_close(void)
 {
-    if (!world_state.demo_record)
+    if (!demo_io.record)
         return;
-    int complete = fs_sync_close(world_state.demo_record);
-    world_state.demo_record = nullptr;
-    if (!complete)
-        wenk_log("Demo recording incomplete (write failed)\n");
+    // A failed write was said when it happened; the cut recording stays.
+    int complete = fs_sync_close(demo_io.record);
+    demo_io.record = nullptr;
     char to[sizeof recording_name + 8] = "";
     if (recording_name[0])
         snprintf(to, sizeof to, "@demos/%s", recording_name);
@@ -260,12 +280,12 @@ void demo_record_close(void)
     if (to[0] && fs_rename(DEMO_UNFINISHED, to))
         return;
     if (to[0])
-        wenk_log("Can't rename demo to %s\n", to);
+        say_not_renamed(to);
     if (!fs_replace(DEMO_UNFINISHED, DEMO_DEFAULT))
-        wenk_log("Can't rename demo to %s\n", DEMO_DEFAULT);
+        say_not_renamed(DEMO_DEFAULT);
 }
 
-int demo_recording(void) { return world_state.demo_record != nullptr; }
+int demo_recording(void) { return demo_io.record != nullptr; }
 
 int demo_playback_open(void) { return demo_playback_open_in(race.track_dir); }
 
@@ -308,26 +328,26 @@ int demo_playback_open_in(const char *trial_folder)
         fs_close(s);
         return 0;
     }
-    world_state.demo_play = s;
-    world_state.demo_version = playing.version;
-    world_state.demo_riders = playing.riders;
+    demo_io.play = s;
+    demo_io.version = playing.version;
+    demo_io.riders = playing.riders;
     demo_riders_left = playing.riders;
     race.length = playing.length;
     race.laps = playing.laps;
-    sim_state.gate_drop_tick = playing.gate_drop;
+    starting_gate_set_drop(playing.gate_drop);
     return 1;
 }
 
 void demo_playback_close(void)
 {
-    if (world_state.demo_play)
-        fs_close(world_state.demo_play);
-    world_state.demo_play = nullptr;
-    world_state.demo_riders = 0;
+    if (demo_io.play)
+        fs_close(demo_io.play);
+    demo_io.play = nullptr;
+    demo_io.riders = 0;
     demo_riders_left = 0;
 }
 
-int demo_playing(void) { return world_state.demo_play != nullptr; }
+int demo_playing(void) { return demo_io.play != nullptr; }
 
 
 const demo_header *demo_playback_header(void) { return demo_playing() ? &playing : nullptr; }

@@ -60,6 +60,20 @@ std::vector<std::string> e2e_list_tree(const std::string &path)
     return out;
 }
 
+void e2e_copy_tree(const std::string &from, const std::string &to)
+{
+    for (const std::string &f : e2e_list_tree(from))
+        e2e_write_file(to + "/" + f, ts_read_file(from + "/" + f));
+}
+
+int e2e_count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
 void e2e_write_file(const std::string &path, const std::string &text)
 {
     for (size_t i = 1; i < path.size(); i++)
@@ -139,6 +153,12 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
     for (std::string &e : env)
         envp.push_back((char *)e.c_str());
     envp.push_back(0);
+    // An earlier run's log in the same folder would answer the waits for
+    // this run's lines; what a test planted there (a FIFO, a link) stays.
+    struct stat st;
+    std::string log = e2e_user_file(r, "lastlog.txt");
+    if (lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        unlink(log.c_str());
     int pipe_fds[2] = {-1, -1};
     if (r->stdout_closed && pipe(pipe_fds) != 0)
         return 0;
@@ -393,13 +413,18 @@ static int xdotool_keys(unsigned long window, const char *verb,
     return xdotool(args);
 }
 
+int e2e_move_pointer(unsigned long window, int x, int y)
+{
+    // The game reads the pointer's place once a frame: what comes next must
+    // find it there.
+    return xdotool({"windowfocus", std::to_string(window), "mousemove", "--window",
+                    std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.3"});
+}
+
 int e2e_click(unsigned long window, int x, int y)
 {
-    // The game reads the pointer's place once a frame: it must be there
-    // before the button goes down.
-    return xdotool({"windowfocus", std::to_string(window), "mousemove", "--window",
-                    std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.3",
-                    "click", "1"});
+    return e2e_move_pointer(window, x, y) &&
+           xdotool({"click", "--window", std::to_string(window), "1"});
 }
 
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)

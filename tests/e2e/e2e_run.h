@@ -30,13 +30,18 @@ void e2e_write_file(const std::string &path, const std::string &text);
 int e2e_file_exists(const std::string &path);
 // Files below path (relative names, sorted).
 std::vector<std::string> e2e_list_tree(const std::string &path);
+// Copies every file below from to the same place below to.
+void e2e_copy_tree(const std::string &from, const std::string &to);
+// How often what occurs in text.
+int e2e_count(const std::string &text, const std::string &what);
 
 // Sets up a run with a fresh per-user folder; windowed: its "@config" asks
 // for a window instead of full screen. Temporary folders of tests come from
 // ts_temp_dir.
 void e2e_prepare(e2e_run *r, int windowed);
 // Starts the program with args; env_extra adds or (with an empty value
-// after "=") clears variables. 1 when started.
+// after "=") clears variables. An earlier run's regular "lastlog.txt" is
+// removed first, so waits for log lines see this run's. 1 when started.
 int e2e_start(e2e_run *r, const std::vector<std::string> &args,
               const std::vector<std::string> &env_extra = {});
 // Waits up to seconds for the exit; 1 when it ended (status set).
@@ -85,7 +90,10 @@ int e2e_screen_size(int *w, int *h);
 int e2e_close_window(unsigned long window);
 // Types key names (xdotool) into the window.
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys);
-// Moves the pointer to (x, y) in the window and clicks the left button.
+// Moves the pointer to (x, y) in the window and lets the game see it there;
+// 1 when done.
+int e2e_move_pointer(unsigned long window, int x, int y);
+// The same, then a click of the left button, as a player does.
 int e2e_click(unsigned long window, int x, int y);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);

@@ -35,8 +35,7 @@ protected:
 void hostile_track(const std::string &user, const std::string &out)
 {
     std::string from = std::string(TRELVANE_DATA_DIR) + "/tinytrack/", to = user + "hostile/";
-    for (const std::string &f : e2e_list_tree(from))
-        e2e_write_file(to + f, ts_read_file(from + f));
+    e2e_copy_tree(from, to);
     std::string abs = out + "/hostile-target";
     e2e_write_file(to + "statues",
                    "[50 0 50] 0 " + abs +
