@@ -38,6 +38,9 @@ const checkpoint *ap_next_gate(const rider *r);
 int ap_gate_tick(const rider *r, int g);
 // The rider on standings place, or null.
 rider *ap_standings_rider(int place);
+// The learning step of autopilot_learn; with race 0 (seeding) the race's
+// standings and finish rule play no part.
+void ap_learn(rider *r, int race);
 // Adds one crash to the recording r followed in segment m.
 void ap_charge_crash(rider *r, int m);
 // Picks and appends the next recording when the followed one runs short.

@@ -269,16 +269,18 @@ void pull_off(rider *r, int g)
     }
 }
 
-void lap_line(rider *r)
+// In a race (race 1) the race's final lap and leader finish a rider; a
+// seeding rider (race 0) rides on however many laps he has done.
+void lap_line(rider *r, int race)
 {
     const track_state *tr = &current_track;
     int f = tr->first_lap_count, l = tr->normal_lap_count;
     int gp = r->gates_passed;
     if (r->finished || l <= 0 || gp - f < 0 || (gp - f) % l != 0)
         return;
-    int h = autopilot_hook.final_lap ? autopilot_hook.final_lap() : 1000000;
+    int h = race && autopilot_hook.final_lap ? autopilot_hook.final_lap() : 1000000;
     long long final_gate = h == 0 ? 0 : (long long)f + (long long)l * (h - 1) - 1;
-    rider *leader = ap_standings_rider(0);
+    rider *leader = race ? ap_standings_rider(0) : nullptr;
     int laps = (gp - f) / l + 1;
     if ((leader && leader->gates_passed > final_gate) || laps >= h) {
         r->finished = 1;
@@ -340,7 +342,9 @@ int autopilot_count_valid_gates(int n)
     return c;
 }
 
-void autopilot_learn(rider *r)
+void autopilot_learn(rider *r) { ap_learn(r, 1); }
+
+void ap_learn(rider *r, int race)
 {
     const track_state *tr = &current_track;
     if (tr->checkpoint_count <= 0 || tr->first_lap_count <= 0 || tr->normal_lap_count <= 0 ||
@@ -381,8 +385,8 @@ void autopilot_learn(rider *r)
         }
     }
     r->gates_passed = g + 1;
-    lap_line(r);
-    if (autopilot_hook.update_standings)
+    lap_line(r, race);
+    if (race && autopilot_hook.update_standings)
         autopilot_hook.update_standings();
     r->run_spoiled = 0;
 }

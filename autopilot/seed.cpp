@@ -8,6 +8,7 @@
 #include "autopilot/autopilot_private.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 
@@ -253,7 +254,7 @@ int ride_gates(rider *r, int goal, float cruise, start_plan plan)
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
         steer_input(r, start, r->gates_passed < 2 ? cruise * plan.pace : cruise, &plan);
         sim_tick_riders(&r, 1, current_terrain);
-        autopilot_learn(r);
+        ap_learn(r, 0); // the race's standings and finish rule play no part
         if (r->gates_passed != last_gate) {
             last_gate = r->gates_passed;
             last_tick = sim_state.tick;
@@ -286,8 +287,8 @@ int ride_from(const char *bike, int slot, int goal, float cruise, int lanes)
         return 0;
     rider_set_arcade(r, 1);
     rider_set_auto_shift(r, 1);
-    sim_state.tick = 0;
-    sim_state.gate_drop_tick = 0;
+    sim_set_tick(0);
+    starting_gate_set_drop(0);
     place(r, g->x, g->z, g->angle);
     int done = ride_gates(r, goal, cruise, plan_start(slot, lanes));
     rider_free(r);
@@ -328,9 +329,6 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     line_library_empty();
     if (!sim_state.open && !sim_open())
         return 0;
-    // The race's standings and finish rule play no part in seeding laps.
-    autopilot_hooks race_hooks = autopilot_hook;
-    autopilot_set_hooks(nullptr);
     // Wheels dig the ground; seeding rides the track as loaded, so the same
     // track always gives the same lines.
     int locked = current_terrain->deformation_locked;
@@ -359,7 +357,6 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     for (int slot = 0; slot < tr->start_gate_count; slot++)
         if (!seeded[slot])
             ride_from(bike, slot, start_gates(), kCruise, riders);
-    autopilot_set_hooks(&race_hooks);
     current_terrain->deformation_locked = locked;
     int written = 0;
     for (int s = 0; s < AUTOPILOT_SKILLS; s++) {
