@@ -7,10 +7,12 @@ TRELVANE_BUILD=${TRELVANE_BUILD:-$TRELVANE_ROOT/build}
 # sanitizer runtimes; clang-format: the format check (scripts/check_format);
 # strace: the crash-safety and file-access tests stop and watch the real game
 # at its system calls; evilwm: a small window manager for the full-screen
-# test (without one the X server never grants a full-screen request).
+# test (without one the X server never grants a full-screen request);
+# libxdamage-dev: the end-to-end tests count the game's frames by the
+# damage each one does to its window.
 TRELVANE_PACKAGES="cmake g++ pkg-config libode-dev libpng-dev zlib1g-dev libsdl2-dev libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri \
-clang clang-format libclang-rt-14-dev strace evilwm"
+clang clang-format libclang-rt-14-dev strace evilwm libxdamage-dev"
 TRELVANE_JOBS=${TRELVANE_JOBS:-$(nproc)}
 
 trelvane_install_deps() {

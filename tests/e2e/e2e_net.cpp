@@ -1,14 +1,11 @@
 // The race server and a key-steered player for network end-to-end tests.
 #include "e2e_net.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <math.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,33 +27,19 @@ double now_s(void)
 
 } // namespace
 
-int e2e_free_udp_port(void)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 int e2e_server_start(e2e_server *s, const std::vector<std::string> &args)
 {
     s->home = ts_temp_dir("e2e_server");
     s->out_path = s->home + "/out";
     s->status = -1;
-    s->port = e2e_free_udp_port();
+    s->port = 0;
+    // Port 0: the system gives the server a free port, which it logs.
     std::vector<std::string> all = {TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server",
-                                    "--port", std::to_string(s->port), "--bind", "127.0.0.1"};
+                                    "--port", "0", "--bind", "127.0.0.1"};
     all.insert(all.end(), args.begin(), args.end());
     s->pid = fork();
     if (s->pid == 0) {
+        e2e_child_dies_with_test(SIGKILL);
         int out = open(s->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
@@ -70,7 +53,12 @@ int e2e_server_start(e2e_server *s, const std::vector<std::string> &args)
         execv(argv[0], argv.data());
         _exit(127);
     }
-    return s->pid > 0 && e2e_server_wait(s, "Listening on port", 1, 60);
+    if (s->pid <= 0 || !e2e_server_wait(s, "Listening on port", 1, 60))
+        return 0;
+    std::string log = e2e_server_log(s);
+    return sscanf(log.c_str() + log.find("Listening on port"), "Listening on port %d", &s->port) ==
+               1 &&
+           s->port > 0;
 }
 
 std::string e2e_server_log(const e2e_server *s) { return ts_read_file(s->out_path); }

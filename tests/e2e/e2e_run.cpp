@@ -1,8 +1,12 @@
 // The end-to-end harness: starting, watching and ending the real program.
 #include "e2e_run.h"
 
+// Before the X headers, whose macros (None, Bool) its templates would meet.
+#include <gtest/gtest.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +24,9 @@
 #include <algorithm>
 
 extern char **environ;
+
+// A generous limit: a run that hangs fails the test instead of the suite.
+static const double E2E_LIMIT = 120;
 
 static void pause_briefly(void)
 {
@@ -73,6 +81,37 @@ void e2e_write_file(const std::string &path, const std::string &text)
 }
 
 
+void e2e_child_dies_with_test(int sig)
+{
+    pid_t test = getppid();
+    prctl(PR_SET_PDEATHSIG, sig);
+    if (getppid() != test)
+        _exit(1);
+}
+
+// The X servers open in this process: a test whose fixture opened none gets
+// one when it starts the program, ended when the test ends.
+static int displays_open;
+static e2e_display display_for_test;
+
+namespace {
+struct end_display_for_test : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (display_for_test.pid > 0)
+            e2e_display_close(&display_for_test);
+    }
+};
+const int ending_displays =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new end_display_for_test), 1);
+} // namespace
+
+static void own_display_for_test(void)
+{
+    if (displays_open == 0 && e2e_have_xvfb())
+        e2e_display_open(&display_for_test, 1024, 768);
+}
+
 int e2e_file_exists(const std::string &path)
 {
     struct stat st;
@@ -91,6 +130,7 @@ void e2e_prepare(e2e_run *r, int windowed)
     r->status = -1;
     r->stdout_closed = 0;
     r->wrapper.clear();
+    r->window = 0;
     if (windowed)
         e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
 }
@@ -98,6 +138,7 @@ void e2e_prepare(e2e_run *r, int windowed)
 int e2e_start(e2e_run *r, const std::vector<std::string> &args,
               const std::vector<std::string> &env_extra)
 {
+    own_display_for_test();
     std::vector<std::string> env;
     for (char **e = environ; *e; e++)
         if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "QZ_HOME=", 8) &&
@@ -146,6 +187,7 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
     if (pid < 0)
         return 0;
     if (pid == 0) {
+        e2e_child_dies_with_test(SIGKILL);
         int out = open(r->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (r->stdout_closed) {
             close(pipe_fds[0]);
@@ -169,6 +211,7 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
     }
     r->pid = pid;
     r->status = -1;
+    r->window = 0;
     return 1;
 }
 
@@ -191,8 +234,6 @@ int e2e_wait(e2e_run *r, double seconds)
     }
 }
 
-// A generous limit: a run that hangs fails the test instead of the suite.
-static const double E2E_LIMIT = 60;
 
 int e2e_stop(e2e_run *r, int sig)
 {
@@ -204,6 +245,17 @@ int e2e_stop(e2e_run *r, int sig)
         }
     }
     return r->status;
+}
+
+unsigned long e2e_launch(e2e_run *r, const std::vector<std::string> &args, const char *ready,
+                         const std::vector<std::string> &env_extra)
+{
+    if (!e2e_start(r, args, env_extra) || !e2e_wait_log(r, ready, E2E_LIMIT))
+        return 0;
+    r->window = e2e_find_window(r, E2E_LIMIT);
+    if (!r->window || !e2e_wait_frames(r, 2, E2E_LIMIT))
+        return 0;
+    return r->window;
 }
 
 int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args,
@@ -417,6 +469,85 @@ int e2e_key_up(unsigned long window, const std::string &key)
     return xdotool_keys(window, "keyup", {key});
 }
 
+int e2e_wait_frames(e2e_run *r, int n, double seconds)
+{
+    Display *d = XOpenDisplay(0);
+    int event_base, error_base;
+    if (!d || !XDamageQueryExtension(d, &event_base, &error_base)) {
+        if (d)
+            XCloseDisplay(d);
+        return 0;
+    }
+    XSetErrorHandler(ignore_x_error);
+    // Each buffer swap puts the frame into the window, which the server
+    // reports as damage: one report a frame, as each is taken away. Only
+    // what shows is damaged, so the window comes to the front (the windows
+    // of a test's runs all open at the screen's corner). The server reports
+    // the whole window once when the watch begins: that one is no frame.
+    XRaiseWindow(d, r->window);
+    Damage damage = XDamageCreate(d, r->window, XDamageReportNonEmpty);
+    XSync(d, False);
+    while (XPending(d)) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+    }
+    XDamageSubtract(d, damage, None, None);
+    XSync(d, False);
+    double end = monotonic_now() + seconds;
+    while (n > 0 && monotonic_now() < end && !e2e_wait(r, 0)) {
+        if (!XPending(d)) {
+            struct pollfd p = {ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 20);
+            continue;
+        }
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type == event_base + XDamageNotify) {
+            XDamageSubtract(d, damage, None, None);
+            n--;
+        }
+    }
+    XDamageDestroy(d, damage);
+    XCloseDisplay(d);
+    return n <= 0;
+}
+
+int e2e_keys(e2e_run *r, const std::vector<std::string> &keys)
+{
+    if (!r->window)
+        r->window = e2e_find_window(r, E2E_LIMIT);
+    for (const std::string &k : keys)
+        if (!e2e_wait_frames(r, 2, E2E_LIMIT) || !e2e_send_keys(r->window, {k}))
+            return 0;
+    return 1;
+}
+
+std::vector<std::string> e2e_text_keys(const std::string &text)
+{
+    std::vector<std::string> keys;
+    for (char c : text)
+        keys.push_back(c == ' '   ? "space"
+                       : c == '/' ? "slash"
+                       : c == ':' ? "colon"
+                       : c == '.' ? "period"
+                                  : std::string(1, c));
+    return keys;
+}
+
+int e2e_have_xvfb(void)
+{
+    const char *path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        end = end == std::string::npos ? dirs.size() : end;
+        if (access((dirs.substr(at, end - at) + "/Xvfb").c_str(), X_OK) == 0)
+            return 1;
+        at = end + 1;
+    }
+    return 0;
+}
+
 int e2e_display_open(e2e_display *d, int width, int height)
 {
     d->pid = d->wm_pid = -1;
@@ -435,6 +566,7 @@ int e2e_display_open(e2e_display *d, int width, int height)
         return 0;
     }
     if (pid == 0) {
+        e2e_child_dies_with_test(SIGTERM);
         close(fds[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -446,10 +578,11 @@ int e2e_display_open(e2e_display *d, int width, int height)
     }
     close(fds[1]);
     d->pid = pid;
+    displays_open++;
     // The server writes its display number once it takes connections.
     char number[16] = {0};
     size_t n = 0;
-    double end = monotonic_now() + 10;
+    double end = monotonic_now() + E2E_LIMIT;
     while (n < sizeof number - 1 && monotonic_now() < end) {
         struct pollfd p = {fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0)
@@ -468,6 +601,14 @@ int e2e_display_open(e2e_display *d, int width, int height)
     }
     *strchr(number, '\n') = 0;
     setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+    // The pointer starts in the screen's middle, inside the game's window,
+    // where the menu would highlight the row under it: it waits in the far
+    // corner instead.
+    Display *x = XOpenDisplay(0);
+    if (x) {
+        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, width - 1, height - 1);
+        XCloseDisplay(x);
+    }
     return 1;
 }
 
@@ -500,6 +641,7 @@ int e2e_display_start_wm(e2e_display *d)
     if (pid < 0)
         return 0;
     if (pid == 0) {
+        e2e_child_dies_with_test(SIGTERM);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
@@ -509,7 +651,7 @@ int e2e_display_start_wm(e2e_display *d)
         _exit(127);
     }
     d->wm_pid = pid;
-    for (double end = monotonic_now() + 10; monotonic_now() < end; pause_briefly()) {
+    for (double end = monotonic_now() + E2E_LIMIT; monotonic_now() < end; pause_briefly()) {
         if (wm_running())
             return 1;
         if (waitpid(pid, 0, WNOHANG) == pid) {
@@ -522,17 +664,17 @@ int e2e_display_start_wm(e2e_display *d)
 
 void e2e_display_close(e2e_display *d)
 {
+    if (d->pid <= 0)
+        return;
     if (d->wm_pid > 0) {
         kill(d->wm_pid, SIGTERM);
         waitpid(d->wm_pid, 0, 0);
         d->wm_pid = -1;
     }
-    if (d->pid > 0) {
-        kill(d->pid, SIGTERM);
-        int st;
-        waitpid(d->pid, &st, 0);
-        d->pid = -1;
-    }
+    kill(d->pid, SIGTERM);
+    waitpid(d->pid, 0, 0);
+    d->pid = -1;
+    displays_open--;
     if (d->had_saved)
         setenv("DISPLAY", d->saved.c_str(), 1);
     else
@@ -541,12 +683,12 @@ void e2e_display_close(e2e_display *d)
 
 int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file)
 {
-    for (int i = 0; i < 40 && !e2e_file_exists(saved_file); i++) {
-        e2e_send_keys(window, {"Tab"});
-        e2e_wait(r, 0.3);
-        e2e_send_keys(window, {"s"});
+    r->window = window;
+    for (int i = 0; i < 8 && !e2e_file_exists(saved_file); i++) {
+        if (!e2e_keys(r, {"Tab", "s"}))
+            break;
         for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
-            e2e_wait(r, 0.1);
+            e2e_wait_frames(r, 1, E2E_LIMIT);
     }
     return e2e_file_exists(saved_file);
 }

@@ -1,8 +1,8 @@
 // Network races as players meet them: our race server on 127.0.0.1 and
 // real games joined to it, each with a fresh per-user folder and a demo
-// recording to read the race back. Players ride one at a time (the
-// display's keyboard focus is shared), steered by their keys from what
-// their own view prints.
+// recording to read the race back. Players ride one at a time (the test's
+// X server has one keyboard focus), steered by their keys from what their
+// own view prints.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "e2e_demo.h"
+#include "e2e_fixture.h"
 #include "e2e_net.h"
-#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -25,28 +25,16 @@ const double ride_limit = 240;
 
 struct player {
     e2e_run run;
-    unsigned long window = 0;
 };
 
-class NetPlay : public ::testing::Test {
+class NetPlay : public e2e_test {
 protected:
-    // A private X server: the players take turns with its keyboard focus,
-    // and no window of another test (the GL unit tests run beside these)
-    // may take it from them.
-    void SetUp() override
-    {
-        TS_NEED(e2e_have_display(), "no DISPLAY");
-        ASSERT_TRUE(e2e_display_open(&display, 1024, 768)) << "Xvfb did not start";
-        display_open = 1;
-    }
     void TearDown() override
     {
         for (player &p : players)
             e2e_finish(&p.run);
-        if (server.pid > 0 || !server.home.empty())
-            e2e_server_finish(&server);
-        if (display_open)
-            e2e_display_close(&display);
+        e2e_server_finish(&server);
+        e2e_test::TearDown();
     }
     void serve(const std::vector<std::string> &args)
     {
@@ -67,32 +55,18 @@ protected:
             args.push_back(e2e_server_target(&server));
         }
         args.insert(args.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(e2e_start(&p.run, args));
-        p.window = e2e_find_window(&p.run, 60);
-        EXPECT_NE(p.window, 0u) << e2e_log(&p.run);
+        EXPECT_NE(e2e_launch(&p.run, args, "GL_VERSION"), 0u) << e2e_log(&p.run);
         return p;
     }
-    // Menu keys one at a time: the menu reads one key per frame.
     void keys(player &p, const std::vector<std::string> &names)
     {
-        for (const std::string &k : names) {
-            EXPECT_TRUE(e2e_send_keys(p.window, {k}));
-            e2e_wait(&p.run, 0.3);
-        }
+        EXPECT_TRUE(e2e_keys(&p.run, names));
     }
     // Types a line into the console and closes it again.
     void console(player &p, const std::string &line)
     {
         keys(p, {"t"});
-        std::vector<std::string> chars;
-        for (char c : line)
-            chars.push_back(c == ' '   ? "space"
-                            : c == '/' ? "slash"
-                            : c == ':' ? "colon"
-                            : c == '.' ? "period"
-                                       : std::string(1, c));
-        for (const std::string &k : chars)
-            EXPECT_TRUE(e2e_send_keys(p.window, {k}));
+        keys(p, e2e_text_keys(line));
         keys(p, {"Return", "Escape"});
     }
     // Rides the player along course until the server logs line, then waits
@@ -102,8 +76,8 @@ protected:
     {
         e2e_gate park = {180, 185.0f + 15.0f * (float)slot, 8};
         int ok = e2e_ride(
-            &p.run, p.window, course, [&] { return e2e_server_count(&server, line.c_str()) > 0; },
-            ride_limit, &park);
+            &p.run, p.run.window, course,
+            [&] { return e2e_server_count(&server, line.c_str()) > 0; }, ride_limit, &park);
         if (!ok) {
             // Where the rider went: one view line in every hundred.
             std::string out = ts_read_file(p.run.out_path), path;
@@ -125,8 +99,6 @@ protected:
     }
     e2e_server server;
     std::deque<player> players; // references stay valid as players join
-    e2e_display display = {};
-    int display_open = 0;
 };
 
 // Gate times the server logged: slot -> list of (gate, seconds after the drop).
@@ -350,14 +322,9 @@ TEST_F(NetPlay, MultiplayerScreenConnectsAndDisconnects)
 {
     serve({"--track", "tinytrack", "--laps", "1", "--exit-after", "60"});
     player &p = join("name=Menu\n", 0);
-    ASSERT_TRUE(e2e_wait_log(&p.run, "GL_VERSION", limit)) << e2e_log(&p.run);
-    e2e_wait(&p.run, 0.5);
     keys(p,
          {"Down", "Down", "Down", "Down", "Return", "Down", "Down", "Down"}); // Multiplayer, Server
-    for (char c : e2e_server_target(&server))
-        EXPECT_TRUE(e2e_send_keys(p.window, {c == '.'   ? "period"
-                                             : c == ':' ? "colon"
-                                                        : std::string(1, c)}));
+    keys(p, e2e_text_keys(e2e_server_target(&server)));
     keys(p, {"Up", "Up", "Return"}); // Connect
     ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
     EXPECT_TRUE(e2e_wait_log(&p.run, "1 laps", limit)) << e2e_log(&p.run);

@@ -33,16 +33,11 @@ class RobotStart : public e2e_windowed_test {};
 TEST_F(RobotStart, EveryRobotIsFarFromItsGateThirtySecondsAfterTheDrop)
 {
     e2e_write_file(e2e_user_file(&r, "config"), robots_config());
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", "--warp"}));
-    unsigned long w = e2e_find_window(&r, 60);
-    ASSERT_NE(w, 0u) << e2e_log(&r);
-    ASSERT_TRUE(e2e_wait_log(&r, "GL_VERSION", 60)) << e2e_log(&r);
-    e2e_wait(&r, 0.5);
-    // Main menu: New Race; New Race: down to Start.
-    for (const char *k : {"Return", "Down", "Return"}) {
-        EXPECT_TRUE(e2e_send_keys(w, {k}));
-        e2e_wait(&r, 0.3);
-    }
+    ASSERT_NE(
+        e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound", "--warp"}, "GL_VERSION"),
+        0u)
+        << e2e_log(&r);
+    EXPECT_TRUE(e2e_keys(&r, {"Return", "Down", "Return"})); // New Race, then Start
     // Frames are flushed every tick: wait for the one 30 s after the drop.
     e2e_demo d = {};
     for (int i = 0; i < limit * 10; i++) {
