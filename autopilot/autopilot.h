@@ -108,7 +108,7 @@ void autopilot_set_hooks(const autopilot_hooks *h);
 // Allocates F + N segments of empty slots from the loaded track's counted
 // gate counts (segments = F + N); 1, or 0 when the counts do not add up.
 int line_library_alloc(int segments);
-// Frees the slots and plans (saving first when learning is on).
+// Frees the slots and plans; saves nothing (autopilot_lines_leave does).
 void line_library_free(void);
 // Empties every slot of every segment.
 void line_library_empty(void);
@@ -138,8 +138,8 @@ int lines_write_file(const char *name);
 int lines_save(const char *name);
 // The lines file name of a skill 0..2, or null.
 const char *lines_skill_file(int skill);
-// Race set-up before the track changes: saves the current skill's file and
-// empties every slot.
+// Race set-up before the track changes and the quit: saves the current
+// skill's file (once: the skill is forgotten) and empties every slot.
 void autopilot_lines_leave(void);
 // Race set-up after the track's gates loaded: reads the skill's file, prunes
 // the first-lap segments and plans; 1 when a lines file was read.

@@ -153,13 +153,8 @@ int lines_load_file(const char *name)
     return 1;
 }
 
-int lines_write_file(const char *name)
-{
-    if (fs_save(name, write_library, nullptr))
-        return 1;
-    wenk_log("auto pilot: error writing '%s'\n", name);
-    return 0;
-}
+// A failed save is said by the saver, with the file and the reason.
+int lines_write_file(const char *name) { return fs_save(name, write_library, nullptr); }
 
 int lines_save(const char *name)
 {
@@ -173,10 +168,14 @@ int lines_save(const char *name)
     return lines_write_file(file);
 }
 
+// Saves once: the emptied library no longer holds the skill's lines, so a
+// second leave (a race set-up that stopped early, then the quit) writes
+// nothing over the file.
 void autopilot_lines_leave(void)
 {
     if (line_library.skill >= 0)
         lines_save(lines_skill_file(line_library.skill));
+    line_library.skill = -1;
     line_library_empty();
 }
 

@@ -93,10 +93,10 @@ int line_library_alloc(int segments)
     return 1;
 }
 
+// Never saves: the race set-up and the shutdown save the lines before the
+// track goes (autopilot_lines_leave), and what is left here is emptied.
 void line_library_free(void)
 {
-    if (line_library.slots && line_library.skill >= 0)
-        lines_save(lines_skill_file(line_library.skill));
     line_library_empty();
     free(line_library.slots);
     line_library.slots = nullptr;

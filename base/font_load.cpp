@@ -3,8 +3,10 @@
 #include <string.h>
 
 #include "base/font.h"
+#include "base/stream.h"
 #include "base/tex.h"
 #include "base/util_alloc.h"
+#include "platform/wenk.h"
 
 font font_main;
 font font_numbers;
@@ -82,8 +84,15 @@ int font_load(font *f, const char *name, const char *chars)
     f->width = f->height = 0;
     mip_pyramid *px;
     int w, h;
-    if (!img_load_rgba(name, &px, &w, &h))
+    // A font whose image is refused is named by the image's own line; one
+    // that is missing gets a line here. Either way its text draws nothing.
+    if (!img_load_rgba(name, &px, &w, &h)) {
+        stream *s = fs_open(name, "rb");
+        if (!s)
+            wenk_log("Warning: font '%.900s' is missing\n", name[0] == '@' ? name + 1 : name);
+        fs_close(s);
         return 0;
+    }
     grid g = {px, w, h, {px[0], px[1], px[2], px[3]}, 0, 0, 0, 0};
     band_start(&g, 0);
     for (const unsigned char *c = (const unsigned char *)chars; *c; c++) {

@@ -82,7 +82,8 @@ int fs_data_name_check(const char *name, const char *where);
 
 // --- opening ---
 // Opens the real path with a C mode, never blocking, only when it is a
-// regular file (a warning on the log otherwise); the file, or null.
+// regular file (a warning on the log otherwise) and, for writing, never
+// through a symbolic link; the file, or null with errno set.
 FILE *fs_open_regular(const char *path, const char *mode);
 // Finds name (see above) and opens it into s; 1, or 0 with nothing open.
 int fs_open_stream(stream *s, const char *name, const char *mode);
@@ -103,14 +104,20 @@ int fs_sync_folder(const char *path);
 // --- saving a file whole ---
 // Every save that replaces a file goes through these: the new bytes are
 // written under the temporary "<real path>.tmp" beside the target, synced to
-// the disk, renamed over the target and its folder synced. On any failure
-// the temporary file is removed and the old file stays whole.
+// the disk, renamed over the target and its folder synced. The temporary
+// file is created new and exclusive (what stood under its name is removed
+// first, a link included, never followed). On any failure the temporary
+// file is removed, the old file stays whole, and the failure is said once on
+// the console and the log: "Can't open 'NAME': REASON" when the file could
+// not be created, "Can't write 'NAME': REASON" when writing, syncing or the
+// rename failed.
 enum { FS_SAVE_MOST = 16 }; // files one fs_save_all may write
 
 struct fs_save_job {
     const char *name;                       // the file to replace
     int (*write)(stream *s, void *context); // 1 when all of it was written
     void *context;                          // handed to write
+    const char *shown;                      // its name in messages; null: from name
 };
 
 // Saves name whole: write fills its temporary file; 1 when name now holds

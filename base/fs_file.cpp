@@ -1,7 +1,8 @@
 // Opening a real file without ever blocking, and only when it is a regular
 // file. A name in a shared demo or track can point at a FIFO (an open for
 // reading would wait forever for a writer), a device or a socket; none of
-// them is data, so the open is refused with a warning instead.
+// them is data, so the open is refused with a warning instead. Writes never
+// go through a symbolic link.
 #include "base/fs.h"
 
 #include <errno.h>
@@ -30,6 +31,10 @@ static int mode_flags(const char *mode, int *truncate)
     }
     if (strchr(mode, 'x'))
         flags |= O_EXCL;
+    // Nothing is ever written through a symbolic link: one planted where a
+    // save or a recording goes would aim the write at its target.
+    if (flags & (O_WRONLY | O_RDWR))
+        flags |= O_NOFOLLOW;
     return flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 }
 
@@ -74,8 +79,9 @@ int fs_sync_close(stream *s)
 {
     if (!s)
         return 0;
-    int ok = fs_flush(s) && fsync(fileno(s->file)) == 0;
-    return fs_close(s) && ok;
+    if (fs_flush(s) && fsync(fileno(s->file)) != 0)
+        fs_note_write_failure(s, errno);
+    return fs_close(s);
 }
 
 int fs_sync_folder(const char *path)

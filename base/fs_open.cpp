@@ -14,19 +14,22 @@ enum { BACKUP_PATH_MAX = 1000, BACKUP_MAX = 9999, COPY_BLOCK = 65536 };
 
 static int is_read_mode(const char *mode) { return strchr(mode, 'r') && !strchr(mode, '+'); }
 
-void fs_make_parents(const char *path)
+int fs_make_parents(const char *path)
 {
     size_t n = strlen(path);
     if (n > FS_PATH_MAX)
-        return;
+        return 0;
     char buf[FS_PATH_MAX + 1];
+    int failed = 0;
     for (size_t i = 1; i < n; i++) {
         if (path[i] != '/' || path[i - 1] == '/')
             continue;
         memcpy(buf, path, i);
         buf[i] = 0;
-        mkdir(buf, 0777);
+        if (mkdir(buf, 0777) != 0 && errno != EEXIST)
+            failed = errno;
     }
+    return failed;
 }
 
 static void stream_start(stream *s, FILE *f)
@@ -92,13 +95,15 @@ int fs_open_plain(stream *s, const char *path, const char *mode)
     int backup = mode[0] == '~';
     const char *real = backup ? mode + 1 : mode;
     int reading = is_read_mode(real);
-    if (!reading)
-        fs_make_parents(path);
+    int parents = reading ? 0 : fs_make_parents(path);
     FILE *f = backup ? open_with_backup(path, mode) : fs_open_regular(path, real);
     if (f) {
         stream_start(s, f);
         return 1;
     }
+    // A file in a folder that could not be made: the folder's reason.
+    if (!reading && errno == ENOENT && parents)
+        errno = parents;
     if (!reading || strlen(path) + 3 >= FS_PATH_MAX + 1)
         return 0;
     char gz[FS_PATH_MAX + 1];
@@ -147,7 +152,7 @@ static int open_entry(stream *s, const file_index_entry *e, int gzip)
 }
 
 // The first index entry matching name as is or with ".gz", ignoring case.
-static int open_from_index(stream *s, const char *name)
+static int open_from_index(stream *s, const char *name, const char **path)
 {
     const growable_array *table = fs_index();
     if (!table)
@@ -156,6 +161,7 @@ static int open_from_index(stream *s, const char *name)
     for (int i = 0; i < table->count; i++) {
         const file_index_entry *e = (const file_index_entry *)util_array_at(table, i);
         size_t len = strlen(e->name);
+        *path = e->path;
         if (len == n && equal_nocase(e->name, name, n))
             return open_entry(s, e, 0);
         if (len == n + 3 && equal_nocase(e->name, name, n) && equal_nocase(e->name + n, ".gz", 3))
@@ -164,15 +170,34 @@ static int open_from_index(stream *s, const char *name)
     return 0;
 }
 
+// An "@" file that opened: kept when it really lies inside the search
+// folders, else closed and refused (a link leading out). 1 kept.
+static int keep_inside(stream *s, const char *name, const char *path)
+{
+    if (fs_file_inside(s->file, path))
+        return 1;
+    fs_refuse_link(name);
+    if (s->gzip)
+        inflateEnd(&s->inflate_state);
+    fclose(s->file);
+    s->file = NULL;
+    return 0;
+}
+
 int fs_open_stream(stream *s, const char *name, const char *mode)
 {
     fs_index_build();
     if (name[0] != '@')
         return fs_open_plain(s, name, mode);
+    const char *at = name;
     name++;
     if (!fs_name_is_safe(name))
         return 0;
+    const char *real = mode[0] == '~' ? mode + 1 : mode;
+    int reading = is_read_mode(real);
     char path[FS_NAME_MAX + 1];
+    const char *entry_path = NULL;
+    int first_error = 0; // a failed write keeps the per-user folder's reason
     for (int i = 0; fs_search_dir(i); i++) {
         const char *dir = fs_search_dir(i);
         if (strlen(dir) + strlen(name) > FS_NAME_MAX)
@@ -180,9 +205,23 @@ int fs_open_stream(stream *s, const char *name, const char *mode)
         size_t n = strlen(dir);
         memcpy(path, dir, n);
         strcpy(path + n, name);
+        if (!reading) {
+            // The file itself is never opened through a link; its folder
+            // must not be one leading out either.
+            fs_make_parents(path);
+            if (!fs_folder_inside(path)) {
+                fs_refuse_link(at);
+                return 0;
+            }
+        }
         if (fs_open_plain(s, path, mode))
-            return 1;
+            return reading ? keep_inside(s, at, path) : 1;
+        if (!first_error)
+            first_error = errno;
     }
-    const char *real = mode[0] == '~' ? mode + 1 : mode;
-    return is_read_mode(real) && open_from_index(s, name);
+    if (!reading) {
+        errno = first_error;
+        return 0;
+    }
+    return open_from_index(s, name, &entry_path) && keep_inside(s, at, entry_path);
 }

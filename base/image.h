@@ -11,7 +11,12 @@
 // PNG (any colour type, through libpng), whose options text is the values of
 // its text chunks followed by its ".info" side file. Formats written: 16-bit
 // grey PNG (terrain heights) and 8-bit RGB PNG (screenshots). Names are file
-// layer names; sizes are refused above IMG_MAX_SIDE or IMG_MAX_PIXELS.
+// layer names. No reader allocates more than the bytes left in its file can
+// fill: raw pixels must all be there, plain-text samples need two bytes each
+// but the last, PNG rows can be at most deflate's largest expansion of what
+// is left. Sizes above IMG_MAX_SIDE or IMG_MAX_PIXELS are refused: no texture
+// the game can use is that large. Every refused image is logged once, with
+// its name and why ("Warning: image 'NAME' refused: WHY").
 #pragma once
 
 #include <stddef.h>
@@ -20,8 +25,8 @@
 struct stream;
 
 enum {
-    IMG_MAX_SIDE = 32768,     // largest accepted width or height
-    IMG_MAX_PIXELS = 1 << 26, // largest accepted width x height
+    IMG_MAX_SIDE = 16384,     // largest accepted width or height: the GL's largest texture
+    IMG_MAX_PIXELS = 1 << 26, // largest accepted width x height (an 8192 x 8192 image)
     IMG_MIP_MAX_ALPHA = 1,    // halving option: alpha is the max, not the mean
 };
 
@@ -36,6 +41,18 @@ mip_pyramid *img_mip_level(mip_pyramid *pyr, int w, int h, int channels, int k, 
 int img_mip_count(int w, int h);
 // 1 when w and h are acceptable image sizes (positive, within the limits).
 int img_size_ok(int w, int h);
+
+// --- refusals ---
+// Logs "Warning: image 'NAME' refused: WHY" the first time name is refused
+// ("!" and "@" in front are dropped).
+void img_refused(const char *name, const char *why);
+// Forgets which images were logged (tests).
+void img_refused_forget(void);
+// 1 when w x h is an acceptable size; else 0, refused with the reason.
+int img_size_usable(const char *name, int w, int h);
+// 1 when the bytes left in s can hold needed bytes of pixel data; else 0,
+// refused with the reason.
+int img_data_fits(struct stream *s, int64_t needed, const char *name);
 
 // --- halving ---
 // Compute the next level of a w x h level right after it (any channel count;

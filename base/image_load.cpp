@@ -6,6 +6,8 @@
 #include "base/scan.h"
 #include "base/stream.h"
 
+// The predictive form of name; a file of neither form is refused (a format's
+// own refusal, logged first, stays the one logged).
 static int read_pred_rgba(const char *name, mip_pyramid **pixels, int *w, int *h)
 {
     stream *s = fs_open(name, "rb");
@@ -16,6 +18,8 @@ static int read_pred_rgba(const char *name, mip_pyramid **pixels, int *w, int *h
              (strcmp(magic, "R6") == 0 || strcmp(magic, "R7") == 0) &&
              img_read_pred(magic, s, 4, pixels, w, h);
     fs_close(s);
+    if (!ok)
+        img_refused(name, "it is not a PNG or R6/R7 image");
     return ok;
 }
 

@@ -25,6 +25,8 @@
 namespace {
 
 struct png_job {
+    const char *name; // the image's name, for its refusal
+    char error[200];  // libpng's reason for a failed read
     stream *s;
     png_structp png;
     png_infop info, end;
@@ -44,11 +46,21 @@ void job_release(png_job *j)
     free(j);
 }
 
+// libpng's errors end the read through the job's long jump, keeping the
+// reason for the refusal line.
+void error_fn(png_structp png, png_const_charp message)
+{
+    png_job *j = (png_job *)png_get_error_ptr(png);
+    if (j)
+        snprintf(j->error, sizeof j->error, "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
 void read_fn(png_structp png, png_bytep data, png_size_t n)
 {
     stream *s = (stream *)png_get_io_ptr(png);
     if (n > 0x7fffffff || fs_read(s, data, (int)n) != (int)n)
-        png_error(png, "short read");
+        png_error(png, "the file ends early");
 }
 
 void write_fn(png_structp png, png_bytep data, png_size_t n)
@@ -78,8 +90,9 @@ png_job *read_begin(const char *name)
     }
     png_job *j = (png_job *)mem_alloc_or_die(sizeof *j);
     memset(j, 0, sizeof *j);
+    j->name = name;
     j->s = s;
-    j->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    j->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, j, error_fn, nullptr);
     j->info = j->png ? png_create_info_struct(j->png) : nullptr;
     j->end = j->png ? png_create_info_struct(j->png) : nullptr;
     if (!j->end) {
@@ -220,8 +233,20 @@ void read_image(png_job *j, int grey, int *w, int *h, int *bpp)
     png_read_info(j->png, j->info);
     png_uint_32 pw = png_get_image_width(j->png, j->info),
                 ph = png_get_image_height(j->png, j->info);
-    if (pw > IMG_MAX_SIDE || ph > IMG_MAX_SIDE || !img_size_ok((int)pw, (int)ph))
-        png_error(j->png, "image too large");
+    // libpng refuses sizes above 2^31 - 1 itself, so both fit an int.
+    if (!img_size_usable(j->name, (int)pw, (int)ph))
+        png_error(j->png, "too large");
+    // The compressed bytes left must be able to hold the rows (each with its
+    // filter byte) at deflate's largest expansion.
+    int64_t rows = (int64_t)ph * ((int64_t)png_get_rowbytes(j->png, j->info) + 1);
+    int64_t most = fs_bytes_left(j->s) * FS_DEFLATE_MOST + 65536;
+    if (rows > most) {
+        char why[160];
+        snprintf(why, sizeof why, "the file ends before its pixels (%lld bytes can't hold %lld)",
+                 (long long)fs_bytes_left(j->s), (long long)rows);
+        img_refused(j->name, why);
+        png_error(j->png, "too short");
+    }
     int n = grey ? set_grey_transforms(j) : set_rgb_transforms(j);
     png_set_interlace_handling(j->png); // interlaced files read like the others
     png_read_update_info(j->png, j->info);
@@ -237,6 +262,14 @@ void read_image(png_job *j, int grey, int *w, int *h, int *bpp)
         j->rows[y] = j->pixels + (size_t)y * pw * n;
     png_read_image(j->png, j->rows);
     png_read_end(j->png, j->end);
+}
+
+// A read that libpng gave up: refused with its reason, the job released; 0.
+int read_failed(png_job *j)
+{
+    img_refused(j->name, j->error[0] ? j->error : "it does not read as a PNG");
+    job_release(j);
+    return 0;
 }
 
 // Hands the pixel buffer over and releases the rest of the job.
@@ -256,10 +289,8 @@ int img_read_png(const char *name, mip_pyramid **pixels, int *w, int *h, int *ch
     png_job *j = read_begin(name);
     if (!j)
         return 0;
-    if (setjmp(png_jmpbuf(j->png))) {
-        job_release(j);
-        return 0;
-    }
+    if (setjmp(png_jmpbuf(j->png)))
+        return read_failed(j);
     int iw, ih, c;
     read_image(j, 0, &iw, &ih, &c);
     char *text = nullptr;
@@ -302,10 +333,8 @@ int img_read_png_grey16(const char *name, uint16_t **samples, int *w, int *h)
     png_job *j = read_begin(name);
     if (!j)
         return 0;
-    if (setjmp(png_jmpbuf(j->png))) {
-        job_release(j);
-        return 0;
-    }
+    if (setjmp(png_jmpbuf(j->png)))
+        return read_failed(j);
     int iw, ih, bytes;
     read_image(j, 1, &iw, &ih, &bytes);
     unsigned char *raw = job_take_pixels(j);
@@ -367,14 +396,11 @@ static png_bytep *grey16_rows(const uint16_t *samples, int w, int h)
 }
 
 // Saves rows as a PNG under name (fs_save): 1 when written whole; otherwise
-// 0, logged, and an existing file of that name is left alone.
+// 0, said by the saver, and an existing file of that name is left alone.
 static int save_png(const char *name, png_bytep *rows, int w, int h, int grey16)
 {
     png_image_rows image = {rows, w, h, grey16};
-    int ok = fs_save(name, write_png_stream, &image);
-    if (!ok)
-        wenk_log("Can't write image %.900s\n", name);
-    return ok;
+    return fs_save(name, write_png_stream, &image);
 }
 
 int img_write_png_grey16(const char *name, const uint16_t *samples, int w, int h)
@@ -396,8 +422,13 @@ int img_write_png_grey16_stream(stream *s, const uint16_t *samples, int w, int h
 
 int img_write_png_rgb(const char *name, const unsigned char *pixels, int w, int h)
 {
-    if (!img_size_ok(w, h))
+    if (!img_size_ok(w, h)) {
+        char line[400];
+        snprintf(line, sizeof line, "Can't write '%.200s': %dx%d is too large an image",
+                 name[0] == '@' ? name + 1 : name, w, h);
+        util_console_print(line);
         return 0;
+    }
     png_bytep *rows = (png_bytep *)mem_alloc_or_die(sizeof(png_bytep) * h);
     for (int y = 0; y < h; y++)
         rows[y] = (png_bytep)(pixels + (size_t)(h - 1 - y) * w * 3);

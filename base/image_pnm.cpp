@@ -2,10 +2,12 @@
 //
 // Headers are decimal numbers, each after any white space and "#" comment
 // lines; exactly one separator byte follows the last header number, then the
-// samples. Raw samples come straight from the stream; short data leave the
-// rest of the image zero. Plain-text ("P3"/"P2") samples may have comments
-// before each; one that does not parse counts as 0. A maxval other than 255
-// rescales every sample to 0..255.
+// samples. Raw samples come straight from the stream and must all be there:
+// an image whose file ends before its pixels is refused before anything is
+// allocated for it. Plain-text ("P3"/"P2") samples may have comments before
+// each; one that does not parse counts as 0, but every sample takes at least
+// a digit and a separator, which bounds the size a file can claim. A maxval
+// other than 255 rescales every sample to 0..255; one above 255 is refused.
 //
 // Predictive pixels are residuals: value = (prediction + residual) mod 256
 // per channel, the prediction being 0 for the first pixel, the left pixel on
@@ -13,6 +15,7 @@
 // above + left - above-left clamped to 0..255.
 #include "base/image.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -61,12 +64,24 @@ static unsigned char scale_sample(int v, int maxval)
 }
 
 // Width, height and maxval of a PPM or PGM; the separator byte after maxval
-// is consumed. Sizes must fit the limits and maxval be 1..255.
-static int pnm_header(stream *s, int *w, int *h, int *maxval)
+// is consumed. Sizes must fit the limits, maxval be 1..255 and the file hold
+// samples for every pixel (channels each); otherwise the image is refused.
+static int pnm_header(stream *s, int channels, int plain, int *w, int *h, int *maxval)
 {
-    if (!header_int(s, w, 1) || !header_int(s, h, 1) || !header_int(s, maxval, 0))
+    if (!header_int(s, w, 1) || !header_int(s, h, 1) || !header_int(s, maxval, 0)) {
+        img_refused(s->name, "its header does not read as width, height and maxval");
         return 0;
-    return img_size_ok(*w, *h) && *maxval >= 1 && *maxval <= 255;
+    }
+    if (!img_size_usable(s->name, *w, *h))
+        return 0;
+    if (*maxval < 1 || *maxval > 255) {
+        char why[64];
+        snprintf(why, sizeof why, "its maxval %d is not 1 to 255", *maxval);
+        img_refused(s->name, why);
+        return 0;
+    }
+    int64_t n = (int64_t)*w * *h * channels;
+    return img_data_fits(s, plain ? 2 * n - 1 : n, s->name);
 }
 
 // n samples into out: raw bytes or plain-text numbers, scaled by maxval.
@@ -93,7 +108,7 @@ int img_read_ppm(const char *magic, stream *s, mip_pyramid **pixels, int *w, int
     if (!plain && strcmp(magic, "P6") != 0)
         return 0;
     int maxval;
-    if (!pnm_header(s, w, h, &maxval))
+    if (!pnm_header(s, 3, plain, w, h, &maxval))
         return 0;
     size_t bytes = img_mip_bytes(*w, *h, 3);
     mip_pyramid *pyr = (mip_pyramid *)mem_alloc_or_die(bytes);
@@ -113,7 +128,7 @@ int img_read_pgm(stream *s, unsigned char **grey, int *w, int *h)
     if (!plain && strcmp(magic, "P5") != 0)
         return 0;
     int maxval;
-    if (!pnm_header(s, w, h, &maxval))
+    if (!pnm_header(s, 1, plain, w, h, &maxval))
         return 0;
     size_t n = (size_t)*w * *h;
     unsigned char *out = (unsigned char *)mem_alloc_or_die(n);
@@ -140,7 +155,11 @@ int img_read_pred(const char *magic, stream *s, int channels, mip_pyramid **pixe
     int fc = strcmp(magic, "R7") == 0 ? 4 : strcmp(magic, "R6") == 0 ? 3 : 0;
     if (!fc || (channels != 3 && channels != 4))
         return 0;
-    if (!header_int(s, w, 1) || !header_int(s, h, 0) || !img_size_ok(*w, *h))
+    if (!header_int(s, w, 1) || !header_int(s, h, 0)) {
+        img_refused(s->name, "its header does not read as width and height");
+        return 0;
+    }
+    if (!img_size_usable(s->name, *w, *h) || !img_data_fits(s, (int64_t)*w * *h * fc, s->name))
         return 0;
     int oc = channels;
     size_t row = (size_t)*w * oc;

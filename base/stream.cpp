@@ -3,11 +3,15 @@
 // remembered until fs_close.
 #include "base/stream.h"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "base/fs.h"
+#include "base/fs_internal.h"
+#include "base/util_console.h"
 
 stream *fs_open(const char *name, const char *mode)
 {
@@ -17,26 +21,59 @@ stream *fs_open(const char *name, const char *mode)
     memset(s, 0, sizeof *s);
     s->pushed_back = -1;
     if (!fs_open_stream(s, name, mode)) {
+        int e = errno; // the open's reason, for the caller's message
         free(s);
+        errno = e;
         return NULL;
     }
+    snprintf(s->name, sizeof s->name, "%s", name[0] == '@' ? name + 1 : name);
     return s;
+}
+
+const char *fs_error_text(int err)
+{
+    if (err == ELOOP)
+        return "a symbolic link stands there";
+    return err ? strerror(err) : "the data could not be written";
+}
+
+// The first failure of a write, flush or close: its reason kept, and said
+// at once when the stream asks for it.
+void fs_note_write_failure(stream *s, int err)
+{
+    if (s->write_failed)
+        return;
+    s->write_failed = 1;
+    s->write_error = err;
+    if (!s->say_failure)
+        return;
+    char line[400];
+    snprintf(line, sizeof line, "Can't write '%.250s': %s", s->name, fs_error_text(err));
+    util_console_print(line);
+}
+
+void fs_say_write_failure(stream *s)
+{
+    if (s)
+        s->say_failure = 1;
 }
 
 int fs_close(stream *s)
 {
     if (!s)
         return 0;
-    int ok = !s->write_failed;
     if (s->gzip)
         inflateEnd(&s->inflate_state);
     if (s->file) {
         if (ferror(s->file))
-            ok = 0;
+            fs_note_write_failure(s, errno);
         if (fclose(s->file) != 0)
-            ok = 0;
+            fs_note_write_failure(s, errno);
     }
+    int ok = !s->write_failed, err = s->write_error;
     free(s);
+    if (!ok)
+        errno = err;
     return ok;
 }
 
@@ -115,10 +152,43 @@ int fs_seek(stream *s, int32_t offset)
     return 1;
 }
 
+// Bytes of the file after its current position (its size from its status).
+static int64_t file_bytes_after(FILE *f)
+{
+    struct stat st;
+    long at = ftell(f);
+    if (at < 0 || fstat(fileno(f), &st) != 0 || st.st_size < at)
+        return 0;
+    return (int64_t)st.st_size - at;
+}
+
+int64_t fs_bytes_left(const stream *s)
+{
+    int64_t pushed = s->pushed_back >= 0;
+    if (!s->file)
+        return pushed;
+    if (!s->gzip) {
+        int64_t left = file_bytes_after(s->file), in_limit = (int64_t)s->limit - s->position;
+        return pushed + (left < in_limit ? left : in_limit);
+    }
+    // Decompressed and waiting, plus what the compressed bytes still to come
+    // (buffered and in the file, within the member) can expand to.
+    int64_t waiting = s->inflate_state.next_out - s->window_read;
+    int64_t compressed = file_bytes_after(s->file);
+    int64_t in_member = (int64_t)s->compressed_size - s->compressed_read;
+    if (in_member < compressed)
+        compressed = in_member;
+    if (s->stream_end)
+        compressed = 0;
+    compressed += s->stream_end ? 0 : s->inflate_state.avail_in;
+    // The slack covers what inflate holds inside between calls.
+    return pushed + waiting + compressed * FS_DEFLATE_MOST + 65536;
+}
+
 int fs_putc(stream *s, int byte)
 {
     if (putc(byte, s->file) == EOF) {
-        s->write_failed = 1;
+        fs_note_write_failure(s, errno);
         return 0;
     }
     return 1;
@@ -127,7 +197,7 @@ int fs_putc(stream *s, int byte)
 int fs_puts(stream *s, const char *text)
 {
     if (fputs(text, s->file) == EOF) {
-        s->write_failed = 1;
+        fs_note_write_failure(s, errno);
         return 0;
     }
     return 1;
@@ -138,7 +208,7 @@ int fs_write(stream *s, const void *data, int count)
     if (count < 0)
         return 0;
     if (fwrite(data, 1, (size_t)count, s->file) != (size_t)count) {
-        s->write_failed = 1;
+        fs_note_write_failure(s, errno);
         return 0;
     }
     return 1;
@@ -151,7 +221,7 @@ int fs_printf(stream *s, const char *format, ...)
     int r = vfprintf(s->file, format, ap);
     va_end(ap);
     if (r < 0) {
-        s->write_failed = 1;
+        fs_note_write_failure(s, errno);
         return 0;
     }
     return 1;
@@ -160,7 +230,7 @@ int fs_printf(stream *s, const char *format, ...)
 int fs_flush(stream *s)
 {
     if (fflush(s->file) != 0) {
-        s->write_failed = 1;
+        fs_note_write_failure(s, errno);
         return 0;
     }
     return 1;

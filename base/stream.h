@@ -6,8 +6,10 @@
 // Reading keeps one pushed-back byte for the formatted reader: a look at the
 // next byte takes it (position + 1) and keeps it; consuming it only clears
 // the field, so bytes consumed = position - 1 while a byte is pushed back.
-// Writing goes straight to the file; any failed write is remembered and
-// reported by fs_close, so a failed save is never taken for a good one.
+// Writing goes straight to the file; any failed write is remembered with its
+// reason and reported by fs_close, so a failed save is never taken for a
+// good one. A recording (fs_say_write_failure) also says its first failed
+// write on the console at once, with the file and the reason.
 // Main thread only; one caller per stream.
 #pragma once
 
@@ -19,6 +21,8 @@ enum {
     FS_GZ_INPUT_SIZE = 16384, // compressed bytes read per block
     FS_GZ_WINDOW_SIZE = 1024, // decompressed bytes buffered
     FS_NO_LIMIT = INT32_MAX,  // limit of a stream without a size bound
+    FS_STREAM_NAME = 256,     // bytes kept of a stream's name
+    FS_DEFLATE_MOST = 1032,   // most decompressed bytes one deflate byte gives
 };
 
 struct stream {
@@ -36,6 +40,9 @@ struct stream {
     uint8_t window[FS_GZ_WINDOW_SIZE]; // gzip: decompressed, not delivered
     uint8_t *window_read;              // gzip: next byte of window to deliver
     int32_t write_failed;              // 1 once a write or flush failed
+    int32_t write_error;               // errno of the first failed write, flush or close
+    int32_t say_failure;               // 1: say the first failed write on the console
+    char name[FS_STREAM_NAME];         // the name it was opened by (cut), for messages
 };
 
 // --- open and close ---
@@ -43,8 +50,16 @@ struct stream {
 // base/fs.h) and opens it with a C file mode; the stream, or null.
 stream *fs_open(const char *name, const char *mode);
 // Ends inflate, closes the file and frees s. 1 when every write, flush and
-// the close succeeded; 0 when any failed (a save must then be discarded).
+// the close succeeded; 0 when any failed (a save must then be discarded),
+// with errno the first failure's.
 int fs_close(stream *s);
+// From now on the first failed write, flush or close of s is said once on
+// the console and the log: "Can't write 'NAME': REASON" (recordings, which
+// write for a long time and must not fail unseen).
+void fs_say_write_failure(stream *s);
+// The words for a file error errno err ("No space left on device"; a link
+// where a file was to be written is named as such).
+const char *fs_error_text(int err);
 
 // --- reading ---
 // The next byte 0..255, or -1 at the end of the data.
@@ -57,6 +72,10 @@ int fs_read(stream *s, void *buffer, int count);
 // Moves to offset within the data; 1, or 0 for gzip, offset >= limit or a
 // failed seek (the stream is then unchanged). Drops a pushed-back byte.
 int fs_seek(stream *s, int32_t offset);
+// The most bytes the data can still deliver: exact for plain files and
+// archive members; for gzip the compressed bytes left times the largest
+// expansion deflate allows. A reader never allocates more than this can fill.
+int64_t fs_bytes_left(const stream *s);
 
 // --- writing (plain files opened in a write mode) ---
 // 1 when the byte was written, else 0.

@@ -28,7 +28,10 @@ static int read_any(const char *name, mip_pyramid **pyr, int *w, int *h, int *ch
         }
     }
     fs_close(s);
-    return ok || img_read_png(name, pyr, w, h, channels, nullptr);
+    if (ok || img_read_png(name, pyr, w, h, channels, nullptr))
+        return 1;
+    img_refused(name, "it is not a PNG, PPM or R6/R7 image"); // unless refused already
+    return 0;
 }
 
 int tex_load_image(const char *name, mip_pyramid **pixels, int *w, int *h)

@@ -120,6 +120,7 @@ uint32_t tex_load(const char *name)
     char token[16];
     if (fs_scanf(s, "%15s", token) != 1) {
         fs_close(s);
+        img_refused(name, "the file is empty");
         return 0;
     }
     long before = tex_st.total;
@@ -130,8 +131,13 @@ uint32_t tex_load(const char *name)
     if (!id) {
         mip_pyramid *pyr;
         int channels;
-        if (!img_read_png(name, &pyr, &w, &h, &channels, &options))
+        if (!img_read_png(name, &pyr, &w, &h, &channels, &options)) {
+            // A format's own refusal (or an animation's) came first and is
+            // the one logged.
+            if (strcmp(token, "ANIM1") != 0)
+                img_refused(name, "it is not a PNG, PPM or R6/R7 image");
             return 0;
+        }
         id = tex_upload(pyr, w | ((repeat & 1) ? TEX_REPEAT : 0),
                         h | ((repeat & 2) ? TEX_REPEAT : 0), channels, drop);
         free(pyr);

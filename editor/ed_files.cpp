@@ -22,16 +22,13 @@ static const char *folder(void)
 // The save lands whole: every file is written into a staging folder that
 // already links the track folder's other files, and one rename swaps it in
 // (base/fs_stage.cpp). Killed at any moment, the folder holds the whole old
-// track or the whole new one; a save with any failure changes nothing.
+// track or the whole new one; a save with any failure changes nothing, so it
+// stops at the first file that fails (said by the saver, with its reason).
 static int save_into(const char *stage)
 {
-    int ok = billboard_save_all(stage);
-    ok &= gate_file_save(stage);
-    if (ed.ter)
-        ok &= terrain_save(ed.ter, stage);
-    ok &= statue_save_all(stage);
-    ok &= ed_save_file(stage, "edinfo", write_edinfo);
-    return ok;
+    return billboard_save_all(stage) && gate_file_save(stage) &&
+           (!ed.ter || terrain_save(ed.ter, stage)) && statue_save_all(stage) &&
+           ed_save_file(stage, "edinfo", write_edinfo);
 }
 
 void ed_save_all(void)
@@ -59,7 +56,7 @@ void ed_save_all(void)
 
 int ed_save_file(const char *dir_name, const char *name, int (*write)(stream *s))
 {
-    return track_save_file(dir_name, name, write, 1);
+    return track_save_file(dir_name, name, write);
 }
 
 // --- edinfo ----------------------------------------------------------------
@@ -253,6 +250,6 @@ static int write_pov(stream *s)
 
 int pov_export(void)
 {
-    // An export that cannot be opened is silent: the status says "Pov!" anyway.
-    return track_save_file(folder(), "track.pov", write_pov, 0);
+    // The status says "Pov!" either way; a failed export is said by the saver.
+    return track_save_file(folder(), "track.pov", write_pov);
 }

@@ -7,6 +7,10 @@
 // channel. The server's tick drives `net_conn.estimate`, which the frame loop
 // follows (clock sync). Only datagrams from the server's address are read.
 //
+// The connection ends within a few seconds whatever a server does: a
+// server silent for NET_SILENCE_TIMEOUT is given up, and so is a
+// disconnect it does not answer within NET_DISCONNECT_WAIT.
+//
 // Whatever the client needs of the game (race set-up, timing, settings, the
 // track list, the game clock) comes through `net_hook`, set by the game
 // shell; an unset hook is skipped (a missing clock reads 0).
@@ -44,6 +48,18 @@ enum {
 };
 
 constexpr double NET_RESEND_PERIOD = 1.0;
+// Past the hello a server sends something every 4 ticks while racing and
+// answers every handshake resend: this much silence means it is gone.
+constexpr double NET_SILENCE_TIMEOUT = 3.0;
+constexpr double NET_DISCONNECT_WAIT = 2.0; // disconnects sent before giving up
+constexpr double NET_NOTICE_PERIOD = 5.0;   // a repeated notice is shown once per period
+
+// A console notice that a flood of datagrams could repeat: shown once per
+// period, the repeats counted on the log.
+struct net_notice {
+    double next; // game clock from which it shows again
+    int repeats; // left out since it last showed
+};
 
 struct net_rider_info_record {
     const char *bike, *gear, *helmet, *bike_graphics, *wheel_graphics; // interned or null
@@ -52,6 +68,7 @@ struct net_rider_info_record {
     int gate_kind;      // NET_GATE_OWN, NET_GATE_REMOTE or 0
     int ping;           // ticks
     uint32_t last_tick; // tick of the last state applied
+    uint32_t states;    // states applied since the race set-up
 };
 
 struct net_connection {
@@ -72,6 +89,13 @@ struct net_connection {
     int own_gates_sent;
     int rider_info_changed, no_arcade;
     float off_course_bias, off_course_scale;
+    double last_heard;       // game clock of the last datagram from the server
+    double disconnect_since; // game clock the disconnecting state began
+    // The race ticks of the own states sent since the race set-up: an echo
+    // outside them, or of a tick never sent, gives no ping.
+    int sent_any;
+    uint32_t first_sent_tick, last_sent_tick;
+    net_notice full_notice, error_notice;
     net_reliable_channel channel;
 };
 
@@ -116,7 +140,8 @@ void net_set_fake(int lag_ms, int loss_percent);
 // shutdown).
 void net_reset(void);
 // The Multiplayer screen's Disconnect: "Disconnected" and a reset while
-// contacting, else disconnects are sent until the server answers.
+// contacting or already disconnecting, else disconnects are sent until the
+// server answers or NET_DISCONNECT_WAIT passes.
 void net_disconnect(void);
 // Leaving for a local race: one disconnect packet ("Disconnecting") when
 // a slot was given, then the reset, so no online rule outlives it.

@@ -9,6 +9,7 @@
 #include "base/util_array.h"
 #include "base/util_console.h"
 #include "net/net_private.h"
+#include "platform/wenk_log.h"
 #include "sim/bikestate.h"
 #include "sim/pose_history.h"
 #include "sim/rider.h"
@@ -121,7 +122,13 @@ int net_send_state(void)
     pkt_put_u32(&w, net_conn.last_server_tick);
     pkt_put_u32(&w, (uint32_t)sim_state.tick);
     pkt_put_bytes(&w, state, BIKESTATE_SIZE);
-    return net_send_packet(&w);
+    if (!net_send_packet(&w))
+        return 0;
+    if (!net_conn.sent_any)
+        net_conn.first_sent_tick = (uint32_t)sim_state.tick;
+    net_conn.sent_any = 1;
+    net_conn.last_sent_tick = (uint32_t)sim_state.tick;
+    return 1;
 }
 
 // Queues a reliable message: the 14-byte head, then payload.
@@ -243,12 +250,54 @@ static int open_connection(void)
     double now = net_clock();
     net_conn.state = NET_CONTACTING;
     net_conn.last_send = now;
+    net_conn.last_heard = now;
     uint32_t u = (uint32_t)((now - floor(now)) * 1000000.0);
     net_conn.client_nonce = u * 1103515245u + 12345u;
     net_reliable_reset(&net_conn.channel);
     net_publish();
     send_hello();
     return 1;
+}
+
+void net_begin_disconnect(void)
+{
+    if (net_conn.state == NET_DISCONNECTING)
+        return; // its wait goes on: a server cannot keep it
+    net_conn.state = NET_DISCONNECTING;
+    net_conn.last_send = 0;
+    net_conn.disconnect_since = net_clock();
+}
+
+void net_show_notice(net_notice *n, const char *text)
+{
+    double now = net_clock();
+    if (now < n->next) {
+        n->repeats++;
+        return;
+    }
+    if (n->repeats > 0)
+        wenk_log("(the next notice came %d more times in %.0f s)\n", n->repeats, NET_NOTICE_PERIOD);
+    n->repeats = 0;
+    n->next = now + NET_NOTICE_PERIOD;
+    util_console_print(text);
+}
+
+// 1 when the connection is given up: a server silent past the hello, or
+// a disconnect it has not answered in time.
+static int given_up(double now)
+{
+    int s = net_conn.state;
+    if (s == NET_DISCONNECTING && now - net_conn.disconnect_since >= NET_DISCONNECT_WAIT) {
+        util_console_print("Disconnected\n");
+        return 1;
+    }
+    if (s != NET_CONTACTING && s != NET_DISCONNECTING &&
+        now - net_conn.last_heard >= NET_SILENCE_TIMEOUT) {
+        util_console_print("Server not responding\n");
+        util_console_print("Disconnected\n");
+        return 1;
+    }
+    return 0;
 }
 
 void net_pump(void)
@@ -269,6 +318,10 @@ void net_pump(void)
     if (net_conn.socket < 0)
         return;
     double now = net_clock();
+    if (given_up(now)) {
+        net_reset();
+        return;
+    }
     const net_reliable_msg *m = net_reliable_due(&net_conn.channel, now);
     if (m)
         net_report_send(udp_send(net_conn.socket, m->bytes, m->length, &net_conn.server));
@@ -313,13 +366,12 @@ void net_reset(void)
 
 void net_disconnect(void)
 {
-    if (net_conn.state == NET_CONTACTING) {
+    if (net_conn.state == NET_CONTACTING || net_conn.state == NET_DISCONNECTING) {
         util_console_print("Disconnected");
         net_reset();
         return;
     }
-    net_conn.state = NET_DISCONNECTING;
-    net_conn.last_send = 0;
+    net_begin_disconnect();
 }
 
 void net_leave(void)

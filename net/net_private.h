@@ -16,3 +16,7 @@ void net_begin(pkt_writer *w, uint8_t *buffer, int capacity, int type);
 int net_fake_recv(int sock, uint8_t *buffer, net_address *from);
 // Forgets every queued datagram.
 void net_fake_flush(void);
+// Into the disconnecting state: disconnects go at once and every second.
+void net_begin_disconnect(void);
+// Shows text unless it showed less than NET_NOTICE_PERIOD ago.
+void net_show_notice(net_notice *n, const char *text);

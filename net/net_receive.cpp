@@ -26,12 +26,6 @@ static pkt_reader reader_at(const uint8_t *p, int n, int pos)
     return r;
 }
 
-static void to_disconnecting(void)
-{
-    net_conn.state = NET_DISCONNECTING;
-    net_conn.last_send = 0;
-}
-
 static void on_accept(const uint8_t *p, int n)
 {
     if (net_conn.state != NET_CONTACTING)
@@ -44,7 +38,7 @@ static void on_accept(const uint8_t *p, int n)
         net_conn.state = NET_CLIENT_INFO_SENT;
     } else {
         util_console_print("Server version does not match client version\n");
-        net_conn.state = NET_DISCONNECTING;
+        net_begin_disconnect();
     }
     net_publish();
 }
@@ -58,6 +52,7 @@ static void clear_race_tables(void)
     net_conn.last_rider_slot = TRACK_NO_SLOT;
     net_conn.last_server_tick = 0;
     net_conn.own_gates_sent = 0;
+    net_conn.sent_any = 0;
     pose_history_reset();
     memset(world_state.last_state_tick, 0, sizeof world_state.last_state_tick);
 }
@@ -86,7 +81,7 @@ static void on_track(const uint8_t *p, int n)
         char line[200];
         snprintf(line, sizeof line, "Can't find track '%.150s'\n", folder);
         util_console_print(line);
-        net_conn.state = NET_DISCONNECTING;
+        net_begin_disconnect();
         return;
     }
     net_server_track = str_intern(folder);
@@ -155,15 +150,18 @@ static void on_race_setup(const uint8_t *p, int n)
                  "Client track modified - does not match server's track (%.100s)\n",
                  net_server_track ? net_server_track : "");
         util_console_print(line);
-        to_disconnecting();
+        net_begin_disconnect();
     }
 }
 
-// The echo is any 32-bit value a server sends: the difference is taken in
-// 64 bits and held within an int.
+// The echo names one of the own states: a tick this client sent in this
+// race set-up, or it is ignored (a forged or stale echo would show as a
+// ping of any size). The difference is taken in 64 bits and held within an
+// int all the same.
 static void set_own_ping(uint32_t echo)
 {
-    if (echo == 0)
+    if (echo == 0 || !net_conn.sent_any || echo < net_conn.first_sent_tick ||
+        echo > net_conn.last_sent_tick || echo % 4 != 0)
         return;
     int64_t d = (int64_t)sim_state.tick - (int64_t)(int32_t)echo;
     net_rider_info[net_conn.own_slot].ping = d > INT32_MAX   ? INT32_MAX
@@ -220,6 +218,7 @@ static void apply_record(const uint8_t *rec)
         bikestate_unpack(r, state, BIKESTATE_VERSION, (int)(tick - info->last_tick));
     info->ping = (int)(w >> 6);
     info->last_tick = tick;
+    info->states++;
     world_state.last_state_tick[slot] = (int)tick;
     pose_history_store(slot, state, (int)tick);
 }
@@ -303,7 +302,7 @@ static void dispatch(const uint8_t *p, int n)
     char text[NET_MAX_TEXT + 1];
     pkt_reader r = reader_at(p, n, 0);
     switch (pkt_get_u8(&r)) {
-    case NET_FULL: util_console_print("Server is full\n"); break;
+    case NET_FULL: net_show_notice(&net_conn.full_notice, "Server is full\n"); break;
     case NET_ACCEPT: on_accept(p, n); break;
     case NET_TRACK: on_track(p, n); break;
     case NET_RIDER_INFO: on_rider_info(p, n); break;
@@ -318,7 +317,7 @@ static void dispatch(const uint8_t *p, int n)
     case NET_MESSAGE:
         text_at(p, n, 1, text, sizeof text);
         util_console_print(text);
-        to_disconnecting();
+        net_begin_disconnect();
         break;
     case NET_RELIABLE: on_reliable(p, n); break;
     case NET_ACK: on_ack(p, n); break;
@@ -335,10 +334,12 @@ void net_receive(void)
             break;
         if (!udp_same_address(&from, &net_conn.server) || !net_packet_readable(packet, n))
             continue;
+        net_conn.last_heard = net_clock();
         dispatch(packet, n);
     }
+    // A server gone away gives an error for every datagram sent to it.
     if (net_conn.socket >= 0 && udp_last_error)
-        util_console_print(udp_last_error);
+        net_show_notice(&net_conn.error_notice, udp_last_error);
 }
 
 static void on_gate_times(const uint8_t *p, int n)

@@ -15,7 +15,8 @@
 enum {
     NET_CLIENT_PROTOCOL = 11,
     NET_SERVER_PROTOCOL = 5,
-    NET_MAX_TEXT = 1023,  // bytes of a datagram sent or read
+    NET_MAX_TEXT = 1023, // bytes of a datagram sent or read
+    NET_HELLO_SIZE = 13,
     NET_RECORD_SIZE = 47, // one state record of a states packet
     NET_STATE_SIZE = 39,
     NET_GATE_RECORD = 12,

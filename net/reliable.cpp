@@ -46,6 +46,14 @@ const net_reliable_msg *net_reliable_due(net_reliable_channel *ch, double now)
     return m;
 }
 
+net_reliable_msg *net_reliable_unsent_tail(net_reliable_channel *ch)
+{
+    if (ch->queue_count == 0)
+        return nullptr;
+    net_reliable_msg *m = &ch->queue[(ch->queue_head + ch->queue_count - 1) % NET_RELIABLE_QUEUE];
+    return ch->queue_count > 1 || m->resend_time == 0 ? m : nullptr;
+}
+
 int net_reliable_acked(net_reliable_channel *ch, uint32_t seq)
 {
     if (ch->queue_count == 0 || ch->queue[ch->queue_head].sequence != seq)

@@ -45,6 +45,9 @@ int net_reliable_append(net_reliable_channel *ch, const uint8_t *bytes, int leng
 // The head when it is due at now (its next resend then is now + 0.5); null
 // when nothing is due.
 const net_reliable_msg *net_reliable_due(net_reliable_channel *ch, double now);
+// The last message queued when it has never been sent (only the head is
+// ever sent), so that it may still grow; null otherwise.
+net_reliable_msg *net_reliable_unsent_tail(net_reliable_channel *ch);
 // Removes the head when its sequence is seq; 1 when removed.
 int net_reliable_acked(net_reliable_channel *ch, uint32_t seq);
 // Takes one received message of sequence seq: handles it and every held one

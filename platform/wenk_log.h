@@ -4,7 +4,10 @@
 // environment variable WENK_LOGFILE or, when that is unset, from the
 // program's own very first message "WENK_LOGFILE=path". A path starting with
 // ">>" appends, one starting with ">" (or nothing) truncates. Without either
-// the run has no log. Every line starts with the stamp "[h:mm:ss.hh] " on the
+// the run has no log. The log is a regular file opened never through a
+// symbolic link and never blocking (a FIFO or a link there is refused); a
+// log that does not open is said on standard error and the run goes on
+// without one. Every line starts with the stamp "[h:mm:ss.hh] " on the
 // wenk_time clock and the file is flushed after every call.
 //
 // Library options come from WENK_OPTIONS, a text like
@@ -30,6 +33,9 @@ void wenk_log_close(void);
 // Closes the log and forgets the choice of log file, the last error and the
 // option text, so that the next message and query decide afresh (tests).
 void wenk_log_reset(void);
+// Why the chosen log file could not be opened ("Can't open the log file
+// 'PATH': REASON"), or null when it opened or none was chosen.
+const char *wenk_log_failure(void);
 // Formats the stamp of time (s, us) into out ("[26:00:00.00] "); returns its
 // length, or 0 when it does not fit.
 int wenk_log_format_stamp(char *out, size_t size, int s, int us);

@@ -25,19 +25,35 @@ void contact_body_frame(dBodyID body, float pos[3], float rot[9])
             rot[r * 3 + c] = (float)R[r * 4 + c];
 }
 
+// Every ground search is bounded: cells a terrain's width or more beyond its
+// edge are never searched. The ground out there is only the edge drawn out
+// flat, and a body that far out (a start gate at 1e38 ft, a bike thrown to
+// 1e31 ft by damaged frictions, a NaN) would give a window of billions of
+// cells, or none that converts to an int. A window that misses the bounded
+// range is empty; within it the cells are the body's own, unchanged.
 void contact_window_of(const terrain *t, float x, float z, float rho, contact_window *w)
 {
     float inv = 1.0f / t->cell_size;
-    w->t0 = (int)floorf((x - rho) * inv);
-    w->t1 = (int)ceilf((x + rho) * inv) - 1;
-    w->u0 = (int)floorf((z - rho) * inv);
-    w->u1 = (int)ceilf((z + rho) * inv) - 1;
+    float t0 = floorf((x - rho) * inv), t1 = ceilf((x + rho) * inv) - 1;
+    float u0 = floorf((z - rho) * inv), u1 = ceilf((z + rho) * inv) - 1;
+    float lo = -(float)t->side, hi = 2.0f * (float)t->side;
+    if (!(t0 <= hi && t1 >= lo && u0 <= hi && u1 >= lo)) { // also every NaN
+        w->t0 = w->u0 = 0;
+        w->t1 = w->u1 = -1;
+        return;
+    }
+    w->t0 = (int)fmaxf(t0, lo);
+    w->t1 = (int)fminf(t1, hi);
+    w->u0 = (int)fmaxf(u0, lo);
+    w->u1 = (int)fminf(u1, hi);
 }
 
 int contact_ground_below(const terrain *t, float x, float z, float rho, float y)
 {
     contact_window w;
     contact_window_of(t, x, z, rho, &w);
+    if (w.t1 < w.t0 || w.u1 < w.u0)
+        return 1; // no ground within reach
     int side = t->side;
     for (int u = w.u0; u <= w.u1 + 1; u++) {
         int row = side * (u < 0 ? 0 : u >= side ? side - 1 : u);

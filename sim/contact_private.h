@@ -11,14 +11,15 @@ enum {
 
 #define CONTACT_EPS 9.536743e-07f // 2^-20
 
-// Cell window of a body of horizontal reach rho at (x, z).
+// Cell window of a body of horizontal reach rho at (x, z); empty (t1 < t0)
+// for a body a terrain's width or more beyond the edge, or not finite.
 struct contact_window {
     int t0, t1, u0, u1; // inclusive cell ranges
 };
 void contact_window_of(const terrain *t, float x, float z, float rho, contact_window *w);
 // 1 when every height sample of the cells within rho of (x, z) lies below
 // y: no triangle there reaches up to y (a quick rejection before the
-// triangle tests; x and z must be finite).
+// triangle tests); 1 also for an empty window.
 int contact_ground_below(const terrain *t, float x, float z, float rho, float y);
 // The two triangles of cell (t, u), nine floats each, in their vertex order.
 void contact_cell_triangles(const terrain *t, int cx, int cz, float tri1[9], float tri2[9]);

@@ -31,6 +31,7 @@
 #include "terrain/terrain_gl.h"
 #include "terrain/terrain_internal.h"
 #include "terrain/terrain_lod.h"
+#include "terrain/track_private.h"
 
 terrain_settings terrain_config = {128, 0.02f};
 
@@ -54,7 +55,8 @@ void log_texture_memory(const char *when)
 
 int header_ok(int n, float c, float mn, float mx)
 {
-    return terrain_size_ok(n, c) && isfinite(mn) && isfinite(mx) && mn <= mx;
+    return terrain_size_ok(n, c) && isfinite(mn) && isfinite(mx) && mn <= mx &&
+           isfinite(mx - mn); // the heights spread over the range
 }
 
 int read_inline_samples(terrain *t, stream *s, rmd160_ctx *ctx)
@@ -293,6 +295,11 @@ void load_decals(terrain *t, const char *folder)
     memset(&d, 0, sizeof d);
     while (fs_scanf(s, "[ %f %f ] %f %f %f %1023s ", &d.x, &d.z, &d.angle, &d.size, &d.aspect,
                     name) == 6) {
+        float v[5] = {d.x, d.z, d.angle, d.size, d.aspect};
+        if (!track_finite(v, 5)) {
+            track_refuse_row("decals", "a number out of range");
+            break;
+        }
         d.pixels = nullptr;
         d.texture = 0;
         if (t->render_mode == 1) {

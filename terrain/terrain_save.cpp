@@ -28,10 +28,12 @@ struct save_job {
     int (*write)(stream *s, void *t); // t: the terrain being saved
 };
 
+// A file that has no path to be saved under; the saver says every other
+// failure itself.
 void print_cant_open(const char *name)
 {
     char msg[1000];
-    snprintf(msg, sizeof msg, "Can't open '%.950s'", name);
+    snprintf(msg, sizeof msg, "Can't open '%.900s': there is no track folder for it", name);
     util_console_print(msg);
 }
 
@@ -121,7 +123,6 @@ int terrain_save(terrain *t, const char *folder)
     }
     char names[SAVED_FILES][FS_PATH_MAX + 1];
     fs_save_job save[SAVED_FILES];
-    const char *shown[SAVED_FILES];
     int count = 0;
     for (int i = 0; i < SAVED_FILES; i++) {
         if (jobs[i].write == write_decals && !t->decals.items)
@@ -131,12 +132,8 @@ int terrain_save(terrain *t, const char *folder)
             print_cant_open(jobs[i].name);
             return 0;
         }
-        save[count] = {names[count], jobs[i].write, t};
-        shown[count++] = jobs[i].name;
+        save[count] = {names[count], jobs[i].write, t, jobs[i].name};
+        count++;
     }
-    int failed;
-    if (fs_save_all(save, count, &failed))
-        return 1;
-    print_cant_open(failed >= 0 ? shown[failed] : jobs[0].name);
-    return 0;
+    return fs_save_all(save, count, nullptr);
 }

@@ -26,6 +26,18 @@
 namespace {
 
 const float MIN_KEY = 9.536743e-07f; // 2^-20
+// Above these no ground can be ridden: a bike on a friction of 1e38 is
+// thrown miles in a second. The builder's tiles use at most 1.15 and 18.
+const float FRICTION_MOST = 10.0f;
+const float ROLL_MOST = 1000.0f;
+
+// 1 when a friction value, rolling resistances and speed keys can be ridden:
+// finite, the values at most their limits.
+int curve_ok(float friction, float light, float full, float key)
+{
+    return isfinite(friction) && isfinite(light) && isfinite(full) && isfinite(key) &&
+           friction <= FRICTION_MOST && light <= ROLL_MOST && full <= ROLL_MOST;
+}
 
 struct tile_def {
     unsigned int texture;
@@ -248,7 +260,7 @@ void kw_friction(tile_def *d, const char *value)
         return;
     }
     float v, k;
-    if (sscanf(value, "%f %f", &v, &k) < 2) {
+    if (sscanf(value, "%f %f", &v, &k) < 2 || !curve_ok(v, 0, 0, k)) {
         print("tileinfo warning: bad friction parameters\n");
         return;
     }
@@ -264,7 +276,7 @@ void kw_roll(tile_def *d, const char *value)
         return;
     }
     float a, b, k;
-    if (sscanf(value, "%f %f %f", &a, &b, &k) < 3) {
+    if (sscanf(value, "%f %f %f", &a, &b, &k) < 3 || !curve_ok(0, a, b, k)) {
         print("tileinfo warning: bad roll_resist parameters\n");
         return;
     }
@@ -364,9 +376,13 @@ int terrain_texturelist_parse(terrain *t, stream *s)
         int used = 0;
         float sf, sa, sb;
         if (sscanf(p, "%f %f %f %n", &sf, &sa, &sb, &used) >= 3 && used > 0) {
-            f = sf;
-            a = sa;
-            b = sb;
+            if (curve_ok(sf, sa, sb, 1)) {
+                f = sf;
+                a = sa;
+                b = sb;
+            } else {
+                print("texturelist warning: bad friction or roll_resist; defaults used\n");
+            }
             p += used;
         }
         // Drop the line break (also a carriage return before it).

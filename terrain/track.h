@@ -223,9 +223,9 @@ int statue_save_all(const char *folder);
 int gate_file_save(const char *folder);
 // Saves folder + "/" + name with write (1 = all written) through the file
 // layer's saver (fs_save), so the old file stays until the new one is whole.
-// 1 on success; 0 on failure, with a write error printed, and with
-// "Can't open '<name>'" printed when report_open is 1 (null folder: 0).
-int track_save_file(const char *folder, const char *name, int (*write)(stream *s), int report_open);
+// 1 on success; 0 on failure, said once on the console by the file's name
+// and the reason ("Can't open 'statues': ...", "Can't write 'statues': ...").
+int track_save_file(const char *folder, const char *name, int (*write)(stream *s));
 
 // --- digest ---
 // Feeds the whole file name (when it opens) into ctx; 1 when it opened.

@@ -28,12 +28,33 @@ float wrap_angle(float angle)
     return (f - floorf(f)) * 6.2831855f - pi;
 }
 
-void read_start_gates(stream *s)
+// A gate's numbers: finite, its place on the terrain (riders stand there).
+int start_gate_ok(const float v[4])
+{
+    if (!track_finite(v, 4) || !track_on_terrain(v[0], v[2]))
+        return track_refuse_row("timing_gates", "a starting gate off the terrain or not a number");
+    return 1;
+}
+
+int checkpoint_ok(const checkpoint *c)
+{
+    float v[7] = {c->radius,    c->post_a[0], c->post_a[1], c->post_a[2],
+                  c->post_b[0], c->post_b[1], c->post_b[2]};
+    if (!track_finite(v, 7) || !(c->radius >= 0) || !track_on_terrain(v[1], v[3]))
+        return track_refuse_row("timing_gates", "a timing gate off the terrain or not a number");
+    return 1;
+}
+
+// The starting gates; 0 when a damaged row ended the file.
+int read_start_gates(stream *s)
 {
     track_state *tr = &current_track;
     float x, y, z, a;
     while (tr->start_gate_count < TRACK_SLOTS &&
            fs_scanf(s, " [ %f %f %f ] %f ", &x, &y, &z, &a) == 4) {
+        float v[4] = {x, y, z, a};
+        if (!start_gate_ok(v))
+            return 0;
         a = wrap_angle(a);
         start_gate *g = &tr->start_gates[tr->start_gate_count++];
         g->x = x;
@@ -43,15 +64,22 @@ void read_start_gates(stream *s)
         g->statue = statue_add(x - 3.0f * sinf(a), y, z - 3.0f * cosf(a), a, "@startgate.rk",
                                "@startgate.ppm", "@startgate.shp");
     }
+    return 1;
 }
 
-int read_checkpoints(stream *s, checkpoint *cp)
+// The timing gates into cp; their count. *damaged is set when a damaged row
+// ended the file.
+int read_checkpoints(stream *s, checkpoint *cp, int *damaged)
 {
     int n = 0;
     while (n < TRACK_MAX_CHECKPOINTS &&
            fs_scanf(s, "%f [ %f %f %f ] [ %f %f %f ] ", &cp[n].radius, &cp[n].post_a[0],
                     &cp[n].post_a[1], &cp[n].post_a[2], &cp[n].post_b[0], &cp[n].post_b[1],
                     &cp[n].post_b[2]) == 7) {
+        if (!checkpoint_ok(&cp[n])) {
+            *damaged = 1;
+            break;
+        }
         cp[n].flag = 0;
         n++;
     }
@@ -103,18 +131,20 @@ void gate_file_load(const char *path)
     int laps[2 * TRACK_MAX_LAP_ENTRIES];
     int nfirst = 0, nnormal = 0, cfirst = 0, cnormal = 0, ncp = 0;
     char word[81] = "";
+    int damaged = 0;
     if (fs_scanf(s, " %80s ", word) == 1 && !strcmp(word, "startinggate:")) {
-        read_start_gates(s);
+        damaged = !read_start_gates(s);
         word[0] = 0;
-        fs_scanf(s, " %80s ", word);
+        if (!damaged)
+            fs_scanf(s, " %80s ", word);
     }
     if (strcmp(word, "checkpoints:") != 0) {
         fs_close(s);
         return;
     }
-    ncp = read_checkpoints(s, cp);
+    ncp = read_checkpoints(s, cp, &damaged);
     word[0] = 0;
-    if (fs_scanf(s, " %80s ", word) == 1 && !strcmp(word, "firstlap:")) {
+    if (!damaged && fs_scanf(s, " %80s ", word) == 1 && !strcmp(word, "firstlap:")) {
         nfirst = read_lap(s, laps, &cfirst);
         word[0] = 0;
         if (fs_scanf(s, " %80s ", word) == 1 && !strcmp(word, "normallap:"))
@@ -178,5 +208,5 @@ static int write_gates(stream *s)
 
 int gate_file_save(const char *folder)
 {
-    return track_save_file(folder, "timing_gates", write_gates, 1);
+    return track_save_file(folder, "timing_gates", write_gates);
 }

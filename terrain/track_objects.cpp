@@ -191,8 +191,14 @@ void track_read_billboards(const char *path)
         return;
     float x, off, z, size, aspect;
     char name[1024];
-    while (fs_scanf(s, "[ %f %f %f ] %f %f %1023s ", &x, &off, &z, &size, &aspect, name) == 6)
+    while (fs_scanf(s, "[ %f %f %f ] %f %f %1023s ", &x, &off, &z, &size, &aspect, name) == 6) {
+        float v[5] = {x, off, z, size, aspect};
+        if (!track_finite(v, 5)) {
+            track_refuse_row("billboards", "a number out of range");
+            break;
+        }
         billboard_add(x, off, z, size, aspect, name);
+    }
     fs_close(s);
 }
 
@@ -205,6 +211,11 @@ void track_read_statues(const char *path)
     char names[3][1024];
     while (fs_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &off, &z, &yaw, names[0],
                     names[1], names[2]) == 7) {
+        float v[4] = {x, off, z, yaw};
+        if (!track_finite(v, 4)) {
+            track_refuse_row("statues", "a number out of range");
+            break;
+        }
         const char *n[3];
         for (int i = 0; i < 3; i++)
             n[i] = strcmp(names[i], "null") ? names[i] : nullptr;
@@ -248,6 +259,9 @@ static int read_start_flagger(stream *s, start_flagger *f)
                  &b[2], &size, &aspect, &walk) != 9 ||
         fs_scanf(s, " %1023s ", name) != 1)
         return 0;
+    float v[9] = {a[0], a[1], a[2], b[0], b[1], b[2], size, aspect, walk};
+    if (!track_finite(v, 9))
+        return track_refuse_row("flaggers", "a number out of range");
     memcpy(f->point_a, a, sizeof a);
     memcpy(f->point_b, b, sizeof b);
     f->walk_time = walk;
@@ -263,6 +277,9 @@ static int read_finish_flagger(stream *s, finish_flagger *f)
     if (fs_scanf(s, " [ %f %f %f ] %f %f ", &a[0], &a[1], &a[2], &size, &aspect) != 5 ||
         fs_scanf(s, " %1023s ", name) != 1)
         return 0;
+    float v[5] = {a[0], a[1], a[2], size, aspect};
+    if (!track_finite(v, 5))
+        return track_refuse_row("flaggers", "a number out of range");
     f->billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);
     f->textures[0] = billboard_texture(f->billboard);
     return read_textures(s, f->textures + 1, 3);
@@ -277,6 +294,9 @@ static int read_corner_flagger(stream *s, flagger *f)
                  &g[1], &g[2], &g[3]) != 9 ||
         fs_scanf(s, " %1023s ", name) != 1 || fs_scanf(s, " %1023s ", warning) != 1)
         return 0;
+    float v[5] = {a[0], a[1], a[2], size, aspect};
+    if (!track_finite(v, 5))
+        return track_refuse_row("flaggers", "a number out of range");
     for (int i = 0; i < 4; i++)
         g[i] = clamp_gate(g[i]);
     f->billboard = billboard_add(a[0], a[1], a[2], size, aspect, name);

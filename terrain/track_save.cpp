@@ -12,41 +12,24 @@
 #include "terrain/track.h"
 #include "terrain/track_private.h"
 
-// A file's writer, and whether the saver got as far as calling it (its
-// temporary file opened).
-struct track_writer {
-    int (*write)(stream *s);
-    int opened;
-};
+static int write_file(stream *s, void *context) { return ((int (*)(stream *))context)(s); }
 
-static int write_file(stream *s, void *context)
-{
-    track_writer *w = (track_writer *)context;
-    w->opened = 1;
-    return w->write(s);
-}
-
-int track_save_file(const char *folder, const char *name, int (*write)(stream *s), int report_open)
+int track_save_file(const char *folder, const char *name, int (*write)(stream *s))
 {
     // Real paths, so the temporary file lands beside the file it replaces.
+    // The saver says a failure itself, by the file's own name and why.
     char dir[FS_PATH_MAX + 1], path[FS_PATH_MAX + 1];
-    track_writer w = {write, 0};
-    int saved = 0;
-    if (folder && terrain_real_path(folder, dir, sizeof dir)) {
-        int n = snprintf(path, sizeof path, "%s/%s", dir, name);
-        saved = n > 0 && n < (int)sizeof path && fs_save(path, write_file, &w);
-    }
-    if (saved)
-        return 1;
-    char msg[1100];
-    if (w.opened)
-        snprintf(msg, sizeof msg, "Error writing '%.950s'\n", path);
-    else if (report_open)
-        snprintf(msg, sizeof msg, "Can't open '%.950s'\n", name);
-    else
+    int n = folder && terrain_real_path(folder, dir, sizeof dir)
+                ? snprintf(path, sizeof path, "%s/%s", dir, name)
+                : 0;
+    if (n <= 0 || n >= (int)sizeof path) {
+        char msg[300];
+        snprintf(msg, sizeof msg, "Can't open '%.200s': there is no track folder for it", name);
+        util_console_print(msg);
         return 0;
-    util_console_print(msg);
-    return 0;
+    }
+    fs_save_job job = {path, write_file, (void *)write, name};
+    return fs_save_all(&job, 1, nullptr);
 }
 
 static int write_billboards(stream *s)
@@ -81,10 +64,10 @@ static int write_statues(stream *s)
 
 int billboard_save_all(const char *folder)
 {
-    return track_save_file(folder, "billboards", write_billboards, 1);
+    return track_save_file(folder, "billboards", write_billboards);
 }
 
 int statue_save_all(const char *folder)
 {
-    return track_save_file(folder, "statues", write_statues, 1);
+    return track_save_file(folder, "statues", write_statues);
 }

@@ -40,4 +40,4 @@ static void BM_ReliableCycle(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReliableCycle);
-BENCHMARK_MAIN();
+// main: net_load_bench.cpp, which takes the load's client counts.

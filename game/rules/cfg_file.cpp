@@ -144,10 +144,8 @@ int cfg_save_user_file(const char *name, int (*write)(stream *s))
 {
     char at[FS_PATH_MAX + 1];
     int n = snprintf(at, sizeof at, "@%s", name);
-    int ok = n > 0 && n < (int)sizeof at && fs_save(at, write_plain, &write);
-    if (!ok)
-        wenk_log("Can't save %s\n", name);
-    return ok;
+    // A failed save is said by the saver, with the file and the reason.
+    return n > 0 && n < (int)sizeof at && fs_save(at, write_plain, &write);
 }
 
 int cfg_write(void) { return cfg_save_user_file("config", cfg_write_stream); }

@@ -8,6 +8,7 @@
 #include "base/fs.h"
 #include "base/stream.h"
 #include "base/util_alloc.h"
+#include "base/util_console.h"
 #include "base/util_string.h"
 #include "game/rules/demo.h"
 #include "game/rules/race.h"
@@ -209,6 +210,13 @@ const char *const DEMO_UNFINISHED = "@demos/unfinished.qzdemo";
 const char *const DEMO_DEFAULT = "@demos/default.qzdemo";
 enum { DEMO_UNFINISHED_KEPT = 99 };
 
+void say_not_renamed(const char *to)
+{
+    char line[300];
+    snprintf(line, sizeof line, "Can't rename demo to %.200s: %s", to + 1, fs_error_text(errno));
+    util_console_print(line);
+}
+
 void keep_unfinished(void)
 {
     stream *old = fs_open(DEMO_UNFINISHED, "rb");
@@ -234,9 +242,17 @@ int demo_record_open(void)
         keep_unfinished();
         snprintf(name, sizeof name, "%s", DEMO_UNFINISHED);
     }
+    // A recording that can't start, or whose writes fail later (a full disk),
+    // is said at once on the console: the race runs on without it.
     stream *s = fs_open(name, "wb");
-    if (!s)
+    if (!s) {
+        char line[300];
+        snprintf(line, sizeof line, "Can't record the demo '%.200s': %s", name + 1,
+                 fs_error_text(errno));
+        util_console_print(line);
         return 0;
+    }
+    fs_say_write_failure(s);
     write_header(s);
     world_state.demo_record = s;
     recording_trial = race.time_trial;
@@ -247,10 +263,9 @@ void demo_record_close(void)
 {
     if (!world_state.demo_record)
         return;
+    // A failed write was said when it happened; the cut recording stays.
     int complete = fs_sync_close(world_state.demo_record);
     world_state.demo_record = nullptr;
-    if (!complete)
-        wenk_log("Demo recording incomplete (write failed)\n");
     char to[sizeof recording_name + 8] = "";
     if (recording_name[0])
         snprintf(to, sizeof to, "@demos/%s", recording_name);
@@ -260,9 +275,9 @@ void demo_record_close(void)
     if (to[0] && fs_rename(DEMO_UNFINISHED, to))
         return;
     if (to[0])
-        wenk_log("Can't rename demo to %s\n", to);
+        say_not_renamed(to);
     if (!fs_replace(DEMO_UNFINISHED, DEMO_DEFAULT))
-        wenk_log("Can't rename demo to %s\n", DEMO_DEFAULT);
+        say_not_renamed(DEMO_DEFAULT);
 }
 
 int demo_recording(void) { return world_state.demo_record != nullptr; }

@@ -114,12 +114,10 @@ static int write_standings(stream *out, void *s)
 
 int series_save_standings(const series *s)
 {
-    // Standings live in the per-user folder only.
+    // Standings live in the per-user folder only. A failed save is said by
+    // the saver; the series places stay in memory.
     const char *name = s->standings_path;
-    int ok = name && name[0] == '@' && fs_save(name, write_standings, (void *)s);
-    if (!ok)
-        wenk_log("Can't save %s; the series places stay in memory\n", name ? name : s->name);
-    return ok;
+    return name && name[0] == '@' && fs_save(name, write_standings, (void *)s);
 }
 
 void series_record_event(void)

@@ -25,19 +25,18 @@ unsigned screenshot_first_number(const char *const *names)
     return best + 1;
 }
 
-// Reads the frame buffer into "@screenshot%03u.png"; 1 written.
+// Reads the frame buffer into "@screenshot%03u.png": 1 written; 0 not
+// written, said by the saver with the reason; -1 no frame to read.
 static int screenshot_write(unsigned n)
 {
     int w = shell.frame_width, h = shell.frame_height;
     unsigned char *pixels = w > 0 && h > 0 ? (unsigned char *)malloc((size_t)w * h * 3) : 0;
     if (!pixels)
-        return 0;
+        return -1;
     char name[64];
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     snprintf(name, sizeof name, "@screenshot%03u.png", n);
     int ok = img_write_png_rgb(name, pixels, w, h);
-    if (!ok)
-        wenk_log("Can't write \"%s\"\n", name);
     free(pixels);
     return ok;
 }
@@ -49,10 +48,11 @@ void main_screenshot(void)
     if (shell.screenshot_next == 0)
         shell.screenshot_next = screenshot_first_number(fs_list());
     unsigned n = shell.screenshot_next++;
+    int written = screenshot_write(n);
+    if (written == 0)
+        return;
     char text[64];
     snprintf(text, sizeof text,
-             screenshot_write(n) ? "Saved \"screenshot%03u.png\""
-                                 : "Can't save \"screenshot%03u.png\"",
-             n);
+             written > 0 ? "Saved \"screenshot%03u.png\"" : "Can't save \"screenshot%03u.png\"", n);
     util_console_print(text);
 }

@@ -318,10 +318,13 @@ static void ed_view_extent(int *w, int *h)
     *w = current_view.window_width;
     *h = current_view.window_height;
 }
+// The folder is named from the start of the track load on: the editor
+// starts inside the load (and reads "edinfo" there), before the race counts
+// the track as loaded. A load that fails or a release clears the name.
 static const char *ed_track_folder(void)
 {
     static char name[RACE_TRACK_NAME + 1];
-    if (!race.loaded)
+    if (!race.track_dir[0])
         return 0;
     snprintf(name, sizeof name, "@%s", race.track_dir);
     return name;

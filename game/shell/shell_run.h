@@ -28,6 +28,7 @@ struct shell_run {
     int mode_at_open;  // "video_mode" index the window was opened with
     wenk_audio *audio; // null with --nosound or without a device
     int exit_status;   // what main returns after shutdown
+    int started;       // start-up finished and the loop ran: settings may have changed
     loop_state loop;
     control_table_entry controls[CONTROL_TABLE_ENTRIES + 1];
     control_channel channels;

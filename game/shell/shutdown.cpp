@@ -58,16 +58,18 @@ int shell_shutdown(void)
         wenk_audio_close(shell.audio);
         shell.audio = 0;
     }
-    if (shell.loop.record_audio && !fs_close(shell.loop.record_audio)) {
-        wenk_log("Error writing \"%s\"\n", shell.loop.record_audio_name);
+    // A failed write was said when it happened; the run still ends as failed.
+    if (shell.loop.record_audio && !fs_close(shell.loop.record_audio))
         shell.exit_status = 1;
-    }
     shell.loop.record_audio = 0;
     if (shell.window) {
         wenk_gl_close(shell.window);
         shell.window = 0;
     }
-    cfg_write();
+    // A start-up that failed before the loop changed nothing the player
+    // set: the settings file stays exactly as it was read.
+    if (shell.started)
+        cfg_write();
     udp_cleanup();
     track_list_free(&shell.tracks);
     demo_list_free(&shell.demos);

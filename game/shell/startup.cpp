@@ -4,6 +4,7 @@
 #include "game/shell/shell_run.h"
 
 #include <GL/gl.h>
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -89,6 +90,9 @@ static void shell_defaults(void)
 {
     util_console_clear();
     console_reset();
+    // Said on standard error when it happened; the player sees it here.
+    if (wenk_log_failure())
+        util_console_print(wenk_log_failure());
     memset(&cfg_server_history, 0, sizeof cfg_server_history);
     cfg_video_modes_build();
     shell_opts.mmx = cpu_detect_mmx();
@@ -176,10 +180,14 @@ static int shell_open_recorded_audio(void)
     if (!shell.loop.record_audio_name)
         return 1;
     shell.loop.record_audio = fs_open(shell.loop.record_audio_name, "wb");
-    if (shell.loop.record_audio)
+    if (shell.loop.record_audio) {
+        fs_say_write_failure(shell.loop.record_audio); // a full disk is said at once
         return 1;
-    fprintf(stderr, "Can't open \"%s\" for --record-audio\n", shell.loop.record_audio_name);
-    wenk_log("Can't open \"%s\" for --record-audio\n", shell.loop.record_audio_name);
+    }
+    const char *why = fs_error_text(errno);
+    fprintf(stderr, "Can't open \"%s\" for --record-audio: %s\n", shell.loop.record_audio_name,
+            why);
+    wenk_log("Can't open \"%s\" for --record-audio: %s\n", shell.loop.record_audio_name, why);
     return 0;
 }
 
@@ -332,5 +340,6 @@ int shell_startup(int argc, char **argv)
     loop_time_start(&shell.loop.time, loop_wall_clock.now(0));
     shell.frame_time_min = 1;
     shell.frame_time_max = 0;
+    shell.started = 1;
     return SHELL_CONTINUE;
 }

@@ -156,3 +156,26 @@ TEST_F(LinesFile, SavingNeedsLearningAndWritesIntoTheTrackFolder)
     EXPECT_EQ(lines_load_file((folder + "/lines_expert").c_str()), 1);
     EXPECT_EQ(used(1), 1);
 }
+
+// The quit and a track change leave the library, then release the track;
+// a race set-up that stops early leaves it once more. The learned lines are
+// in the file after all of it, not the emptied library.
+TEST_F(LinesFile, LeavingSavesOnceAndTheTrackReleaseKeepsTheFile)
+{
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    fs_shutdown();
+    std::string folder = dir + "/Trelvane/tk";
+    ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+    line_library.skill = 0;
+    snprintf(line_library.track_dir, sizeof line_library.track_dir, "tk");
+    ap_put(2, 0, ap_line(4, 0, 0, 0, -2, 20));
+    line_library.learning = 1;
+    autopilot_lines_leave();
+    autopilot_lines_leave();
+    line_library_free();
+    line_library.learning = 0;
+    line_library.track_dir[0] = 0;
+    ASSERT_EQ(line_library_alloc(4), 1);
+    ASSERT_EQ(lines_load_file((folder + "/lines_novice").c_str()), 1);
+    EXPECT_EQ(used(2), 1);
+}

@@ -123,14 +123,14 @@ TEST_F(FsSafety, SaverReplacesWholeOrNotAtAll)
     EXPECT_EQ(read_file(dirs.user + "b"), "old b");
     rmdir((dirs.user + "b.tmp").c_str());
 
-    fs_save_job both[2] = {{"@a", write_text, (void *)"newer a"},
-                           {"@b", write_half_then_fail, nullptr}};
+    fs_save_job both[2] = {{"@a", write_text, (void *)"newer a", nullptr},
+                           {"@b", write_half_then_fail, nullptr, nullptr}};
     int failed = -2;
     EXPECT_EQ(fs_save_all(both, 2, &failed), 0);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(read_file(dirs.user + "a"), "new a");
     EXPECT_EQ(read_file(dirs.user + "b"), "old b");
-    both[1] = {"@b", write_text, (void *)"newer b"};
+    both[1] = {"@b", write_text, (void *)"newer b", nullptr};
     EXPECT_EQ(fs_save_all(both, 2, &failed), 1);
     EXPECT_EQ(read_file(dirs.user + "a"), "newer a");
     EXPECT_EQ(read_file(dirs.user + "b"), "newer b");
@@ -185,3 +185,43 @@ TEST_F(FsSafety, StagedFolderLandsWhole)
 }
 
 } // namespace
+
+// Links planted in the folders never aim a write elsewhere: a save's
+// temporary created anew where a link stood, no write through a link at the
+// file itself; a file or folder that links outside the search folders is
+// refused like a name that leads outside, one that stays inside opens.
+TEST_F(FsSafety, LinksAreNeverWrittenThroughNorFollowedOutside)
+{
+    std::string target = dirs.root + "/target", outside = dirs.root + "/outside/";
+    put(target, "keep");
+    put(outside + "file", "outside");
+    put(dirs.data + "real/file", "inside");
+    struct {
+        std::string link, to;
+    } links[] = {
+        {dirs.user + "a.tmp", target},
+        {dirs.user + "b", target},
+        {dirs.data + "c", outside + "file"},
+        {dirs.user + "track", dirs.root + "/outside"},
+        {dirs.data + "d", dirs.data + "real/file"},
+    };
+    for (auto &l : links)
+        ASSERT_EQ(symlink(l.to.c_str(), l.link.c_str()), 0) << l.link;
+    EXPECT_EQ(fs_save("@a", write_text, (void *)"new a"), 1);
+    EXPECT_EQ(read_file(dirs.user + "a"), "new a");
+    // A write of "@b" that the link refuses goes on to the data folder.
+    stream *s = fs_open("@b", "wb");
+    ASSERT_NE(s, nullptr);
+    fs_puts(s, "new b");
+    EXPECT_EQ(fs_close(s), 1);
+    EXPECT_EQ(read_file(dirs.data + "b"), "new b");
+    EXPECT_EQ(fs_open((dirs.user + "b").c_str(), "ab"), nullptr);
+    EXPECT_EQ(read_file(target), "keep");
+    struct stat st;
+    ASSERT_EQ(lstat((dirs.user + "a.tmp").c_str(), &st), -1); // the planted link is gone
+    EXPECT_EQ(slurp("@c"), "<null>");
+    EXPECT_EQ(slurp("@track/file"), "<null>");
+    EXPECT_EQ(slurp("@d"), "inside");
+    EXPECT_EQ(fs_open("@track/new", "wb"), nullptr); // its folder leads outside
+    EXPECT_EQ(read_file(outside + "new"), "<missing>");
+}

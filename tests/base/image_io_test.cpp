@@ -14,6 +14,9 @@
 #include "base/scan.h"
 #include "base/stream.h"
 #include "base/util_console.h"
+#include "platform/wenk.h"
+#include "tests/support/ts_file.h"
+#include "tests/support/ts_image.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -103,8 +106,6 @@ TEST_F(ImageIo, PpmRawPlainAndRescaled)
         {BYTES("P6\n2 1\n255\n\x01\x02\x03\xff\x80\x00"), {1, 2, 3, 255, 128, 0}},
         {BYTES("P6 # comment\n# more\n2 1 15 \x0f\x00\x07\x01\x02\x03"), {255, 0, 119, 17, 34, 51}},
         {BYTES("P3\n2 1\n255\n1 2 3\n# mid\n255 128 0\n"), {1, 2, 3, 255, 128, 0}},
-        // short raw data: the rest stays zero
-        {BYTES("P6\n2 1\n255\n\x09\x09"), {9, 9, 0, 0, 0, 0}},
         // plain samples above maxval are full scale, also where v * 255 would
         // overflow an int
         {BYTES("P3 2 1 15 16 1073741824 99999999 15 7 3\n"), {255, 255, 255, 255, 119, 51}},
@@ -140,6 +141,61 @@ TEST_F(ImageIo, BadHeadersAreRefused)
         int w, h;
         EXPECT_EQ(read_rgb(path, &pix, &w, &h), 0) << c;
         EXPECT_EQ(pix, nullptr);
+    }
+}
+
+// A header can claim gigabytes in a few bytes: every reader refuses an
+// image whose file cannot hold its pixels, and one larger than any texture,
+// before allocating for it, and logs the refusal once with the name and why
+// (asked again, as every billboard of a texture asks, it stays one line).
+TEST_F(ImageIo, ImagesTheirFileCannotHoldAreRefusedWithOneLogLine)
+{
+    std::string log = dir + "/log.txt";
+    setenv("WENK_LOGFILE", log.c_str(), 1);
+    wenk_log_reset();
+    img_refused_forget();
+    struct {
+        const char *name;
+        std::string bytes;
+        const char *why;
+    } cases[] = {
+        {"claim.r7", "R7 8192 8192\n", "the file ends before its pixels"},
+        {"claim.ppm", "P3 8192 8192 255\n", "the file ends before its pixels"},
+        {"plain.ppm", "P3 2510 2510 1\n" + std::string(30, '1'), "the file ends before its pixels"},
+        {"short.ppm", BYTES("P6\n2 1\n255\n\x09\x09"), "the file ends before its pixels"},
+        {"short.pgm", BYTES("P5\n3 1\n255\n\x05"), "the file ends before its pixels"},
+        {"wide.ppm", "P6 20000 1 255\n", "larger than any texture the game can use"},
+        {"deep.ppm", "P6 2 1 65535\n" + std::string(12, 'x'), "its maxval 65535 is not 1 to 255"},
+        {"claim.png", ts_png_claiming(8192, 8192), "the file ends before its pixels"},
+        {"wide.png", ts_png_claiming(20000, 2), "larger than any texture the game can use"},
+    };
+    for (auto &c : cases) {
+        std::string path = put(c.name, c.bytes);
+        for (int twice = 0; twice < 2; twice++) {
+            mip_pyramid *pix = nullptr;
+            int w, h;
+            if (strstr(c.name, ".pgm")) {
+                stream *s = fs_open(path.c_str(), "rb");
+                EXPECT_EQ(img_read_pgm(s, &pix, &w, &h), 0) << c.name;
+                fs_close(s);
+            } else if (strstr(c.name, ".png")) {
+                EXPECT_EQ(img_load_rgba(path.c_str(), &pix, &w, &h), 0) << c.name;
+            } else {
+                EXPECT_EQ(read_rgb(path, &pix, &w, &h), 0) << c.name;
+            }
+            EXPECT_EQ(pix, nullptr) << c.name;
+        }
+    }
+    wenk_log_reset();
+    unsetenv("WENK_LOGFILE");
+    std::string text = ts_read_file(log);
+    for (auto &c : cases) {
+        std::string line = "Warning: image '" + dir + "/" + c.name + "' refused: ";
+        size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << text;
+        EXPECT_EQ(text.find(line, at + 1), std::string::npos) << c.name << " logged twice";
+        std::string said = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
     }
 }
 

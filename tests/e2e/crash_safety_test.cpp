@@ -194,7 +194,7 @@ TEST_F(CrashSafety, EditorSave)
         e2e_write_file(user("tinytrack/notes"), "the player's own file");
         pid_t t = kill_at(p.calls, p.when);
         ASSERT_GT(t, 0);
-        ASSERT_TRUE(e2e_send_keys(w, {"s"}));
+        ASSERT_TRUE(e2e_keys(&r, {"s"}));
         EXPECT_TRUE(e2e_wait(&r, limit)) << p.calls << " " << p.when;
         EXPECT_EQ(r.status, killed) << p.calls << " " << p.when;
         e2e_trace_end(t);

@@ -134,3 +134,32 @@ float e2e_pose_distance(const e2e_pose &a, const e2e_pose &b)
 {
     return hypotf(a.x - b.x, a.z - b.z);
 }
+
+std::string e2e_robot_race_config(const char *track, int first, int robots)
+{
+    std::string c = std::string("video_mode=Windowed\ntrack=") + track + "\nrecord=Yes\n";
+    char row[32];
+    for (int i = 0; i < 40; i++) {
+        snprintf(row, sizeof row, "slot%02d=%s\n", i,
+                 i >= first && i < first + robots ? "Robot" : "Empty");
+        c += row;
+    }
+    return c;
+}
+
+int e2e_race_recorded(e2e_run *r, unsigned long window, double seconds, double limit, e2e_demo *out)
+{
+    r->window = window;
+    // Main menu: New Race; New Race: down to Start.
+    if (!e2e_wait_log(r, "GL_VERSION", limit) || !e2e_keys(r, {"Return", "Down", "Return"}))
+        return 0;
+    for (int i = 0; i < limit * 10; i++) {
+        std::string demo = e2e_demo_newest(r->home);
+        if (!demo.empty() && e2e_demo_read(demo, r->data, out) &&
+            (int)out->ticks.size() > out->gate_drop + (int)(seconds * 128))
+            return 1;
+        if (e2e_wait(r, 0.1))
+            break;
+    }
+    return 0;
+}

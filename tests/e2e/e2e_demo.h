@@ -34,3 +34,14 @@ int e2e_demo_ticks(const std::string &path);
 std::string e2e_demo_newest(const std::string &home);
 // Horizontal distance between two poses, ft.
 float e2e_pose_distance(const e2e_pose &a, const e2e_pose &b);
+
+struct e2e_run;
+// A windowed "@config" for a recorded race on track: robots on the gates
+// first .. first + robots - 1 (slot numbers from 0), every other gate empty.
+std::string e2e_robot_race_config(const char *track, int first, int robots);
+// From the main menu of a run started with such a config: New Race, Start,
+// then the recording read until it holds seconds of the race after the gate
+// drop (its frames are flushed every tick), the run ends or limit passes.
+// 1 when it holds them; the recording so far in *out either way.
+int e2e_race_recorded(e2e_run *r, unsigned long window, double seconds, double limit,
+                      e2e_demo *out);

@@ -27,15 +27,14 @@ double now_s(void)
 
 } // namespace
 
-int e2e_server_start(e2e_server *s, const std::vector<std::string> &args)
+int e2e_server_start(e2e_server *s, const std::vector<std::string> &args, int port)
 {
     s->home = ts_temp_dir("e2e_server");
     s->out_path = s->home + "/out";
     s->status = -1;
-    s->port = 0;
-    // Port 0: the system gives the server a free port, which it logs.
+    s->port = 0; // read back from the log: with port 0 the system picks a free one
     std::vector<std::string> all = {TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server",
-                                    "--port", "0", "--bind", "127.0.0.1"};
+                                    "--port", std::to_string(port), "--bind", "127.0.0.1"};
     all.insert(all.end(), args.begin(), args.end());
     s->pid = fork();
     if (s->pid == 0) {
@@ -85,10 +84,10 @@ int e2e_server_wait(e2e_server *s, const char *text, int count, double seconds)
     return e2e_server_count(s, text) >= count;
 }
 
-int e2e_server_stop(e2e_server *s)
+int e2e_server_stop(e2e_server *s, int sig)
 {
     if (s->pid > 0) {
-        kill(s->pid, SIGTERM);
+        kill(s->pid, sig);
         int st = 0;
         waitpid(s->pid, &st, 0);
         s->status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);

@@ -4,6 +4,7 @@
 // prints (--print-orientation), gate by gate of the track's lap list.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -20,9 +21,9 @@ struct e2e_server {
     int status = -1;      // exit status, -1 while running
 };
 
-// Starts the server on a free loopback port with args after --port and
-// --bind; 1 once it listens (port set).
-int e2e_server_start(e2e_server *s, const std::vector<std::string> &args);
+// Starts the server on port (0: a free one the system gives it) with args
+// after --port and --bind; 1 once it listens (port set).
+int e2e_server_start(e2e_server *s, const std::vector<std::string> &args, int port = 0);
 std::string e2e_server_log(const e2e_server *s);
 // "127.0.0.1:port".
 std::string e2e_server_target(const e2e_server *s);
@@ -30,8 +31,9 @@ std::string e2e_server_target(const e2e_server *s);
 int e2e_server_wait(e2e_server *s, const char *text, int count, double seconds);
 // How often text appears in the server's log.
 int e2e_server_count(const e2e_server *s, const char *text);
-// SIGTERM and the exit status.
-int e2e_server_stop(e2e_server *s);
+// Ends the server with sig (SIGTERM: it says goodbye; SIGKILL: it just
+// dies) and gives its exit status (128 + signal when killed).
+int e2e_server_stop(e2e_server *s, int sig = SIGTERM);
 void e2e_server_finish(e2e_server *s);
 
 // A player's per-user folder made ready for a network race: the config

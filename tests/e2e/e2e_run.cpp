@@ -1,5 +1,6 @@
 // The end-to-end harness: starting, watching and ending the real program.
 #include "e2e_run.h"
+#include "e2e_trace.h"
 
 // Before the X headers, whose macros (None, Bool) its templates would meet.
 #include <gtest/gtest.h>
@@ -66,6 +67,20 @@ std::vector<std::string> e2e_list_tree(const std::string &path)
     collect_tree(path, "", &out);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void e2e_copy_tree(const std::string &from, const std::string &to)
+{
+    for (const std::string &f : e2e_list_tree(from))
+        e2e_write_file(to + "/" + f, ts_read_file(from + "/" + f));
+}
+
+int e2e_count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
 }
 
 void e2e_write_file(const std::string &path, const std::string &text)
@@ -139,6 +154,7 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
               const std::vector<std::string> &env_extra)
 {
     own_display_for_test();
+    r->log_path.clear();
     std::vector<std::string> env;
     for (char **e = environ; *e; e++)
         if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "QZ_HOME=", 8) &&
@@ -168,6 +184,8 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
                   env.end());
         if (x.size() > key.size())
             env.push_back(x);
+        if (key == "WENK_LOGFILE=")
+            r->log_path = x.substr(key.size());
     }
     std::vector<char *> argv, envp;
     static const std::string exe = TRELVANE_EXE;
@@ -180,6 +198,12 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
     for (std::string &e : env)
         envp.push_back((char *)e.c_str());
     envp.push_back(0);
+    // An earlier run's log in the same folder would answer the waits for
+    // this run's lines; what a test planted there (a FIFO, a link) stays.
+    struct stat st;
+    std::string log = e2e_user_file(r, "lastlog.txt");
+    if (lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        unlink(log.c_str());
     int pipe_fds[2] = {-1, -1};
     if (r->stdout_closed && pipe(pipe_fds) != 0)
         return 0;
@@ -250,7 +274,7 @@ int e2e_stop(e2e_run *r, int sig)
 unsigned long e2e_launch(e2e_run *r, const std::vector<std::string> &args, const char *ready,
                          const std::vector<std::string> &env_extra)
 {
-    if (!e2e_start(r, args, env_extra) || !e2e_wait_log(r, ready, E2E_LIMIT))
+    if (!e2e_start(r, args, env_extra) || (ready && !e2e_wait_log(r, ready, E2E_LIMIT)))
         return 0;
     r->window = e2e_find_window(r, E2E_LIMIT);
     if (!r->window || !e2e_wait_frames(r, 2, E2E_LIMIT))
@@ -272,7 +296,10 @@ std::string e2e_user_file(const e2e_run *r, const char *name)
 {
     return r->home + "/Trelvane/" + name;
 }
-std::string e2e_log(const e2e_run *r) { return ts_read_file(e2e_user_file(r, "lastlog.txt")); }
+std::string e2e_log(const e2e_run *r)
+{
+    return ts_read_file(r->log_path.empty() ? e2e_user_file(r, "lastlog.txt") : r->log_path);
+}
 std::string e2e_stderr(const e2e_run *r) { return ts_read_file(r->err_path); }
 
 int e2e_in_order(const std::string &text, const std::vector<std::string> &parts)
@@ -354,7 +381,8 @@ unsigned long e2e_find_window(const e2e_run *r, double seconds)
     double end = monotonic_now() + seconds;
     Window w = 0;
     while (!w && monotonic_now() < end && r->pid > 0) {
-        w = find_in(d, DefaultRootWindow(d), pid_atom, r->pid);
+        // The program's own process: under a wrapper, the wrapper's child.
+        w = find_in(d, DefaultRootWindow(d), pid_atom, e2e_game_pid(r));
         if (!w)
             pause_briefly();
     }
@@ -445,13 +473,18 @@ static int xdotool_keys(unsigned long window, const char *verb,
     return xdotool(args);
 }
 
+int e2e_move_pointer(unsigned long window, int x, int y)
+{
+    // The game reads the pointer's place once a frame: what comes next must
+    // find it there.
+    return xdotool({"windowfocus", std::to_string(window), "mousemove", "--window",
+                    std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.3"});
+}
+
 int e2e_click(unsigned long window, int x, int y)
 {
-    // The game reads the pointer's place once a frame: it must be there
-    // before the button goes down.
-    return xdotool({"windowfocus", std::to_string(window), "mousemove", "--window",
-                    std::to_string(window), std::to_string(x), std::to_string(y), "sleep", "0.3",
-                    "click", "1"});
+    return e2e_move_pointer(window, x, y) &&
+           xdotool({"click", "--window", std::to_string(window), "1"});
 }
 
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)
@@ -681,14 +714,28 @@ void e2e_display_close(e2e_display *d)
         unsetenv("DISPLAY");
 }
 
-int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file)
+// The file's inode, 0 when there is none: a save replaces the file, so a new
+// inode shows it was written anew.
+static ino_t inode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+int e2e_editor_save_until(e2e_run *r, unsigned long window, const std::function<int()> &saved)
 {
     r->window = window;
-    for (int i = 0; i < 8 && !e2e_file_exists(saved_file); i++) {
+    for (int i = 0; i < 8 && !saved(); i++) {
         if (!e2e_keys(r, {"Tab", "s"}))
             break;
-        for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
+        for (int k = 0; k < 10 && !saved(); k++)
             e2e_wait_frames(r, 1, E2E_LIMIT);
     }
-    return e2e_file_exists(saved_file);
+    return saved();
+}
+
+int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file)
+{
+    ino_t before = inode_of(saved_file);
+    return e2e_editor_save_until(r, window, [&] { return inode_of(saved_file) != before; });
 }

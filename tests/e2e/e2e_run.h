@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct e2e_run {
     std::vector<std::string>
         wrapper;              // command run in front of the program (strace), none when empty
     unsigned long window = 0; // the program's window once e2e_launch found it
+    std::string log_path;     // WENK_LOGFILE given to e2e_start; the per-user log when empty
 };
 
 void e2e_write_file(const std::string &path, const std::string &text);
@@ -34,21 +36,27 @@ void e2e_child_dies_with_test(int sig);
 int e2e_file_exists(const std::string &path);
 // Files below path (relative names, sorted).
 std::vector<std::string> e2e_list_tree(const std::string &path);
+// Copies every file below from to the same place below to.
+void e2e_copy_tree(const std::string &from, const std::string &to);
+// How often what occurs in text.
+int e2e_count(const std::string &text, const std::string &what);
 
 // Sets up a run with a fresh per-user folder; windowed: its "@config" asks
 // for a window instead of full screen. Temporary folders of tests come from
 // ts_temp_dir.
 void e2e_prepare(e2e_run *r, int windowed);
 // Starts the program with args; env_extra adds or (with an empty value
-// after "=") clears variables. 1 when started. A test that has no X server
-// of its own yet gets one here, ended with the test.
+// after "=") clears variables. An earlier run's regular "lastlog.txt" is
+// removed first, so waits for log lines see this run's. 1 when started. A
+// test that has no X server of its own yet gets one here, ended with the
+// test.
 int e2e_start(e2e_run *r, const std::vector<std::string> &args,
               const std::vector<std::string> &env_extra = {});
 // Starts the program and waits until a player could use it: ready in its
 // log ("GL_VERSION": the main menu is about to open; "MB texture memory
-// used": a race is loaded), its window found and two frames drawn after
-// that, so that keys sent now are taken. The window (also r->window); 0
-// when any of it did not come within the limit.
+// used": a race is loaded; none for a run without a log), its window found
+// and two frames drawn after that, so that keys sent now are taken. The
+// window (also r->window); 0 when any of it did not come within the limit.
 unsigned long e2e_launch(e2e_run *r, const std::vector<std::string> &args, const char *ready,
                          const std::vector<std::string> &env_extra = {});
 // Waits up to seconds for the exit; 1 when it ended (status set).
@@ -110,13 +118,19 @@ std::vector<std::string> e2e_text_keys(const std::string &text);
 // Waits until r's window has drawn n more frames; 1 when it did within
 // seconds (or 0 when the program ended first).
 int e2e_wait_frames(e2e_run *r, int n, double seconds);
-// Moves the pointer to (x, y) in the window and clicks the left button.
+// Moves the pointer to (x, y) in the window and lets the game see it there;
+// 1 when done.
+int e2e_move_pointer(unsigned long window, int x, int y);
+// The same, then a click of the left button, as a player does.
 int e2e_click(unsigned long window, int x, int y);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);
 int e2e_key_up(unsigned long window, const std::string &key);
 // In a run with --editor: Tab (from the rider's view it reaches the editor's
-// camera) and the save key until the saved file appears; should a key be
-// lost, the camera cycle comes round to the editor every fourth Tab. 1 when
-// the file came.
+// camera) and the save key until the saved file is written anew (the save
+// replaces it); from another camera, or should a key be lost, the cycle
+// comes round to the editor every fourth Tab. 1 when it was written.
 int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file);
+// The same until saved() says the save key did its work (or failed as a
+// test expects); 1 when it did.
+int e2e_editor_save_until(e2e_run *r, unsigned long window, const std::function<int()> &saved);

@@ -35,8 +35,7 @@ protected:
 void hostile_track(const std::string &user, const std::string &out)
 {
     std::string from = std::string(TRELVANE_DATA_DIR) + "/tinytrack/", to = user + "hostile/";
-    for (const std::string &f : e2e_list_tree(from))
-        e2e_write_file(to + f, ts_read_file(from + f));
+    e2e_copy_tree(from, to);
     std::string abs = out + "/hostile-target";
     e2e_write_file(to + "statues",
                    "[50 0 50] 0 " + abs +
@@ -76,8 +75,10 @@ TEST_F(FileAccess, HostileDemoAndTrackOpenNothingOutside)
                   abs + "-g.png|" + abs + "-g.png||\n8\n" + std::string(2 * 39 * 300, '\x40'));
     std::string log = r.home + ".opens";
     e2e_trace_opens(&r, log);
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", demo}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound", demo},
+                         "MB texture memory used"),
+              0u)
+        << e2e_log(&r);
     pid_t game = e2e_game_pid(&r);
     ASSERT_GT(game, 0);
     kill(game, SIGTERM);

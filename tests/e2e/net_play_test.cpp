@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
@@ -26,6 +27,14 @@ const double ride_limit = 240;
 struct player {
     e2e_run run;
 };
+
+int count_in(const std::string &text, const char *part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
 
 class NetPlay : public e2e_test {
 protected:
@@ -62,11 +71,13 @@ protected:
     {
         EXPECT_TRUE(e2e_keys(&p.run, names));
     }
+    // Types text into the field or line being edited.
+    void type(player &p, const std::string &text) { keys(p, e2e_text_keys(text)); }
     // Types a line into the console and closes it again.
     void console(player &p, const std::string &line)
     {
         keys(p, {"t"});
-        keys(p, e2e_text_keys(line));
+        type(p, line);
         keys(p, {"Return", "Escape"});
     }
     // Rides the player along course until the server logs line, then waits
@@ -278,9 +289,10 @@ TEST_F(NetPlay, TwoPlayersRaceEachOther)
         << e2e_server_log(&server);
 }
 
-// A third player who joins after the drop watches in warm-up; a restart
-// asked for from the Multiplayer screen starts the next race, which he
-// races, and the two who raced before know his rider info in it.
+// A third player who joins after the drop watches in warm-up, sending
+// nothing, for a minute without being dropped; a restart asked for from
+// the Multiplayer screen starts the next race, which he races, and the
+// two who raced before know his rider info in it.
 TEST_F(NetPlay, LateJoinerWatchesThenRacesTheNextRace)
 {
     serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "6", "--results-time", "600",
@@ -293,6 +305,9 @@ TEST_F(NetPlay, LateJoinerWatchesThenRacesTheNextRace)
     player &cat = join("name=Cat\nnumber=33\n");
     ASSERT_TRUE(e2e_server_wait(&server, "Slot 2 in warm-up", 1, limit)) << e2e_server_log(&server);
     EXPECT_TRUE(e2e_wait_log(&cat.run, "1 laps", limit)) << e2e_log(&cat.run);
+    e2e_wait(&cat.run, 60);
+    EXPECT_EQ(e2e_server_count(&server, "Slot 2 dropped"), 0) << e2e_server_log(&server);
+    EXPECT_EQ(e2e_log(&cat.run).find("Disconnected"), std::string::npos) << e2e_log(&cat.run);
 
     // Main menu, Multiplayer, Request Restart.
     keys(ann, {"Escape", "Down", "Down", "Down", "Down", "Return", "Down", "Down", "Return"});
@@ -324,7 +339,7 @@ TEST_F(NetPlay, MultiplayerScreenConnectsAndDisconnects)
     player &p = join("name=Menu\n", 0);
     keys(p,
          {"Down", "Down", "Down", "Down", "Return", "Down", "Down", "Down"}); // Multiplayer, Server
-    keys(p, e2e_text_keys(e2e_server_target(&server)));
+    type(p, e2e_server_target(&server));
     keys(p, {"Up", "Up", "Return"}); // Connect
     ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
     EXPECT_TRUE(e2e_wait_log(&p.run, "1 laps", limit)) << e2e_log(&p.run);
@@ -346,6 +361,70 @@ TEST_F(NetPlay, MultiplayerScreenConnectsAndDisconnects)
     e2e_wait(&p.run, 3);
     EXPECT_EQ(e2e_log(&p.run).find("false start"), std::string::npos) << e2e_log(&p.run);
     EXPECT_EQ(e2e_stop(&p.run, SIGTERM), 0);
+}
+
+// The server stopped (SIGTERM) and then killed (SIGKILL) under two racing
+// games: each game is offline within 5 s, told why, and its Multiplayer
+// screen connects again to the new server the host starts on the same
+// address.
+TEST_F(NetPlay, GamesGoOfflineWhenTheServerStopsOrDies)
+{
+    const std::vector<std::string> args = {"--track",       "tinytrack", "--laps",       "1",
+                                           "--start-delay", "600",       "--exit-after", "120"};
+    serve(args);
+    const int port = server.port;
+    player &ann = join("name=Ann\nnumber=11\n");
+    ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
+    player &ben = join("name=Ben\nnumber=22\n");
+    ASSERT_TRUE(e2e_server_wait(&server, "Slot 1 racing", 1, limit)) << e2e_server_log(&server);
+    player *both[2] = {&ann, &ben};
+    for (player *p : both)
+        ASSERT_TRUE(e2e_wait_log(&p->run, "1 laps", limit)) << e2e_log(&p->run);
+    struct round {
+        int sig;
+        const char *says;
+        int type_target; // the Server field holds no target yet
+    };
+    const round rounds[] = {{SIGTERM, "Server shutting down", 1},
+                            {SIGKILL, "Server not responding", 0}};
+    for (const round &r : rounds) {
+        SCOPED_TRACE(r.says);
+        int before[2];
+        for (int k = 0; k < 2; k++)
+            before[k] = count_in(e2e_log(&both[k]->run), "Disconnected");
+        auto start = std::chrono::steady_clock::now();
+        e2e_server_stop(&server, r.sig);
+        double took[2] = {-1, -1};
+        for (double t = 0; t < limit && (took[0] < 0 || took[1] < 0);) {
+            e2e_wait(&ann.run, 0.02);
+            t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (int k = 0; k < 2; k++)
+                if (took[k] < 0 && count_in(e2e_log(&both[k]->run), "Disconnected") > before[k])
+                    took[k] = t;
+        }
+        for (int k = 0; k < 2; k++) {
+            EXPECT_GE(took[k], 0) << e2e_log(&both[k]->run);
+            EXPECT_LE(took[k], 5.0) << e2e_log(&both[k]->run);
+            EXPECT_NE(e2e_log(&both[k]->run).find(r.says), std::string::npos)
+                << e2e_log(&both[k]->run);
+        }
+        ASSERT_TRUE(e2e_server_start(&server, args, port)) << e2e_server_log(&server);
+        for (int k = 0; k < 2; k++) {
+            keys(*both[k], {"Escape", "Down", "Down", "Down", "Down", "Return"}); // Multiplayer
+            if (r.type_target) {
+                keys(*both[k], {"Down", "Down", "Down"}); // the Server field, cleared
+                for (const char *key : {"Right", "BackSpace"})
+                    keys(*both[k], std::vector<std::string>(16, key));
+                type(*both[k], e2e_server_target(&server));
+                keys(*both[k], {"Up", "Up", "Return"}); // Connect
+            } else {
+                keys(*both[k], {"Down", "Return"}); // Connect
+            }
+            std::string racing = "Slot " + std::to_string(k) + " racing";
+            ASSERT_TRUE(e2e_server_wait(&server, racing.c_str(), 1, limit))
+                << e2e_server_log(&server) << e2e_log(&both[k]->run);
+        }
+    }
 }
 
 // With fake lag and loss on what the client receives, a race still runs

@@ -71,7 +71,8 @@ TEST(Cmdline, RecordAudioFileThatCannotBeOpenedIsAnError)
     e2e_run r;
     e2e_prepare(&r, 1);
     EXPECT_EQ(e2e_run_to_exit(&r, {"--record-audio", "/dev/null/audio.raw"}), 1);
-    EXPECT_EQ(e2e_stderr(&r), "Can't open \"/dev/null/audio.raw\" for --record-audio\n");
+    EXPECT_EQ(e2e_stderr(&r),
+              "Can't open \"/dev/null/audio.raw\" for --record-audio: Not a directory\n");
     EXPECT_EQ(e2e_log(&r).find("Creating window"), std::string::npos);
     EXPECT_NE(e2e_log(&r).find("Deallocating bikes"), std::string::npos);
     e2e_finish(&r);

@@ -45,7 +45,7 @@ TEST_F(ThreadedRun, StartUpARaceAndShutdown)
     for (int i = 0; i < limit * 20 && !e2e_file_exists(results_path); i++)
         if (e2e_wait(&r, 0.05))
             break;
-    e2e_wait(&r, 0.3); // the file is written whole within one frame
+    e2e_wait_frames(&r, 2, limit); // the file is written whole within one frame
     ASSERT_TRUE(e2e_close_window(w));
     ASSERT_TRUE(e2e_wait(&r, 60));
     EXPECT_EQ(r.status, 0);

@@ -2,9 +2,17 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "base/fs.h"
 #include "base/stream.h"
+#include "game/rules/cfg.h"
+#include "game/rules/race.h"
+#include "game/shell/shell_options.h"
+#include "game/shell/shell_run.h"
+#include "sim/sim.h"
 #include "terrain/track.h"
 #include "tests/editor/ed_fixture.h"
+#include "tests/support/ts_data.h"
+#include "tests/support/ts_need.h"
 #include "tests/terrain/track_fixture.h"
 
 struct EditorFiles : EditorTest {
@@ -38,8 +46,44 @@ static void add_gradient(float x0, float z0, float x1, float z1)
 
 static ed_gradient *gradient(int i) { return (ed_gradient *)util_array_at(&ed.gradients, i); }
 
-TEST_F(EditorFiles, EdinfoRoundTripsThroughTheNextLoad)
+// The editor as the game starts it: inside the real track load, with the
+// game's own wiring. The gradients saved into "edinfo" come back when the
+// track loads again (as at the next start), and saving then writes them
+// again instead of an empty file.
+struct EditorTrackLoad : ::testing::Test {
+    ts_folders folders;
+    void SetUp() override
+    {
+        TS_NEED(ts_folders_open_game(&folders, "edload"), "no built game data");
+        fs_shutdown();
+        ASSERT_EQ(sim_open(), 1);
+        shell_opts.editor = 1;
+        shell_install_hooks();
+        cfg_configured_track_name = "tinytrack";
+    }
+    void TearDown() override
+    {
+        if (race.loaded)
+            race_track_free();
+        if (sim_state.open)
+            sim_close();
+        shell_opts.editor = 0;
+        shell_install_hooks();
+        fs_shutdown();
+    }
+    void load()
+    {
+        int kinds[TRACK_SLOTS] = {};
+        race_reset(kinds, 0, 0, 0, 1, 0);
+        ASSERT_TRUE(race.loaded);
+    }
+    std::string saved() { return read_all(folders.user + "/tinytrack/edinfo"); }
+};
+
+TEST_F(EditorTrackLoad, EdinfoRoundTripsThroughTheNextLoad)
 {
+    load();
+    ASSERT_EQ(ed.gradients.count, 0);
     add_gradient(1, 2, 3, 4);
     ed_gradient_add_point(gradient(0), 0, 5, 1);
     ed_gradient_add_point(gradient(0), 2.5f, 6, 0);
@@ -49,9 +93,9 @@ TEST_F(EditorFiles, EdinfoRoundTripsThroughTheNextLoad)
                        "add_point 1 0.000000 5.000000\n"
                        "add_point 0 2.500000 6.000000\n"
                        "add_gradient 5.000000 6.000000 7.000000 8.000000\n";
-    EXPECT_EQ(saved("edinfo"), text);
-    ed_free();
-    ed_init(t);
+    EXPECT_EQ(saved(), text);
+    race_track_free();
+    load();
     ASSERT_EQ(ed.gradients.count, 2);
     EXPECT_EQ(ed.selected_gradient, 1);
     ASSERT_EQ(gradient(0)->points.count, 2);
@@ -59,7 +103,7 @@ TEST_F(EditorFiles, EdinfoRoundTripsThroughTheNextLoad)
     EXPECT_FLOAT_EQ(((float *)util_array_at(&gradient(0)->points, 1))[0], 2.5f);
     EXPECT_FLOAT_EQ(gradient(1)->end[1], 8.0f);
     ASSERT_TRUE(ed_edinfo_save());
-    EXPECT_EQ(saved("edinfo"), text);
+    EXPECT_EQ(saved(), text);
 }
 
 TEST_F(EditorFiles, EdinfoReaderIgnoresWhatItCannotUse)

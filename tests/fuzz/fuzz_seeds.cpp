@@ -20,6 +20,7 @@
 #include "game/rules/setup.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_image.h"
 
 namespace {
 
@@ -171,6 +172,15 @@ void image_seeds(void)
     seed("image", ppm.substr(0, 4096));
     seed("image", "R7 2 2\n" + std::string(16, '\x10'));
     seed("image", "P3 2 1 15\n15 0 0 0 15 7\n");
+    // Headers that claim more than their file holds or any texture can be:
+    // each is refused before anything is allocated for it.
+    seed("image", "R7 8192 8192\n");
+    seed("image", "P3 8192 8192 255\n");
+    seed("image", "P3 2510 2510 1\n" + std::string(30, '1'));
+    seed("image", "P6 20000 1 255\n");
+    seed("image", "P6 2 1 65535\n" + std::string(12, 'x'));
+    seed("image", ts_png_claiming(8192, 8192));
+    seed("image", ts_png_claiming(20000, 2));
     std::string png = data("@" + named(".png", 1)[0]);
     seed("seq", join({"ANIM1 2 1 10 1\n0 0\nPNG @fz0.png\n", png}));
     seed("seq", "ANIM1 3 2 5 0\n0 1 0\nR7 1 1\n" + std::string(4, '\x40') + "R7 1 1\n" +

@@ -3,9 +3,11 @@
 
 #include "net/net.h"
 #include "net/packet.h"
+#include "sim/rider.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
+#include "terrain/terrain.h"
 #include "tests/net/net_test_util.h"
 
 using namespace nettest;
@@ -132,22 +134,97 @@ TEST_F(Client, ClockSyncFollowsNewerServerTicks)
     EXPECT_EQ(sim_state.tick, 1000); // later syncs only move the estimate
 }
 
-// The ping is the local tick minus the echoed one; an echo far from any tick
-// the client sent (a hostile server) gives a held value, never an overflow.
-TEST_F(Client, PingFromAnyEcho)
+// The ping is the local tick minus the echoed one, and only an echo of a
+// tick whose state this client sent counts: a tick never sent, one from
+// before its first state or ahead of its last (a hostile or stale server)
+// leaves the ping as it was.
+TEST_F(Client, PingOnlyFromAnEchoOfASentState)
 {
+    ASSERT_TRUE(sim_open());
+    ASSERT_TRUE(terrain_init_flat(current_terrain, 7, 4.0f, 0.0f));
+    world_state.slot_riders[2] =
+        rider_create("crf450(2011)", 2, "1", nullptr, nullptr, nullptr, nullptr);
     to_racing("hill");
     ASSERT_EQ(net_conn.state, NET_RACING);
+    for (sim_state.tick = 1000; sim_state.tick <= 1008; sim_state.tick++)
+        net_pump(); // states go out at 1000, 1004 and 1008
     struct row {
         uint32_t echo;
         int ping;
     };
-    const row rows[] = {{990, 10}, {0x80000000u, INT32_MAX}, {0x7fffffffu, 1000 - 0x7fffffff}};
+    const row rows[] = {{1004, 6}, {1002, 6}, {996, 6},         {1012, 6},
+                        {1008, 2}, {0, 2},    {0x80000000u, 2}, {1000, 10}};
     for (const row &r : rows) {
-        sim_state.tick = 1000;
+        sim_state.tick = 1010;
         deliver(words(NET_TIME_SYNC, {9, 1000, r.echo}));
         EXPECT_EQ(net_rider_info[2].ping, r.ping) << r.echo;
     }
+    rider_free(world_state.slot_riders[2]);
+    world_state.slot_riders[2] = nullptr;
+    sim_close();
+    terrain_free(current_terrain);
+}
+
+// Whatever a server does, the connection ends within seconds: a server
+// silent past the hello is given up, so is a disconnect it leaves
+// unanswered, and Disconnect pressed again ends it at once.
+TEST_F(Client, EndsWhateverTheServerDoes)
+{
+    struct row {
+        const char *what;
+        int disconnect; // 0: none, 1: once, 2: twice
+        int messages;   // the server keeps telling it to disconnect
+        double quiet;   // s of the game clock then passed
+        int offline;
+        const char *says;
+    };
+    const row rows[] = {
+        {"silent server, not yet", 0, 0, NET_SILENCE_TIMEOUT - 0.1, 0, nullptr},
+        {"silent server", 0, 0, NET_SILENCE_TIMEOUT + 0.1, 1, "Server not responding"},
+        {"unanswered disconnect, not yet", 1, 0, NET_DISCONNECT_WAIT - 0.1, 0, nullptr},
+        {"unanswered disconnect", 1, 0, NET_DISCONNECT_WAIT + 0.1, 1, "Disconnected"},
+        {"messages all the while", 0, 1, NET_DISCONNECT_WAIT + 0.1, 1, "Disconnected"},
+        {"Disconnect pressed again", 2, 0, 0, 1, "Disconnected"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        net_reset();
+        util_console_clear();
+        char target[64];
+        snprintf(target, sizeof target, "127.0.0.1:%d", udp_local_port(server));
+        net_connect(target, nullptr);
+        net_pump();
+        for (std::vector<uint8_t> b;
+             (b = receive(server, &client_addr)).size() && b[0] != NET_HELLO;)
+            ; // what the last connection left
+        to_racing("hill");
+        ASSERT_EQ(net_conn.state, NET_RACING);
+        for (int i = 0; i < r.disconnect; i++)
+            net_disconnect();
+        for (double t = 0; t < r.quiet; t += 0.25) {
+            if (r.messages)
+                deliver(words(NET_MESSAGE, {}, "Go away\n"));
+            clock_now += 0.25 < r.quiet - t ? 0.25 : r.quiet - t;
+            net_pump();
+        }
+        EXPECT_EQ(net_conn.socket < 0, r.offline);
+        if (r.says) {
+            EXPECT_TRUE(console_has(r.says));
+        }
+        EXPECT_FALSE(net_connected() && r.offline);
+    }
+}
+
+// "Server is full" shows once however many datagrams say it, and again
+// once its period is over.
+TEST_F(Client, ServerIsFullShowsOncePerPeriod)
+{
+    for (int i = 0; i < 20; i++)
+        deliver(words(NET_FULL, {}));
+    EXPECT_EQ(console_count("Server is full"), 1);
+    clock_now += NET_NOTICE_PERIOD;
+    deliver(words(NET_FULL, {}));
+    EXPECT_EQ(console_count("Server is full"), 2);
 }
 
 TEST_F(Client, DatagramsFromOtherAddressesAreIgnored)

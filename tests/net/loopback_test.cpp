@@ -49,8 +49,10 @@ TEST(Loopback, PasswordDecidesWhoGetsIn)
         net_connect(target, passwords[i]);
         peers[i].conn = net_conn;
     }
+    // The refused one is told why and, its disconnect answered, offline.
     auto decided = [] {
-        return peers[0].conn.state == NET_RACING && peers[1].conn.state == NET_DISCONNECTING;
+        return peers[0].conn.state == NET_RACING && peers[1].conn.socket < 0 &&
+               !peers[1].conn.target[0];
     };
     EXPECT_TRUE(step_until(peers, 2, decided));
     EXPECT_TRUE(console_has("Wrong password"));

@@ -2,13 +2,14 @@
 // client code in this one process (no windows), joined to a real
 // trelvane_server on 127.0.0.1, each sending its rider's state every 4th
 // tick as a racing game does and counting the other riders' states it
-// takes in.
+// takes in against the states those riders sent.
 //
 // The client keeps one connection in globals, so each client's connection
 // record is swapped in for its pump and out again, with its per-slot "last
-// state applied" ticks. Every slot holds a real rider (replayed kind) whose
-// pose the received states set; a client's own slot's rider is the one it
-// sends. The race tick follows the server's clock as a game's does. The
+// state applied" ticks and state counts. Every slot of the world holds a
+// real rider (replayed kind) whose pose the received states set; a
+// client's own slot's rider is the one it sends. The race tick follows the
+// server's clock as a game's does, one fixed step every 1/128 s. The
 // server's CPU time is read from /proc for the measured span only.
 #pragma once
 
@@ -28,27 +29,32 @@
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/terrain.h"
+#include "tests/net/net_test_util.h"
 #include "tests/support/ts_temp.h"
 
 namespace netload {
 
+enum { SLOTS = 64 }; // the server's
+
 struct result {
     int clients;
-    double seconds;           // measured span
-    double states_per_client; // other riders' states taken in per second, mean
-    double min_pair_rate;     // the slowest sender as seen by the slowest receiver, per second
-    long long received;       // states taken in over the span, all clients
-    double server_cpu;        // s of server CPU over the span
-    int dropped;              // clients not racing at the end
-    int dropped_by_server;    // clients the server timed out
-    int ok;                   // the run got to racing at all
+    double seconds;             // measured span
+    double states_per_client;   // other riders' states taken in per second, mean
+    double possible_per_client; // states the other riders sent per second, mean
+    double share;               // taken in / sent, over every pair of clients
+    double min_pair_share;      // the same for the worst receiver and sender
+    long long received;         // states taken in over the span, all clients
+    double server_cpu;          // s of server CPU over the span
+    int dropped;                // clients not racing at the end
+    int dropped_by_server;      // clients the server timed out
+    int ok;                     // the run got to racing at all
 };
 
 struct client {
     net_connection conn;
-    uint32_t last_tick[TRACK_SLOTS]; // the client's own net_rider_info ticks
-    uint32_t seen[TRACK_SLOTS];
-    long long received[TRACK_SLOTS];
+    uint32_t last_tick[SLOTS]; // the client's own net_rider_info ticks
+    uint32_t states[SLOTS];    // and state counts
+    long long sent;            // own states sent
     char name[32];
 };
 
@@ -89,81 +95,10 @@ inline double process_cpu(pid_t pid)
     return (double)(ut + st) / (double)sysconf(_SC_CLK_TCK);
 }
 
-inline pid_t start_server(int port, const char *log_path)
+// The physics world with a rider in every slot below count, the client's
+// hooks installed; 1 when it opened.
+inline int world_open(int count)
 {
-    const char *program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
-    if (access(program, X_OK) != 0)
-        return -1;
-    char port_text[16];
-    snprintf(port_text, sizeof port_text, "%d", port);
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE *out = fopen(log_path, "w");
-        if (out) {
-            dup2(fileno(out), 1);
-            dup2(fileno(out), 2);
-        }
-        unsetenv("TRELVANE_SERVER_PASSWORD");
-        // The clients load no track: an all-zero digest is theirs.
-        execl(program, program, "--port", port_text, "--bind", "127.0.0.1", "--track", "rabbithill",
-              "--digest", "0000000000000000000000000000000000000000", "--laps", "1",
-              "--start-delay", "2", "--race-limit", "100000", "--exit-after", "5", (char *)nullptr);
-        _exit(127);
-    }
-    return pid;
-}
-
-inline void pump(client *c)
-{
-    net_conn = c->conn;
-    own_name = c->name;
-    for (int s = 0; s < TRACK_SLOTS; s++)
-        net_rider_info[s].last_tick = c->last_tick[s];
-    net_pump();
-    for (int s = 0; s < TRACK_SLOTS; s++) {
-        uint32_t t = c->last_tick[s] = net_rider_info[s].last_tick;
-        if (t > c->seen[s])
-            c->received[s]++;
-        c->seen[s] = t;
-    }
-    c->conn = net_conn;
-}
-
-inline int all_racing(const std::vector<client> &cs, int n)
-{
-    for (const client &c : cs) {
-        if (c.conn.state != NET_RACING)
-            return 0;
-        int senders = 0;
-        for (int s = 0; s < TRACK_SLOTS; s++)
-            senders += c.seen[s] != 0 && s != c.conn.own_slot;
-        if (senders < n - 1)
-            return 0;
-    }
-    return 1;
-}
-
-// One fixed step of 1/128 s for every client, then the race tick.
-inline void step_all(std::vector<client> &cs, double *next)
-{
-    for (client &c : cs)
-        pump(&c);
-    clock_now = now_s();
-    sim_state.tick++;
-    *next += 1.0 / 128.0;
-    double wait = *next - now_s();
-    if (wait > 0)
-        usleep((useconds_t)(wait * 1e6));
-    else if (wait < -0.25)
-        *next = now_s(); // fell behind: no burst to catch up
-}
-
-// Runs n clients for seconds once every client races and takes in every
-// other's states; fills out.
-inline int run(int n, double seconds, result *out)
-{
-    memset(out, 0, sizeof *out);
-    out->clients = n;
     if (!sim_open() || !terrain_init_flat(current_terrain, 7, 4.0f, 0.0f))
         return 0;
     net_hooks hooks{};
@@ -172,31 +107,161 @@ inline int run(int n, double seconds, result *out)
     hooks.own_texts = texts;
     net_set_hooks(&hooks);
     memset(&world_state, 0, sizeof world_state);
-    for (int s = 0; s < n; s++) {
+    for (int s = 0; s < count; s++) {
         world_state.slot_riders[s] =
             rider_create("crf450(2011)", s, "1", nullptr, nullptr, nullptr, nullptr);
         world_state.slot_kinds[s] = WORLD_KIND_REPLAY;
     }
-    int probe = udp_open_bound("127.0.0.1", 0); // a port free a moment ago
-    int port = udp_local_port(probe);
-    udp_close(probe);
-    std::string log_path = ts_temp_dir("load") + "/server.log";
-    pid_t server = start_server(port, log_path.c_str());
-    usleep(300 * 1000);
-    std::vector<client> cs((size_t)n);
-    char target[64];
-    snprintf(target, sizeof target, "127.0.0.1:%d", port);
     clock_now = now_s();
-    for (int i = 0; i < n; i++) {
-        net_init();
-        net_connect(target, nullptr);
-        cs[(size_t)i].conn = net_conn;
-        snprintf(cs[(size_t)i].name, sizeof cs[(size_t)i].name, "load%d", i);
+    return 1;
+}
+
+inline void world_close(int count)
+{
+    for (int s = 0; s < count; s++)
+        rider_free(world_state.slot_riders[s]);
+    memset(&world_state, 0, sizeof world_state);
+    sim_close();
+    terrain_free(current_terrain);
+    net_set_hooks(nullptr);
+}
+
+// A client that will connect to target at its first pump.
+inline void join(client *c, const char *target, const char *password, const char *name)
+{
+    memset(c->last_tick, 0, sizeof c->last_tick);
+    memset(c->states, 0, sizeof c->states);
+    c->sent = 0;
+    snprintf(c->name, sizeof c->name, "%s", name);
+    net_init();
+    net_connect(target, password);
+    c->conn = net_conn;
+}
+
+inline void pump(client *c)
+{
+    net_conn = c->conn;
+    own_name = c->name;
+    for (int s = 0; s < SLOTS; s++) {
+        net_rider_info[s].last_tick = c->last_tick[s];
+        net_rider_info[s].states = c->states[s];
     }
+    uint32_t sent = net_conn.last_sent_tick;
+    net_pump();
+    c->sent += net_conn.sent_any && net_conn.last_sent_tick != sent;
+    for (int s = 0; s < SLOTS; s++) {
+        c->last_tick[s] = net_rider_info[s].last_tick;
+        c->states[s] = net_rider_info[s].states;
+    }
+    c->conn = net_conn;
+}
+
+inline void leave(client *c)
+{
+    net_conn = c->conn;
+    net_disconnect();
+    net_pump();
+    net_reset();
+    c->conn = net_conn;
+}
+
+// 1 when every client races and has taken in a state of every other.
+inline int all_racing(const std::vector<client> &cs)
+{
+    for (const client &c : cs) {
+        if (c.conn.state != NET_RACING)
+            return 0;
+        for (const client &o : cs)
+            if (&o != &c && (o.conn.own_slot >= SLOTS || c.states[o.conn.own_slot] == 0))
+                return 0;
+    }
+    return 1;
+}
+
+// The index of the client being pumped (hooks called from its pump).
+inline int pumping = -1;
+
+// One fixed step of 1/128 s for every client, then the race tick, in time
+// with the wall clock; a step that falls behind is not caught up in a burst.
+inline void step_all(std::vector<client> &cs, double *next)
+{
+    for (size_t i = 0; i < cs.size(); i++) {
+        pumping = (int)i;
+        pump(&cs[i]);
+    }
+    pumping = -1;
+    clock_now = now_s();
+    sim_state.tick++;
+    *next += 1.0 / 128.0;
+    double wait = *next - now_s();
+    if (wait > 0)
+        usleep((useconds_t)(wait * 1e6));
+    else if (wait < -0.25)
+        *next = now_s();
+}
+
+// States each client took in from each other over a span, against the
+// states the other sent, into out.
+inline void count_span(const std::vector<client> &before, const std::vector<client> &after,
+                       result *out)
+{
+    long long possible = 0;
+    double worst = 1;
+    for (size_t i = 0; i < after.size(); i++)
+        for (size_t k = 0; k < after.size(); k++) {
+            int slot = after[k].conn.own_slot;
+            if (k == i || slot >= SLOTS)
+                continue;
+            long long got = after[i].states[slot] - before[i].states[slot];
+            long long sent = after[k].sent - before[k].sent;
+            out->received += got;
+            possible += sent;
+            if (sent > 0 && (double)got / (double)sent < worst)
+                worst = (double)got / (double)sent;
+        }
+    int n = (int)after.size();
+    out->states_per_client = out->received / out->seconds / n;
+    out->possible_per_client = possible / out->seconds / n;
+    out->share = possible > 0 ? (double)out->received / (double)possible : 1;
+    out->min_pair_share = worst;
+}
+
+inline int server_log_count(const std::string &path, const char *text)
+{
+    int n = 0;
+    FILE *f = fopen(path.c_str(), "r");
+    char line[512];
+    while (f && fgets(line, sizeof line, f))
+        n += strstr(line, text) != nullptr;
+    if (f)
+        fclose(f);
+    return n;
+}
+
+// Runs n clients for seconds once every client races and takes in every
+// other's states; fills out.
+inline int run(int n, double seconds, result *out)
+{
+    memset(out, 0, sizeof *out);
+    out->clients = n;
+    if (!world_open(n))
+        return 0;
+    std::string log_path = ts_temp_dir("load") + "/server.log";
+    char target[64];
+    // The clients load no track: an all-zero digest is theirs.
+    pid_t server =
+        nettest::start_server(target, sizeof target,
+                              {"--track", "rabbithill", "--digest", std::string(40, '0'), "--laps",
+                               "1", "--start-delay", "2", "--race-limit", "100000", "--exit-after",
+                               "5", "--slots-per-address", std::to_string(SLOTS)},
+                              nullptr, log_path.c_str());
+    std::vector<client> cs((size_t)n);
+    for (int i = 0; i < n; i++)
+        join(&cs[(size_t)i], target, nullptr, ("load" + std::to_string(i)).c_str());
     double next = now_s(), give_up = next + 30 + n;
-    while (!all_racing(cs, n) && now_s() < give_up)
+    while (!all_racing(cs) && now_s() < give_up)
         step_all(cs, &next);
-    out->ok = all_racing(cs, n);
+    out->ok = all_racing(cs);
     std::vector<client> before = cs;
     double cpu0 = process_cpu(server), t0 = now_s();
     while (out->ok && now_s() < t0 + seconds)
@@ -204,41 +269,16 @@ inline int run(int n, double seconds, result *out)
     double cpu1 = process_cpu(server);
     out->seconds = now_s() - t0;
     out->server_cpu = cpu0 >= 0 && cpu1 >= 0 ? cpu1 - cpu0 : -1;
-    double worst = 1e9;
-    for (size_t i = 0; i < cs.size(); i++) {
-        out->dropped += cs[i].conn.state != NET_RACING;
-        for (int s = 0; s < n; s++) {
-            if (s == cs[i].conn.own_slot)
-                continue;
-            long long k = cs[i].received[s] - before[i].received[s];
-            out->received += k;
-            if (k / out->seconds < worst)
-                worst = k / out->seconds;
-        }
-    }
-    out->min_pair_rate = worst;
-    out->states_per_client = out->received / out->seconds / n;
-    for (client &c : cs) {
-        net_conn = c.conn;
-        net_disconnect();
-        net_pump();
-        net_reset();
-    }
-    if (server > 0) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    }
-    FILE *f = fopen(log_path.c_str(), "r");
-    char line[512];
-    while (f && fgets(line, sizeof line, f))
-        out->dropped_by_server += strstr(line, "dropped: Connection timed out") != nullptr;
-    if (f)
-        fclose(f);
-    for (int s = 0; s < n; s++)
-        rider_free(world_state.slot_riders[s]);
-    memset(&world_state, 0, sizeof world_state);
-    sim_close();
-    terrain_free(current_terrain);
+    for (const client &c : cs)
+        out->dropped += c.conn.state != NET_RACING;
+    if (out->ok)
+        count_span(before, cs, out);
+    for (client &c : cs)
+        leave(&c);
+    if (server > 0)
+        nettest::stop_server(server);
+    out->dropped_by_server = server_log_count(log_path, "dropped: Connection timed out");
+    world_close(n);
     return out->ok;
 }
 

@@ -44,14 +44,34 @@ inline std::vector<uint8_t> words(int type, std::vector<uint32_t> w, const char 
     return b;
 }
 
-// 1 when a console line contains text.
-inline int console_has(const char *text)
+// A client's reliable message: type 17 with its slot, nonce and sequence
+// 0 (the channel stamps it), then the subtype and the payload words.
+inline std::vector<uint8_t> reliable_words(const net_connection &c, int subtype,
+                                           std::vector<uint32_t> payload, const char *text = "")
 {
-    for (const auto &line : util_console.lines)
-        if (strstr(line, text))
-            return 1;
-    return 0;
+    std::vector<uint8_t> b = words(NET_RELIABLE, {(uint32_t)c.own_slot, c.server_nonce, 0});
+    std::vector<uint8_t> rest = words(subtype, payload, text);
+    b.insert(b.end(), rest.begin(), rest.end());
+    return b;
 }
+
+// A client's own-gate report of its race: gate index and race tick.
+inline std::vector<uint8_t> gate_report(const net_connection &c, int gate, uint32_t tick)
+{
+    return reliable_words(c, NET_REL_GATE, {c.race_id, (uint32_t)gate, tick});
+}
+
+// How many console lines contain text.
+inline int console_count(const char *text)
+{
+    int n = 0;
+    for (const auto &line : util_console.lines)
+        n += strstr(line, text) != nullptr;
+    return n;
+}
+
+// 1 when a console line contains text.
+inline int console_has(const char *text) { return console_count(text) > 0; }
 
 // One client of several in this process: its own connection record, swapped
 // in for its pump.
@@ -96,9 +116,10 @@ inline int free_port(void)
 
 // Starts the race server on a free loopback port with args; its pid (or
 // -1) and the client's target text. Standard output goes to log_path when
-// given.
+// given; data_dir is the data folder that holds its track.
 inline pid_t start_server(char *target, int size, std::vector<std::string> args,
-                          const char *password = nullptr, const char *log_path = nullptr)
+                          const char *password = nullptr, const char *log_path = nullptr,
+                          const char *data_dir = nullptr)
 {
     const char *program = TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server";
     if (access(program, X_OK) != 0)
@@ -109,6 +130,8 @@ inline pid_t start_server(char *target, int size, std::vector<std::string> args,
     args.insert(args.begin(), {program, "--port", port, "--bind", "127.0.0.1"});
     pid_t server = fork();
     if (server == 0) {
+        if (data_dir)
+            setenv("QZ_HOME", data_dir, 1);
         if (password)
             setenv("TRELVANE_SERVER_PASSWORD", password, 1);
         else

@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "sim/world_tick.h"
 #include "tests/net/net_test_util.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 using namespace nettest;
@@ -156,26 +157,24 @@ TEST_F(Server, GateTimesAndCommands)
     EXPECT_EQ(peers[0].conn.off_course_bias, 4.0f);
     EXPECT_EQ(peers[1].conn.off_course_bias, 4.0f);
 
-    // Slot a reports its first gate; b holds a rider in slot a. The
-    // reporting client watches locally, so it packs no rider of its own.
+    // After the drop slot a reports its first gate at a tick the race clock
+    // has reached; b holds a rider in slot a. The reporting client watches
+    // locally, so it packs no rider of its own.
+    const net_connection &c = peers[0].conn;
+    ASSERT_TRUE(step_until(peers, 2, [&] {
+        return c.last_server_tick > (uint32_t)c.gate_drop_tick;
+    })) << log();
+    const uint32_t at = c.last_server_tick;
     int a = peers[0].conn.own_slot;
     peers[0].conn.own_start_gate = TRACK_NO_SLOT;
     static int placeholder;
     world_state.slot_riders[a] = (rider *)&placeholder;
     gate_calls = 0;
-    net_connection &c = peers[0].conn;
-    uint8_t m[26] = {NET_RELIABLE};
-    for (int k = 0; k < 4; k++) {
-        m[1 + k] = (uint8_t)((uint32_t)c.own_slot >> (8 * k));
-        m[5 + k] = (uint8_t)(c.server_nonce >> (8 * k));
-        m[14 + k] = (uint8_t)(c.race_id >> (8 * k));
-        m[22 + k] = (uint8_t)(700u >> (8 * k));
-    }
-    m[13] = NET_REL_GATE;
-    ASSERT_TRUE(net_reliable_append(&c.channel, m, sizeof m, 9));
+    std::vector<uint8_t> m = gate_report(c, 0, at);
+    ASSERT_TRUE(net_reliable_append(&peers[0].conn.channel, m.data(), (int)m.size(), 9));
     EXPECT_TRUE(step_until(peers, 2, [] { return gate_calls > 0; })) << log();
     EXPECT_EQ(gate_index, 0);
-    EXPECT_EQ(gate_tick, 700);
+    EXPECT_EQ(gate_tick, (int)at);
     EXPECT_NE(log().find("gate 0 at"), std::string::npos) << log();
 }
 
@@ -191,6 +190,56 @@ TEST_F(Server, StopsCleanlyAndTellsItsClients)
     EXPECT_TRUE(console_has("Server shutting down"));
     EXPECT_NE(log().find("dropped: Server shutting down"), std::string::npos) << log();
     EXPECT_NE(log().find("Stopped after 1 race"), std::string::npos) << log();
+}
+
+// A peer that holds no slot is answered in no more bytes than it sent: a
+// disconnect of a slot the server forgot gets "disconnected", a hello of
+// another protocol a short message, and with all 64 slots taken the 65th
+// hello "server full".
+TEST(ServerPeers, AnsweredInNoMoreBytesThanTheySent)
+{
+    std::string log_path = ts_temp_dir("peers") + "/server.log";
+    char target[64];
+    pid_t server = start_server(target, sizeof target, {"--slots-per-address", "64"}, nullptr,
+                                log_path.c_str());
+    ASSERT_GT(server, 0);
+    net_address to;
+    ASSERT_TRUE(udp_resolve(&to, target, NET_PORT));
+    struct row {
+        const char *what;
+        std::vector<uint8_t> ask;
+        int reply_type;
+    };
+    const row rows[] = {
+        {"a forgotten slot's disconnect", words(NET_DISCONNECT, {5, 1234}), NET_DISCONNECTED},
+        {"a hello of another protocol", words(NET_HELLO, {0, 1, 10}), NET_MESSAGE},
+    };
+    for (const row &r : rows) {
+        int sock = udp_open_bound("127.0.0.1", 0);
+        udp_send(sock, r.ask.data(), (int)r.ask.size(), &to);
+        net_address from;
+        std::vector<uint8_t> reply = receive(sock, &from);
+        ASSERT_FALSE(reply.empty()) << r.what;
+        EXPECT_EQ(reply[0], r.reply_type) << r.what;
+        EXPECT_LE(reply.size(), r.ask.size()) << r.what;
+        udp_close(sock);
+    }
+    std::vector<int> socks;
+    std::vector<uint8_t> hello = words(NET_HELLO, {0, 1, NET_CLIENT_PROTOCOL});
+    for (int i = 0; i <= 64; i++) {
+        socks.push_back(udp_open_bound("127.0.0.1", 0));
+        udp_send(socks.back(), hello.data(), (int)hello.size(), &to);
+        net_address from;
+        std::vector<uint8_t> reply = receive(socks.back(), &from);
+        ASSERT_FALSE(reply.empty()) << i;
+        EXPECT_EQ(reply[0], i < 64 ? NET_ACCEPT : NET_FULL) << i;
+        EXPECT_LE(reply.size(), hello.size()) << i;
+    }
+    for (int sock : socks)
+        udp_close(sock);
+    EXPECT_EQ(stop_server(server), 0);
+    EXPECT_NE(ts_read_file(log_path).find("server full (64 slots)"), std::string::npos)
+        << ts_read_file(log_path);
 }
 
 // --help says how to use it; a bad option is refused with the usage.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -131,6 +132,53 @@ TEST(WenkLog, FileChoice)
         }
         EXPECT_TRUE(line_is_stamped(log, "second 2\n"));
     }
+}
+
+// A FIFO, a link or a folder where the log goes: the run goes on at once
+// without a log (a blocking open of the FIFO would wait for a reader
+// forever), says why on standard error, and leaves what stands there, and
+// what a link points at, as it was.
+TEST(WenkLog, RefusesWhatIsNotARegularFile)
+{
+    std::string dir = ts_temp_dir("platform");
+    ASSERT_FALSE(dir.empty());
+    write_file(dir + "/target", "keep me\n");
+    struct {
+        const char *name;
+        int (*plant)(const std::string &path, const std::string &target);
+        const char *why;
+    } cases[] = {
+        {"fifo.log",
+         [](const std::string &p, const std::string &) { return mkfifo(p.c_str(), 0666); },
+         "not a regular file"},
+        {"link.log",
+         [](const std::string &p, const std::string &t) { return symlink(t.c_str(), p.c_str()); },
+         "symbolic link"},
+        {"folder.log",
+         [](const std::string &p, const std::string &) { return mkdir(p.c_str(), 0755); },
+         "Is a directory"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/" + c.name;
+        ASSERT_EQ(c.plant(path, dir + "/target"), 0);
+        int rc = run_child(dir, [&] {
+            if (!freopen((dir + "/stderr").c_str(), "w", stderr))
+                _exit(3);
+            setenv("WENK_LOGFILE", path.c_str(), 1);
+            wenk_log("hello\n");
+            fflush(stderr);
+            _exit(wenk_log_failure() && strstr(wenk_log_failure(), c.why) ? 0 : 2);
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_NE(read_file(dir + "/stderr").find("Can't open the log file '" + path + "'"),
+                  std::string::npos)
+            << read_file(dir + "/stderr");
+        EXPECT_EQ(read_file(dir + "/target"), "keep me\n");
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/link.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(WenkLog, ErrorKeepsLastText)

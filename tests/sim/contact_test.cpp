@@ -36,6 +36,26 @@ protected:
     wheel_contact w;
 };
 
+// A shape of one sphere (radius 0.5, at its origin) instanced from its
+// template, as the shape loader makes them; not to be copied once made.
+struct one_sphere {
+    shape templ, s;
+    shape_sphere templ_sphere, sphere;
+};
+
+void one_sphere_make(one_sphere *o)
+{
+    *o = one_sphere{};
+    o->templ_sphere = {{0, 0, 0}, 0.5f, 1, 2500, 250};
+    o->templ.count = 1;
+    o->templ.spheres = &o->templ_sphere;
+    o->templ.bound_radius = 0.5f;
+    o->s = o->templ;
+    o->sphere = o->templ_sphere;
+    o->s.spheres = &o->sphere;
+    o->s.templ = &o->templ;
+}
+
 } // namespace
 
 TEST_F(Contact, SoftParametersFollowStiffnessAndDamping)
@@ -179,22 +199,14 @@ TEST_F(Contact, SpherePairsTouchOnlyWhenOverlapping)
 TEST_F(Contact, ShapeOnTheGroundAndAgainstAWheel)
 {
     // One sphere standing 0.1 deep in the ground.
-    struct {
-        shape s;
-        shape_sphere sp;
-    } templ{}, block{};
-    templ.sp = {{0, 0, 0}, 0.5f, 1, 2500, 250};
-    templ.s.count = 1;
-    templ.s.spheres = &templ.sp;
-    templ.s.bound_radius = 0.5f;
-    block = templ;
-    block.s.spheres = &block.sp;
-    block.s.templ = &templ.s;
+    one_sphere block;
+    one_sphere_make(&block);
     const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float pos[3] = {5, 0.4f, 5};
     EXPECT_EQ(contact_shape_terrain(&block.s, nullptr, pos, id, current_terrain), 1);
     float p[3], n[3], d;
-    ASSERT_EQ(contact_sphere_terrain_depth(current_terrain, block.sp.centre, 0.5f, p, n, &d), 1);
+    ASSERT_EQ(contact_sphere_terrain_depth(current_terrain, block.sphere.centre, 0.5f, p, n, &d),
+              1);
     EXPECT_NEAR(d, 0.1f, 1e-5);
     EXPECT_NEAR(p[1], -0.1f, 1e-5);
 
@@ -257,5 +269,36 @@ TEST_F(Contact, ALoneRaisedSampleIsFoundAtEveryWindowEdge)
         float p[3], n[3], d = 0, centre[3] = {20 + o[0], 1.5f, 20 + o[1]};
         EXPECT_EQ(contact_sphere_terrain_depth(current_terrain, centre, 0.5f, p, n, &d), 1)
             << o[0] << " " << o[1];
+    }
+}
+
+// Bodies far off the terrain or not finite (a damaged track's start gate, a
+// bike thrown away by damaged frictions) find no ground and end the search
+// at once; one a little beyond the edge still meets the edge drawn out flat.
+TEST_F(Contact, GroundSearchesEndForBodiesFarOffOrNotFinite)
+{
+    float R = w.ring_radius, r = w.tyre_radius, inf = INFINITY, nan = NAN;
+    struct {
+        float x, y, z;
+        int touch;
+    } cases[] =
+        {
+            {1e38f, -5, 10, 0},        {1e31f, -1e31f, 1e31f, 0}, {-1e9f, -1e9f, 10, 0},
+            {nan, 0, 10, 0},           {10, 0, -inf, 0},          {10, nan, 10, 0},
+            {40, R + r - 0.1f, 10, 1}, // the terrain ends at 32 ft
+        };
+    one_sphere part;
+    one_sphere_make(&part);
+    const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (auto &c : cases) {
+        place(c.x, c.y, c.z);
+        EXPECT_EQ(contact_wheel_terrain(current_terrain, &w, 1), c.touch) << c.x << " " << c.y;
+        float p[3], n[3], d = 0, centre[3] = {c.x, c.y - R - r + 0.5f, c.z};
+        EXPECT_EQ(contact_sphere_terrain_depth(current_terrain, centre, 0.5f, p, n, &d), c.touch)
+            << c.x << " " << c.y;
+        float pos[3] = {centre[0], centre[1], centre[2]};
+        EXPECT_EQ(contact_shape_terrain(&part.s, nullptr, pos, id, current_terrain), c.touch)
+            << c.x << " " << c.y;
+        dJointGroupEmpty(sim_state.contact_group);
     }
 }

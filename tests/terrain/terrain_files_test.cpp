@@ -83,15 +83,16 @@ TEST_F(TerrainFiles, FullIntensityShadingIsHalvedAndShadowsInverted)
 TEST_F(TerrainFiles, BadHeadersAreRefused)
 {
     const char *headers[] = {
-        "",              // nothing
-        "4 1 0",         // too few items
-        "0 1 0 1 :",     // level count below range
-        "12 1 0 1 :",    // above range
-        "2 0 0 1 :",     // zero cell size
-        "2 -2 0 1 :",    // negative cell size
-        "2 1e39 0 1 :",  // cell size overflows to infinity
-        "2 1 5 1 :",     // min above max
-        "2 1 -1e39 1 :", // non-finite min
+        "",                 // nothing
+        "4 1 0",            // too few items
+        "0 1 0 1 :",        // level count below range
+        "12 1 0 1 :",       // above range
+        "2 0 0 1 :",        // zero cell size
+        "2 -2 0 1 :",       // negative cell size
+        "2 1e39 0 1 :",     // cell size overflows to infinity
+        "2 1 5 1 :",        // min above max
+        "2 1 -1e39 1 :",    // non-finite min
+        "2 1 -3e38 3e38 :", // a range that overflows to infinity
     };
     for (const char *h : headers) {
         dirs.write("t1", "terrain.hf", h);
@@ -261,6 +262,32 @@ TEST_F(TerrainFiles, TileinfoDefinitions)
     EXPECT_EQ(t->tile_codes[0], 0x000000u);
     EXPECT_EQ(t->tile_codes[1], 0x010100u);
     EXPECT_EQ(t->tile_codes[2], 0x000109u);
+}
+
+// Frictions and rolling resistances no bike can ride on (not finite, or far
+// beyond any ground) are warned of and skipped like any bad tileinfo line;
+// in a texturelist they leave the defaults.
+TEST_F(TerrainFiles, DamagedFrictionsAndResistancesAreSkipped)
+{
+    unlink(dirs.path("t1", "texturelist").c_str());
+    dirs.write("t1", "tileinfo",
+               "texture @dirt.png\n"
+               "friction 1e38 1\nfriction nan 2\nfriction 0.9 inf\nfriction 0.8 12\n"
+               "roll_resist 1e38 1e38 1\nroll_resist 5 nan 2\nroll_resist 6 18 3\n"
+               "addtile\n");
+    ASSERT_TRUE(terrain_load(t, "@t1", 1));
+    ASSERT_EQ(t->tile_count, 1);
+    EXPECT_FLOAT_EQ(t->friction_value[0][0], 0.8f);
+    EXPECT_FLOAT_EQ(t->friction_key[0][0], 12.0f);
+    EXPECT_EQ(t->friction_key[0][1], 0.0f);
+    EXPECT_FLOAT_EQ(t->roll_value[0][0][1], 18.0f);
+    EXPECT_EQ(t->roll_key[0][1], 0.0f);
+    unlink(dirs.path("t1", "tileinfo").c_str());
+    dirs.write("t1", "texturelist", "1e38 1e38 1e38 dirt.png\n");
+    ASSERT_TRUE(terrain_load(t, "@t1", 1));
+    EXPECT_FLOAT_EQ(t->friction_value[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(t->roll_value[0][0][0], 5.0f);
+    EXPECT_FLOAT_EQ(t->roll_value[0][0][1], 15.0f);
 }
 
 // The data builder's tracks, once built, load with every part present.

@@ -182,6 +182,48 @@ TEST_F(Track, GateFilesWithoutTimedLapsGiveNoTimingGates)
     }
 }
 
+// A row holding a number that is not finite, or a gate off the terrain (it
+// is 20 ft across), ends its file like a row that does not scan: the rows
+// before it stay and nothing after it is read, not even a later section.
+TEST_F(Track, DamagedNumbersEndTheirFile)
+{
+    const std::string laps = "firstlap:\n0\nnormallap:\n0\n";
+    struct {
+        std::string gates;
+        int start_gates, checkpoints;
+    } cases[] = {
+        {"startinggate:\n[ 5 0 5 ] 0\ncheckpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\n" + laps, 1, 1},
+        {"startinggate:\n[ 5 0 5 ] 0\n[ 1e38 0 5 ] 0\n[ 6 0 5 ] 0\ncheckpoints:\n"
+         "3 [ 10 0 10 ] [ 1 0 0 ]\n" +
+             laps,
+         1, 0},
+        {"startinggate:\n[ 5 0 5 ] 1e39\ncheckpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\n" + laps, 0, 0},
+        {"startinggate:\n[ 5 1e39 5 ] 0\ncheckpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\n" + laps, 0, 0},
+        {"startinggate:\n[ 5 0 -4 ] 0\ncheckpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\n" + laps, 0, 0},
+        {"startinggate:\n[ 5 0 5 ] 0\ncheckpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\n"
+         "1e39 [ 12 0 12 ] [ 0 0 1 ]\n" +
+             laps,
+         1, 0},
+        {"checkpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\n3 [ 30 0 12 ] [ 0 0 1 ]\n" + laps, 0, 0},
+        {"checkpoints:\n3 [ 10 0 10 ] [ 1e39 0 0 ]\n" + laps, 0, 0},
+    };
+    for (auto &c : cases) {
+        dirs.write("tk", "timing_gates", c.gates.c_str());
+        ASSERT_TRUE(load()) << c.gates;
+        EXPECT_EQ(current_track.start_gate_count, c.start_gates) << c.gates;
+        EXPECT_EQ(current_track.checkpoint_count, c.checkpoints) << c.gates;
+    }
+    dirs.write("tk", "statues",
+               "[ 3 1 4 ] 0.5 null null null\n[ 7 1e39 8 ] 0 null null null\n"
+               "[ 9 0 2 ] 0 null null null\n");
+    dirs.write("tk", "billboards",
+               "[ 1 2 3 ] 4 0.5 a.png\n[ 2 0 2 ] 1e39 1 b.png\n"
+               "[ 3 0 3 ] 1 1 c.png\n");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(current_track.statues.count - current_track.first_file_statue, 1);
+    EXPECT_EQ(current_track.billboards.count - current_track.first_file_billboard, 1);
+}
+
 TEST_F(Track, Lighting)
 {
     std::string text = "sun_vector [ 0 2 0 ]\nfog [ 0.5 0.6 0.7 ] 0.01\n";

@@ -28,10 +28,13 @@ static const char usage_text[] =
     "  --off-course-bias S   seconds a rider may take to the next gate (sent to clients)\n"
     "  --off-course-scale F  factor on the others' time to the next gate (sent to clients)\n"
     "  --exit-after S        end once no client was seen for S seconds\n"
+    "  --slots-per-address N players one IP address may be (default 4; raise it\n"
+    "                        for players behind one router)\n"
     "  --help                this text\n"
     "\n"
-    "One line per event goes to standard output. SIGTERM or SIGINT ends it cleanly:\n"
-    "every client is told the server shuts down.\n";
+    "The server holds 64 players. One line per event goes to standard output; an\n"
+    "event repeated by one address is logged once per 10 s with a count. SIGTERM or\n"
+    "SIGINT ends it cleanly: every client is told the server shuts down.\n";
 
 static int hex_digest(const char *hex, uint8_t out[20])
 {
@@ -123,6 +126,8 @@ static int option(server_config *cfg, const char *a, const char *v, int *digest_
         cfg->send_scale = 1, cfg->off_course_scale = (float)d;
     else if (!strcmp(a, "--exit-after"))
         cfg->exit_after = d;
+    else if (!strcmp(a, "--slots-per-address") && d >= 1 && d <= (double)SERVER_SLOTS)
+        cfg->slots_per_address = (int)d;
     else
         return 0;
     return 1;
@@ -138,6 +143,7 @@ int main(int argc, char **argv)
     cfg.finish_wait = 60;
     cfg.results_time = 10;
     cfg.race_limit = 1800;
+    cfg.slots_per_address = SERVER_SLOTS_PER_ADDRESS;
     cfg.password = getenv("TRELVANE_SERVER_PASSWORD");
     int digest_given = 0;
     for (int i = 1; i < argc; i++) {

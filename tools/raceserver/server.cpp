@@ -18,13 +18,24 @@ static double now_seconds(void)
     return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+static void send_bytes(server_state *s, const net_address *to, const uint8_t *bytes, int length)
+{
+    if (udp_send(s->sock, bytes, length, to) < 0 && udp_last_error)
+        server_note(s, SERVER_NOTE_SEND, nullptr, "sendto error (%.100s)\n", udp_last_error);
+}
+
 // Every datagram passes the same check the client applies before it goes.
 void server_send(server_state *s, const net_address *to, const pkt_writer *w)
 {
-    if (!pkt_write_ok(w) || !net_packet_check(w->bytes, w->length, 0))
-        return;
-    if (udp_send(s->sock, w->bytes, w->length, to) < 0 && udp_last_error)
-        printf("sendto error (%.100s)\n", udp_last_error);
+    if (pkt_write_ok(w) && net_packet_check(w->bytes, w->length, 0))
+        send_bytes(s, to, w->bytes, w->length);
+}
+
+void server_send_unverified(server_state *s, const net_address *to, const pkt_writer *w,
+                            int request_length)
+{
+    if (w->length <= request_length)
+        server_send(s, to, w);
 }
 
 void server_send_message(server_state *s, const net_address *to, const char *text)
@@ -48,12 +59,25 @@ void server_drop(server_state *s, int slot, const char *reason, int tell)
     c->phase = SERVER_FREE;
 }
 
-static void drop_silent_clients(server_state *s)
+// A slot that sent no client info is given up soon and quietly (its
+// hello may have been forged); a client silent for long is dropped. One
+// silent for a while is asked for an acknowledgment first: a watcher in
+// warm-up sends nothing of his own, and the game acknowledges every
+// reliable message and ignores a command it does not know.
+static void check_silent_clients(server_state *s)
 {
     for (int i = 0; i < SERVER_SLOTS; i++) {
         server_client *c = &s->clients[i];
-        if (c->phase != SERVER_FREE && s->tick - c->last_heard > SERVER_TIMEOUT_TICKS)
+        uint32_t silent = s->tick - c->last_heard;
+        if (c->phase == SERVER_JOINED && s->tick - c->joined_tick > SERVER_JOIN_TIMEOUT_TICKS) {
+            server_note(s, SERVER_NOTE_NO_INFO, &c->addr, "Slot %d given up: no client info\n", i);
+            c->phase = SERVER_FREE;
+        } else if (c->phase != SERVER_FREE && silent > SERVER_TIMEOUT_TICKS) {
             server_drop(s, i, "Connection timed out", 1);
+        } else if (c->phase == SERVER_IN_RACE && silent > SERVER_PROBE_TICKS &&
+                   c->channel.queue_count == 0) {
+            server_queue_reliable(s, i, NET_REL_COMMAND, "keepalive", 9);
+        }
     }
 }
 
@@ -62,7 +86,8 @@ static void drop_silent_clients(server_state *s)
 static void per_tick(server_state *s, double now)
 {
     s->tick++;
-    drop_silent_clients(s);
+    server_notes_flush(s, 0);
+    check_silent_clients(s);
     server_race_tick(s, now);
     for (int i = 0; i < SERVER_SLOTS; i++) {
         server_client *c = &s->clients[i];
@@ -73,8 +98,8 @@ static void per_tick(server_state *s, double now)
         else if (c->phase == SERVER_IN_RACE && s->race.tick % 4 == 0)
             server_send_states(s, i);
         const net_reliable_msg *m = net_reliable_due(&c->channel, now);
-        if (m && udp_send(s->sock, m->bytes, m->length, &c->addr) < 0 && udp_last_error)
-            printf("sendto error (%.100s)\n", udp_last_error);
+        if (m)
+            send_bytes(s, &c->addr, m->bytes, m->length);
     }
 }
 
@@ -102,19 +127,24 @@ static void receive_all(server_state *s)
         server_client *c = slot < SERVER_SLOTS ? &s->clients[slot] : nullptr;
         // Known slot, its nonce and its address, or the datagram is not its.
         if (!c || c->phase == SERVER_FREE || pkt_u32_at(p + 5) != c->nonce ||
-            !udp_same_address(&c->addr, &from))
+            !udp_same_address(&c->addr, &from)) {
+            if (p[0] == NET_DISCONNECT)
+                server_stray_disconnect(s, &from, n);
             continue;
+        }
         c->last_heard = s->tick;
         server_client_packet(s, slot, p, n);
     }
 }
 
-// Every client is told the server is going away.
+// Every client is told the server is going away; a slot that never sent
+// its client info may be a forged hello's and is not sent the longer text.
 static void farewell(server_state *s)
 {
     for (int i = 0; i < SERVER_SLOTS; i++)
         if (s->clients[i].phase != SERVER_FREE)
-            server_drop(s, i, "Server shutting down", 1);
+            server_drop(s, i, "Server shutting down", s->clients[i].phase != SERVER_JOINED);
+    server_notes_flush(s, 1);
     printf("Stopped after %d race%s, %lld states relayed\n", s->race.number,
            s->race.number == 1 ? "" : "s", s->states_relayed);
 }

@@ -15,14 +15,15 @@ static uint32_t next_nonce(server_state *s)
     return s->seed ^ (uint32_t)t.tv_nsec;
 }
 
-static void send_bare(server_state *s, const net_address *to, int type)
+static void send_bare(server_state *s, const net_address *to, int type, int request_length)
 {
     uint8_t b[8];
     pkt_writer w;
     pkt_write_begin(&w, b, sizeof b, type);
-    server_send(s, to, &w);
+    server_send_unverified(s, to, &w, request_length);
 }
 
+// The accept is the hello's own size: no larger than what the peer sent.
 static void send_accept(server_state *s, int slot)
 {
     uint8_t b[16];
@@ -31,14 +32,37 @@ static void send_accept(server_state *s, int slot)
     pkt_put_u32(&w, (uint32_t)slot);
     pkt_put_u32(&w, s->clients[slot].nonce);
     pkt_put_u32(&w, NET_SERVER_PROTOCOL);
-    server_send(s, &s->clients[slot].addr, &w);
+    server_send_unverified(s, &s->clients[slot].addr, &w, NET_HELLO_SIZE);
 }
 
+static void take_slot(server_state *s, int i, const net_address *from)
+{
+    server_client *c = &s->clients[i];
+    memset(c, 0, sizeof *c);
+    c->phase = SERVER_JOINED;
+    c->addr = *from;
+    c->nonce = next_nonce(s);
+    c->gate = TRACK_NO_SLOT;
+    c->joined_tick = c->last_heard = s->tick;
+    c->last_gate_tick = -1;
+    net_reliable_reset(&c->channel);
+    server_note(s, SERVER_NOTE_TAKEN, from, "Slot %d taken by %s:%d\n", i,
+                inet_ntoa(from->addr.sin_addr), ntohs(from->addr.sin_port));
+    send_accept(s, i);
+}
+
+// Nothing a peer without a slot is sent is larger than its hello: the
+// version message is cut to fit.
 void server_hello(server_state *s, const uint8_t *p, const net_address *from)
 {
     if (pkt_u32_at(p + 9) != NET_CLIENT_PROTOCOL) {
-        server_send_message(s, from, "Client version does not match server version\n");
-        printf("Hello refused: protocol %u\n", pkt_u32_at(p + 9));
+        uint8_t b[NET_HELLO_SIZE];
+        pkt_writer w;
+        pkt_write_begin(&w, b, sizeof b, NET_MESSAGE);
+        pkt_put_text(&w, "Bad version\n");
+        server_send_unverified(s, from, &w, NET_HELLO_SIZE);
+        server_note(s, SERVER_NOTE_PROTOCOL, from, "Hello refused: protocol %u\n",
+                    pkt_u32_at(p + 9));
         return;
     }
     // A repeated hello (the accept was lost) gets the same slot again.
@@ -48,26 +72,27 @@ void server_hello(server_state *s, const uint8_t *p, const net_address *from)
             send_accept(s, i);
             return;
         }
-    for (int i = 0; i < SERVER_SLOTS; i++) {
-        server_client *c = &s->clients[i];
-        if (c->phase != SERVER_FREE)
-            continue;
-        memset(c, 0, sizeof *c);
-        c->phase = SERVER_JOINED;
-        c->addr = *from;
-        c->nonce = next_nonce(s);
-        c->gate = TRACK_NO_SLOT;
-        c->last_heard = s->tick;
-        net_reliable_reset(&c->channel);
-        char host[64];
-        snprintf(host, sizeof host, "%s:%d", inet_ntoa(from->addr.sin_addr),
-                 ntohs(from->addr.sin_port));
-        printf("Slot %d taken by %s\n", i, host);
-        send_accept(s, i);
+    int free_slot = -1;
+    for (int i = SERVER_SLOTS - 1; i >= 0; i--)
+        if (s->clients[i].phase == SERVER_FREE)
+            free_slot = i;
+    int held = server_address_slots(s, from);
+    if (free_slot >= 0 && held < s->cfg->slots_per_address) {
+        take_slot(s, free_slot, from);
         return;
     }
-    send_bare(s, from, NET_FULL);
-    printf("Hello refused: server full\n");
+    if (free_slot < 0)
+        server_note(s, SERVER_NOTE_FULL, from, "Hello refused: server full (%d slots)\n",
+                    SERVER_SLOTS);
+    else
+        server_note(s, SERVER_NOTE_ADDRESS, from, "Hello refused: %s holds %d slots\n",
+                    inet_ntoa(from->addr.sin_addr), held);
+    send_bare(s, from, NET_FULL, NET_HELLO_SIZE);
+}
+
+void server_stray_disconnect(server_state *s, const net_address *from, int length)
+{
+    send_bare(s, from, NET_DISCONNECTED, length);
 }
 
 // The rider's name: the last line of his rider-info text.
@@ -156,13 +181,34 @@ static void enter_race(server_state *s, int slot)
         printf("Slot %d watches in warm-up until the next race\n", slot);
 }
 
+// 1 when the client info holds the password's proof. Guesses are
+// limited per address; a wrong one drops the client with the reason.
+static int password_ok(server_state *s, int slot, const uint8_t *p)
+{
+    server_client *c = &s->clients[slot];
+    if (!s->cfg->password)
+        return 1;
+    if (!server_password_may_try(s, &c->addr)) {
+        server_note(s, SERVER_NOTE_PASSWORD, &c->addr,
+                    "Slot %d refused: too many wrong passwords\n", slot);
+        server_send_message(s, &c->addr, "Too many wrong passwords - try again later\n");
+        c->phase = SERVER_FREE;
+        return 0;
+    }
+    if (pkt_u32_at(p + 9) == net_password_proof(s->cfg->password, c->nonce))
+        return 1;
+    server_password_wrong(s, &c->addr);
+    server_note(s, SERVER_NOTE_PASSWORD, &c->addr, "Slot %d refused: wrong password\n", slot);
+    server_send_message(s, &c->addr, "Wrong password\n");
+    c->phase = SERVER_FREE;
+    return 0;
+}
+
 static void on_client_info(server_state *s, int slot, const uint8_t *p, int n)
 {
     server_client *c = &s->clients[slot];
-    if (pkt_u32_at(p + 9) != net_password_proof(s->cfg->password, c->nonce)) {
-        server_drop(s, slot, "Wrong password", 1);
+    if (c->phase == SERVER_JOINED && !password_ok(s, slot, p))
         return;
-    }
     pkt_reader r;
     pkt_read_begin(&r, p, n, 41);
     pkt_get_text(&r, c->info, sizeof c->info);
@@ -247,6 +293,37 @@ static void on_reliable(server_state *s, int slot, const uint8_t *p, int n)
     server_send(s, &s->clients[slot].addr, &w);
 }
 
+// Why a restart request is refused, or null: only a racer may ask, and
+// once in a while.
+static const char *restart_refusal(const server_state *s, int slot)
+{
+    const server_client *c = &s->clients[slot];
+    if (!server_racer(s, slot))
+        return "only racers may ask for a restart";
+    if (c->restart_tick && s->tick - c->restart_tick < SERVER_RESTART_TICKS)
+        return "one restart request every 30 s";
+    return nullptr;
+}
+
+static void on_restart(server_state *s, int slot)
+{
+    server_client *c = &s->clients[slot];
+    const char *why = restart_refusal(s, slot);
+    if (!why) {
+        c->restart_tick = s->tick ? s->tick : 1;
+        printf("Slot %d asks for a restart\n", slot);
+        server_new_race(s, "a restart was asked for");
+        return;
+    }
+    server_note(s, SERVER_NOTE_RESTART, &c->addr, "Slot %d restart refused: %s\n", slot, why);
+    if (c->refusal_told && s->tick - c->refusal_told < SERVER_NOTE_TICKS)
+        return;
+    c->refusal_told = s->tick ? s->tick : 1;
+    char line[96];
+    snprintf(line, sizeof line, "Restart refused: %s", why);
+    server_tell(s, slot, line);
+}
+
 void server_client_packet(server_state *s, int slot, const uint8_t *p, int n)
 {
     server_client *c = &s->clients[slot];
@@ -273,17 +350,15 @@ void server_client_packet(server_state *s, int slot, const uint8_t *p, int n)
             server_take_state(s, slot, p);
         break;
     case NET_RESTART:
-        if (c->phase == SERVER_IN_RACE) {
-            printf("Slot %d asks for a restart\n", slot);
-            server_new_race(s, "a restart was asked for");
-        }
+        if (c->phase == SERVER_IN_RACE)
+            on_restart(s, slot);
         break;
     case NET_NEW_RACE_ACK:
         if (c->phase >= SERVER_SETUP)
             on_new_race_ack(s, slot, race);
         break;
     case NET_DISCONNECT:
-        send_bare(s, &c->addr, NET_DISCONNECTED);
+        send_bare(s, &c->addr, NET_DISCONNECTED, n);
         server_drop(s, slot, "disconnected", 0);
         break;
     case NET_RELIABLE: on_reliable(s, slot, p, n); break;

@@ -30,7 +30,9 @@ static void clear_timing(server_client *c)
     c->finished = 0;
     c->offset_sum = 0;
     c->offset_count = 0;
-    c->has_state = 0;
+    c->state_count = 0;
+    c->echo = 0; // the last race's ticks mean nothing in this one
+    c->last_gate_tick = -1;
     c->relay_noted = 0;
 }
 
@@ -155,16 +157,47 @@ static void check_finishes(server_state *s)
     }
 }
 
-void server_record_gate(server_state *s, int slot, int gate, int tick)
+// Why a gate report cannot be true, or null. A rider passes gates only
+// after the drop, in race ticks that follow his last report and do not
+// run ahead of the race clock, and only a gate the game's own gate pass
+// can count from where he is: from three back (a gate he missed) to two
+// ahead (past gates he missed) of his next.
+static const char *gate_refusal(const server_state *s, const server_client *c, int gate, int tick)
+{
+    const server_race &r = s->race;
+    if (!server_race_dropped(s) || tick < (int)r.gate_drop)
+        return "before the gate drop";
+    if (gate < 0 || gate >= SERVER_GATES || gate < c->gates_passed - 3 ||
+        gate > c->gates_passed + 2)
+        return "not a gate he can pass next";
+    if ((int64_t)tick > (int64_t)r.tick + SERVER_CLOCK_SLACK)
+        return "ahead of the race clock";
+    if (tick < c->last_gate_tick)
+        return "before his last gate";
+    return nullptr;
+}
+
+int server_take_gate(server_state *s, int slot, int gate, int tick)
 {
     server_client *c = &s->clients[slot];
-    if (!server_racer(s, slot) || gate < 0 || gate >= SERVER_GATES)
-        return;
+    if (!server_racer(s, slot))
+        return 0;
+    const char *why = gate_refusal(s, c, gate, tick);
+    if (why) {
+        server_note(s, SERVER_NOTE_GATE, &c->addr, "Slot %d gate %d refused: %s\n", slot, gate,
+                    why);
+        return 0;
+    }
     c->gate_ticks[gate] = tick;
-    if (gate + 1 > c->gates_passed)
-        c->gates_passed = gate + 1;
+    c->last_gate_tick = tick;
+    // As the game counts: the gates after it are still to pass, also when
+    // he went back for one he missed.
+    for (int g = gate + 1; g < c->gates_passed; g++)
+        c->gate_ticks[g] = -1;
+    c->gates_passed = gate + 1;
     printf("Slot %d gate %d at %.3f s\n", slot, gate, (tick - (int)s->race.gate_drop) / 128.0);
     check_finishes(s);
+    return 1;
 }
 
 // One line for the race that is done: who finished and how each racer's
@@ -199,7 +232,8 @@ static const char *done_reason(const server_state *s)
         return "no racer left";
     if (finished == racers)
         return "every racer finished";
-    if (r.leader_finish && r.tick - r.leader_finish >= (uint32_t)(s->cfg->finish_wait * 128.0))
+    if (r.leader_finish && r.tick >= r.leader_finish &&
+        r.tick - r.leader_finish >= (uint32_t)(s->cfg->finish_wait * 128.0))
         return "the others' time after the winner is up";
     if (server_race_dropped(s) && r.tick - r.gate_drop >= (uint32_t)(s->cfg->race_limit * 128.0))
         return "its time limit";

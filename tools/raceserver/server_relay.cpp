@@ -1,6 +1,7 @@
-// State relay: every 4th race tick each client in the race gets the newest
-// state of every other racer it has not had yet, as many states packets as
-// the records need, or a time sync when there is nothing new.
+// State relay: every 4th race tick each client in the race gets every
+// state of every other racer that came since it was last sent one (two
+// that came close together both go), as many states packets as the
+// records need, or a time sync when there is nothing new.
 #include "tools/raceserver/server.h"
 
 #include <stdio.h>
@@ -40,22 +41,26 @@ void server_send_states(server_state *s, int slot)
     server_client *c = &s->clients[slot];
     uint8_t b[NET_MAX_TEXT];
     pkt_writer w;
-    int count = 0, total = 0;
+    int count = 0, total = 0, riders = 0;
     for (int i = 0; i < SERVER_SLOTS; i++) {
         server_client *o = &s->clients[i];
-        if (i == slot || !server_racer(s, i) || o->phase != SERVER_IN_RACE || !o->has_state ||
-            o->state_tick <= c->sent_tick[i])
+        if (i == slot || !server_racer(s, i) || o->phase != SERVER_IN_RACE)
             continue;
-        if (count == 0)
-            begin_states(s, c, &w, b, sizeof b);
-        pkt_put_u32(&w, (uint32_t)i | (uint32_t)o->ping << 6);
-        pkt_put_u32(&w, o->state_tick);
-        pkt_put_bytes(&w, o->state, NET_STATE_SIZE);
-        c->sent_tick[i] = o->state_tick;
-        total++;
-        if (++count == NET_MAX_RECORDS) {
-            finish_states(s, c, &w, count);
-            count = 0;
+        riders += o->state_count > 0 && o->state_ticks[o->state_count - 1] > c->sent_tick[i];
+        for (int k = 0; k < o->state_count; k++) {
+            if (o->state_ticks[k] <= c->sent_tick[i])
+                continue;
+            if (count == 0)
+                begin_states(s, c, &w, b, sizeof b);
+            pkt_put_u32(&w, (uint32_t)i | (uint32_t)o->ping << 6);
+            pkt_put_u32(&w, o->state_ticks[k]);
+            pkt_put_bytes(&w, o->states[k], NET_STATE_SIZE);
+            c->sent_tick[i] = o->state_ticks[k];
+            total++;
+            if (++count == NET_MAX_RECORDS) {
+                finish_states(s, c, &w, count);
+                count = 0;
+            }
         }
     }
     if (count > 0)
@@ -65,8 +70,8 @@ void server_send_states(server_state *s, int slot)
         return;
     }
     if (!c->relay_noted)
-        printf("Slot %d receives the states of %d other rider%s\n", slot, total,
-               total == 1 ? "" : "s");
+        printf("Slot %d receives the states of %d other rider%s\n", slot, riders,
+               riders == 1 ? "" : "s");
     c->relay_noted = 1;
 }
 
@@ -78,14 +83,21 @@ void server_take_state(server_state *s, int slot, const uint8_t *p)
     uint32_t seen = pkt_u32_at(p + 13), tick = pkt_u32_at(p + 17);
     if (seen && seen <= s->race.tick)
         c->ping = (int)(s->race.tick - seen);
-    if (c->has_state && tick <= c->state_tick)
+    int n = c->state_count;
+    if (n > 0 && tick <= c->state_ticks[n - 1])
         return; // late or repeated
-    if (!c->has_state)
+    if (n == 0)
         printf("Slot %d first state at tick %u\n", slot, tick);
-    c->state_tick = tick;
+    if (n == SERVER_STATE_RING) {
+        memmove(c->states, c->states + 1, sizeof c->states[0] * (SERVER_STATE_RING - 1));
+        memmove(c->state_ticks, c->state_ticks + 1,
+                sizeof c->state_ticks[0] * (SERVER_STATE_RING - 1));
+        n--;
+    }
+    memcpy(c->states[n], p + 21, NET_STATE_SIZE);
+    c->state_ticks[n] = tick;
+    c->state_count = n + 1;
     c->echo = tick;
-    memcpy(c->state, p + 21, NET_STATE_SIZE);
-    c->has_state = 1;
     if (server_race_dropped(s)) {
         c->offset_sum += (double)tick - (double)s->race.tick;
         c->offset_count++;
