@@ -181,14 +181,11 @@ struct held_key {
     int down;
 };
 
-void hold(unsigned long window, held_key *k, int down)
+void hold(const e2e_run *r, held_key *k, int down)
 {
     if (k->down == down)
         return;
-    if (down)
-        e2e_key_down(window, k->name);
-    else
-        e2e_key_up(window, k->name);
+    e2e_hold_key(r, k->name, down);
     k->down = down;
 }
 
@@ -226,6 +223,7 @@ int stuck_backing(stuck_watch *w, const view_print &v)
 int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course,
              const std::function<int()> &done, double seconds, const e2e_gate *park)
 {
+    r->window = window;
     held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0}, back = {"b", 0};
     size_t next = 0;
     view_print v, before = {};
@@ -249,13 +247,13 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
             continue;
         // Wedged against a bank or a fence: back out, as a player would.
         if (!ok && stuck_backing(&stuck, v)) {
-            hold(window, &throttle, 0);
-            hold(window, &left, stuck.tries % 2 == 0);
-            hold(window, &right, stuck.tries % 2 == 1);
-            hold(window, &back, 1);
+            hold(r, &throttle, 0);
+            hold(r, &left, stuck.tries % 2 == 0);
+            hold(r, &right, stuck.tries % 2 == 1);
+            hold(r, &back, 1);
             continue;
         }
-        hold(window, &back, 0);
+        hold(r, &back, 0);
         if (have_before && v.t - before.t >= 0.25) {
             speed = hypotf(v.p[0] - before.p[0], v.p[2] - before.p[2]) / (float)(v.t - before.t);
             before = v;
@@ -270,8 +268,8 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
         // The view looks along -z; x points to its right.
         float ahead = -(dx * v.z[0] + dz * v.z[2]), side = dx * v.x[0] + dz * v.x[2];
         float err = atan2f(side, ahead);
-        hold(window, &right, err > 0.1f);
-        hold(window, &left, err < -0.1f);
+        hold(r, &right, err > 0.1f);
+        hold(r, &left, err < -0.1f);
         // Gently: slow into a gate where the course turns, slower still while
         // turning hard, so the rider keeps his feet.
         float turn = 0;
@@ -281,11 +279,11 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
             turn = fabsf(atan2f(ax * bz - az * bx, ax * bx + az * bz));
         }
         float wanted = fabsf(err) > 0.5f || ok ? 7.0f : dist < 40 && turn > 0.6f ? 10.0f : 15.0f;
-        hold(window, &throttle, speed < wanted);
+        hold(r, &throttle, speed < wanted);
     }
-    hold(window, &throttle, 0);
-    hold(window, &left, 0);
-    hold(window, &right, 0);
-    hold(window, &back, 0);
+    hold(r, &throttle, 0);
+    hold(r, &left, 0);
+    hold(r, &right, 0);
+    hold(r, &back, 0);
     return ok || done();
 }

@@ -146,6 +146,7 @@ void e2e_prepare(e2e_run *r, int windowed)
     r->stdout_closed = 0;
     r->wrapper.clear();
     r->window = 0;
+    r->display.clear();
     if (windowed)
         e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
 }
@@ -155,11 +156,15 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
 {
     own_display_for_test();
     r->log_path.clear();
+    if (r->display.empty() && getenv("DISPLAY"))
+        r->display = getenv("DISPLAY");
     std::vector<std::string> env;
     for (char **e = environ; *e; e++)
         if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "QZ_HOME=", 8) &&
-            strncmp(*e, "WENK_LOGFILE=", 13))
+            strncmp(*e, "WENK_LOGFILE=", 13) && strncmp(*e, "DISPLAY=", 8))
             env.push_back(*e);
+    if (!r->display.empty())
+        env.push_back("DISPLAY=" + r->display);
     env.push_back("XDG_DATA_HOME=" + r->home);
     env.push_back("QZ_HOME=" + r->data);
     env.push_back("TRELVANE_NO_MESSAGE_BOX=1");
@@ -335,6 +340,12 @@ void e2e_finish(e2e_run *r)
 
 int e2e_have_display(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
 
+// The X server the run's program was started on.
+static Display *open_run_display(const e2e_run *r)
+{
+    return XOpenDisplay(r->display.empty() ? 0 : r->display.c_str());
+}
+
 // Windows of other runs on the same display come and go while the tree is
 // walked: one that vanished fails its query, not the test.
 static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
@@ -373,7 +384,7 @@ static Window find_in(Display *d, Window w, Atom pid_atom, pid_t pid)
 
 unsigned long e2e_find_window(const e2e_run *r, double seconds)
 {
-    Display *d = XOpenDisplay(0);
+    Display *d = open_run_display(r);
     if (!d)
         return 0;
     XSetErrorHandler(ignore_x_error);
@@ -440,19 +451,31 @@ int e2e_close_window(unsigned long window)
     return ok;
 }
 
-// Runs xdotool with args; 1 when it exited with 0.
-static int xdotool(std::vector<std::string> args)
+// Runs xdotool with args on display (the process's DISPLAY when empty); 1
+// when it exited with 0. Everything is made before the fork: riders of a
+// test may steer from threads of their own.
+static int xdotool(std::vector<std::string> args, const std::string &display = "")
 {
     args.insert(args.begin(), "xdotool");
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(0);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (display.empty() || strncmp(*e, "DISPLAY=", 8))
+            env.push_back(*e);
+    if (!display.empty())
+        env.push_back("DISPLAY=" + display);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(0);
     pid_t pid = fork();
     if (pid < 0)
         return 0;
     if (pid == 0) {
-        execvp("xdotool", argv.data());
+        execvpe("xdotool", argv.data(), envp.data());
         _exit(127);
     }
     int st;
@@ -464,13 +487,13 @@ static int xdotool(std::vector<std::string> args)
 // window; 1 when it ran. Without a window manager the keyboard focus
 // follows the pointer, so another program's window under it would take the
 // keys: ours is focused first.
-static int xdotool_keys(unsigned long window, const char *verb,
+static int xdotool_keys(const std::string &display, unsigned long window, const char *verb,
                         const std::vector<std::string> &keys)
 {
     std::vector<std::string> args = {"windowfocus", std::to_string(window), verb, "--window",
                                      std::to_string(window)};
     args.insert(args.end(), keys.begin(), keys.end());
-    return xdotool(args);
+    return xdotool(args, display);
 }
 
 int e2e_move_pointer(unsigned long window, int x, int y)
@@ -489,22 +512,27 @@ int e2e_click(unsigned long window, int x, int y)
 
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)
 {
-    return xdotool_keys(window, "key", keys);
+    return xdotool_keys("", window, "key", keys);
 }
 
 int e2e_key_down(unsigned long window, const std::string &key)
 {
-    return xdotool_keys(window, "keydown", {key});
+    return xdotool_keys("", window, "keydown", {key});
 }
 
 int e2e_key_up(unsigned long window, const std::string &key)
 {
-    return xdotool_keys(window, "keyup", {key});
+    return xdotool_keys("", window, "keyup", {key});
+}
+
+int e2e_hold_key(const e2e_run *r, const std::string &key, int down)
+{
+    return xdotool_keys(r->display, r->window, down ? "keydown" : "keyup", {key});
 }
 
 int e2e_wait_frames(e2e_run *r, int n, double seconds)
 {
-    Display *d = XOpenDisplay(0);
+    Display *d = open_run_display(r);
     int event_base, error_base;
     if (!d || !XDamageQueryExtension(d, &event_base, &error_base)) {
         if (d)
@@ -550,7 +578,7 @@ int e2e_keys(e2e_run *r, const std::vector<std::string> &keys)
     if (!r->window)
         r->window = e2e_find_window(r, E2E_LIMIT);
     for (const std::string &k : keys)
-        if (!e2e_wait_frames(r, 2, E2E_LIMIT) || !e2e_send_keys(r->window, {k}))
+        if (!e2e_wait_frames(r, 2, E2E_LIMIT) || !xdotool_keys(r->display, r->window, "key", {k}))
             return 0;
     return 1;
 }
@@ -633,7 +661,8 @@ int e2e_display_open(e2e_display *d, int width, int height)
         return 0;
     }
     *strchr(number, '\n') = 0;
-    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+    d->name = std::string(":") + number;
+    setenv("DISPLAY", d->name.c_str(), 1);
     // The pointer starts in the screen's middle, inside the game's window,
     // where the menu would highlight the row under it: it waits in the far
     // corner instead.

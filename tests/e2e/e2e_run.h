@@ -27,6 +27,10 @@ struct e2e_run {
         wrapper;              // command run in front of the program (strace), none when empty
     unsigned long window = 0; // the program's window once e2e_launch found it
     std::string log_path;     // WENK_LOGFILE given to e2e_start; the per-user log when empty
+    // The X display the program runs on: the test's (DISPLAY) unless set
+    // between e2e_prepare and e2e_start. The helpers that take the run use
+    // it; those that take a window, the test's.
+    std::string display;
 };
 
 void e2e_write_file(const std::string &path, const std::string &text);
@@ -82,6 +86,7 @@ std::string e2e_user_file(const e2e_run *r, const char *name);
 // close ends the server and puts the old DISPLAY back.
 struct e2e_display {
     pid_t pid = -1;
+    std::string name;  // ":N", the DISPLAY it serves
     std::string saved; // DISPLAY before open
     int had_saved = 0;
     pid_t wm_pid = -1; // the window manager started on it, or -1
@@ -123,6 +128,9 @@ int e2e_wait_frames(e2e_run *r, int n, double seconds);
 int e2e_move_pointer(unsigned long window, int x, int y);
 // The same, then a click of the left button, as a player does.
 int e2e_click(unsigned long window, int x, int y);
+// Presses (down 1) or lets go one key (xdotool name) in r's window and leaves
+// it so; 1 when done.
+int e2e_hold_key(const e2e_run *r, const std::string &key, int down);
 // Presses or releases one key (xdotool name) in the window and leaves it so.
 int e2e_key_down(unsigned long window, const std::string &key);
 int e2e_key_up(unsigned long window, const std::string &key);

@@ -1,8 +1,7 @@
 // Network races as players meet them: our race server on 127.0.0.1 and
 // real games joined to it, each with a fresh per-user folder and a demo
-// recording to read the race back. Players ride one at a time (the test's
-// X server has one keyboard focus), steered by their keys from what their
-// own view prints.
+// recording to read the race back, and an X server of its own. Players are
+// steered by their keys from what their own view prints.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_demo.h"
@@ -24,7 +24,10 @@ const double limit = 120;
 // A lap at the key rider's gentle pace, with time to back out of a bank.
 const double ride_limit = 240;
 
+// Each player's game has an X server, and so a keyboard, of its own: players
+// can ride at the same time. The helpers that take the run find it there.
 struct player {
+    e2e_display screen;
     e2e_run run;
 };
 
@@ -43,6 +46,8 @@ protected:
         for (player &p : players)
             e2e_finish(&p.run);
         e2e_server_finish(&server);
+        for (auto p = players.rbegin(); p != players.rend(); p++)
+            e2e_display_close(&p->screen);
         e2e_test::TearDown();
     }
     void serve(const std::vector<std::string> &args)
@@ -56,7 +61,9 @@ protected:
     {
         players.emplace_back();
         player &p = players.back();
+        EXPECT_TRUE(e2e_display_open(&p.screen, screen_w, screen_h)) << "Xvfb did not start";
         e2e_net_prepare(&p.run, "record=Yes\n" + config);
+        p.run.display = p.screen.name;
         std::vector<std::string> args = {"--width", "160",       "--height",
                                          "120",     "--nosound", "--print-orientation"};
         if (connect) {
@@ -80,15 +87,15 @@ protected:
         type(p, line);
         keys(p, {"Return", "Escape"});
     }
-    // Rides the player along course until the server logs line, then waits
-    // in the infield of the small track, clear of the course.
+    // Rides the player along course until the server logs line, then out of
+    // the others' way to park and waits there; without park (nobody else
+    // rides) he lets go of the keys at once.
     int ride_until(player &p, int slot, const std::vector<e2e_gate> &course,
-                   const std::string &line)
+                   const std::string &line, const e2e_gate *park = nullptr)
     {
-        e2e_gate park = {180, 185.0f + 15.0f * (float)slot, 8};
         int ok = e2e_ride(
             &p.run, p.run.window, course,
-            [&] { return e2e_server_count(&server, line.c_str()) > 0; }, ride_limit, &park);
+            [&] { return e2e_server_count(&server, line.c_str()) > 0; }, ride_limit, park);
         if (!ok) {
             // Where the rider went: one view line in every hundred.
             std::string out = ts_read_file(p.run.out_path), path;
@@ -103,10 +110,11 @@ protected:
         return ok;
     }
     // Rides the player round the course until the server counts his finish.
-    int ride_to_finish(player &p, int slot, const char *track, int laps)
+    int ride_to_finish(player &p, int slot, const char *track, int laps,
+                       const e2e_gate *park = nullptr)
     {
         return ride_until(p, slot, e2e_course(TRELVANE_DATA_DIR, track, laps),
-                          "Slot " + std::to_string(slot) + " finished");
+                          "Slot " + std::to_string(slot) + " finished", park);
     }
     e2e_server server;
     std::deque<player> players; // references stay valid as players join
@@ -209,7 +217,7 @@ int rider_numbered(const e2e_demo &d, const std::string &number)
 // she races the server's all the same.
 TEST_F(NetPlay, TwoPlayersRaceEachOther)
 {
-    serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "30", "--finish-wait", "600",
+    serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "15", "--finish-wait", "600",
            "--results-time", "600", "--exit-after", "60"});
     player &bob = join("name=Bob\nnumber=22\n");
     ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
@@ -229,15 +237,20 @@ TEST_F(NetPlay, TwoPlayersRaceEachOther)
     EXPECT_TRUE(e2e_wait_log(&bob.run, "Alice: hello from alice", limit)) << e2e_log(&bob.run);
     EXPECT_TRUE(e2e_wait_log(&alice.run, "Alice: hello from alice", limit)) << e2e_log(&alice.run);
 
-    // One rider at a time has the keys: Bob rides to the last gate before
-    // the line and waits, Alice rides her lap and wins, then Bob crosses the
-    // line after her.
+    // Both ride their lap at once: Bob first, Alice once he has passed the
+    // third gate, so that they keep apart. Each pulls up past the line, off
+    // to his own side of the course, out of the other's way.
     ASSERT_TRUE(e2e_server_wait(&server, "the gate drops", 1, limit)) << e2e_server_log(&server);
-    std::vector<e2e_gate> lap = e2e_course(TRELVANE_DATA_DIR, "tinytrack", 1);
-    ASSERT_EQ(lap.size(), 13u);
-    EXPECT_TRUE(ride_until(bob, 0, lap, "Slot 0 gate 11 ")) << e2e_server_log(&server);
-    EXPECT_TRUE(ride_to_finish(alice, 1, "tinytrack", 1)) << e2e_server_log(&server);
-    EXPECT_TRUE(ride_until(bob, 0, {lap.back()}, "Slot 0 finished")) << e2e_server_log(&server);
+    ASSERT_EQ(e2e_course(TRELVANE_DATA_DIR, "tinytrack", 1).size(), 13u);
+    const e2e_gate past_line[2] = {{455, 290, 8}, {455, 325, 8}};
+    std::thread bob_rides([&] {
+        EXPECT_TRUE(ride_to_finish(bob, 0, "tinytrack", 1, &past_line[0]))
+            << e2e_server_log(&server);
+    });
+    EXPECT_TRUE(e2e_server_wait(&server, "Slot 0 gate 2 ", 1, ride_limit))
+        << e2e_server_log(&server);
+    EXPECT_TRUE(ride_to_finish(alice, 1, "tinytrack", 1, &past_line[1])) << e2e_server_log(&server);
+    bob_rides.join();
     ASSERT_TRUE(e2e_server_wait(&server, "done (every racer finished)", 1, limit))
         << e2e_server_log(&server);
 

@@ -113,9 +113,9 @@ TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate)
     double drop = head.gate_drop / 128.0;
     view_line on_gate = wait_for(drop + 1);
     EXPECT_GT(on_gate.up, 0.9f) << "the player sees the world tilted on the gate";
-    ASSERT_TRUE(e2e_key_down(r.window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 1));
     view_line held = wait_for(drop + 7);
-    ASSERT_TRUE(e2e_key_up(r.window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 0));
     EXPECT_GT(held.up, 0.8f) << "on the throttle at " << held.t;
     wait_for(drop + 31);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
@@ -165,9 +165,9 @@ TEST_F(PlayerRace, RevvingOnTheGateRidesAwayAfterTheDrop)
     ASSERT_GT(head.riders, 1) << e2e_log(&r);
     double drop = head.gate_drop / 128.0;
     view_line on_gate = wait_for(drop - 3);
-    ASSERT_TRUE(e2e_key_down(r.window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 1));
     wait_for(drop + 10);
-    ASSERT_TRUE(e2e_key_up(r.window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 0));
     wait_for(drop + 15);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
 
