@@ -95,7 +95,6 @@ void e2e_write_file(const std::string &path, const std::string &text)
     fclose(f);
 }
 
-
 void e2e_child_dies_with_test(int sig)
 {
     pid_t test = getppid();
@@ -262,7 +261,6 @@ int e2e_wait(e2e_run *r, double seconds)
         pause_briefly();
     }
 }
-
 
 int e2e_stop(e2e_run *r, int sig)
 {

@@ -93,10 +93,10 @@ struct e2e_display {
 };
 // Whether an X server can be started (Xvfb is installed).
 int e2e_have_xvfb(void);
-// 1 when the server is up (within 10 s) and DISPLAY names it.
+// 1 when the server is up (within the limit) and DISPLAY names it.
 int e2e_display_open(e2e_display *d, int width, int height);
 // Starts a window manager (evilwm) on the open display; 1 when it manages
-// the screen (within 10 s). Close ends it with the server.
+// the screen (within the limit). Close ends it with the server.
 int e2e_display_start_wm(e2e_display *d);
 void e2e_display_close(e2e_display *d);
 
