@@ -672,27 +672,25 @@ int e2e_display_open(e2e_display *d, int width, int height)
     return 1;
 }
 
-static int x_refused;
-static int note_x_error(Display *, XErrorEvent *)
-{
-    x_refused = 1;
-    return 0;
-}
-
-// Only one client may redirect the root window's children: the server
-// refuses a second once a window manager runs.
+// A window manager that manages the screen names its check window on the
+// root. (Asking for the root's redirect to see whether it is taken would
+// take it from a manager still starting, which then gives up.)
 static int wm_running(void)
 {
     Display *d = XOpenDisplay(0);
     if (!d)
         return 0;
-    XErrorHandler old = XSetErrorHandler(note_x_error);
-    x_refused = 0;
-    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-    XSync(d, False);
-    XSetErrorHandler(old);
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *prop = 0;
+    int found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &n, &after, &prop) == Success &&
+                prop && n == 1;
+    if (prop)
+        XFree(prop);
     XCloseDisplay(d);
-    return x_refused;
+    return found;
 }
 
 int e2e_display_start_wm(e2e_display *d)
