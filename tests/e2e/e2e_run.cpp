@@ -631,7 +631,10 @@ int e2e_display_open(e2e_display *d, int width, int height)
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+        // Without -noreset the server starts over each time its last client
+        // leaves, and refuses the connections that come meanwhile: the harness
+        // connects and leaves often, the program may not have connected yet.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", (char *)0);
         _exit(127);
     }
