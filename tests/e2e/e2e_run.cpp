@@ -664,14 +664,6 @@ int e2e_display_open(e2e_display *d, int width, int height)
     *strchr(number, '\n') = 0;
     d->name = std::string(":") + number;
     setenv("DISPLAY", d->name.c_str(), 1);
-    // The pointer starts in the screen's middle, inside the game's window,
-    // where the menu would highlight the row under it: it waits in the far
-    // corner instead.
-    Display *x = XOpenDisplay(0);
-    if (x) {
-        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, width - 1, height - 1);
-        XCloseDisplay(x);
-    }
     return 1;
 }
 
