@@ -47,12 +47,14 @@ trelvane_build() {
 }
 
 # Starts Xvfb on a free display number when no display is set; the server is
-# ended when the calling script exits.
+# ended when the calling script exits. -noreset: tests connect and leave side
+# by side, and a server starting over after its last client left would refuse
+# the ones that come meanwhile.
 trelvane_need_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   local n=99
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   TRELVANE_XVFB_PID=$!
   trap 'kill $TRELVANE_XVFB_PID 2>/dev/null' EXIT
   export DISPLAY=":$n"
