@@ -25,9 +25,9 @@ protected:
 
 // Each stretch of one race: the gate, the start and the first turns.
 const pin kPins[] = {
-    {40, 0, 0x037b016fc422bdd5ull},
-    {40, 256, 0xc2954e758ca9ef61ull},
-    {40, 1024, 0xcaea91bc3d159544ull},
+    {40, 0, 0x04b8b855d7392787ull},
+    {40, 256, 0x7832d952e574c941ull},
+    {40, 1024, 0xe310bebefd9f1caeull},
 };
 
 TEST_F(RacePin, FortyRobotsRideTheRecordedRace)

@@ -29,8 +29,10 @@ static const db_feature rabbit_features[] = {
 static const db_width rabbit_loop_width[] = {{0, 15}};
 // The start straight stays as wide as the gate for the first 100 ft, where the
 // field rides off side by side, and narrows to about the loop's width by the
-// second gate, 200 ft from the row, where the field has filed into lanes.
-static const db_width rabbit_spur_width[] = {{0, 70}, {100, 70}, {230, 17}, {285, 15}};
+// second gate, 200 ft from the row, where the field has filed into lanes. The
+// start places stand 4 ft apart: closer, neighbours touch handlebars as they
+// launch.
+static const db_width rabbit_spur_width[] = {{0, 85}, {100, 85}, {230, 17}, {285, 15}};
 
 static const db_point tiny_loop[] = {
     {340, 310}, {480, 310}, {520, 350}, {520, 430}, {480, 470}, {340, 470}, {300, 430}, {300, 350},
@@ -64,7 +66,7 @@ static const db_course_def db_defs[] = {
      rabbit_spur_width,
      4,
      40,
-     3.2f,
+     4.0f,
      100,
      {0.45f, 0.8f, 0.35f}},
     {"tinytrack",
