@@ -7,7 +7,6 @@
 #include "game/rules/cfg.h"
 #include "game/rules/race.h"
 #include "game/shell/shell_options.h"
-#include "game/shell/shell_run.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
 #include "tests/editor/ed_fixture.h"
@@ -20,14 +19,15 @@ struct EditorFiles : EditorTest {
     void SetUp() override
     {
         dirs.create();
+        // Named as the race's track load names it: the editor reads and
+        // saves its files there.
+        snprintf(race.track_dir, sizeof race.track_dir, "tk");
         EditorTest::SetUp();
-        ed_shell_hooks shell = ed_shell;
-        shell.track_folder = ed_test_folder;
-        ed_set_shell(&shell);
     }
     void TearDown() override
     {
         EditorTest::TearDown();
+        race.track_dir[0] = 0;
         dirs.destroy();
     }
     std::string saved(const char *file) { return read_all(dirs.user_path("tk", file)); }
@@ -58,7 +58,7 @@ struct EditorTrackLoad : ::testing::Test {
         fs_shutdown();
         ASSERT_EQ(sim_open(), 1);
         shell_opts.editor = 1;
-        shell_install_hooks();
+        ts_wire();
         cfg_configured_track_name = "tinytrack";
     }
     void TearDown() override
@@ -68,7 +68,6 @@ struct EditorTrackLoad : ::testing::Test {
         if (sim_state.open)
             sim_close();
         shell_opts.editor = 0;
-        shell_install_hooks();
         fs_shutdown();
     }
     void load()
