@@ -13,12 +13,11 @@
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_world.h"
+#include "tests/support/ts_wiring.h"
 
-static int listed(const char *folder, char *out, int size)
-{
-    snprintf(out, (size_t)size, "%s", folder);
-    return strcmp(folder, "tinytrack") == 0;
-}
+// The game's track list, holding the one track.
+static char track_dir[] = "tinytrack";
+static char *track_dirs[] = {track_dir};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_user_dir();
     if (!ready) {
         ready = fuzz_world_open();
-        shell_install_hooks();
-        track_hooks h = track_hook;
-        h.track_long_name = listed;
-        track_set_hooks(&h);
+        shell.tracks = track_list{1, track_dirs, track_dirs};
+        ts_wire();
         cfg_configured_track_name = "tinytrack";
     }
     fuzz_put("demos/fz.qzdemo", std::string((const char *)data, size));

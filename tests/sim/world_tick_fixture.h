@@ -21,6 +21,7 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "tests/support/ts_temp.h"
+#include "tests/support/ts_wiring.h"
 
 // A one-sphere shape file of that radius at the body's origin.
 inline std::string world_sphere_file(const std::string &dir, const char *name, float radius)
@@ -43,15 +44,11 @@ protected:
         sim_state.tick = 0;
         sim_state.gate_drop_tick = 0;
         memset(&world_state, 0, sizeof world_state);
-        sim_set_hooks(nullptr);
+        ts_wire();
         world_state.own_slot = -1;
         util_array_init(&current_track.statues, sizeof(statue));
         util_array_init(&current_track.billboards, sizeof(billboard));
         ASSERT_EQ(statue_grid_init(), 1);
-        // Statues measure their shapes as the game's wiring does.
-        track_hooks shapes{};
-        shapes.shape_radius = shape_bound_radius;
-        track_set_hooks(&shapes);
         roost_config = roost_settings{0, 0};
         roost_reset();
         mt_seed(7);
