@@ -8,16 +8,12 @@
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
 #include "game/rules/race.h"
-#include "game/shell/shell_run.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_world.h"
 #include "tests/support/ts_wiring.h"
 
-// The game's track list, holding the one track.
-static char track_dir[] = "tinytrack";
-static char *track_dirs[] = {track_dir};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -25,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_user_dir();
     if (!ready) {
         ready = fuzz_world_open();
-        shell.tracks = track_list{1, track_dirs, track_dirs};
+        ts_list_tracks({"tinytrack"});
         ts_wire();
         cfg_configured_track_name = "tinytrack";
     }

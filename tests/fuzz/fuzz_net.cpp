@@ -16,8 +16,6 @@
 #include "tests/fuzz/fuzz_world.h"
 #include "tests/support/ts_wiring.h"
 
-static char track_dir[] = "tinytrack";
-static char *track_dirs[] = {track_dir};
 
 // Takes whatever the client sent, so the server socket never fills.
 static int drain(int server, net_address *client, int wait_ms)
@@ -38,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         server = udp_open_bound("127.0.0.1", 0);
         if (server < 0 || !fuzz_world_open())
             return 0;
-        shell.tracks = track_list{1, track_dirs, track_dirs};
+        ts_list_tracks({"tinytrack"});
         ts_wire();
     }
     net_init();

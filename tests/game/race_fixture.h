@@ -49,15 +49,10 @@ inline const ts_override race_test_small_roster = {
         w->race.roster_count = 4;
     }};
 
-// The game's track list, holding the fixture's track alone.
-inline char race_test_track_dir[] = "tk";
-inline char *race_test_track_dirs[] = {race_test_track_dir};
-
 struct RaceTrack : ::testing::Test {
     std::string root;
     int kinds[TRACK_SLOTS] = {};
     const char *track_setting = cfg_configured_track_name; // put back at the end
-    track_list listed = shell.tracks;                      // put back at the end
 
     void SetUp() override
     {
@@ -72,7 +67,7 @@ struct RaceTrack : ::testing::Test {
         write("data/tk/texturelist", "dirt.png\n");
         write("data/tk/tilemap", std::string(32 * 32, '\0'));
         ASSERT_EQ(sim_open(), 1);
-        shell.tracks = track_list{1, race_test_track_dirs, race_test_track_dirs};
+        ts_list_tracks({"tk"});
         ts_wire({race_test_small_roster});
         cfg_configured_track_name = "tk";
         demo_choose(nullptr);
@@ -88,7 +83,6 @@ struct RaceTrack : ::testing::Test {
         sim_close();
         fs_shutdown();
         cfg_configured_track_name = track_setting;
-        shell.tracks = listed;
     }
     void write(const std::string &name, const std::string &bytes)
     {

@@ -43,5 +43,12 @@ struct ts_override {
 // records to their layers. An override that does not name its entries and
 // its reason ends the program with a message.
 void ts_wire(std::initializer_list<ts_override> overrides = {});
+// The same for count overrides at list (for a list put together in parts).
+void ts_wire_list(const ts_override *list, int count);
 // The records the layers hold now.
 ts_wiring ts_wiring_installed(void);
+
+// The game's track list, which the wiring's track entries look up, holding
+// these folders (up to 8, each its own long name). Emptied again when the
+// kit's main puts the wiring back after the test.
+void ts_list_tracks(std::initializer_list<const char *> folders);
