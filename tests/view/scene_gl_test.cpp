@@ -12,11 +12,11 @@
 
 #include "base/glx_state.h"
 #include "base/tex.h"
-#include "game/shell/shell_run.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "tests/base/glx_fixture.h"
 #include "tests/support/ts_need.h"
+#include "tests/support/ts_wiring.h"
 #include "view/scene.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct SceneGl : testing::Test {
     {
         TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "scene", W, H, 0), "");
-        shell_install_hooks();
+        ts_wire();
     }
     void TearDown() override
     {

@@ -20,7 +20,6 @@
 #include "base/glx_state.h"
 #include "base/model.h"
 #include "base/tex.h"
-#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
@@ -29,6 +28,7 @@
 #include "terrain/track.h"
 #include "tests/base/gl_window.h"
 #include "tests/support/ts_need.h"
+#include "tests/support/ts_wiring.h"
 #include "view/view.h"
 #include "view_fixture.h"
 
@@ -45,7 +45,7 @@ struct SceneTrack : testing::Test {
         TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
         fs_shutdown();
         ASSERT_EQ(gl_window_open(&gl, "track", W, H, 0), "");
-        shell_install_hooks();
+        ts_wire();
     }
     void TearDown() override
     {
