@@ -8,6 +8,7 @@
 
 #include "base/model.h"
 #include "glx_fixture.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -46,9 +47,7 @@ TEST_F(ModelDraw, PassesPickTheirMeshes)
     int n = 0;
     for (auto &c : cases) {
         std::string path = dir + "/m" + std::to_string(n++) + ".rk";
-        FILE *f = fopen(path.c_str(), "wb");
-        fprintf(f, "RK1\n%s", c.file.c_str());
-        fclose(f);
+        ASSERT_TRUE(ts_write_file(path, "RK1\n" + c.file));
         mesh *m = model_read(path.c_str());
         ASSERT_NE(m, nullptr);
         drawn_triangles = 0;

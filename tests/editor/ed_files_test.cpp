@@ -11,6 +11,7 @@
 #include "terrain/track.h"
 #include "tests/editor/ed_fixture.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_need.h"
 #include "tests/terrain/track_fixture.h"
 
@@ -199,10 +200,7 @@ TEST_F(EditorFiles, SaveIsAllOrNothing)
     ASSERT_STREQ(ed.status, "Saved!");
     std::string heights = saved("terrain.hf"), gates = saved("timing_gates");
     ASSERT_NE(heights, "<missing>");
-    FILE *f = fopen(dirs.user_path("tk", "lines_expert").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("learned", f);
-    fclose(f);
+    ASSERT_TRUE(ts_write_file(dirs.user_path("tk", "lines_expert"), "learned"));
     add_gradient(1, 2, 3, 4);
     mkdir(dirs.user_path("tk", "statues.tmp").c_str(), 0755);
     ed_save_all();

@@ -22,6 +22,7 @@
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_image.h"
 
 namespace {
@@ -104,11 +105,9 @@ void seed(const char *target, const std::string &bytes)
         counts.push_back({target, k = 1});
     std::string dir = out_root + "/" + target;
     mkdir(dir.c_str(), 0777);
-    FILE *f = fopen((dir + "/seed-" + std::to_string(k)).c_str(), "wb");
-    if (!f)
-        return;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    std::string path = dir + "/seed-" + std::to_string(k);
+    if (!ts_write_file(path, bytes))
+        fprintf(stderr, "can't write %s\n", path.c_str());
 }
 
 std::string vok_of(const std::vector<std::string> &names)

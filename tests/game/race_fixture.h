@@ -22,6 +22,7 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_wiring.h"
 
 // Four start gates at z = 200 facing -z; three timing gates per lap.
@@ -86,10 +87,7 @@ struct RaceTrack : ::testing::Test {
     }
     void write(const std::string &name, const std::string &bytes)
     {
-        FILE *f = fopen((root + "/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        ASSERT_TRUE(ts_write_file(root + "/" + name, bytes));
     }
     // 65 x 65 samples 4 ft apart, all at height 0 (a 256 ft square).
     static std::string flat_heights()

@@ -20,6 +20,7 @@
 #include "terrain/statue_grid.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 #include "tests/support/ts_wiring.h"
 
@@ -27,11 +28,9 @@
 inline std::string world_sphere_file(const std::string &dir, const char *name, float radius)
 {
     std::string path = dir + "/" + name;
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return path;
-    fprintf(f, "1\n0 0 0 %g 1 2500 250\n", radius);
-    fclose(f);
+    char text[64];
+    snprintf(text, sizeof text, "1\n0 0 0 %g 1 2500 250\n", radius);
+    EXPECT_TRUE(ts_write_file(path, text));
     return path;
 }
 

@@ -43,9 +43,7 @@ std::string slurp(const std::string &path) { return ts_read_file(path, "<none>")
 
 void put(const std::string &path, const char *text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    fputs(text, f);
-    fclose(f);
+    EXPECT_TRUE(ts_write_file(path, text)) << path;
 }
 
 } // namespace
