@@ -240,6 +240,8 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
              const std::function<int()> &done, double seconds, const e2e_gate *park)
 {
     held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0}, back = {"b", 0};
+    held_key brakes[2] = {{"c", 0}, {"v", 0}};
+    double stop_by = 0; // while braking to a stand after done()
     size_t next = 0;
     view_print v, before = {};
     int have_before = 0, ok = 0;
@@ -248,8 +250,20 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
     stuck_watch stuck = {};
     for (double end = now_s() + seconds; now_s() < end; nap(0.03)) {
         if (!ok && (ok = done())) {
-            if (!park)
-                break;
+            // Without a place to go, stop where he is: a rider let go at
+            // speed rolls on and falls over, maybe onto something he then
+            // cannot back off.
+            if (!park) {
+                stop_by = now_s() + 10;
+                end = stop_by;
+                hold(window, &throttle, 0);
+                hold(window, &left, 0);
+                hold(window, &right, 0);
+                hold(window, &back, 0);
+                for (held_key &b : brakes)
+                    hold(window, &b, 1);
+                continue;
+            }
             // Out of the others' way: slowly off the course to the place given.
             off = {*park, *park};
             end = now_s() + 30;
@@ -260,6 +274,16 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
             break;
         if (e2e_wait(r, 0) || !last_view(r->out_path, &v))
             continue;
+        if (stop_by > 0) {
+            if (have_before && v.t - before.t >= 0.25) {
+                speed =
+                    hypotf(v.p[0] - before.p[0], v.p[2] - before.p[2]) / (float)(v.t - before.t);
+                before = v;
+                if (speed < 1)
+                    break;
+            }
+            continue;
+        }
         // Wedged against a bank or a fence: back out, as a player would.
         if (!ok && stuck_backing(&stuck, v)) {
             hold(window, &throttle, 0);
@@ -300,5 +324,7 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
     hold(window, &left, 0);
     hold(window, &right, 0);
     hold(window, &back, 0);
+    for (held_key &b : brakes)
+        hold(window, &b, 0);
     return ok || done();
 }

@@ -53,6 +53,6 @@ std::vector<e2e_gate> e2e_course(const std::string &data, const char *track, int
 // keys until done() says so or seconds pass; 1 when done() said so. A rider
 // wedged against a bank backs out with the back-up key. With a
 // park place, a done rider then rides slowly there and stops, out of the
-// way of those still racing.
+// way of those still racing; without one he brakes to a stand where he is.
 int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course,
              const std::function<int()> &done, double seconds, const e2e_gate *park = nullptr);
