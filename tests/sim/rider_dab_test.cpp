@@ -102,7 +102,8 @@ TEST_F(Dab, FastRidersDabOnlyWhenLeaningFar)
 
 TEST_F(Dab, YawMotorFadesAsTheLineLinesUpAhead)
 {
-    ts_wire({{"sim.check_finished", "no race is run: the rider rides on whatever race ran before",
+    ts_wire({{"sim.check_finished",
+              "no race is set up: what an earlier race left must not count him finished",
               [](ts_wiring *w) { w->sim.check_finished = not_finished; }},
              {"sim.line_target", "the line ahead is placed by the test, not learned",
               [](ts_wiring *w) { w->sim.line_target = target; }}});
