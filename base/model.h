@@ -59,8 +59,6 @@ void model_set_draw_options(int immediate, float lod_scale, float lod_bias);
 void model_set_camera(const float eye[3]);
 // Ambient colours of the track lighting restored after self-lit meshes.
 void model_set_track_ambient(const float global[3], const float light0[3]);
-// Called with every drawn mesh's triangle and vertex counts (render statistics).
-void model_set_stats_hook(void (*count)(int triangles, int vertices));
 // Starts a new model load generation (race set-up).
 void model_next_generation(void);
 

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <math.h>
 
+#include "base/base_hooks.h"
 #include "base/glx.h"
 #include "base/mathlib.h"
 #include "base/model.h"
@@ -16,7 +17,6 @@ struct draw_settings {
     float eye[3];
     float global_ambient[3] = {0.2f, 0.2f, 0.2f};
     float light0_ambient[3] = {0, 0, 0};
-    void (*count)(int, int);
 };
 
 draw_settings ds;
@@ -41,8 +41,8 @@ void turn(const float *m, const float *v, float *out)
 
 void draw_mesh(const mesh *m)
 {
-    if (ds.count)
-        ds.count(m->triangle_count, m->vertex_count);
+    if (base_hook.model_drawn)
+        base_hook.model_drawn(m->triangle_count, m->vertex_count);
     if (m->display_list)
         glCallList(m->display_list);
     else if (ds.immediate)
@@ -84,7 +84,6 @@ void model_set_track_ambient(const float global[3], const float light0[3])
     }
 }
 
-void model_set_stats_hook(void (*count)(int triangles, int vertices)) { ds.count = count; }
 
 const mesh *model_choose_detail(const mesh *model, float d)
 {

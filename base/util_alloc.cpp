@@ -5,16 +5,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/base_hooks.h"
 #include "platform/wenk.h"
-
-static void (*fatal_hook)(void);
-
-void util_set_fatal_hook(void (*hook)(void)) { fatal_hook = hook; }
 
 void mem_die(void)
 {
-    if (fatal_hook)
-        fatal_hook();
+    if (base_hook.fatal)
+        base_hook.fatal();
     wenk_message_box("Error", "Out of virtual memory");
     exit(1);
 }

@@ -4,8 +4,6 @@
 
 #include <stddef.h>
 
-// Set by the game shell: closes audio and the window before a fatal message.
-void util_set_fatal_hook(void (*hook)(void));
 // Allocates size bytes (at least 1); never returns on failure: shows
 // "Error" / "Out of virtual memory" and ends the program with status 1.
 void *mem_alloc_or_die(size_t size);

@@ -125,8 +125,9 @@ struct ed_state {
     const char *status;
 };
 
-// What the game shell provides. Unset functions read as pointer (0, 0),
-// window 640 x 480 and no track folder.
+// What the game shell provides: one record, installed by ed_set_shell from
+// the game shell's wiring. A null entry is skipped: the pointer reads (0, 0),
+// the window 640 x 480 (ed_window_size), no track folder.
 struct ed_shell_hooks {
     void (*pointer)(int *x, int *y);          // window pixels, y down
     void (*view_extent)(int *w, int *h);      // window size in pixels
@@ -187,6 +188,9 @@ void ed_panel_layout(void);
 int ed_widget_hit(int x, int y);
 
 // --- view ---
+// The window's size in pixels as the shell gives it, 640 x 480 without one;
+// *h is at least 1, so it can divide.
+void ed_window_size(int *w, int *h);
 // World x, z under window pixel (px, py).
 void ed_screen_to_world(int px, int py, float out[2]);
 // World distance shown across the window height.

@@ -139,95 +139,152 @@ static float smudge_target(int j, int i, const float u[2], float s)
 float ed_brush_radius(void)
 {
     int w, h;
-    w = 640;
-    h = 480;
-    if (ed_shell.view_extent)
-        ed_shell.view_extent(&w, &h);
-    if (h < 1)
-        h = 1;
+    ed_window_size(&w, &h);
     return ed_span() / (float)h * (float)ed_widgets[ED_W_RADIUS].value;
+}
+
+// One application of the brush: the mode, its centre, the outer radius and
+// the focus radius inside which it works at full weight, the strength, the
+// smudge direction and the rectangle of samples it can reach.
+struct brush_reach {
+    int mode, gradient, submode;
+    float cx, cz, radius, focus, strength;
+    float smudge[2];
+    int x0, z0, x1, z1;
+};
+
+static smooth_sum smoothing; // the disc mean of the current application
+
+static int brush_mode(int mode)
+{
+    return mode >= ED_RAISE && mode <= ED_GRAD_RADIAL_ADD && mode != ED_SNAP;
+}
+
+// Smudge drags the ground along from an anchor that trails the pointer by
+// one unit; 0 while the pointer is still within that unit of it.
+static int smudge_follow(float cx, float cz, float dir[2])
+{
+    float ax = ed.smudge_anchor[0] - cx, az = ed.smudge_anchor[1] - cz;
+    float d = sqrtf(ax * ax + az * az);
+    if (d * d < 1.0f)
+        return 0;
+    ed.smudge_anchor[0] = cx + ax / d;
+    ed.smudge_anchor[1] = cz + az / d;
+    dir[0] = ax / d;
+    dir[1] = az / d;
+    return 1;
+}
+
+static void reach_rect(const terrain *t, brush_reach *b)
+{
+    float c = t->cell_size, r = b->radius;
+    int m = t->side - 1;
+    b->x0 = m_clampi((int)floorf((b->cx - r) / c), 0, m);
+    b->x1 = m_clampi((int)ceilf((b->cx + r) / c), 0, m);
+    b->z0 = m_clampi((int)floorf((b->cz - r) / c), 0, m);
+    b->z1 = m_clampi((int)ceilf((b->cz + r) / c), 0, m);
+}
+
+// The smoothing disc: radius the strength in samples, its half widths per row.
+static void smooth_begin(smooth_sum *m, float strength)
+{
+    m->radius = m_clampi((int)strength, 1, 1024);
+    for (int l = 0; l < m->radius; l++)
+        m->half[l] = (int)sqrt((double)m->radius * m->radius - (double)l * l);
+    m->last_i = m->last_j = -1000000;
+}
+
+// The application at world point p from the panel's settings; 0 when it
+// does nothing (a smudge that has not moved far enough).
+static int brush_begin(const terrain *t, const float p[2], brush_reach *b)
+{
+    b->mode = ed.mode;
+    b->gradient = b->mode >= ED_GRAD_LINEAR_PAINT;
+    b->submode = ed_widgets[ED_W_SUBMODE].choice;
+    b->strength = (float)exp2(ed_widgets[ED_W_STRENGTH].value);
+    b->radius = ed_brush_radius();
+    b->focus = b->radius * (float)ed_widgets[ED_W_FOCUS].value;
+    b->cx = p[0];
+    b->cz = p[1];
+    b->smudge[0] = b->smudge[1] = 0;
+    if (b->mode == ED_SMUDGE && !smudge_follow(b->cx, b->cz, b->smudge))
+        return 0;
+    reach_rect(t, b);
+    if (b->mode == ED_SMOOTH)
+        smooth_begin(&smoothing, b->strength);
+    return 1;
+}
+
+// Weight at distance d: 1 inside the focus, a smooth fall to 0 at the rim.
+static float brush_weight(const brush_reach *b, float d)
+{
+    if (d < b->focus)
+        return 1.0f;
+    float q = (d - b->focus) / (b->radius - b->focus);
+    return 2 * q * q * q - 3 * q * q + 1;
+}
+
+// The height the mode aims for at sample (j, i), whose snapshot height is sv.
+static float brush_target(const brush_reach *b, int j, int i, float sv)
+{
+    float c = ed.ter->cell_size, x = (float)j * c, z = (float)i * c;
+    switch (b->mode) {
+    case ED_RAISE: return sv + b->strength;
+    case ED_LOWER: return sv - b->strength;
+    case ED_SMOOTH: return smooth_target(&smoothing, j, i);
+    case ED_SMUDGE: return smudge_target(j, i, b->smudge, b->strength);
+    case ED_GRAD_LINEAR_PAINT: return ed_gradient_linear_value(x, z);
+    case ED_GRAD_LINEAR_ADD: return ed_gradient_linear_value(x, z) + sv;
+    case ED_GRAD_RADIAL_PAINT: return ed_gradient_radial_value(x, z);
+    default: return ed_gradient_radial_value(x, z) + sv;
+    }
+}
+
+// The new height of a sample now at h: the snapshot height sv moved toward
+// the target k by the weight w. 0 (left alone) unless that takes it farther
+// from the snapshot than the stroke already has, so one stroke never piles
+// up over itself.
+static int brush_result(const brush_reach *b, float sv, float h, float k, float w, float *out)
+{
+    float mv = sv + (k - sv) * w;
+    if (!(fabsf(mv - sv) > fabsf(h - sv)))
+        return 0;
+    if (b->gradient) {
+        // Below Strength 0 each application moves only part of the way.
+        float f = b->strength < 1.0f ? b->strength : 1.0f, l = (mv - sv) * f;
+        mv = l >= 0.0f ? fminf(mv, h + l) : fmaxf(mv, h + l);
+    }
+    if (b->submode == ED_SUB_RAISE_ONLY && mv < sv)
+        mv = sv;
+    if (b->submode == ED_SUB_LOWER_ONLY && mv > sv)
+        mv = sv;
+    *out = mv;
+    return 1;
+}
+
+static void brush_sample(terrain *t, const brush_reach *b, int j, int i)
+{
+    float c = t->cell_size;
+    float dx = (float)j * c - b->cx, dz = (float)i * c - b->cz;
+    float d = sqrtf(dx * dx + dz * dz);
+    if (d >= b->radius)
+        return;
+    float w = brush_weight(b, d), sv = snap_at(t, j, i), mv;
+    float k = brush_target(b, j, i, sv);
+    if (brush_result(b, sv, t->heights[i * t->side + j], k, w, &mv))
+        put_height(t, j, i, mv);
 }
 
 void ed_brush_apply(const float p[2])
 {
     terrain *t = ed.ter;
-    if (!t || !t->heights || !ed.snapshot)
+    brush_reach b;
+    if (!t || !t->heights || !ed.snapshot || !brush_mode(ed.mode) || !brush_begin(t, p, &b))
         return;
-    int mode = ed.mode;
-    if (mode < ED_RAISE || mode > ED_GRAD_RADIAL_ADD || mode == ED_SNAP)
-        return;
-    int gradient = mode >= ED_GRAD_LINEAR_PAINT;
-    float c = t->cell_size, s = (float)exp2(ed_widgets[ED_W_STRENGTH].value);
-    float r = ed_brush_radius(), ri = r * (float)ed_widgets[ED_W_FOCUS].value;
-    float cx = p[0], cz = p[1], u[2] = {0, 0};
-    if (mode == ED_SMUDGE) {
-        float ax = ed.smudge_anchor[0] - cx, az = ed.smudge_anchor[1] - cz;
-        float d = sqrtf(ax * ax + az * az);
-        if (d * d < 1.0f)
-            return;
-        ed.smudge_anchor[0] = cx + ax / d;
-        ed.smudge_anchor[1] = cz + az / d;
-        u[0] = ax / d;
-        u[1] = az / d;
-    }
-    int m = t->side - 1;
-    int x0 = m_clampi((int)floorf((cx - r) / c), 0, m),
-        x1 = m_clampi((int)ceilf((cx + r) / c), 0, m);
-    int z0 = m_clampi((int)floorf((cz - r) / c), 0, m),
-        z1 = m_clampi((int)ceilf((cz + r) / c), 0, m);
-    static smooth_sum sm;
-    if (mode == ED_SMOOTH) {
-        sm.radius = m_clampi((int)s, 1, 1024);
-        for (int l = 0; l < sm.radius; l++)
-            sm.half[l] = (int)sqrt((double)sm.radius * sm.radius - (double)l * l);
-        sm.last_i = sm.last_j = -1000000;
-    }
-    int sub = ed_widgets[ED_W_SUBMODE].choice;
-    for (int i = z0; i <= z1; i++) {
-        for (int j = x0; j <= x1; j++) {
-            float dx = (float)j * c - cx, dz = (float)i * c - cz;
-            float d = sqrtf(dx * dx + dz * dz);
-            if (d >= r)
-                continue;
-            float w = 1.0f;
-            if (d >= ri) {
-                float q = (d - ri) / (r - ri);
-                w = 2 * q * q * q - 3 * q * q + 1;
-            }
-            float sv = snap_at(t, j, i), k;
-            switch (mode) {
-            case ED_RAISE: k = sv + s; break;
-            case ED_LOWER: k = sv - s; break;
-            case ED_SMOOTH: k = smooth_target(&sm, j, i); break;
-            case ED_SMUDGE: k = smudge_target(j, i, u, s); break;
-            case ED_GRAD_LINEAR_PAINT:
-                k = ed_gradient_linear_value((float)j * c, (float)i * c);
-                break;
-            case ED_GRAD_LINEAR_ADD:
-                k = ed_gradient_linear_value((float)j * c, (float)i * c) + sv;
-                break;
-            case ED_GRAD_RADIAL_PAINT:
-                k = ed_gradient_radial_value((float)j * c, (float)i * c);
-                break;
-            default: k = ed_gradient_radial_value((float)j * c, (float)i * c) + sv; break;
-            }
-            float mv = sv + (k - sv) * w;
-            float h = t->heights[i * t->side + j];
-            if (!(fabsf(mv - sv) > fabsf(h - sv)))
-                continue;
-            if (gradient) {
-                // Below Strength 0 each application moves only part of the way.
-                float f = s < 1.0f ? s : 1.0f, l = (mv - sv) * f;
-                mv = l >= 0.0f ? fminf(mv, h + l) : fmaxf(mv, h + l);
-            }
-            if (sub == ED_SUB_RAISE_ONLY && mv < sv)
-                mv = sv;
-            if (sub == ED_SUB_LOWER_ONLY && mv > sv)
-                mv = sv;
-            put_height(t, j, i, mv);
-        }
-    }
-    after_edit(t, x0, z0, x1, z1);
+    for (int i = b.z0; i <= b.z1; i++)
+        for (int j = b.x0; j <= b.x1; j++)
+            brush_sample(t, &b, j, i);
+    after_edit(t, b.x0, b.z0, b.x1, b.z1);
 }
 
 void ed_snap_apply(const float p[2])

@@ -23,16 +23,6 @@ static float handle(void)
     return m > 1.0f ? m : 1.0f;
 }
 
-static void extent(int *w, int *h)
-{
-    *w = 640;
-    *h = 480;
-    if (ed_shell.view_extent)
-        ed_shell.view_extent(w, h);
-    if (*h < 1)
-        *h = 1;
-}
-
 void ed_draw_ring(float x, float z, float radius, float width)
 {
     glBegin(GL_QUAD_STRIP);
@@ -208,7 +198,7 @@ static void profile_chart(void)
 static void brush_circles(const float p[2])
 {
     int w, h;
-    extent(&w, &h);
+    ed_window_size(&w, &h);
     float r = ed_brush_radius();
     glColor4f(1, 1, 1, 1);
     circle(p[0], p[1], r);
@@ -371,7 +361,7 @@ void ed_draw(void)
     if (!t || !t->heights)
         return;
     int w, h, px = 0, py = 0;
-    extent(&w, &h);
+    ed_window_size(&w, &h);
     if (ed_shell.pointer)
         ed_shell.pointer(&px, &py);
     float p[2];

@@ -298,10 +298,9 @@ void ed_update(void)
     int px, py;
     pointer(&px, &py);
     if (ed.view_drag) {
-        int w = 640, h = 480;
-        if (ed_shell.view_extent)
-            ed_shell.view_extent(&w, &h);
-        float k = ed_span() / (float)(h < 1 ? 1 : h);
+        int w, h;
+        ed_window_size(&w, &h);
+        float k = ed_span() / (float)h;
         ed.centre[0] += (ed.anchor[0] - (float)px) * k;
         ed.centre[1] += (ed.anchor[1] - (float)py) * k;
         ed.anchor[0] = (float)px;

@@ -16,10 +16,9 @@ enum { ROW_READOUT = -1, ROW_GAP = -2, ROW_SWATCH = -3 };
 
 static float unit_pixels(void)
 {
-    int w = 640, h = 480;
-    if (ed_shell.view_extent)
-        ed_shell.view_extent(&w, &h);
-    return (float)(h < 1 ? 1 : h) / 64.0f;
+    int w, h;
+    ed_window_size(&w, &h);
+    return (float)h / 64.0f;
 }
 
 // Rows of the panel in order: widget indices, or ROW_* markers.
@@ -161,9 +160,8 @@ static void widget_text(int i, char *out, int size)
 
 void ed_draw_panel(const float p[2])
 {
-    int w = 640, h = 480;
-    if (ed_shell.view_extent)
-        ed_shell.view_extent(&w, &h);
+    int w, h;
+    ed_window_size(&w, &h);
     float hw = (float)(w / 2), hh = (float)(h / 2);
     ed_panel_layout();
     glMatrixMode(GL_MODELVIEW);

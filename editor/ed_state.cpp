@@ -62,7 +62,7 @@ ed_widget ed_widgets[ED_WIDGET_COUNT] = {
     BUTTON("dummy"),
 };
 
-static void window_size(int *w, int *h)
+void ed_window_size(int *w, int *h)
 {
     *w = 640;
     *h = 480;
@@ -82,7 +82,7 @@ float ed_span(void)
 void ed_screen_to_world(int px, int py, float out[2])
 {
     int w, h;
-    window_size(&w, &h);
+    ed_window_size(&w, &h);
     float k = (1.0f / (float)h) * ed_span();
     out[0] = (float)(px - w / 2) * k + ed.centre[0];
     out[1] = (float)(py - h / 2) * k + ed.centre[1];

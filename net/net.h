@@ -27,8 +27,6 @@ struct rider;
 
 enum {
     NET_PORT = UDP_DEFAULT_PORT,
-    NET_GATE_OWN = 1, // network gate kinds given to the race set-up
-    NET_GATE_REMOTE = 5,
     NET_TARGET_SIZE = 256,
     NET_PASSWORD_SIZE = 128,
     NET_CHAT_MAX = 466,    // bytes of one chat line on the wire
@@ -65,7 +63,7 @@ struct net_rider_info_record {
     const char *bike, *gear, *helmet, *bike_graphics, *wheel_graphics; // interned or null
     char number[4];
     const char *name;
-    int gate_kind;      // NET_GATE_OWN, NET_GATE_REMOTE or 0
+    int gate_kind;      // GATE_HUMAN (own), GATE_NETWORK or GATE_EMPTY
     int ping;           // ticks
     uint32_t last_tick; // tick of the last state applied
     uint32_t states;    // states applied since the race set-up

@@ -34,9 +34,9 @@ rider *net_slot_rider(int slot)
 // Mirrors the connection into the world tick's fields.
 void net_publish(void)
 {
-    world_state.online = net_conn.socket >= 0;
-    world_state.own_slot = net_conn.own_slot < TRACK_NO_SLOT ? net_conn.own_slot : -1;
-    world_state.own_start_gate = net_conn.own_start_gate;
+    world_set_connection(net_conn.socket >= 0,
+                         net_conn.own_slot < TRACK_NO_SLOT ? net_conn.own_slot : -1,
+                         net_conn.own_start_gate);
 }
 
 void net_report_send(int sent)
@@ -131,16 +131,13 @@ int net_send_state(void)
     return 1;
 }
 
-// Queues a reliable message: the 14-byte head, then payload.
+// Queues a reliable message after the client's head (slot and nonce).
 static int queue_reliable(int subtype, const void *payload, int length)
 {
     uint8_t b[NET_RELIABLE_BYTES];
     pkt_writer w;
     net_begin(&w, b, sizeof b, NET_RELIABLE);
-    pkt_put_u32(&w, 0); // the channel stamps the sequence
-    pkt_put_u8(&w, subtype);
-    pkt_put_bytes(&w, payload, length);
-    if (!pkt_write_ok(&w) || !net_reliable_append(&net_conn.channel, b, w.length, 9)) {
+    if (!net_reliable_queue(&net_conn.channel, &w, subtype, payload, length)) {
         util_console_print("Reliable message dropped\n");
         return 0;
     }

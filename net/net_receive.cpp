@@ -119,7 +119,7 @@ static void on_rider_info(const uint8_t *p, int n)
     pkt_get_text(&r, text, sizeof text);
     net_parse_rider_info(slot, text);
     net_conn.last_rider_slot = slot;
-    net_rider_info[slot].gate_kind = NET_GATE_REMOTE;
+    net_rider_info[slot].gate_kind = GATE_NETWORK;
     net_conn.state = NET_RIDERS;
     net_conn.last_send = 0;
 }
@@ -132,7 +132,7 @@ static void on_race_setup(const uint8_t *p, int n)
     if (!own_slot_set() || (s != NET_TRACK_ACKED && s != NET_RIDERS) || race_id != net_conn.race_id)
         return;
     net_conn.own_start_gate = (int)pkt_get_u32(&r);
-    net_rider_info[net_conn.own_slot].gate_kind = NET_GATE_OWN;
+    net_rider_info[net_conn.own_slot].gate_kind = GATE_HUMAN;
     char text[NET_MAX_TEXT + 1];
     pkt_get_text(&r, text, sizeof text);
     net_parse_rider_info(net_conn.own_slot, text);
@@ -172,7 +172,7 @@ static void set_own_ping(uint32_t echo)
 static void tick_update(uint32_t s)
 {
     if (net_conn.last_server_tick == 0)
-        sim_state.tick = (int)s;
+        sim_set_tick((int)s);
     if (s > net_conn.last_server_tick) {
         net_conn.last_server_tick = s;
         net_conn.estimate = (int)s;
@@ -219,7 +219,7 @@ static void apply_record(const uint8_t *rec)
     info->ping = (int)(w >> 6);
     info->last_tick = tick;
     info->states++;
-    world_state.last_state_tick[slot] = (int)tick;
+    world_set_state_tick(slot, (int)tick);
     pose_history_store(slot, state, (int)tick);
 }
 

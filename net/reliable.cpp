@@ -35,6 +35,16 @@ int net_reliable_append(net_reliable_channel *ch, const uint8_t *bytes, int leng
     return 1;
 }
 
+int net_reliable_queue(net_reliable_channel *ch, pkt_writer *w, int subtype, const void *payload,
+                       int length)
+{
+    int seq_at = w->length;
+    pkt_put_u32(w, 0);
+    pkt_put_u8(w, subtype);
+    pkt_put_bytes(w, payload, length);
+    return pkt_write_ok(w) && net_reliable_append(ch, w->bytes, w->length, seq_at);
+}
+
 const net_reliable_msg *net_reliable_due(net_reliable_channel *ch, double now)
 {
     if (ch->queue_count == 0)

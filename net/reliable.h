@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "net/packet.h"
+
 enum {
     NET_RELIABLE_BYTES = 484, // largest message held
     NET_RELIABLE_QUEUE = 64,  // messages waiting to be sent
@@ -42,6 +44,13 @@ void net_reliable_reset(net_reliable_channel *ch);
 // Appends a message, writing the next own sequence at byte seq_at; 1, or 0
 // (nothing queued) when the queue is full or the message too long.
 int net_reliable_append(net_reliable_channel *ch, const uint8_t *bytes, int length, int seq_at);
+// Finishes the reliable message that w began (the type and the sender's own
+// head: the client's slot and nonce, nothing from the server) with the
+// sequence, which the channel stamps, the subtype and the payload, and
+// queues it. 1 when queued; 0, with nothing queued, when it did not fit one
+// message (w then marks the overflow) or the queue is full.
+int net_reliable_queue(net_reliable_channel *ch, pkt_writer *w, int subtype, const void *payload,
+                       int length);
 // The head when it is due at now (its next resend then is now + 0.5); null
 // when nothing is due.
 const net_reliable_msg *net_reliable_due(net_reliable_channel *ch, double now);

@@ -78,11 +78,6 @@ uint8_t control_byte(const rider *r)
 
 } // namespace
 
-int bikestate_size(int version)
-{
-    return version == BIKESTATE_OLD_VERSION ? BIKESTATE_OLD_SIZE : BIKESTATE_SIZE;
-}
-
 void bikestate_pack(const rider *r, uint8_t out[BIKESTATE_SIZE])
 {
     const terrain *t = current_terrain;

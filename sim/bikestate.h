@@ -33,8 +33,6 @@ struct packed_state {
 
 // Encodes the live rider into out (39 bytes) over current_terrain's extent.
 void bikestate_pack(const rider *r, uint8_t out[BIKESTATE_SIZE]);
-// Bytes of one state of that version: 26 for 4, else 39.
-int bikestate_size(int version);
 // Puts the decoded pose onto the rider's bodies and joints (version 4, any
 // other value decodes the current form). ticks > 0 sets every body's
 // velocities from the previous placement over that many ticks (when the race

@@ -83,58 +83,96 @@ float segment_distance(const float c[3], const float p[3], const float e[3], flo
     return v3_len(d);
 }
 
-// The edge test; candidates that cannot come nearer to the ring than
+// The nearest approach of the edge from ti along e (ea = e . e > 0) to the
+// ring: where the squared distance is stationary (a quartic in the edge
+// parameter), searched by Newton from either side of the ring's foot on the
+// edge line; the distance, with the edge point ep and the ring point cp.
+float edge_nearest(const float c[3], const float a[3], float R, const float *ti, const float e[3],
+                   float ea, float ep[3], float cp[3])
+{
+    float q[3];
+    v3_sub(q, c, ti);
+    float eb = v3_dot(e, q), ec = v3_dot(e, a), ed = v3_dot(q, q), ef = v3_dot(q, a);
+    float g = 1.0f / v3_dot(a, a);
+    quartic qu{R * R, ea - g * ec * ec, eb - g * ec * ef, ed - g * ef * ef, ea, eb};
+    float w[3];
+    v3_cross(w, e, a);
+    v3_cross(w, w, a);
+    float w2 = v3_len2(w);
+    float delta = w2 >= R * 1e-6f ? fabsf(R * v3_dot(w, e) / sqrtf(w2)) / ea : R * 0.001f;
+    float t0 = eb / ea;
+    float ep2[3], cp2[3];
+    float d1 = edge_candidate(c, a, R, ti, e, newton(qu, t0 - delta), ep, cp);
+    float d2 = edge_candidate(c, a, R, ti, e, newton(qu, t0 + delta), ep2, cp2);
+    if (d2 < d1) {
+        d1 = d2;
+        memcpy(ep, ep2, sizeof ep2);
+        memcpy(cp, cp2, sizeof cp2);
+    }
+    return d1;
+}
+
+// Distance from corner v to the ring, whose inside disc counts as solid.
+float corner_distance(const float c[3], const float a[3], float R, const float *v)
+{
+    float o[3], d[3];
+    v3_sub(o, v, c);
+    v3_mad(o, o, a, -v3_dot(o, a));
+    float len = v3_len(o);
+    if (len > R)
+        v3_scale(o, o, R / len);
+    v3_add(o, o, c);
+    v3_sub(d, v, o);
+    return v3_len(d);
+}
+
+// The ring passes through edge i at ring point cp: the normal across the
+// edge, turned toward the triangle's side n, and the point a tyre radius
+// in from the ring.
+void through_edge_contact(const float c[3], const float a[3], float r, const float tri[9], int i,
+                          const float n[3], const float cp[3], float point[3], float normal[3])
+{
+    const float *ti = tri + 3 * i, *tj = tri + 3 * ((i + 1) % 3);
+    float e[3], w[3], m[3];
+    v3_sub(e, tj, ti);
+    v3_sub(w, cp, c);
+    v3_cross(w, w, a);
+    if (v3_dot(w, n) < 0)
+        v3_scale(w, w, -1);
+    v3_cross(m, e, w);
+    if (v3_len2(m) < CONTACT_EPS)
+        v3_set(m, n[0], n[1], n[2]);
+    float len = v3_len(m);
+    v3_scale(normal, m, len > 0 ? 1.0f / len : 0.0f);
+    v3_mad(point, cp, normal, -r);
+}
+
+// The edge test: the nearest of the three edges and then the three corners
+// (ties keep the earlier). Edges that cannot come nearer to the ring than
 // cutoff are not searched (the public test uses no cutoff).
 float torus_edge(const float c[3], const float a[3], float R, float r, const float tri[9],
                  const float n[3], float point[3], float normal[3], float cutoff)
 {
     float best = INFINITY, best_ep[3] = {0, 0, 0}, best_cp[3] = {0, 0, 0};
-    int winner = -1;
+    int winner = -1; // edge 0..2, corner 3..5
     for (int i = 0; i < 3; i++) {
         const float *ti = tri + 3 * i, *tj = tri + 3 * ((i + 1) % 3);
-        float e[3], q[3];
+        float e[3];
         v3_sub(e, tj, ti);
-        v3_sub(q, c, ti);
         float ea = v3_dot(e, e);
-        if (!(ea > 0))
+        if (!(ea > 0) || segment_distance(c, ti, e, ea) - R >= cutoff)
             continue;
-        if (segment_distance(c, ti, e, ea) - R >= cutoff)
-            continue;
-        float eb = v3_dot(e, q), ec = v3_dot(e, a), ed = v3_dot(q, q), ef = v3_dot(q, a);
-        float g = 1.0f / v3_dot(a, a);
-        quartic qu{R * R, ea - g * ec * ec, eb - g * ec * ef, ed - g * ef * ef, ea, eb};
-        float w[3];
-        v3_cross(w, e, a);
-        v3_cross(w, w, a);
-        float w2 = v3_len2(w);
-        float delta = w2 >= R * 1e-6f ? fabsf(R * v3_dot(w, e) / sqrtf(w2)) / ea : R * 0.001f;
-        float t0 = eb / ea;
-        float ep1[3], cp1[3], ep2[3], cp2[3];
-        float d1 = edge_candidate(c, a, R, ti, e, newton(qu, t0 - delta), ep1, cp1);
-        float d2 = edge_candidate(c, a, R, ti, e, newton(qu, t0 + delta), ep2, cp2);
-        if (d2 < d1) {
-            d1 = d2;
-            memcpy(ep1, ep2, sizeof ep1);
-            memcpy(cp1, cp2, sizeof cp1);
-        }
-        if (d1 < best) {
-            best = d1;
+        float ep[3], cp[3];
+        float dist = edge_nearest(c, a, R, ti, e, ea, ep, cp);
+        if (dist < best) {
+            best = dist;
             winner = i;
-            memcpy(best_ep, ep1, sizeof ep1);
-            memcpy(best_cp, cp1, sizeof cp1);
+            memcpy(best_ep, ep, sizeof ep);
+            memcpy(best_cp, cp, sizeof cp);
         }
     }
     for (int i = 0; i < 3; i++) {
-        const float *v = tri + 3 * i;
-        float o[3], d[3];
-        v3_sub(o, v, c);
-        v3_mad(o, o, a, -v3_dot(o, a));
-        float len = v3_len(o);
-        if (len > R)
-            v3_scale(o, o, R / len); // the disc inside the ring is solid
-        v3_add(o, o, c);
-        v3_sub(d, v, o);
-        float dist = v3_len(d);
+        float dist = corner_distance(c, a, R, tri + 3 * i);
         if (dist < best) {
             best = dist;
             winner = 3 + i;
@@ -159,20 +197,7 @@ float torus_edge(const float c[3], const float a[3], float R, float r, const flo
         v3_sub(normal, best_cp, best_ep);
         return best;
     }
-    // The ring passes through the edge.
-    const float *ti = tri + 3 * winner, *tj = tri + 3 * ((winner + 1) % 3);
-    float e[3], w[3], m[3];
-    v3_sub(e, tj, ti);
-    v3_sub(w, best_cp, c);
-    v3_cross(w, w, a);
-    if (v3_dot(w, n) < 0)
-        v3_scale(w, w, -1);
-    v3_cross(m, e, w);
-    if (v3_len2(m) < CONTACT_EPS)
-        v3_set(m, n[0], n[1], n[2]);
-    float len = v3_len(m);
-    v3_scale(normal, m, len > 0 ? 1.0f / len : 0.0f);
-    v3_mad(point, best_cp, normal, -r);
+    through_edge_contact(c, a, r, tri, winner, n, best_cp, point, normal);
     return best;
 }
 
@@ -187,36 +212,59 @@ float contact_torus_triangle_edge(const float c[3], const float a[3], float R, f
 
 namespace {
 
-// Shared body of the torus test; with probe the edge cases give no contact.
-// The edge test searches only edges that may come nearer to the ring than
-// edge_cutoff (r finds every positive depth).
-float torus_triangle(float point[3], float normal[3], const float c[3], const float a[3], float R,
-                     float r, const float tri[9], int probe, float edge_cutoff)
-{
-    const float *t0 = tri, *t1 = tri + 3, *t2 = tri + 6;
-    float e0[3], e1[3], e2[3], n[3], m[3][3];
-    v3_sub(e0, t1, t0);
-    v3_sub(e1, t2, t1);
-    v3_sub(e2, t0, t2);
-    float e20[3];
-    v3_sub(e20, t2, t0);
-    v3_cross(n, e0, e20);
-    float nlen = v3_len(n);
-    if (!(nlen > 0))
-        return 0;
-    const float *edges[3] = {e0, e1, e2};
-    for (int i = 0; i < 3; i++)
-        v3_cross(m[i], edges[i], n);
-    float nh[3];
-    v3_scale(nh, n, 1.0f / nlen);
+// A triangle as the torus test sees it: corners, edges T(i+1) - Ti, the
+// plane normal n = e0 x (T2 - T0) with its length and unit nh, and the
+// outward edge normals m = e x n.
+struct torus_face {
+    const float *t[3];
+    float e[3][3];
+    float n[3], nlen, nh[3];
+    float m[3][3];
+};
 
-    float d[3];
-    v3_cross(d, n, a);
+// 0 for a triangle without area.
+int torus_face_of(const float tri[9], torus_face *f)
+{
+    for (int i = 0; i < 3; i++)
+        f->t[i] = tri + 3 * i;
+    v3_sub(f->e[0], f->t[1], f->t[0]);
+    v3_sub(f->e[1], f->t[2], f->t[1]);
+    v3_sub(f->e[2], f->t[0], f->t[2]);
+    float e20[3];
+    v3_sub(e20, f->t[2], f->t[0]);
+    v3_cross(f->n, f->e[0], e20);
+    f->nlen = v3_len(f->n);
+    if (!(f->nlen > 0))
+        return 0;
+    for (int i = 0; i < 3; i++)
+        v3_cross(f->m[i], f->e[i], f->n);
+    v3_scale(f->nh, f->n, 1.0f / f->nlen);
+    return 1;
+}
+
+// 1 when p lies outside the triangle across any edge (seen along n).
+int outside_any_edge(const torus_face *f, const float p[3])
+{
+    int outside = 0;
+    for (int i = 0; i < 3; i++) {
+        float tmp[3];
+        v3_sub(tmp, p, f->t[i]);
+        if (v3_dot(tmp, f->m[i]) > 0)
+            outside = 1;
+    }
+    return outside;
+}
+
+// The unit direction in the wheel's plane that points most against the
+// triangle's normal: toward the ring's lowest point on the plane.
+void lowest_ring_direction(const torus_face *f, const float a[3], float d[3])
+{
+    v3_cross(d, f->n, a);
     v3_cross(d, d, a);
-    if (v3_dot(d, n) > 0)
+    if (v3_dot(d, f->n) > 0)
         v3_scale(d, d, -1);
     float dlen = v3_len(d);
-    if (!(dlen > 1e-6f * nlen)) {
+    if (!(dlen > 1e-6f * f->nlen)) {
         // Wheel lying flat on this triangle's plane: every ring point is
         // equally low, so any in-plane direction serves.
         float side[3] = {1, 0, 0};
@@ -226,102 +274,135 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
         dlen = v3_len(d);
     }
     v3_scale(d, d, 1.0f / dlen);
-    float pd[3], pu[3], tmp[3];
+}
+
+// The lowest ring point pd is above the plane (by below / nlen): a contact
+// at its foot when that lies on the triangle; 0 leaves it to the edges.
+int ring_above_plane(const torus_face *f, const float c[3], const float a[3], float R, float r,
+                     const float pd[3], float below, float point[3], float normal[3], float *depth)
+{
+    if (outside_any_edge(f, pd))
+        return 0;
+    float foot[3], cp[3];
+    v3_mad(foot, pd, f->nh, -below / f->nlen);
+    contact_circle_point_toward(c, a, R, foot, cp);
+    v3_set(normal, f->nh[0], f->nh[1], f->nh[2]);
+    v3_mad(point, cp, f->nh, -r);
+    *depth = r - below / f->nlen;
+    return 1;
+}
+
+// The whole ring is below the plane: deep only with the centre over the
+// triangle (seen from above); 0 leaves it to the edges.
+int ring_below_plane(const torus_face *f, const float c[3], float R, const float pd[3],
+                     float point[3], float normal[3], float *depth)
+{
+    for (int i = 0; i < 3; i++) {
+        const float *e = f->e[i];
+        float mv[3] = {-e[2], 0, e[0]}; // e x (0, 1, 0)
+        float tmp[3];
+        v3_sub(tmp, c, f->t[i]);
+        if (v3_dot(tmp, mv) > 0)
+            return 0;
+    }
+    v3_set(normal, 0, 1, 0);
+    v3_set(point, pd[0], pd[1], pd[2]);
+    *depth = 2 * R;
+    return 1;
+}
+
+// The ring crosses the plane where the line from the centre along d meets
+// it. Over the triangle: the lowest point's depth. Outside, an edge that
+// the wheel's plane cuts inside the ring gives a contact across that edge
+// (the probe takes none); 0 leaves it to the edge test.
+int ring_crosses_plane(const torus_face *f, const float c[3], const float a[3], float R, float r,
+                       const float d[3], const float pd[3], float below, int probe, float point[3],
+                       float normal[3], float *depth)
+{
+    float tmp[3], x[3];
+    v3_sub(tmp, f->t[0], c);
+    v3_mad(x, c, d, v3_dot(tmp, f->n) / v3_dot(d, f->n));
+    int outside[3], any = 0;
+    for (int i = 0; i < 3; i++) {
+        v3_sub(tmp, x, f->t[i]);
+        outside[i] = v3_dot(tmp, f->m[i]) > 0;
+        any |= outside[i];
+    }
+    if (!any) {
+        v3_set(normal, f->nh[0], f->nh[1], f->nh[2]);
+        v3_mad(point, pd, f->nh, -r);
+        *depth = -below / f->nlen + r;
+        return 1;
+    }
+    int side[3]; // which side of the wheel's plane each corner lies on
+    for (int i = 0; i < 3; i++) {
+        v3_sub(tmp, f->t[i], c);
+        side[i] = v3_dot(tmp, a) <= 0;
+    }
+    for (int i = 0; i < 3; i++) {
+        if (!outside[i] || side[i] == side[(i + 1) % 3])
+            continue;
+        const float *ti = f->t[i], *e = f->e[i];
+        float ea = v3_dot(e, a);
+        if (ea == 0)
+            continue;
+        v3_sub(tmp, c, ti);
+        float y[3], yc[3], q[3];
+        v3_mad(y, ti, e, v3_dot(tmp, a) / ea);
+        v3_sub(yc, y, c);
+        if (!(v3_len(yc) < R))
+            continue;
+        if (probe)
+            return 0;
+        v3_cross(q, yc, a);
+        if (v3_dot(q, f->n) < 0)
+            v3_scale(q, q, -1);
+        float nm[3];
+        v3_cross(nm, e, q);
+        float len = v3_len(nm);
+        if (!(len > 0))
+            v3_set(nm, f->nh[0], f->nh[1], f->nh[2]);
+        else
+            v3_scale(nm, nm, 1.0f / len);
+        float cp[3];
+        contact_circle_point_toward(c, a, R, y, cp);
+        v3_set(normal, nm[0], nm[1], nm[2]);
+        v3_mad(point, cp, nm, -r);
+        *depth = r - CONTACT_EPS;
+        return 1;
+    }
+    return 0;
+}
+
+// Shared body of the torus test: the face's own contact where the ring's
+// lowest point decides it, else the edge test (none when probing). The
+// edge test searches only edges that may come nearer to the ring than
+// edge_cutoff (r finds every positive depth).
+float torus_triangle(float point[3], float normal[3], const float c[3], const float a[3], float R,
+                     float r, const float tri[9], int probe, float edge_cutoff)
+{
+    torus_face f;
+    if (!torus_face_of(tri, &f))
+        return 0;
+    float d[3], pd[3], pu[3], tmp[3];
+    lowest_ring_direction(&f, a, d);
     v3_mad(pd, c, d, R);
     v3_mad(pu, c, d, -R);
-    v3_sub(tmp, pd, t0);
-    float below = v3_dot(tmp, n);
-    if (below <= 0) {
-        v3_sub(tmp, pu, t0);
-        if (v3_dot(tmp, n) > 0) {
-            // The ring crosses the plane: X on the line through C along d.
-            v3_sub(tmp, t0, c);
-            float s = v3_dot(tmp, n) / v3_dot(d, n);
-            float x[3];
-            v3_mad(x, c, d, s);
-            int outside[3];
-            int any = 0;
-            for (int i = 0; i < 3; i++) {
-                v3_sub(tmp, x, tri + 3 * i);
-                outside[i] = v3_dot(tmp, m[i]) > 0;
-                any |= outside[i];
-            }
-            if (!any) {
-                v3_set(normal, nh[0], nh[1], nh[2]);
-                v3_mad(point, pd, nh, -r);
-                return -below / nlen + r;
-            }
-            int sidev[3];
-            for (int i = 0; i < 3; i++) {
-                v3_sub(tmp, tri + 3 * i, c);
-                sidev[i] = v3_dot(tmp, a) <= 0;
-            }
-            for (int i = 0; i < 3; i++) {
-                if (!outside[i] || sidev[i] == sidev[(i + 1) % 3])
-                    continue;
-                const float *ti = tri + 3 * i;
-                float ea = v3_dot(edges[i], a);
-                if (ea == 0)
-                    continue;
-                v3_sub(tmp, c, ti);
-                float y[3], yc[3], q[3];
-                v3_mad(y, ti, edges[i], v3_dot(tmp, a) / ea);
-                v3_sub(yc, y, c);
-                if (!(v3_len(yc) < R))
-                    continue;
-                if (probe)
-                    return 0;
-                v3_cross(q, yc, a);
-                if (v3_dot(q, n) < 0)
-                    v3_scale(q, q, -1);
-                float nm[3];
-                v3_cross(nm, edges[i], q);
-                float len = v3_len(nm);
-                if (!(len > 0))
-                    v3_set(nm, nh[0], nh[1], nh[2]);
-                else
-                    v3_scale(nm, nm, 1.0f / len);
-                float cp[3];
-                contact_circle_point_toward(c, a, R, y, cp);
-                v3_set(normal, nm[0], nm[1], nm[2]);
-                v3_mad(point, cp, nm, -r);
-                return r - CONTACT_EPS;
-            }
-        } else {
-            // The whole ring is below the plane: deep only over the triangle.
-            int over = 1;
-            for (int i = 0; i < 3; i++) {
-                float mv[3] = {-edges[i][2], 0, edges[i][0]}; // e x (0, 1, 0)
-                v3_sub(tmp, c, tri + 3 * i);
-                if (v3_dot(tmp, mv) > 0)
-                    over = 0;
-            }
-            if (over) {
-                v3_set(normal, 0, 1, 0);
-                v3_set(point, pd[0], pd[1], pd[2]);
-                return 2 * R;
-            }
-        }
-    } else {
-        int outside = 0;
-        for (int i = 0; i < 3; i++) {
-            v3_sub(tmp, pd, tri + 3 * i);
-            if (v3_dot(tmp, m[i]) > 0)
-                outside = 1;
-        }
-        if (!outside) {
-            float f[3], cp[3];
-            v3_mad(f, pd, nh, -below / nlen);
-            contact_circle_point_toward(c, a, R, f, cp);
-            v3_set(normal, nh[0], nh[1], nh[2]);
-            v3_mad(point, cp, nh, -r);
-            return r - below / nlen;
-        }
-    }
+    v3_sub(tmp, pd, f.t[0]);
+    float below = v3_dot(tmp, f.n), depth;
+    v3_sub(tmp, pu, f.t[0]);
+    int found;
+    if (!(below <= 0)) // the lowest ring point above the plane (a NaN pose touches nothing)
+        found = ring_above_plane(&f, c, a, R, r, pd, below, point, normal, &depth);
+    else if (v3_dot(tmp, f.n) > 0) // the highest ring point is above it
+        found = ring_crosses_plane(&f, c, a, R, r, d, pd, below, probe, point, normal, &depth);
+    else
+        found = ring_below_plane(&f, c, R, pd, point, normal, &depth);
+    if (found)
+        return depth;
     if (probe)
         return 0;
-    float dist = torus_edge(c, a, R, r, tri, n, point, normal, edge_cutoff);
-    return r - dist;
+    return r - torus_edge(c, a, R, r, tri, f.n, point, normal, edge_cutoff);
 }
 
 // Only an edge nearer to the ring than r - best can beat the deepest
@@ -329,57 +410,83 @@ float torus_triangle(float point[3], float normal[3], const float c[3], const fl
 // searched distance could round below that.
 float edge_cutoff(float r, float best) { return fminf(r, r - best + 1e-4f); }
 
-// Deepest (or, probing, first centre-out) contact of the wheel's window.
-int wheel_ground(const terrain *t, const wheel_contact *w, float point[3], float normal[3],
-                 float *depth, int probe)
-{
+// The wheel against the ground: centre, axle (unit), ring and tyre radii,
+// and whether it only probes (first contact centre-out, no edges).
+struct wheel_torus {
     float c[3], a[3];
-    body_pos(w->body, c);
-    body_to_world(w->body, w->axle[0], w->axle[1], w->axle[2], a);
-    float R = w->ring_radius, r = w->tyre_radius;
-    // A wheel clear above every sample of its window touches nothing there.
-    if (sim_finite3(c) && contact_ground_below(t, c[0], c[2], R + r, c[1] - R - r))
-        return 0;
-    contact_window win;
-    contact_window_of(t, c[0], c[2], R + r, &win);
-    int nu = win.u1 - win.u0 + 1, nt = win.t1 - win.t0 + 1;
-    float best = 0;
-    for (int iu = 0; iu < nu; iu++) {
-        int u = win.u0 + iu;
-        if (probe) { // middle outward: m, m + 1, m - 1, m + 2, ...
-            int mid = (nu - 1) / 2, k = (iu + 1) / 2;
-            u = win.u0 + mid + ((iu & 1) ? k : -k);
-        }
-        for (int it = 0; it < nt; it++) {
-            int cx = win.t0 + it;
-            if (probe) {
-                int mid = (nt - 1) / 2, k = (it + 1) / 2;
-                cx = win.t0 + mid + ((it & 1) ? k : -k);
-            }
-            float tris[2][9];
-            contact_cell_triangles(t, cx, u, tris[0], tris[1]);
-            for (int k = 0; k < 2; k++) {
-                // A triangle wholly below the torus cannot touch it.
-                const float *q = tris[k];
-                if (fmaxf(q[1], fmaxf(q[4], q[7])) < c[1] - R - r)
-                    continue;
-                float p[3], n[3];
-                float d = torus_triangle(p, n, c, a, R, r, tris[k], probe, edge_cutoff(r, best));
-                if (d > best && isfinite(d)) {
-                    best = d;
-                    memcpy(point, p, sizeof p);
-                    memcpy(normal, n, sizeof n);
-                    if (probe)
-                        goto done;
-                }
-            }
+    float R, r;
+    int probe;
+};
+
+// The deepest contact so far (depth 0: none).
+struct ground_hit {
+    float depth;
+    float point[3], normal[3];
+};
+
+// Index i of n in visiting order: ascending, or probing from the middle
+// outward (m, m + 1, m - 1, m + 2, ...).
+int visit_order(int i, int n, int probe)
+{
+    if (!probe)
+        return i;
+    int mid = (n - 1) / 2, k = (i + 1) / 2;
+    return mid + ((i & 1) ? k : -k);
+}
+
+// The two triangles of cell (cx, u) against the wheel; 1 when one of them
+// gave the probe its contact.
+int cell_contact(const terrain *t, int cx, int u, const wheel_torus *w, ground_hit *best)
+{
+    float tris[2][9];
+    contact_cell_triangles(t, cx, u, tris[0], tris[1]);
+    for (int k = 0; k < 2; k++) {
+        // A triangle wholly below the torus cannot touch it.
+        const float *q = tris[k];
+        if (fmaxf(q[1], fmaxf(q[4], q[7])) < w->c[1] - w->R - w->r)
+            continue;
+        float p[3], n[3];
+        float d = torus_triangle(p, n, w->c, w->a, w->R, w->r, tris[k], w->probe,
+                                 edge_cutoff(w->r, best->depth));
+        if (d > best->depth && isfinite(d)) {
+            best->depth = d;
+            memcpy(best->point, p, sizeof p);
+            memcpy(best->normal, n, sizeof n);
+            if (w->probe)
+                return 1;
         }
     }
-done:
-    if (!(best > 0))
+    return 0;
+}
+
+// Deepest (or, probing, first centre-out) contact of the wheel's window.
+int wheel_ground(const terrain *t, const wheel_contact *wc, float point[3], float normal[3],
+                 float *depth, int probe)
+{
+    wheel_torus w;
+    body_pos(wc->body, w.c);
+    body_to_world(wc->body, wc->axle[0], wc->axle[1], wc->axle[2], w.a);
+    w.R = wc->ring_radius;
+    w.r = wc->tyre_radius;
+    w.probe = probe;
+    float reach = w.R + w.r;
+    // A wheel clear above every sample of its window touches nothing there.
+    if (sim_finite3(w.c) && contact_ground_below(t, w.c[0], w.c[2], reach, w.c[1] - w.R - w.r))
         return 0;
+    contact_window win;
+    contact_window_of(t, w.c[0], w.c[2], reach, &win);
+    int nu = win.u1 - win.u0 + 1, nt = win.t1 - win.t0 + 1, hit = 0;
+    ground_hit best = {};
+    for (int iu = 0; iu < nu && !hit; iu++)
+        for (int it = 0; it < nt && !hit; it++)
+            hit = cell_contact(t, win.t0 + visit_order(it, nt, probe),
+                               win.u0 + visit_order(iu, nu, probe), &w, &best);
+    if (!(best.depth > 0))
+        return 0;
+    memcpy(point, best.point, sizeof best.point);
+    memcpy(normal, best.normal, sizeof best.normal);
     contact_repair_normal(normal);
-    *depth = best;
+    *depth = best.depth;
     return 1;
 }
 

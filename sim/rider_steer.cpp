@@ -139,47 +139,112 @@ void arcade_steering(rider *r)
     sim_add_force_at_rel_pos(frame, f, p);
 }
 
-void lean_steering(rider *r)
+// The lean controller works only while the front wheel rolls on the ground:
+// its axle must turn faster than pi/4 rad/s.
+constexpr float LEAN_MIN_AXLE_RATE = 0.7853982f;
+// Target roll rates (rad/s): a gain on the roll still to go, and the most the
+// bike may be swung over, faster when it crosses to the other side of its
+// lean (25/8 pi) than when it leans further the same way (5/4 pi).
+constexpr float LEAN_RATE_GAIN = 2.5f;
+constexpr float LEAN_RATE_CROSSING_MAX = 9.817477f;
+constexpr float LEAN_RATE_SAME_SIDE_MAX = 3.926991f;
+// Roll rate errors under this (rad/s) are left alone; the rest is steered
+// against at this gain, at most full steering strength.
+constexpr float LEAN_RATE_DEAD_ZONE = 0.125f;
+constexpr float LEAN_RATE_STEER_GAIN = 4;
+// With the front wheel up, the bars are centred at this gain on their angle.
+constexpr float BARS_CENTRING_GAIN = 50;
+// After running into another rider (ticks on the contact timer): over
+// CONTACT_REVERSED the correction is reversed, fading in over CONTACT_FADE
+// ticks; below it the correction is limited, from 0 to CONTACT_MAX_CORRECTION
+// as the timer runs out.
+constexpr float CONTACT_REVERSED = 192;
+constexpr float CONTACT_FADE = 64;
+constexpr float CONTACT_MAX_CORRECTION = 200;
+// Gain on the summed correction and steering before the force limit.
+constexpr float STEER_TORQUE_GAIN = 1.5f;
+
+int front_wheel_rolling(const rider *r)
+{
+    float axle_rate = (float)dJointGetHingeAngleRate(r->rider_joints[RIDER_FRONT_AXLE]);
+    return r->front_contact.depth > 0 && axle_rate > LEAN_MIN_AXLE_RATE;
+}
+
+// The roll rate that brings the bike to the lean the steer asks for.
+float lean_target_rate(const rider_setup *s, float steer, float roll, float speed)
+{
+    float allowance = lean_allowance(s, speed * speed);
+    float rate = (-steer * allowance - roll) * LEAN_RATE_GAIN;
+    int crossing = (rate < 0 && roll >= 0) || (rate >= 0 && roll < 0);
+    float most = crossing ? LEAN_RATE_CROSSING_MAX : LEAN_RATE_SAME_SIDE_MAX;
+    return m_clampf(rate, -most, most);
+}
+
+// Steers toward the target roll rate and blends the result with the direct
+// steering term by direct_steering.
+float lean_rate_steering(const rider_setup *s, float target_rate, float roll_rate, float direct)
+{
+    float e = target_rate - roll_rate;
+    float u = m_clampf(
+        -LEAN_RATE_STEER_GAIN * m_signf(e) * fmaxf(fabsf(e) - LEAN_RATE_DEAD_ZONE, 0), -1, 1);
+    float lean = s->steering_strength * u;
+    return lean + (direct - lean) * s->direct_steering;
+}
+
+// Front wheel rolling: the lean correction from roll and roll rate, and, when
+// steering is not fully direct, the lean-rate steering in place of *steering.
+float rolling_correction(rider *r, float *steering)
 {
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
     const rider_setup *s = &r->setup;
-    float steer = r->controls.steer;
-    float t = s->steering_strength * steer * s->direct_steering;
-    float g;
-    float axle_rate = (float)dJointGetHingeAngleRate(r->rider_joints[RIDER_FRONT_AXLE]);
-    if (r->front_contact.depth > 0 && axle_rate > 0.7853982f) {
-        const dReal *aw = dBodyGetAngularVel(frame);
-        dVector3 w;
-        dBodyVectorFromWorld(frame, aw[0], aw[1], aw[2], w);
-        float wz = (float)w[2], roll = bike_roll_angle(frame), v[3];
-        body_vel(frame, v);
-        float speed = v3_len(v);
-        g = rider_lean_correction(s, wz, roll, speed, &r->land_damping);
-        if (s->direct_steering < 1) {
-            float a = lean_allowance(s, speed * speed);
-            float q = (-steer * a - roll) * 2.5f;
-            float lim = (q < 0 && roll >= 0) || (q >= 0 && roll < 0) ? 9.817477f : 3.926991f;
-            q = m_clampf(q, -lim, lim);
-            float e = q - wz;
-            float u = m_clampf(-4 * m_signf(e) * fmaxf(fabsf(e) - 0.125f, 0), -1, 1);
-            float i = s->steering_strength * u;
-            t = i + (t - i) * s->direct_steering;
-        }
-    } else {
-        r->land_damping = s->land_damping_factor;
-        g = -50 * (float)dJointGetHingeAngle(r->rider_joints[RIDER_STEERING_HEAD]);
-        if (!(r->rider_options & RIDER_OPT_KEEP_STEERING))
-            t = 0;
+    const dReal *aw = dBodyGetAngularVel(frame);
+    dVector3 w;
+    dBodyVectorFromWorld(frame, aw[0], aw[1], aw[2], w);
+    float roll_rate = (float)w[2], roll = bike_roll_angle(frame), v[3];
+    body_vel(frame, v);
+    float speed = v3_len(v);
+    float correction = rider_lean_correction(s, roll_rate, roll, speed, &r->land_damping);
+    if (s->direct_steering < 1) {
+        float target = lean_target_rate(s, r->controls.steer, roll, speed);
+        *steering = lean_rate_steering(s, target, roll_rate, *steering);
     }
-    float ct = r->rider_contact_timer;
-    if (ct > 192)
-        g = -g * m_clampf((ct - 192) / 64, 0, 1);
-    else if (ct > 0) {
-        float lim = 200 * m_clampf((192 - ct) / 192, 0, 1);
-        g = m_clampf(g, -lim, lim);
+    return correction;
+}
+
+// Front wheel up or barely turning: the landing damping is armed for the
+// touch-down, the bars are centred and the steering dropped unless kept.
+float airborne_correction(rider *r, float *steering)
+{
+    r->land_damping = r->setup.land_damping_factor;
+    if (!(r->rider_options & RIDER_OPT_KEEP_STEERING))
+        *steering = 0;
+    return -BARS_CENTRING_GAIN * (float)dJointGetHingeAngle(r->rider_joints[RIDER_STEERING_HEAD]);
+}
+
+// The rider who ran into another fights his own lean correction for a
+// moment, then gets it back limited.
+float contact_limited_correction(float timer, float correction)
+{
+    if (timer > CONTACT_REVERSED)
+        return -correction * m_clampf((timer - CONTACT_REVERSED) / CONTACT_FADE, 0, 1);
+    if (timer > 0) {
+        float most =
+            CONTACT_MAX_CORRECTION * m_clampf((CONTACT_REVERSED - timer) / CONTACT_REVERSED, 0, 1);
+        return m_clampf(correction, -most, most);
     }
-    bike_apply_steer_torque(
-        r, m_clampf(1.5f * (g + t), -s->max_steering_force, s->max_steering_force));
+    return correction;
+}
+
+void lean_steering(rider *r)
+{
+    const rider_setup *s = &r->setup;
+    float steering = s->steering_strength * r->controls.steer * s->direct_steering;
+    float correction = front_wheel_rolling(r) ? rolling_correction(r, &steering)
+                                              : airborne_correction(r, &steering);
+    correction = contact_limited_correction(r->rider_contact_timer, correction);
+    float torque = m_clampf(STEER_TORQUE_GAIN * (correction + steering), -s->max_steering_force,
+                            s->max_steering_force);
+    bike_apply_steer_torque(r, torque);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // One ODE world with gravity (0, -32, 0) and one contact joint group exist
 // from sim_open to sim_close; every contact and one-tick motor joins the
 // group, which is emptied after every world step. The tick counter and the
-// gate-drop tick are the race's (the race set-up writes them). ODE's error,
+// gate-drop tick are the race's, set through sim_set_tick and
+// starting_gate_set_drop by whoever starts or moves the race. ODE's error,
 // debug and message output goes to the log.
 #pragma once
 
@@ -42,8 +43,10 @@ struct sim_hooks {
     int (*laps_completed)(const rider *r);
     int (*gates_passed)(const rider *r);
     int (*gate_tick)(const rider *r, int gate); // -1 when not passed
-    void (*demo_record_frame)(void);            // online recording
-    void (*engine_presence)(int slot, float v); // engine sound of a replayed slot
+    // After the tick counter moves on: the recording takes the tick's frame,
+    // the demo being played gives the replayed riders theirs.
+    void (*record_demo_frame)(void);
+    void (*play_demo_frame)(void);
     // Time trial after the player's lap: close the demos and free the ghost
     // slots; then, after the lap files were settled, open the new demos and
     // build the ghosts (ending with the standings).
@@ -65,6 +68,9 @@ int sim_open(void);
 void sim_close(void);
 // One ODE world step of 1/128 s, then empties the contact group.
 void sim_world_step(void);
+// Puts the race clock at tick (race set-up, the demo seek, the server's
+// first tick); the drop tick is the starting gate's (sim/starting_gate.h).
+void sim_set_tick(int tick);
 
 struct terrain;
 // One offline step for a list of riders on a terrain: ground contacts of

@@ -70,6 +70,8 @@ void sim_close(void)
     ode_ready = 0;
 }
 
+void sim_set_tick(int tick) { sim_state.tick = tick; }
+
 void sim_world_step(void)
 {
     dWorldStep(sim_state.world, 1.0 / 128.0);

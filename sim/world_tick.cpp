@@ -3,18 +3,15 @@
 #include "sim/world_tick.h"
 
 #include <math.h>
-#include <string.h>
 #include <time.h>
 
-#include "base/util_array.h"
-#include "base/util_console.h"
 #include "base/util_sort.h"
 #include "sim/bikestate.h"
 #include "sim/pose_history.h"
-#include "sim/rider_controls.h"
 #include "sim/rider_private.h"
 #include "sim/roost.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick_private.h"
 #include "terrain/track.h"
 
@@ -165,29 +162,6 @@ void remote_velocities(int save)
     }
 }
 
-void false_start_rule(rider *r, int tick)
-{
-    if (world_state.false_start_hold > 0) {
-        world_state.false_start_hold--;
-        rider_set_front_brake(r, 1);
-        rider_set_rear_brake(r, 1);
-        rider_set_back_up(r, 0);
-        rider_set_clutch(r, 0);
-        rider_set_throttle(r, 0);
-        rider_set_dab(r, 1);
-        return;
-    }
-    if (tick > sim_state.gate_drop_tick)
-        return;
-    float p[3], d[3];
-    body_pos(r->rider_bodies[RIDER_FRAME], p);
-    v3_sub(d, p, world_state.start_position);
-    if (v3_len2(d) >= 9) {
-        world_state.false_start_hold = WORLD_FALSE_START_TICKS + (sim_state.gate_drop_tick - tick);
-        util_console_print("15 second false start penalty");
-    }
-}
-
 void step_slots(int tick, double *mark)
 {
     int online = world_state.online;
@@ -201,7 +175,7 @@ void step_slots(int tick, double *mark)
         if (online && kind == WORLD_KIND_REPLAY)
             rider_disable_bodies(r);
         if (online && kind == WORLD_KIND_LOCAL)
-            false_start_rule(r, tick);
+            starting_gate_false_start(r, tick);
         phase_lap(WORLD_PHASE_PILOT, mark);
         rider_step(r, kind != WORLD_KIND_REPLAY);
         phase_lap(WORLD_PHASE_RIDERS, mark);
@@ -211,88 +185,15 @@ void step_slots(int tick, double *mark)
     phase_lap(WORLD_PHASE_PILOT, mark);
 }
 
-// The bars stand up until the drop and fall in 1/8 s after it. A rider
-// revving against his gate does not hold it up: the board swings forward and
-// down, away from a wheel leaning on it, so it lets him go without a push,
-// where holding it while he touches it would keep a rider who stays on the
-// throttle behind it for good. A bar still up long after the drop (a race
-// set up after it) falls the same way.
-void gate_bars(int tick)
+void record_and_play_demo(void)
 {
-    int gates = current_track.start_gate_count;
-    if (gates > TRACK_SLOTS)
-        gates = TRACK_SLOTS;
-    for (int g = 0; g < gates; g++) {
-        statue *s = (statue *)util_array_at(&current_track.statues, world_state.gate_statue[g]);
-        float &bar = world_state.bar_state[g];
-        if (!s || !(bar > 0))
-            continue;
-        if (sim_state.gate_drop_tick < tick)
-            bar = fmaxf(0, bar - 8 * kDt);
-        world_gate_orientation(s, bar, s->orientation);
-    }
-}
-
-void record_demo(void)
-{
-    if (world_state.online) {
-        if (sim_hook.demo_record_frame)
-            sim_hook.demo_record_frame();
-        return;
-    }
-    stream *s = world_state.demo_record;
-    if (!s)
-        return;
-    for (int i = 0; i < TRACK_SLOTS; i++) {
-        rider *r = slot_rider(i);
-        if (!r || slot_kind(i) == WORLD_KIND_REPLAY)
-            continue;
-        uint8_t state[BIKESTATE_SIZE];
-        bikestate_pack(r, state);
-        fs_write(s, state, BIKESTATE_SIZE);
-    }
-    fs_flush(s);
-}
-
-void play_demo(void)
-{
-    stream *s = world_state.demo_play;
-    if (!s)
-        return;
-    int left = world_state.demo_riders, size = bikestate_size(world_state.demo_version);
-    uint8_t state[BIKESTATE_SIZE];
-    for (int i = 0; i < TRACK_SLOTS && left > 0; i++) {
-        rider *r = slot_rider(i);
-        if (!r || slot_kind(i) != WORLD_KIND_REPLAY)
-            continue;
-        int got = fs_read(s, state, size) == size;
-        if (got)
-            bikestate_unpack(r, state, world_state.demo_version, 1);
-        if (sim_hook.engine_presence)
-            sim_hook.engine_presence(i, got ? 1.0f : 0.0f);
-        left--;
-    }
-    // Records of riders without a slot are skipped; a short read ends the
-    // skipping, so a damaged rider count cannot keep the tick reading.
-    while (left > 0 && fs_read(s, state, size) == size)
-        left--;
+    if (sim_hook.record_demo_frame)
+        sim_hook.record_demo_frame();
+    if (sim_hook.play_demo_frame)
+        sim_hook.play_demo_frame();
 }
 
 } // namespace
-
-void world_gate_orientation(const statue *s, float bar, float out[9])
-{
-    float a = bar * 3 * (float)M_PI / 16, c = cosf(a), sn = sinf(a), m[9];
-    const float turn[9] = {1, 0, 0, 0, c, sn, 0, -sn, c};
-    terrain_orient_matrix(m, s->x, s->z, s->yaw);
-    for (int row = 0; row < 3; row++)
-        for (int col = 0; col < 3; col++) {
-            float v = 0;
-            for (int k = 0; k < 3; k++)
-                v += m[3 * row + k] * turn[3 * k + col];
-            out[3 * row + col] = v;
-        }
-}
 
 int world_cmp_rider_speed(const void *a, const void *b)
 {
@@ -303,15 +204,42 @@ int world_cmp_rider_speed(const void *a, const void *b)
     return sa > sb ? -1 : sb > sa ? 1 : 0;
 }
 
+void world_set_slot(int slot, rider *r, int kind)
+{
+    if (slot < 0 || slot >= TRACK_SLOTS)
+        return;
+    world_state.slot_riders[slot] = r;
+    world_state.slot_kinds[slot] = kind;
+}
+
+void world_set_connection(int online, int own_slot, int own_start_gate)
+{
+    world_state.online = online;
+    world_state.own_slot = own_slot;
+    world_state.own_start_gate = own_start_gate;
+}
+
+void world_set_state_tick(int slot, int tick)
+{
+    if (slot >= 0 && slot < TRACK_SLOTS)
+        world_state.last_state_tick[slot] = tick;
+}
+
+void world_set_time_trial(int on) { world_state.time_trial = on; }
+
+void world_set_trial_track(const char *folder, int first_lap, int normal_lap)
+{
+    world_state.track_folder = folder;
+    world_state.trial_first_lap = first_lap;
+    world_state.trial_normal_lap = normal_lap;
+}
+
+void world_clear_trial_last_lap(void) { world_state.trial_last_lap = 0; }
+
 void world_tick_reset(void)
 {
-    world_state.false_start_hold = 0;
+    starting_gate_reset();
     world_state.trial_best_lap = world_state.trial_last_lap = 0;
-    for (int g = 0; g < TRACK_SLOTS; g++) {
-        int has = g < current_track.start_gate_count;
-        world_state.gate_statue[g] = has ? current_track.start_gates[g].statue : -1;
-        world_state.bar_state[g] = has ? 1.0f : 0.0f;
-    }
 }
 
 void world_tick(void)
@@ -340,10 +268,9 @@ void world_tick(void)
     phase_lap(WORLD_PHASE_STEP, &mark);
     step_slots(tick, &mark);
     roost_update();
-    gate_bars(tick);
+    starting_gate_bars(tick);
     sim_state.tick = tick + 1;
-    record_demo();
-    play_demo();
+    record_and_play_demo();
     if (world_state.time_trial)
         world_trial_after(laps);
     phase_lap(WORLD_PHASE_REST, &mark);

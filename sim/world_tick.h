@@ -10,20 +10,18 @@
 // counter; demo recording and playback; the time-trial lap logic. Forces
 // that the rider step adds in tick N act in the world step of tick N + 1.
 //
-// The slots, the connection state, the demo streams and the time-trial
-// state live in `world_state`, which the race set-up fills. Calls into the
-// layers above (auto pilot, race standings and timing, demos, engine sound,
-// the time-trial ghosts) go through the simulation's hooks (sim/sim.h); an
-// unset hook is skipped.
+// The slots, the connection state and the time-trial state live in
+// `world_state`, which the race set-up fills. Calls into the layers above
+// (auto pilot, race standings and timing, the demo frames, the time-trial
+// ghosts) go through the simulation's hooks (sim/sim.h); an unset hook is
+// skipped.
 #pragma once
 
 #include <stdint.h>
 
-#include "base/stream.h"
 #include "sim/rider.h"
 #include "terrain/track_slots.h"
 
-struct statue;
 
 enum {
     WORLD_KIND_LOCAL = 0,       // the player at this machine
@@ -31,7 +29,6 @@ enum {
     WORLD_KIND_ROBOT = 2,       // driven by the auto pilot
     WORLD_HISTORY_DELAY = 127,  // ticks remote riders are shown late in warm-up
     WORLD_EXTRAPOLATE_MAX = 64, // ticks
-    WORLD_FALSE_START_TICKS = 1920,
 };
 
 struct world_state_record {
@@ -42,17 +39,6 @@ struct world_state_record {
     int own_slot;                     // -1 = none
     int own_start_gate;               // TRACK_NO_SLOT in warm-up
     int last_state_tick[TRACK_SLOTS]; // tick of the last state received
-    // The local rider's false start.
-    int false_start_hold; // ticks still held, 0 = none
-    float start_position[3];
-    // Starting-gate bars by start gate: gate statue (-1 none), 1 up .. 0 down.
-    int gate_statue[TRACK_SLOTS];
-    float bar_state[TRACK_SLOTS];
-    // Demos: the stream being recorded / played (null = none).
-    stream *demo_record;
-    stream *demo_play;
-    int demo_version; // of the played demo, 4 or 5
-    int demo_riders;  // riders recorded in the played demo
     // Time trial.
     int time_trial;
     int trial_best_lap, trial_last_lap;    // ticks, 0 = none
@@ -81,10 +67,24 @@ struct world_phase_clock {
 };
 extern world_phase_clock world_phases;
 
-// Clears the false-start hold and the trial lap times, and puts every
-// starting gate's bar up over its gate statue of the loaded track (race
-// set-up).
+// Clears the trial lap times and resets the starting gate (race set-up).
 void world_tick_reset(void);
+
+// --- the state the layers above give the tick (only through these) ---
+// Slot's rider (null = none) and kind; a slot out of range is ignored.
+void world_set_slot(int slot, rider *r, int kind);
+// The connection as the network client has it: online 1 while one is open,
+// the own slot (-1 none) and the own start gate (TRACK_NO_SLOT in warm-up).
+void world_set_connection(int online, int own_slot, int own_start_gate);
+// A remote rider's latest state came for tick.
+void world_set_state_tick(int slot, int tick);
+// Whether the race now set up is a time trial.
+void world_set_time_trial(int on);
+// The loaded track for the time trial's lap files and lap times: its
+// folder name and the gate counts of its first and of a normal lap.
+void world_set_trial_track(const char *folder, int first_lap, int normal_lap);
+// Forgets the player's last lap time (he was put back before the line).
+void world_clear_trial_last_lap(void);
 // Advances the race by one tick.
 void world_tick(void);
 // util_heap_sort comparator over rider pointers: fastest frame first.
@@ -93,10 +93,6 @@ int world_cmp_rider_speed(const void *a, const void *b);
 // --- pieces of the tick, for the shell's demo seek and for tests ---
 // One rider's ground and nearby statue contacts; 1 when anything touched.
 int statue_collide_rider(rider *r);
-// The rotation (row-major 3 x 3) of a gate statue with its bars at state bar
-// (1 up, 0 down): the ground's orientation at the statue turned about the
-// statue's x axis by bar times 3/16 of a half turn.
-void world_gate_orientation(const statue *s, float bar, float out[9]);
 // The rider's lap time in ticks from the gate ticks of the lap just run; 0
 // when a gate tick is missing.
 int world_lap_ticks(rider *r);

@@ -52,8 +52,6 @@ struct hud_race {
     float *frame_time_min; // frame times (reset by the overlay)
     int ping_ticks;        // own slot's ping
     int server_tick_estimate;
-    // Finished test of the race (sets the rider's flag); null reads the flag.
-    int (*check_finished)(rider *r);
 };
 
 extern hud_race hud_world;
@@ -118,6 +116,9 @@ void hud_format_tenths(char *out, int size, float seconds);
 void hud_format_millis(char *out, int size, float seconds);
 // Laps completed from a gate count with the track's gate sequence.
 int hud_laps_of(int gates);
+// 1 when r has finished the race: the race's own test, or his flag alone
+// without the rules' hook.
+int hud_rider_finished(rider *r);
 // Lap n's time in seconds (0 when not complete or a tick is missing).
 float hud_lap_time(const rider *r, int n);
 // Best lap among laps 2.. (first of equal times); writes its number, 0 none.

@@ -328,9 +328,7 @@ void hud_draw_results(int viewed_slot)
     rider *lead = count > 0 && list[0].slot >= 0 && list[0].slot < TRACK_SLOTS
                       ? world_state.slot_riders[list[0].slot]
                       : nullptr;
-    int leader_done =
-        lead && (hud_world.check_finished ? hud_world.check_finished(lead) : lead->finished);
-    if (leader_done) {
+    if (lead && hud_rider_finished(lead)) {
         glPushMatrix();
         glTranslatef(0.25f, -0.25f, 0);
         fill_rect(0, 0, 0, 0.25f, 0, 0, 17, 0.5f);

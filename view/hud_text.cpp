@@ -46,11 +46,6 @@ const rider *slot_rider(int slot)
     return slot >= 0 && slot < TRACK_SLOTS ? world_state.slot_riders[slot] : nullptr;
 }
 
-int finished(rider *r)
-{
-    return hud_world.check_finished ? hud_world.check_finished(r) : r->finished;
-}
-
 // An int of a value in range, else INT_MIN.
 int int_or_min(double v) { return v >= (double)INT_MIN && v <= (double)INT_MAX ? (int)v : INT_MIN; }
 
@@ -94,6 +89,11 @@ int hud_laps_of(int gates)
     if (!has_gates() || gates < first_lap())
         return 0;
     return (gates - first_lap()) / normal_lap() + 1;
+}
+
+int hud_rider_finished(rider *r)
+{
+    return scene_hook.check_finished ? scene_hook.check_finished(r) : r->finished;
 }
 
 float hud_lap_time(const rider *r, int n)
@@ -261,7 +261,7 @@ int hud_result_rows(int viewed_slot, hud_result_row *rows, int max)
         rider *r =
             world_state
                 .slot_riders[list[i].slot >= 0 && list[i].slot < TRACK_SLOTS ? list[i].slot : 0];
-        if (list[i].slot < 0 || list[i].slot >= TRACK_SLOTS || !r || !finished(r))
+        if (list[i].slot < 0 || list[i].slot >= TRACK_SLOTS || !r || !hud_rider_finished(r))
             continue;
         hud_result_row &w = rows[n];
         w.slot = list[i].slot;

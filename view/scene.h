@@ -78,16 +78,20 @@ struct render_stats {
     int decals, decals_max;                   // taken over by each view
 };
 
-// Calls into other parts of the game, installed by scene_set_hooks from the
-// game shell's wiring; null = skipped (draw_rider null draws
-// each rider's bike and body models on their bodies).
+// The view's calls into other parts of the game: one record, installed by
+// scene_set_hooks from the game shell's wiring. A null entry is skipped (or
+// read as its note says).
 struct scene_hooks {
+    // The posed rider; null draws the bike and body models on their bodies.
     void (*draw_rider)(rider *r, int slot, int view_mode, const float eye[3]);
     int (*rider_overdue)(const rider *r);   // race standings
     void (*ground_update)(void);            // ground texture compositor
     void (*draw_lines)(const float eye[3]); // racing-line debug display
     void (*draw_flares)(const float eye[3], const float rotation[9]);
     void (*loading_screen)(const char *text); // title view
+    // The race's finished test (1 when r has finished; it sets his flag);
+    // null reads the rider's flag.
+    int (*check_finished)(rider *r);
 };
 
 extern view_extent current_view;
@@ -114,6 +118,9 @@ void scene_extents(double fov, float width, float height, float *half_width, flo
 // viewer_slot is the slot looked through or -1. Leaves the model-view matrix
 // at identity and the depth function at GL_ALWAYS.
 void scene_render(const float eye[3], const float rotation[9], int viewer_slot);
+// Adds one drawn model's triangles and vertices to the view's render counts
+// (the foundation calls it for every mesh it draws).
+void scene_count_model(int triangles, int vertices);
 
 // --- parts of the view (also for tests) ---
 

@@ -30,15 +30,8 @@ const float SKY_UV[4][2] = {{1 / 128.0f, 1 / 128.0f},
                             {127 / 128.0f, 127 / 128.0f},
                             {127 / 128.0f, 1 / 128.0f}};
 
-void count_model(int triangles, int vertices)
-{
-    scene_stats.model_triangles += triangles;
-    scene_stats.model_vertices += vertices;
-}
-
 void zero_stats(void)
 {
-    model_set_stats_hook(count_model);
     scene_stats.model_triangles = scene_stats.model_vertices = 0;
     scene_stats.billboards = scene_stats.texture_changes = scene_stats.shader_changes = 0;
     shader_state.switches = 0;
@@ -140,6 +133,12 @@ void sun(void)
 }
 
 } // namespace
+
+void scene_count_model(int triangles, int vertices)
+{
+    scene_stats.model_triangles += triangles;
+    scene_stats.model_vertices += vertices;
+}
 
 void scene_render(const float eye[3], const float rot[9], int viewer_slot)
 {

@@ -25,11 +25,21 @@
 #include "terrain/track_slots.h"
 
 struct rider;
+struct stream;
+
+// The recording and the demo being played (null = none), with the played
+// demo's version and recorded riders (0 = none); opened and closed by the
+// recording and playback calls below.
+struct demo_streams {
+    stream *record;
+    stream *play;
+    int version;
+    int riders;
+};
+extern demo_streams demo_io;
 
 enum {
-    DEMO_LINE = 1024, // header lines are read up to 1023 bytes
-    DEMO_FRAME_V5 = 39,
-    DEMO_FRAME_V4 = 26,
+    DEMO_LINE = 1024,          // header lines are read up to 1023 bytes
     DEMO_DEFAULT_DROP = 1792,  // 14 s, for headers without a gate drop
     DEMO_MAX_NUMBER = 1 << 30, // header numbers above (or negative) are refused
     DEMO_MAX_LAPS = 10000,     // laps above are refused (gate counts multiply them)
@@ -61,9 +71,9 @@ void demo_name_recording(const char *name);
 // --- header (shared by reading and writing) ---
 // Parses a header from a stream; 1 with h and demo_riders filled, 0 with a
 // logged reason (refused version, rider count, track, short line).
-struct stream;
 int demo_read_header(stream *s, demo_header *h);
-// 26 for version 4, 39 for 5, 0 otherwise.
+// Bytes of one rider's record in a frame: 26 for version 4, 39 for 5, 0
+// otherwise.
 int demo_rider_frame_size(int version);
 
 // --- recording ---
@@ -75,8 +85,10 @@ void demo_record_close(void);
 int demo_recording(void);
 // 1 when the slot's rider belongs in a recording made now.
 int demo_recorded_slot(int slot);
-// Writes one offline frame (player and robots) and flushes.
-void demo_record_offline_frame(void);
+// The frame of the tick (race set-up's first, then the world tick's after
+// each tick) onto the recording, flushed: offline the player and the robots
+// as they are; connected demo_record_frame's.
+void demo_record_tick(void);
 // Connected: writes the frame of 127 ticks ago from the pose history, the
 // position and engine speed zeroed for riders silent for 1 s or more.
 void demo_record_frame(void);
@@ -101,12 +113,14 @@ int demo_playing(void);
 const demo_header *demo_playback_header(void);
 // Riders of the playing demo not yet given a slot (race set-up counts down).
 extern int demo_riders_left;
-// Reads one frame onto the replayed riders (surplus records skipped).
+// Reads one frame onto the replayed riders in slot order, each one's engine
+// presence 1 with his record and 0 without; records past the replayed
+// riders are skipped. Race set-up's first frame, the world tick's after each
+// tick, the seek's.
 void demo_play_frame(void);
 // Moves playback by seconds (-1 Rewind, +1 Skip) when every rider is
 // replayed; accurate (--accurate-skip) re-simulates a skip tick by tick.
 void demo_seek(float seconds, int accurate);
-// The world tick writes and reads the frames of the later ticks itself.
 
 // --- time trial ---
 // After the player's lap: closes both demos and frees the ghosts.

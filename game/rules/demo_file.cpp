@@ -13,11 +13,14 @@
 #include "game/rules/demo.h"
 #include "game/rules/race.h"
 #include "platform/wenk_log.h"
+#include "sim/bikestate.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
+demo_streams demo_io;
 demo_rider_info demo_riders[TRACK_SLOTS];
 int demo_riders_left;
 
@@ -25,7 +28,7 @@ namespace {
 
 const char *chosen_demo;  // heap copy, or null
 char recording_name[256]; // from namedemo, "" = none
-demo_header playing;      // valid while world_state.demo_play is open
+demo_header playing;      // valid while demo_io.play is open
 int refused;              // the last demo opened had a bad header
 int recording_trial;      // the recording is a time trial's lap demo
 
@@ -133,7 +136,9 @@ int write_header(stream *s)
 
 int demo_rider_frame_size(int version)
 {
-    return version == 4 ? DEMO_FRAME_V4 : version == 5 ? DEMO_FRAME_V5 : 0;
+    return version == BIKESTATE_OLD_VERSION ? BIKESTATE_OLD_SIZE
+           : version == BIKESTATE_VERSION   ? BIKESTATE_SIZE
+                                            : 0;
 }
 
 int demo_read_header(stream *s, demo_header *h)
@@ -254,18 +259,18 @@ int demo_record_open(void)
     }
     fs_say_write_failure(s);
     write_header(s);
-    world_state.demo_record = s;
+    demo_io.record = s;
     recording_trial = race.time_trial;
     return 1;
 }
 
 void demo_record_close(void)
 {
-    if (!world_state.demo_record)
+    if (!demo_io.record)
         return;
     // A failed write was said when it happened; the cut recording stays.
-    int complete = fs_sync_close(world_state.demo_record);
-    world_state.demo_record = nullptr;
+    int complete = fs_sync_close(demo_io.record);
+    demo_io.record = nullptr;
     char to[sizeof recording_name + 8] = "";
     if (recording_name[0])
         snprintf(to, sizeof to, "@demos/%s", recording_name);
@@ -280,7 +285,7 @@ void demo_record_close(void)
         say_not_renamed(DEMO_DEFAULT);
 }
 
-int demo_recording(void) { return world_state.demo_record != nullptr; }
+int demo_recording(void) { return demo_io.record != nullptr; }
 
 int demo_playback_open(void) { return demo_playback_open_in(race.track_dir); }
 
@@ -323,26 +328,26 @@ int demo_playback_open_in(const char *trial_folder)
         fs_close(s);
         return 0;
     }
-    world_state.demo_play = s;
-    world_state.demo_version = playing.version;
-    world_state.demo_riders = playing.riders;
+    demo_io.play = s;
+    demo_io.version = playing.version;
+    demo_io.riders = playing.riders;
     demo_riders_left = playing.riders;
     race.length = playing.length;
     race.laps = playing.laps;
-    sim_state.gate_drop_tick = playing.gate_drop;
+    starting_gate_set_drop(playing.gate_drop);
     return 1;
 }
 
 void demo_playback_close(void)
 {
-    if (world_state.demo_play)
-        fs_close(world_state.demo_play);
-    world_state.demo_play = nullptr;
-    world_state.demo_riders = 0;
+    if (demo_io.play)
+        fs_close(demo_io.play);
+    demo_io.play = nullptr;
+    demo_io.riders = 0;
     demo_riders_left = 0;
 }
 
-int demo_playing(void) { return world_state.demo_play != nullptr; }
+int demo_playing(void) { return demo_io.play != nullptr; }
 
 
 const demo_header *demo_playback_header(void) { return demo_playing() ? &playing : nullptr; }

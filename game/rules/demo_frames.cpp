@@ -1,4 +1,6 @@
-// Demo frames at race set-up, the seek, and the time trial's ghosts.
+// Demo frames: the one writer and the one reader of a tick's frame (race
+// set-up's first, the world tick's after each tick, the seek's), the seek,
+// and the time trial's ghosts.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -46,18 +48,20 @@ void rewind_gates(int b)
 
 } // namespace
 
-void demo_record_offline_frame(void)
+void demo_record_tick(void)
 {
-    stream *s = world_state.demo_record;
+    stream *s = demo_io.record;
     if (!s)
         return;
+    if (world_state.online) {
+        demo_record_frame();
+        return;
+    }
     for (int i = 0; i < TRACK_SLOTS; i++) {
-        rider *r = race_rider(i);
-        int kind = race_slot_kind(i);
-        if (!r || (kind != WORLD_KIND_LOCAL && kind != WORLD_KIND_ROBOT))
+        if (!demo_recorded_slot(i))
             continue;
         uint8_t state[BIKESTATE_SIZE];
-        bikestate_pack(r, state);
+        bikestate_pack(race_rider(i), state);
         fs_write(s, state, BIKESTATE_SIZE);
     }
     fs_flush(s);
@@ -65,7 +69,7 @@ void demo_record_offline_frame(void)
 
 void demo_record_frame(void)
 {
-    stream *s = world_state.demo_record;
+    stream *s = demo_io.record;
     int t = sim_state.tick - WORLD_HISTORY_DELAY;
     if (!s || t < 0)
         return;
@@ -86,11 +90,11 @@ void demo_record_frame(void)
 
 void demo_play_frame(void)
 {
-    stream *s = world_state.demo_play;
+    stream *s = demo_io.play;
     if (!s)
         return;
-    int version = world_state.demo_version, size = demo_rider_frame_size(version);
-    int left = world_state.demo_riders;
+    int version = demo_io.version, size = demo_rider_frame_size(version);
+    int left = demo_io.riders;
     uint8_t state[BIKESTATE_SIZE];
     for (int i = 0; i < TRACK_SLOTS && left > 0; i++) {
         rider *r = race_rider(i);
@@ -102,8 +106,10 @@ void demo_play_frame(void)
         set_presence(i, got ? 1.0f : 0.0f);
         left--;
     }
-    for (; left > 0; left--)
-        fs_read(s, state, size);
+    // Records of riders without a slot are skipped; a short read ends the
+    // skipping: there is nothing more to read in the file.
+    while (left > 0 && fs_read(s, state, size) == size)
+        left--;
 }
 
 void demo_seek(float seconds, int accurate)
@@ -124,12 +130,12 @@ void demo_seek(float seconds, int accurate)
     if (b < 0)
         b = 0;
     int64_t offset = h->body_start + (int64_t)b * h->riders * demo_rider_frame_size(h->version);
-    if (offset > INT32_MAX || !fs_seek(world_state.demo_play, (int32_t)offset))
+    if (offset > INT32_MAX || !fs_seek(demo_io.play, (int32_t)offset))
         return;
     b += 2;
     if (b < sim_state.tick)
         rewind_gates(b);
-    sim_state.tick = b;
+    sim_set_tick(b);
     demo_play_frame();
     demo_play_frame();
 }
@@ -153,8 +159,7 @@ void demo_trial_reopen(void)
         const demo_rider_info *d = &demo_riders[i];
         const char *bike = d->bike ? cfg_current_bike_name(d->bike) : nullptr;
         rider *r = rider_create(bike, i + 1, d->number, d->body, d->head, d->bike_gfx, d->wheels);
-        world_state.slot_riders[i + 1] = r;
-        world_state.slot_kinds[i + 1] = WORLD_KIND_REPLAY;
+        world_set_slot(i + 1, r, WORLD_KIND_REPLAY);
         race_rider_names *n = &race_slots.names[i + 1];
         *n = race_rider_names{d->bike, d->body, d->head, d->bike_gfx, d->wheels, {}};
         snprintf(n->number, sizeof n->number, "%s", d->number);

@@ -42,17 +42,7 @@ enum {
 
 #define RACE_STEP (1.0f / 128.0f)
 
-// What race set-up puts on a start gate.
-enum gate_kind {
-    GATE_EMPTY = 0,
-    GATE_HUMAN = 1,     // only the first one stays human
-    GATE_ROBOT = 2,     // the next robot of the line-up
-    GATE_ROBOT_125 = 3, // a robot whose bike name contains "125"
-    GATE_ROBOT_250 = 4, // a robot whose bike name contains "250"
-    GATE_NETWORK = 5,
-    GATE_ROBOT_NUMBER = 1000, // + n: the roster robot whose number text is n
-};
-
+// Gate kinds are the start gates' (GATE_* of terrain/track_slots.h).
 // Slot kinds are the world tick's (WORLD_KIND_* of sim/world_tick.h).
 
 struct race_state {
@@ -99,8 +89,9 @@ struct standings_entry {
     int tick;  // tick at the last gate passed; 0 when none
 };
 
-// The race rules' calls into the view, the auto pilot and the series:
-// installed by race_set_hooks from the game shell's wiring.
+// The race rules' calls into the view, the auto pilot and the series: one
+// record, installed by race_set_hooks from the game shell's wiring. A null
+// entry is skipped (or read as its note says).
 struct race_hooks {
     void (*progress)(const char *message); // a loading-screen frame
     void (*series_record_event)(void);

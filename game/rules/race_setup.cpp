@@ -19,6 +19,7 @@
 #include "sim/rider_controls.h"
 #include "sim/roost.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 
@@ -255,7 +256,7 @@ void create_slot_rider(int slot, int kind)
 {
     race_rider_names n;
     const race_roster_row *robot;
-    world_state.slot_kinds[slot] = WORLD_KIND_REPLAY;
+    world_set_slot(slot, nullptr, WORLD_KIND_REPLAY);
     if (!choose_rider(slot, kind, &n, &robot))
         return;
     int slot_kind = kind == GATE_HUMAN ? WORLD_KIND_LOCAL
@@ -266,8 +267,7 @@ void create_slot_rider(int slot, int kind)
     rider *r = rider_create(n.bike, slot, n.number, n.body, n.head, n.bike_gfx, n.wheels);
     if (!r)
         return;
-    world_state.slot_riders[slot] = r;
-    world_state.slot_kinds[slot] = slot_kind;
+    world_set_slot(slot, r, slot_kind);
     race_slots.names[slot] = n;
     if (race_hook.sound_load)
         race_slots.sound[slot] = race_hook.sound_load(r, n.bike_gfx);
@@ -276,9 +276,8 @@ void create_slot_rider(int slot, int kind)
     race_place_rider(r, x, race_grid_height(x, z), z, heading);
     if (slot_kind == WORLD_KIND_LOCAL) {
         const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
-        for (int i = 0; i < 3; i++)
-            world_state.start_position[i] = (float)p[i];
-        world_state.false_start_hold = 0;
+        const float place[3] = {(float)p[0], (float)p[1], (float)p[2]};
+        starting_gate_place_local(place);
     }
     if (slot_kind == WORLD_KIND_REPLAY)
         rider_disable_bodies(r);
@@ -304,12 +303,8 @@ void finish_setup(void)
     }
     if (race.time_trial)
         race_respawn_player();
-    if (demo_recording() && world_state.online)
-        demo_record_frame();
-    else if (demo_recording())
-        demo_record_offline_frame();
-    if (demo_playing())
-        demo_play_frame();
+    demo_record_tick();
+    demo_play_frame();
     race.results_final = 0;
     race_update_standings();
     if (!world_state.slot_riders[race.viewed_slot] && race_standings_count > 0)
@@ -397,8 +392,7 @@ void race_free_slot(int slot)
         race_hook.sound_free(race_slots.sound[slot]);
     race_slots.sound[slot] = nullptr;
     rider_free(world_state.slot_riders[slot]);
-    world_state.slot_riders[slot] = nullptr;
-    world_state.slot_kinds[slot] = WORLD_KIND_REPLAY;
+    world_set_slot(slot, nullptr, WORLD_KIND_REPLAY);
     race_slots.presence[slot] = 0;
 }
 
@@ -425,20 +419,19 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
     race_free_riders();
     wenk_log("Finished deallocating bikes\n");
 
-    sim_state.tick = 0;
+    sim_set_tick(0);
     race.length = length;
     race.laps = laps;
     race.robot_skill = skill;
     race.start_board_tick = RACE_START_BOARD_TICK;
-    double u = (double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0);
-    sim_state.gate_drop_tick = (int)(128.0 * (2 * u + 13));
+    starting_gate_draw_drop();
     // Online the race is the server's: its gate drop and its track,
     // whatever the Track setting says.
     int online = world_state.online && kinds;
     if (online)
-        sim_state.gate_drop_tick = net_conn.gate_drop_tick;
+        starting_gate_set_drop(net_conn.gate_drop_tick);
     race.time_trial = kinds == nullptr;
-    world_state.time_trial = race.time_trial;
+    world_set_time_trial(race.time_trial);
 
     const char *name = online ? net_server_track : cfg_track_dir();
     if (play_demo && !choose_demo_track(&name))
@@ -450,14 +443,11 @@ void race_reset(const int *kinds, int play_demo, int record, int length, int lap
     if (online)
         current_terrain->deformation_locked = 1;
 
-    world_state.track_folder = race.track_dir;
-    world_state.trial_first_lap = current_track.first_lap_count;
-    world_state.trial_normal_lap = current_track.normal_lap_count;
+    world_set_trial_track(race.track_dir, current_track.first_lap_count,
+                          current_track.normal_lap_count);
     int kind[TRACK_SLOTS];
-    if (race.time_trial) {
-        sim_state.tick = RACE_TRIAL_START_TICK;
-        world_state.trial_best_lap = world_state.trial_last_lap = 0;
-    }
+    if (race.time_trial)
+        sim_set_tick(RACE_TRIAL_START_TICK);
     lineup_kinds(kinds, kind, demo_playing() ? demo_riders_left : 0);
     if (race_hook.lines_setup)
         race_hook.lines_setup(race.track_dir, skill);
@@ -492,7 +482,7 @@ void race_respawn_player(void)
     if (sim_state.contact_group)
         dJointGroupEmpty(sim_state.contact_group);
     timing_reset_to_gate(p, c);
-    world_state.trial_last_lap = 0;
+    world_clear_trial_last_lap();
     race_update_standings();
 }
 

@@ -48,8 +48,7 @@ void loop_race_start(const char *demo_arg)
     int have_demo = open_demo_argument(demo_arg);
     int *kinds = shell.gate_kinds;
     for (int i = 0; i < TRACK_SLOTS; i++) {
-        world_state.slot_riders[i] = 0;
-        world_state.slot_kinds[i] = WORLD_KIND_REPLAY;
+        world_set_slot(i, nullptr, WORLD_KIND_REPLAY);
         kinds[i] = GATE_EMPTY;
     }
     race_standings_count = 0;

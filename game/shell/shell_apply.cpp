@@ -76,7 +76,6 @@ static void shell_hud_settings(void)
     h->lean_indicator = setup_lean_indicator.index == 1;
     h->frame_time_max = &shell.frame_time_max;
     h->frame_time_min = &shell.frame_time_min;
-    h->check_finished = timing_check_finished;
     shell_hud_network(h);
 }
 

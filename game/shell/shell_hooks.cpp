@@ -8,9 +8,9 @@
 #include <stdio.h>
 
 #include "autopilot/autopilot.h"
+#include "base/base_hooks.h"
 #include "base/glx.h"
 #include "base/shader.h"
-#include "base/util_alloc.h"
 #include "editor/ed.h"
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
@@ -106,12 +106,6 @@ static int model_shading_level(void)
     return shader_state.program[SHADER_LIT] ? 1 : 0;
 }
 
-static void engine_presence(int slot, float v)
-{
-    if (slot >= 0 && slot < TRACK_SLOTS)
-        race_slots.presence[slot] = v;
-}
-
 static sim_hooks shell_sim_hooks(void)
 {
     return sim_hooks{
@@ -126,8 +120,8 @@ static sim_hooks shell_sim_hooks(void)
         .laps_completed = timing_laps_completed,
         .gates_passed = timing_gates_passed,
         .gate_tick = timing_gate_tick,
-        .demo_record_frame = demo_record_frame,
-        .engine_presence = engine_presence,
+        .record_demo_frame = demo_record_tick,
+        .play_demo_frame = demo_play_frame,
         .trial_close = demo_trial_close,
         .trial_reopen = demo_trial_reopen,
     };
@@ -223,6 +217,7 @@ static scene_hooks shell_scene_hooks(void)
         .draw_lines = draw_line_library,
         .draw_flares = flare_draw_all,
         .loading_screen = scene_draw_loading_screen,
+        .check_finished = timing_check_finished,
     };
 }
 
@@ -363,9 +358,18 @@ static void shell_fatal(void)
     }
 }
 
+static base_hooks shell_base_hooks(void)
+{
+    return base_hooks{
+        .fatal = shell_fatal,
+        .model_drawn = scene_count_model,
+    };
+}
+
 void shell_install_hooks(void)
 {
-    util_set_fatal_hook(shell_fatal);
+    base_hooks base = shell_base_hooks();
+    base_set_hooks(&base);
     track_hooks track = shell_track_hooks();
     track_set_hooks(&track);
     sim_hooks sim = shell_sim_hooks();

@@ -34,7 +34,8 @@ static int cmd_savetrackinfo(const char *)
 
 static int cmd_renderstats(const char *)
 {
-    menu_hook.render_stats_on();
+    if (menu_hook.render_stats_on)
+        menu_hook.render_stats_on();
     // The ground's counts and maxima are the terrain record's: they stay.
     render_stats kept = scene_stats;
     memset(&scene_stats, 0, sizeof scene_stats);
@@ -143,7 +144,7 @@ static int cmd_fpshist(const char *)
     char text[256] = "";
     int used = 0;
     int buckets = 0;
-    int *histogram = menu_hook.frame_histogram(&buckets);
+    int *histogram = menu_hook.frame_histogram ? menu_hook.frame_histogram(&buckets) : nullptr;
     for (int i = 0; histogram && i < buckets; i++) {
         used += snprintf(text + used, sizeof text - used, "%d=%d ", 128 >> i, histogram[i]);
         histogram[i] = 0;
@@ -225,7 +226,7 @@ static int run_command(const char *rest)
 
 static int chat(const char *line)
 {
-    double now = menu_hook.game_clock();
+    double now = menu_hook.game_clock ? menu_hook.game_clock() : 0;
     if (now <= console_last_chat_time + CONSOLE_CHAT_INTERVAL) {
         util_console_print("No one likes a spammer");
         return 0;

@@ -110,7 +110,7 @@ void menu_binding_capture_start(control_binding *b)
     menu.capture = b;
     if (wenk_debug_level())
         wenk_log("Watching pots\n");
-    wenk_window *window = menu_hook.window();
+    wenk_window *window = menu_hook.window ? menu_hook.window() : nullptr;
     watched_names = window ? wenk_list_axes(window) : nullptr;
     watched_count = 0;
     while (watched_names && watched_names[watched_count])
@@ -141,7 +141,7 @@ int menu_capture_key(int key)
         capture_end();
         return 1;
     }
-    const char *name = wenk_key_name(menu_hook.window(), key);
+    const char *name = wenk_key_name(menu_hook.window ? menu_hook.window() : nullptr, key);
     if (!name)
         return 1;
     b->key_name = name;

@@ -167,17 +167,18 @@ void menu_draw_graphics_sound(void)
     widget_end();
 }
 
-static void switch_mode(void)
+static void switch_mode(wenk_window *w)
 {
     int i = cfg_video_mode.index;
     if (i == VIDEO_MODE_WINDOWED)
-        wenk_request_mode(menu_hook.window(), cfg_xres, cfg_yres, 0);
+        wenk_request_mode(w, cfg_xres, cfg_yres, 0);
     else if (i >= 0 && i < cfg_video_modes.count)
-        wenk_request_mode(menu_hook.window(), cfg_video_modes.widths[i], cfg_video_modes.heights[i],
+        wenk_request_mode(w, cfg_video_modes.widths[i], cfg_video_modes.heights[i],
                           WENK_WINDOW_FULLSCREEN);
     else
         return;
-    menu_hook.window_mode_set(i);
+    if (menu_hook.window_mode_set)
+        menu_hook.window_mode_set(i);
 }
 
 void menu_key_graphics_sound(int key)
@@ -197,8 +198,9 @@ void menu_key_graphics_sound(int key)
     } else if (row == GS_VIDEO_MODE)
         widget_choice_key(&cfg_video_mode, key);
     else if (row == GS_SWITCH) {
-        if (widget_button_activated(&gs_switch, key) && menu_hook.window())
-            switch_mode();
+        wenk_window *w = menu_hook.window ? menu_hook.window() : nullptr;
+        if (widget_button_activated(&gs_switch, key) && w)
+            switch_mode(w);
     } else if (row >= GS_SETTINGS && row <= GS_LAST)
         menu_setting_key(&gs_settings[row - GS_SETTINGS], key);
 }
@@ -207,8 +209,9 @@ void menu_key_graphics_sound(int key)
 static int feature_available(int row)
 {
     if (row == AG_RENDER)
-        return !(cfg_render_texture.index == 2 && !menu_hook.probed_framebuffer_object());
-    return menu_hook.probed_fragment_shader();
+        return !(cfg_render_texture.index == 2 &&
+                 !(menu_hook.probed_framebuffer_object && menu_hook.probed_framebuffer_object()));
+    return menu_hook.probed_fragment_shader && menu_hook.probed_fragment_shader();
 }
 
 void menu_draw_advanced_graphics(void)
@@ -253,6 +256,7 @@ void menu_key_advanced_graphics(int key)
     menu_setting_key(r, key);
     if (r->slider == &cfg_roost_density) {
         roost_config.percentage = (int)cfg_roost_density.value;
-        menu_hook.roost_set(roost_config.percentage);
+        if (menu_hook.roost_set)
+            menu_hook.roost_set(roost_config.percentage);
     }
 }

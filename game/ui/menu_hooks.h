@@ -2,13 +2,15 @@
 // rules, and what the pages and the console read of the running program or
 // change in it, which the game shell keeps. The shell's wiring fills the
 // record and installs it in one call (menu_set_hooks); the interface never
-// includes a shell header.
+// includes a shell header. An unset entry is null and each caller tests it:
+// pages and tests without the shell still run.
 #pragma once
 
 struct wenk_window;
 
 struct menu_hooks {
-    // The race start (race_reset in the game; tests may capture it).
+    // The race start (race_reset in the game; tests may capture it); unset,
+    // no race starts.
     void (*race_reset)(const int *kinds, int play_demo, int record, int length, int laps,
                        int skill);
 
@@ -35,6 +37,5 @@ struct menu_hooks {
 
 extern menu_hooks menu_hook; // written only by menu_set_hooks
 
-// Replaces the hooks with h's (null: all unset); unset entries of the
-// running program's side read as none from then on.
+// Replaces the hooks with h's (null: all unset).
 void menu_set_hooks(const menu_hooks *h);

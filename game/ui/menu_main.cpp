@@ -51,7 +51,7 @@ void menu_draw_backdrop(void)
 // Fully visible for the first nine seconds of the run, gone after ten.
 static void draw_disclaimer(void)
 {
-    double a = 10.0 - menu_hook.game_clock();
+    double a = 10.0 - (menu_hook.game_clock ? menu_hook.game_clock() : 0);
     a = a < 0 ? 0 : a > 1 ? 1 : a;
     if (a <= 0)
         return;

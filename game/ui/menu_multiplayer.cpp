@@ -22,7 +22,7 @@ int menu_multiplayer_row(int slot, menu_rider_row *out)
     if (slot < 0 || slot >= TRACK_SLOTS)
         return 0;
     const net_rider_info_record *r = &net_rider_info[slot];
-    if (r->gate_kind != NET_GATE_OWN && r->gate_kind != NET_GATE_REMOTE)
+    if (r->gate_kind != GATE_HUMAN && r->gate_kind != GATE_NETWORK)
         return 0;
     snprintf(out->slot, sizeof out->slot, "%d", slot);
     snprintf(out->ping, sizeof out->ping, "%d", (int)((long long)r->ping * 1000 / 128));
@@ -147,7 +147,7 @@ void menu_key_multiplayer(int key)
             return;
         }
         remember_server(cfg_server_name.buffer);
-        net_connect(cfg_server_name.buffer, menu_hook.password());
+        net_connect(cfg_server_name.buffer, menu_hook.password ? menu_hook.password() : nullptr);
         menu_open(MENU_NONE);
     } else if (row == MP_RESTART) {
         if (widget_button_activated(&restart_item, key)) {

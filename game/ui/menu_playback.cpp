@@ -31,9 +31,11 @@ widget_rect *const *menu_rows_playback(void)
     return rows;
 }
 
+static int demo_count(void) { return menu_hook.demo_count ? menu_hook.demo_count() : 0; }
+
 static int last_page(void)
 {
-    int last = (menu_hook.demo_count() + MENU_PAGE_ROWS - 1) / MENU_PAGE_ROWS - 1;
+    int last = (demo_count() + MENU_PAGE_ROWS - 1) / MENU_PAGE_ROWS - 1;
     return last > 0 ? last : 0;
 }
 
@@ -44,7 +46,8 @@ static void fill_rows(void)
         playback_page = last_page();
     for (int i = 0; i < MENU_PAGE_ROWS; i++) {
         int k = playback_page * MENU_PAGE_ROWS + i;
-        demo_items[i].label = k < menu_hook.demo_count() ? menu_hook.demo_name(k) : nullptr;
+        demo_items[i].label =
+            k < demo_count() && menu_hook.demo_name ? menu_hook.demo_name(k) : nullptr;
     }
 }
 
@@ -72,7 +75,9 @@ static int player_gate(void)
 
 static void play_demo(int k)
 {
-    const char *file = menu_hook.demo_file(k);
+    const char *file = menu_hook.demo_file ? menu_hook.demo_file(k) : nullptr;
+    if (!file)
+        return;
     char *path = (char *)mem_alloc_or_die(strlen(file) + 2);
     sprintf(path, "@%s", file);
     int kinds[TRACK_SLOTS] = {0};
@@ -87,14 +92,15 @@ static void play_demo(int k)
     }
     demo_choose(path);
     menu_leave_for_race();
-    menu_hook.race_reset(kinds, 1, record, 0, 10, cfg_skill.index);
+    if (menu_hook.race_reset)
+        menu_hook.race_reset(kinds, 1, record, 0, 10, cfg_skill.index);
     free(path);
 }
 
 void menu_key_playback(int key)
 {
     fill_rows();
-    menu_move_paged(key, PB_FIRST, menu_hook.demo_count() - playback_page * MENU_PAGE_ROWS);
+    menu_move_paged(key, PB_FIRST, demo_count() - playback_page * MENU_PAGE_ROWS);
     int row = menu.row;
     if (row == 0) {
         if (widget_button_activated(&back_item, key))
@@ -110,7 +116,7 @@ void menu_key_playback(int key)
     } else if (row >= PB_FIRST && row < PB_NEXT) {
         widget_item *e = &demo_items[row - PB_FIRST];
         int k = playback_page * MENU_PAGE_ROWS + row - PB_FIRST;
-        if (e->label && k < menu_hook.demo_count() && widget_button_activated(e, key))
+        if (e->label && k < demo_count() && widget_button_activated(e, key))
             play_demo(k);
     }
     fill_rows();

@@ -111,9 +111,10 @@ static void start_new_race(void)
     for (int i = 0; i < MENU_GATE_ROWS; i++)
         kinds[i] = cfg_slot[i].index;
     menu_leave_for_race();
-    menu_hook.race_reset(kinds, 0, cfg_record.index, (int)(cfg_minutes.value * 60 * 128),
-                         (int)cfg_laps.value, cfg_skill.index);
-    race_rotate_lineup(kinds, TRACK_SLOTS, menu_hook.rotate_lineup());
+    if (menu_hook.race_reset)
+        menu_hook.race_reset(kinds, 0, cfg_record.index, (int)(cfg_minutes.value * 60 * 128),
+                             (int)cfg_laps.value, cfg_skill.index);
+    race_rotate_lineup(kinds, TRACK_SLOTS, menu_hook.rotate_lineup ? menu_hook.rotate_lineup() : 0);
     for (int i = 0; i < MENU_GATE_ROWS; i++)
         if (kinds[i] >= 0 && kinds[i] < cfg_slot[i].count)
             cfg_slot[i].index = kinds[i];
@@ -172,7 +173,8 @@ void menu_key_time_trial(int key)
     } else if (row == TT_START) {
         if (widget_button_activated(&start_item, key)) {
             menu_leave_for_race();
-            menu_hook.race_reset(nullptr, 0, 0, 0, 1000, cfg_skill.index);
+            if (menu_hook.race_reset)
+                menu_hook.race_reset(nullptr, 0, 0, 0, 1000, cfg_skill.index);
         }
     } else if (row == TT_TRACK)
         track_key(key);

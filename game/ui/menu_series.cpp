@@ -165,8 +165,9 @@ int series_start_event(void)
     if (e->track >= 0 && e->track < cfg_track.count)
         cfg_track.index = e->track;
     menu_leave_for_race();
-    menu_hook.race_reset(kinds, 0, cfg_record.index, e->minutes * 60 * 128, e->laps,
-                         s->robot_skill);
+    if (menu_hook.race_reset)
+        menu_hook.race_reset(kinds, 0, cfg_record.index, e->minutes * 60 * 128, e->laps,
+                             s->robot_skill);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string>
 
+#include "base/base_hooks.h"
 #include "base/model.h"
 #include "glx_fixture.h"
 #include "tests/support/ts_file.h"
@@ -41,7 +42,10 @@ TEST_F(ModelDraw, PassesPickTheirMeshes)
         {mesh_text(32, 1) + mesh_text(-2, 2) + mesh_text(-1, 4) + mesh_text(-1, 8), 3, 12},
         {mesh_text(-1, 4) + mesh_text(32, 1), 0, 4}, // env first: the lit pass stops at once
     };
-    model_set_stats_hook(count);
+    const base_hooks saved = base_hook;
+    base_hooks counting = saved;
+    counting.model_drawn = count;
+    base_set_hooks(&counting);
     float eye[3] = {0, 0, 0}, pos[3] = {0, 0, -5}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     model_set_camera(eye);
     int n = 0;
@@ -59,5 +63,5 @@ TEST_F(ModelDraw, PassesPickTheirMeshes)
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         model_free_meshes(m);
     }
-    model_set_stats_hook(nullptr);
+    base_set_hooks(&saved);
 }

@@ -19,6 +19,7 @@
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
 #include "game/rules/setup.h"
+#include "sim/bikestate.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/ts_data.h"
@@ -243,7 +244,7 @@ void demo_seeds(void)
     std::string frames;
     for (int t = 0; t < 12; t++)
         for (int r = 0; r < 2; r++)
-            frames += std::string(DEMO_FRAME_V5, (char)(t * 7 + r));
+            frames += std::string(BIKESTATE_SIZE, (char)(t * 7 + r));
     seed("demo", "QZ05 2 0 1 1792\ntinytrack\n" + riders + frames);
     seed("demo", "QZ4 2 500\ntinytrack\n" + riders + frames.substr(0, 26 * 2 * 8));
 }

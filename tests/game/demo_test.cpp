@@ -353,8 +353,8 @@ TEST_F(RaceDemo, RecordingKeepsTheLastCompleteDemo)
     EXPECT_EQ(file_size(demos("default.qzdemo")), complete);
     EXPECT_GT(file_size(demos("unfinished.qzdemo")), 0);
     // A crash now: the recording is never closed. The next one keeps it.
-    fs_close(world_state.demo_record);
-    world_state.demo_record = nullptr;
+    fs_close(demo_io.record);
+    demo_io.record = nullptr;
     long cut = file_size(demos("unfinished.qzdemo"));
     race_with({{0, GATE_ROBOT}}, 1);
     EXPECT_EQ(file_size(demos("unfinished-1.qzdemo")), cut);

@@ -145,8 +145,8 @@ TEST_F(MultiplayerMenu, RiderTableRows)
     char own[] = "crf450(2011)|a|b|c|d\n12\nMe", other[] = "kx125\n7\nYou";
     net_parse_rider_info(0, own);
     net_parse_rider_info(5, other);
-    net_rider_info[0].gate_kind = NET_GATE_OWN;
-    net_rider_info[5].gate_kind = NET_GATE_REMOTE;
+    net_rider_info[0].gate_kind = GATE_HUMAN;
+    net_rider_info[5].gate_kind = GATE_NETWORK;
     net_rider_info[5].ping = 64;
     menu_rider_row row;
     EXPECT_FALSE(menu_multiplayer_row(1, &row));

@@ -104,6 +104,22 @@ TEST_F(RaceMenus, NewRaceStartsWithGatesAndRotatesLineup)
     EXPECT_EQ(cfg_slot[2].index, 2);
 }
 
+// Without the shell's hooks the pages still answer their keys: a start asks
+// for a race start that is not there and does nothing.
+TEST_F(RaceMenus, StartsWithTheHooksUnsetDoNothing)
+{
+    menu_set_hooks(nullptr);
+    const struct {
+        int page, row;
+    } starts[] = {{MENU_NEW_RACE, 1}, {MENU_TIME_TRIAL, 1}, {MENU_PLAYBACK, 3}};
+    for (const auto &c : starts) {
+        open(c.page);
+        menu.row = c.row;
+        press(widget_keys.enter);
+        EXPECT_EQ(last.calls, 0) << "page " << c.page;
+    }
+}
+
 TEST(RaceMenuRotation, WrapsBothWays)
 {
     int kinds[TRACK_SLOTS] = {0};

@@ -2,6 +2,7 @@
 // trial and a failed track load.
 #include "net/net.h"
 #include "sim/rider_controls.h"
+#include "sim/starting_gate.h"
 #include "tests/game/cfg_test_support.h"
 #include "tests/game/race_fixture.h"
 
@@ -37,7 +38,7 @@ TEST_F(RaceTrack, FirstHumanStaysLaterOnesEmpty)
     EXPECT_EQ(riders(), 1);
     const dReal *p = frame_pos(3);
     for (int i = 0; i < 3; i++)
-        EXPECT_FLOAT_EQ(world_state.start_position[i], (float)p[i]);
+        EXPECT_FLOAT_EQ(starting_gate.start_position[i], (float)p[i]);
 }
 
 TEST_F(RaceTrack, NoGatesGivesOneRobotOnGateZero)

@@ -16,7 +16,7 @@ using namespace nettest;
 namespace {
 
 int race_setups;
-void race_setup(const int *kinds, int, int) { race_setups += kinds[2] == NET_GATE_OWN; }
+void race_setup(const int *kinds, int, int) { race_setups += kinds[2] == GATE_HUMAN; }
 
 struct Client : ::testing::Test {
     int server = -1;

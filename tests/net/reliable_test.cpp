@@ -57,6 +57,49 @@ TEST(Reliable, OutOfOrderAndRepeatsAreHandledOnceInOrder)
     }
 }
 
+// Both ends frame a message alike after their own head: the sequence the
+// channel stamps, the subtype, the payload; one too long for a message is
+// refused whole.
+TEST(Reliable, MessagesAreFramedAfterEitherHead)
+{
+    struct row {
+        const char *what;
+        int head;    // bytes after the type: the client's slot and nonce, none from the server
+        int payload; // bytes
+        int queued;
+    };
+    const row rows[] = {
+        {"client", 8, 5, 1},
+        {"server", 0, 5, 1},
+        {"client, longest", 8, NET_RELIABLE_BYTES - 14, 1},
+        {"client, one byte over", 8, NET_RELIABLE_BYTES - 13, 0},
+        {"server, one byte over", 0, NET_RELIABLE_BYTES - 5, 0},
+    };
+    std::vector<uint8_t> payload(NET_RELIABLE_BYTES, 0xab);
+    for (const row &r : rows) {
+        net_reliable_channel *ch = fresh();
+        ch->next_own = 0x01020304;
+        uint8_t b[NET_RELIABLE_BYTES];
+        pkt_writer w;
+        pkt_write_begin(&w, b, sizeof b, NET_RELIABLE);
+        for (int i = 0; i < r.head; i++)
+            pkt_put_u8(&w, 0x11);
+        EXPECT_EQ(net_reliable_queue(ch, &w, NET_REL_CHAT, payload.data(), r.payload), r.queued)
+            << r.what;
+        ASSERT_EQ(ch->queue_count, r.queued) << r.what;
+        EXPECT_EQ(pkt_write_ok(&w), r.queued) << r.what;
+        if (!r.queued)
+            continue;
+        const net_reliable_msg *m = net_reliable_due(ch, 1);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->length, 1 + r.head + 5 + r.payload) << r.what;
+        EXPECT_EQ(m->bytes[0], NET_RELIABLE);
+        EXPECT_EQ(pkt_u32_at(m->bytes + 1 + r.head), 0x01020304u) << r.what;
+        EXPECT_EQ(m->bytes[1 + r.head + 4], NET_REL_CHAT) << r.what;
+        EXPECT_EQ(m->bytes[m->length - 1], 0xab) << r.what;
+    }
+}
+
 TEST(Reliable, TooManyHeldAreLeftUnacknowledged)
 {
     net_reliable_channel *ch = fresh();

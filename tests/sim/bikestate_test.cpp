@@ -143,8 +143,6 @@ TEST_F(Bikestate, OlderFormDecodesWithTheTorsoOnItsTravel)
     v3_sub(want, want, b->frame_pos);
     v3_sub(d, t, f);
     EXPECT_LT(diff(d, want), 0.01f);
-    EXPECT_EQ(bikestate_size(4), 26);
-    EXPECT_EQ(bikestate_size(5), 39);
 }
 
 TEST_F(Bikestate, ConsecutiveStatesGiveVelocities)

@@ -16,6 +16,7 @@
 #include "sim/roost.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick.h"
 #include "terrain/statue_grid.h"
 #include "terrain/terrain.h"
@@ -43,6 +44,7 @@ protected:
         sim_state.tick = 0;
         sim_state.gate_drop_tick = 0;
         memset(&world_state, 0, sizeof world_state);
+        starting_gate = starting_gate_state{};
         ts_wire();
         world_state.own_slot = -1;
         util_array_init(&current_track.statues, sizeof(statue));
@@ -61,6 +63,7 @@ protected:
             if (world_state.slot_riders[i])
                 rider_free(world_state.slot_riders[i]);
         memset(&world_state, 0, sizeof world_state);
+        starting_gate = starting_gate_state{};
         for (int i = 0; i < current_track.statues.count; i++)
             shape_free(((statue *)util_array_at(&current_track.statues, i))->shp);
         util_array_free(&current_track.statues);

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "base/util_console.h"
 #include "base/util_sort.h"
 #include "sim/bikestate.h"
 #include "sim/rider_controls.h"
@@ -113,63 +112,6 @@ TEST_F(World, ThreeRidersInContactNeverShareAnIsland)
     dJointGroupEmpty(sim_state.contact_group);
 }
 
-TEST_F(World, FalseStartHoldsTheRiderUntilFifteenSecondsAfterTheDrop)
-{
-    world_state.online = 1;
-    world_state.own_slot = 0;
-    world_state.own_start_gate = 0;
-    rider *r = add(0, WORLD_KIND_LOCAL, 500, 500);
-    body_pos(r->rider_bodies[RIDER_FRAME], world_state.start_position);
-    sim_state.gate_drop_tick = 256;
-    ticks(10);
-    EXPECT_EQ(world_state.false_start_hold, 0) << "standing still is no false start";
-    rider_translate(r, 0, 0, -4);
-    util_console_clear();
-    world_tick();
-    int tick = sim_state.tick - 1;
-    EXPECT_EQ(world_state.false_start_hold, WORLD_FALSE_START_TICKS + 256 - tick);
-    EXPECT_STREQ(util_console.lines[0], "15 second false start penalty");
-    rider_set_throttle(r, 1);
-    world_tick();
-    EXPECT_EQ(r->controls.throttle, 0);
-    EXPECT_EQ(r->controls.front_brake, 1);
-    EXPECT_EQ(r->controls.clutch, 0);
-    EXPECT_EQ(world_state.false_start_hold, WORLD_FALSE_START_TICKS + 256 - tick - 1);
-    EXPECT_EQ(util_console.lines[1][0], 0) << "printed once";
-}
-
-// The bars stand until the drop and then fall in 1/8 s whatever leans on
-// them: a rider against his gate in every tick does not hold it up, and a
-// race set up long after its drop (a time trial) has its bars fall too.
-TEST_F(World, GateBarsFallAfterTheDropWhateverLeansOnThem)
-{
-    const struct {
-        const char *what;
-        int drop, leaned;
-    } cases[] = {{"leaned on in every tick", 4, 1}, {"set up 20 s after the drop", -2560, 0}};
-    int s = add_statue(500, 0, 400, 1);
-    statue *st = (statue *)util_array_at(&current_track.statues, s);
-    current_track.start_gate_count = 1;
-    current_track.start_gates[0].statue = s;
-    for (const auto &c : cases) {
-        sim_state.tick = 0;
-        sim_state.gate_drop_tick = c.drop;
-        world_tick_reset();
-        EXPECT_EQ(world_state.bar_state[0], 1.0f) << c.what;
-        while (sim_state.tick <= c.drop)
-            world_tick();
-        EXPECT_EQ(world_state.bar_state[0], 1.0f) << c.what << ": up until the drop";
-        for (int i = 0; i < 16; i++) {
-            if (c.leaned)
-                st->contact_tick = sim_state.tick; // leaned on in the coming tick
-            world_tick();
-        }
-        EXPECT_EQ(world_state.bar_state[0], 0.0f) << c.what << ": down in 1/8 s";
-        EXPECT_NEAR(st->orientation[4], 1.0f, 1e-5f) << c.what;
-    }
-    current_track.start_gate_count = 0;
-}
-
 // Repeatability compares two runs of one script, each in a world set up
 // afresh.
 class WorldScript : public World {
@@ -206,62 +148,4 @@ TEST_F(WorldScript, SameScriptTwiceGivesTheSamePackedStates)
     std::vector<uint8_t> second = run_script();
     ASSERT_EQ(first.size(), second.size());
     EXPECT_TRUE(first == second);
-}
-
-TEST_F(World, DemoFramesRecordAndPlayBack)
-{
-    std::string path = dir + "/demo.bin";
-    rider *robot = add(0, WORLD_KIND_ROBOT, 500, 500);
-    rider_set_throttle(robot, 1);
-    world_state.demo_record = fs_open(path.c_str(), "wb");
-    ASSERT_NE(world_state.demo_record, nullptr);
-    std::vector<uint8_t> recorded;
-    for (int i = 0; i < 64; i++) {
-        world_tick();
-        uint8_t s[BIKESTATE_SIZE];
-        bikestate_pack(robot, s);
-        recorded.insert(recorded.end(), s, s + BIKESTATE_SIZE);
-    }
-    ASSERT_EQ(fs_close(world_state.demo_record), 1);
-    world_state.demo_record = nullptr;
-
-    // Played into a replayed rider; the recorded count claims far more
-    // riders than there are records.
-    world_state.slot_kinds[0] = WORLD_KIND_REPLAY;
-    rider *ghost = add(1, WORLD_KIND_REPLAY, 100, 100);
-    world_state.demo_play = fs_open(path.c_str(), "rb");
-    ASSERT_NE(world_state.demo_play, nullptr);
-    world_state.demo_version = BIKESTATE_VERSION;
-    world_state.demo_riders = 1;
-    std::vector<uint8_t> played;
-    for (int i = 0; i < 64; i++) {
-        world_tick();
-        uint8_t s[BIKESTATE_SIZE];
-        bikestate_pack(robot, s); // slot 0 is served first
-        played.insert(played.end(), s, s + BIKESTATE_SIZE);
-    }
-    ASSERT_EQ(played.size(), recorded.size());
-    // Replaying re-encodes the decoded pose: each field within one step.
-    static const struct {
-        int at, bytes;
-    } fields[] = {
-        {0, 3},  {3, 3},  {6, 3},  {9, 2},  {11, 2}, {13, 2}, {15, 2}, {17, 1}, {18, 1}, {19, 1},
-        {20, 2}, {22, 2}, {24, 2}, {26, 2}, {28, 2}, {30, 2}, {32, 2}, {34, 1}, {35, 1}, {37, 2},
-    };
-    for (size_t base = 0; base < played.size(); base += BIKESTATE_SIZE) {
-        for (auto &f : fields) {
-            long a = 0, b = 0;
-            for (int k = f.bytes - 1; k >= 0; k--) {
-                a = a << 8 | recorded[base + f.at + k];
-                b = b << 8 | played[base + f.at + k];
-            }
-            EXPECT_LE(labs(a - b), 1) << "frame " << base / BIKESTATE_SIZE << " byte " << f.at;
-        }
-        EXPECT_EQ(played[base + BIKESTATE_CONTROL], recorded[base + BIKESTATE_CONTROL]);
-    }
-    (void)ghost;
-    world_state.demo_riders = 1 << 30;
-    world_tick(); // at the end of the file: returns at once
-    fs_close(world_state.demo_play);
-    world_state.demo_play = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "sim/bike.h"
 #include "sim/rider.h"
 #include "sim/rider_controls.h"
+#include "sim/starting_gate.h"
 #include "sim/world_tick.h"
 #include "tests/tools/db_race_fixture.h"
 
@@ -31,7 +32,7 @@ struct StartGate : BuiltRace {
         for (int g = 0; g < current_track.start_gate_count; g++) {
             statue *s = gate_statue(g);
             float rot[9], at[3] = {s->x, s->y, s->z};
-            world_gate_orientation(s, bar, rot);
+            starting_gate_bar_orientation(s, bar, rot);
             bits |= rider_parts_vs_shape(r, s->shp, nullptr, at, rot, 0, 0);
         }
         dJointGroupEmpty(sim_state.contact_group);
@@ -116,10 +117,10 @@ TEST_F(StartGate, TheGameLineUpWaitsClearAndEveryBarFallsFully)
         }
         EXPECT_EQ(leaned, 0) << track;
         for (int g = 0; g < gates; g++) {
-            EXPECT_EQ(world_state.bar_state[g], 0.0f) << track << " gate " << g;
+            EXPECT_EQ(starting_gate.bar_state[g], 0.0f) << track << " gate " << g;
             statue *s = gate_statue(g);
             float down[9];
-            world_gate_orientation(s, 0, down);
+            starting_gate_bar_orientation(s, 0, down);
             for (int k = 0; k < 9; k++)
                 EXPECT_FLOAT_EQ(s->orientation[k], down[k]) << track << " gate " << g;
         }
@@ -161,7 +162,7 @@ TEST_F(StartGate, RidersRevvingAgainstTheirGatesAreLetGoUnharmed)
                         << track << ": rider " << g << " is not against his gate at the drop";
                 }
                 if (tick == drop + 16) {
-                    EXPECT_EQ(world_state.bar_state[g], 0.0f) << track << " gate " << g;
+                    EXPECT_EQ(starting_gate.bar_state[g], 0.0f) << track << " gate " << g;
                 }
                 ASSERT_EQ(r->crash_timer, 0) << track << ": rider " << g << " fell at tick "
                                              << tick - drop << " after the drop";

@@ -20,15 +20,15 @@ int server_queue_reliable(server_state *s, int slot, int subtype, const void *pa
     uint8_t b[NET_RELIABLE_BYTES];
     pkt_writer w;
     pkt_write_begin(&w, b, sizeof b, NET_RELIABLE);
-    pkt_put_u32(&w, 0); // the channel stamps the sequence
-    pkt_put_u8(&w, subtype);
-    pkt_put_bytes(&w, payload, length);
-    if (!pkt_write_ok(&w))
-        return 0;
-    if (net_reliable_append(&c->channel, b, w.length, 1))
+    if (net_reliable_queue(&c->channel, &w, subtype, payload, length))
         return 1;
-    server_note(s, SERVER_NOTE_QUEUE, &c->addr,
-                "Reliable message to slot %d dropped: its queue is full\n", slot);
+    if (pkt_write_ok(&w))
+        server_note(s, SERVER_NOTE_QUEUE, &c->addr,
+                    "Reliable message to slot %d dropped: its queue is full\n", slot);
+    else
+        server_note(s, SERVER_NOTE_QUEUE, &c->addr,
+                    "Reliable message to slot %d dropped: %d bytes do not fit one message\n", slot,
+                    length);
     return 0;
 }
 
