@@ -108,7 +108,8 @@ TEST_F(RaceMenus, NewRaceStartsWithGatesAndRotatesLineup)
 // for a race start that is not there and does nothing.
 TEST_F(RaceMenus, StartsWithTheHooksUnsetDoNothing)
 {
-    menu_set_hooks(nullptr);
+    ts_wire({{"menu (every entry)", "the pages must answer their keys with no shell behind them",
+              [](ts_wiring *w) { w->menu = menu_hooks{}; }}});
     const struct {
         int page, row;
     } starts[] = {{MENU_NEW_RACE, 1}, {MENU_TIME_TRIAL, 1}, {MENU_PLAYBACK, 3}};

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "autopilot/autopilot.h"
+#include "base/base_hooks.h"
 #include "base/glx.h"
 #include "base/shader.h"
 #include "editor/ed.h"
@@ -23,10 +24,12 @@
 #include "game/ui/menu.h"
 #include "game/ui/widget.h"
 #include "platform/wenk_log.h"
+#include "platform/wenk_window.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
 #include "tests/support/ts_file.h"
+#include "tests/support/ts_need.h"
 #include "tests/support/ts_temp.h"
 #include "tests/support/ts_wiring.h"
 #include "view/engine_sound.h"
@@ -109,6 +112,26 @@ int listed(int (*f)(const char *))
     return f("wired") == 1 && f("other") == 0;
 }
 
+TEST(Wiring, Foundation)
+{
+    ts_wire();
+    const base_hooks &h = base_hook;
+    const entry rows[] = {
+        {"model_drawn", fn(h.model_drawn), fn(scene_count_model), nullptr},
+        {"fatal", fn(h.fatal), nullptr, nullptr}, // probed below, with a window
+    };
+    check(rows, (int)(sizeof rows / sizeof rows[0]));
+    covers<base_hooks>((int)(sizeof rows / sizeof rows[0]));
+    // Before "Out of virtual memory" the game's window is closed.
+    wenk_window *w = wenk_gl_open("wiring", 64, 64, 0, 0, 16, 0, 0);
+    TS_NEED(w, "an X display");
+    held<wenk_window *> window(shell.window, w);
+    base_hook.fatal();
+    EXPECT_EQ(shell.window, nullptr) << "fatal closes the window";
+    if (shell.window)
+        wenk_gl_close(w);
+}
+
 TEST(Wiring, Terrain)
 {
     shell_opts.editor = 1; // the editor's entries are there only with --editor
@@ -164,14 +187,8 @@ TEST(Wiring, Simulation)
         {"laps_completed", fn(h.laps_completed), fn(timing_laps_completed), nullptr},
         {"gates_passed", fn(h.gates_passed), fn(timing_gates_passed), nullptr},
         {"gate_tick", fn(h.gate_tick), fn(timing_gate_tick), nullptr},
-        {"demo_record_frame", fn(h.demo_record_frame), fn(demo_record_frame), nullptr},
-        {"engine_presence", fn(h.engine_presence), nullptr,
-         []() -> int {
-             held<float> p(race_slots.presence[3], 0);
-             sim_hook.engine_presence(3, 0.25f);
-             sim_hook.engine_presence(TRACK_SLOTS, 1); // no slot: nothing
-             return race_slots.presence[3] == 0.25f;
-         }},
+        {"record_demo_frame", fn(h.record_demo_frame), fn(demo_record_tick), nullptr},
+        {"play_demo_frame", fn(h.play_demo_frame), fn(demo_play_frame), nullptr},
         {"trial_close", fn(h.trial_close), fn(demo_trial_close), nullptr},
         {"trial_reopen", fn(h.trial_reopen), fn(demo_trial_reopen), nullptr},
     };
@@ -280,6 +297,7 @@ TEST(Wiring, Scene)
         {"draw_lines", fn(h.draw_lines), nullptr, nullptr},
         {"draw_flares", fn(h.draw_flares), fn(flare_draw_all), nullptr},
         {"loading_screen", fn(h.loading_screen), fn(scene_draw_loading_screen), nullptr},
+        {"check_finished", fn(h.check_finished), fn(timing_check_finished), nullptr},
     };
     check(rows, (int)(sizeof rows / sizeof rows[0]));
     covers<scene_hooks>((int)(sizeof rows / sizeof rows[0]));

@@ -8,8 +8,8 @@
 
 ts_wiring ts_wiring_installed(void)
 {
-    return ts_wiring{track_hook, sim_hook,  autopilot_hook, net_hook,
-                     scene_hook, race_hook, menu_hook,      ed_shell};
+    return ts_wiring{base_hook,  track_hook, sim_hook,  autopilot_hook, net_hook,
+                     scene_hook, race_hook,  menu_hook, ed_shell};
 }
 
 void ts_wire(std::initializer_list<ts_override> overrides)
@@ -31,6 +31,7 @@ void ts_wire_list(const ts_override *list, int count)
         }
         o.apply(&w);
     }
+    base_set_hooks(&w.base);
     track_set_hooks(&w.track);
     sim_set_hooks(&w.sim);
     autopilot_set_hooks(&w.autopilot);

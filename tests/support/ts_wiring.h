@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "autopilot/autopilot.h"
+#include "base/base_hooks.h"
 #include "editor/ed.h"
 #include "game/rules/race.h"
 #include "game/ui/menu_hooks.h"
@@ -21,6 +22,7 @@
 
 // Every layer's record of upward calls, as the wiring installed it.
 struct ts_wiring {
+    base_hooks base;
     track_hooks track;
     sim_hooks sim;
     autopilot_hooks autopilot;
