@@ -7,10 +7,12 @@ TRELVANE_BUILD=${TRELVANE_BUILD:-$TRELVANE_ROOT/build}
 # sanitizer runtimes; clang-format: the format check (scripts/check_format);
 # strace: the crash-safety and file-access tests stop and watch the real game
 # at its system calls; evilwm: a small window manager for the full-screen
-# test (without one the X server never grants a full-screen request).
+# test (without one the X server never grants a full-screen request);
+# libxdamage-dev: the end-to-end tests count the game's frames by the
+# damage each one does to its window.
 TRELVANE_PACKAGES="cmake g++ pkg-config libode-dev libpng-dev zlib1g-dev libsdl2-dev libgl-dev \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libgl1-mesa-dri \
-clang clang-format libclang-rt-14-dev strace evilwm"
+clang clang-format libclang-rt-14-dev strace evilwm libxdamage-dev"
 TRELVANE_JOBS=${TRELVANE_JOBS:-$(nproc)}
 
 trelvane_install_deps() {
@@ -45,12 +47,14 @@ trelvane_build() {
 }
 
 # Starts Xvfb on a free display number when no display is set; the server is
-# ended when the calling script exits.
+# ended when the calling script exits. -noreset: tests connect and leave side
+# by side, and a server starting over after its last client left would refuse
+# the ones that come meanwhile.
 trelvane_need_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   local n=99
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -noreset -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   TRELVANE_XVFB_PID=$!
   trap 'kill $TRELVANE_XVFB_PID 2>/dev/null' EXIT
   export DISPLAY=":$n"

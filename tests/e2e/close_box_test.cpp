@@ -27,10 +27,7 @@ size_t count(const std::string &s, const std::string &what)
 // the exit status (-1 when a step failed).
 int run_to_close_box(e2e_run *r, const std::vector<std::string> &env)
 {
-    if (!e2e_start(r, {"--width", "200", "--height", "150"}, env) ||
-        !e2e_wait_log(r, first_frame, limit))
-        return -1;
-    unsigned long w = e2e_find_window(r, limit);
+    unsigned long w = e2e_launch(r, {"--width", "200", "--height", "150"}, first_frame, env);
     if (!w || !e2e_close_window(w) || !e2e_wait(r, limit))
         return -1;
     return r->status;

@@ -45,13 +45,6 @@ protected:
                                      ":signal=KILL:when=" + std::to_string(when)});
         return e2e_trace_attach(&r, args, r.home + ".trace");
     }
-    // Starts the game and waits for its window.
-    unsigned long start(const std::vector<std::string> &args)
-    {
-        if (!e2e_start(&r, args))
-            return 0;
-        return e2e_find_window(&r, limit);
-    }
 };
 
 // "@config" is written to "config.tmp", synced and renamed at quit: killed
@@ -65,7 +58,9 @@ TEST_F(CrashSafety, ConfigSaveAtQuit)
     } points[] = {{"write", 1}, {"fsync", 1}, {"rename", 1}};
     for (auto p : points) {
         fresh(old_config);
-        ASSERT_NE(start({"--width", "64", "--height", "48", "--nosound"}), 0u) << e2e_log(&r);
+        ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound"}, "GL_VERSION"),
+                  0u)
+            << e2e_log(&r);
         pid_t t = kill_at(p.calls, p.when, {user("config.tmp")});
         ASSERT_GT(t, 0);
         EXPECT_EQ(e2e_stop(&r, SIGTERM), killed) << p.calls;
@@ -74,7 +69,7 @@ TEST_F(CrashSafety, ConfigSaveAtQuit)
     }
     // Not killed, the new file is whole and keeps the settings.
     fresh(old_config);
-    ASSERT_NE(start({"--width", "64", "--height", "48", "--nosound"}), 0u);
+    ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound"}, "GL_VERSION"), 0u);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string saved = ts_read_file(user("config"));
     EXPECT_NE(saved.find("name=Old Rider\n"), std::string::npos) << saved;
@@ -121,16 +116,13 @@ TEST_F(CrashSafety, DemoRecording)
     for (auto p : points) {
         fresh("video_mode=Windowed\nrecord=Yes\ntrack=tinytrack\n");
         e2e_write_file(user("demos/default.qzdemo"), old_demo);
-        unsigned long w =
-            start({"--width", "320", "--height", "240", "--nosound", "--lock-fps", "64"});
-        ASSERT_NE(w, 0u) << e2e_log(&r);
-        // New Race, then its Start row (a lost key is sent again).
-        for (int i = 0; i < 10 && !e2e_file_exists(user(unfinished)); i++) {
-            e2e_send_keys(w, {"Return"});
-            e2e_wait(&r, 0.7);
-            e2e_send_keys(w, {"Down", "Return"});
-            e2e_wait_log(&r, "MB texture memory used", 5);
-        }
+        ASSERT_NE(e2e_launch(&r,
+                             {"--width", "320", "--height", "240", "--nosound", "--lock-fps", "64"},
+                             "GL_VERSION"),
+                  0u)
+            << e2e_log(&r);
+        EXPECT_TRUE(e2e_keys(&r, {"Return", "Down", "Return"})); // New Race, then Start
+        EXPECT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit));
         ASSERT_TRUE(e2e_file_exists(user(unfinished))) << e2e_log(&r);
         int frames = 0;
         for (int i = 0;
@@ -152,8 +144,10 @@ TEST_F(CrashSafety, DemoRecording)
     std::string cut = r.home + ".cut.qzdemo";
     e2e_write_file(cut, ts_read_file(user(unfinished)));
     fresh("video_mode=Windowed\n");
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", cut}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound", cut},
+                         "MB texture memory used"),
+              0u)
+        << e2e_log(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     EXPECT_EQ(e2e_log(&r).find("Demo refused"), std::string::npos);
     unlink(cut.c_str());
@@ -183,11 +177,12 @@ TEST_F(CrashSafety, EditorSave)
     const std::string marker = "\n# older set\n";
     for (auto p : points) {
         fresh("video_mode=Windowed\n");
-        unsigned long w = start(
-            {"--width", "320", "--height", "240", "--nosound", "--editor", "--track", "tinytrack"});
+        unsigned long w = e2e_launch(
+            &r,
+            {"--width", "320", "--height", "240", "--nosound", "--editor", "--track", "tinytrack"},
+            "MB texture memory used");
         ASSERT_NE(w, 0u) << e2e_log(&r);
-        ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
-        ASSERT_TRUE(e2e_send_keys(w, {"Escape"}));
+        ASSERT_TRUE(e2e_keys(&r, {"Escape"})); // the main menu is open at start
         // The first save: afterwards the camera is the editor's.
         ASSERT_TRUE(e2e_editor_save(&r, w, user("tinytrack/edinfo"))) << e2e_log(&r);
         e2e_wait(&r, 0.5);
@@ -199,7 +194,7 @@ TEST_F(CrashSafety, EditorSave)
         e2e_write_file(user("tinytrack/notes"), "the player's own file");
         pid_t t = kill_at(p.calls, p.when);
         ASSERT_GT(t, 0);
-        ASSERT_TRUE(e2e_send_keys(w, {"s"}));
+        ASSERT_TRUE(e2e_keys(&r, {"s"}));
         EXPECT_TRUE(e2e_wait(&r, limit)) << p.calls << " " << p.when;
         EXPECT_EQ(r.status, killed) << p.calls << " " << p.when;
         e2e_trace_end(t);
@@ -223,9 +218,11 @@ TEST_F(CrashSafety, EditorSave)
     for (const std::string &f : e2e_list_tree(kept_home + "/Trelvane/tinytrack"))
         e2e_write_file(user("tinytrack/" + f),
                        ts_read_file(kept_home + "/Trelvane/tinytrack/" + f));
-    ASSERT_TRUE(
-        e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", "--track", "tinytrack"}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    ASSERT_NE(e2e_launch(&r,
+                         {"--width", "64", "--height", "48", "--nosound", "--track", "tinytrack"},
+                         "MB texture memory used"),
+              0u)
+        << e2e_log(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     EXPECT_EQ(e2e_log(&r).find("Can't open"), std::string::npos) << e2e_log(&r);
 }

@@ -149,14 +149,10 @@ std::string e2e_robot_race_config(const char *track, int first, int robots)
 
 int e2e_race_recorded(e2e_run *r, unsigned long window, double seconds, double limit, e2e_demo *out)
 {
-    if (!e2e_wait_log(r, "GL_VERSION", limit))
-        return 0;
-    e2e_wait(r, 0.5);
+    r->window = window;
     // Main menu: New Race; New Race: down to Start.
-    for (const char *k : {"Return", "Down", "Return"}) {
-        e2e_send_keys(window, {k});
-        e2e_wait(r, 0.3);
-    }
+    if (!e2e_wait_log(r, "GL_VERSION", limit) || !e2e_keys(r, {"Return", "Down", "Return"}))
+        return 0;
     for (int i = 0; i < limit * 10; i++) {
         std::string demo = e2e_demo_newest(r->home);
         if (!demo.empty() && e2e_demo_read(demo, r->data, out) &&

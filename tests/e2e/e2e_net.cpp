@@ -1,14 +1,11 @@
 // The race server and a key-steered player for network end-to-end tests.
 #include "e2e_net.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <math.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,33 +27,18 @@ double now_s(void)
 
 } // namespace
 
-int e2e_free_udp_port(void)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd, (sockaddr *)&a, &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 int e2e_server_start(e2e_server *s, const std::vector<std::string> &args, int port)
 {
     s->home = ts_temp_dir("e2e_server");
     s->out_path = s->home + "/out";
     s->status = -1;
-    s->port = port ? port : e2e_free_udp_port();
+    s->port = 0; // read back from the log: with port 0 the system picks a free one
     std::vector<std::string> all = {TRELVANE_BINARY_DIR "/tools/raceserver/trelvane_server",
-                                    "--port", std::to_string(s->port), "--bind", "127.0.0.1"};
+                                    "--port", std::to_string(port), "--bind", "127.0.0.1"};
     all.insert(all.end(), args.begin(), args.end());
     s->pid = fork();
     if (s->pid == 0) {
+        e2e_child_dies_with_test(SIGKILL);
         int out = open(s->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
@@ -70,7 +52,12 @@ int e2e_server_start(e2e_server *s, const std::vector<std::string> &args, int po
         execv(argv[0], argv.data());
         _exit(127);
     }
-    return s->pid > 0 && e2e_server_wait(s, "Listening on port", 1, 60);
+    if (s->pid <= 0 || !e2e_server_wait(s, "Listening on port", 1, 60))
+        return 0;
+    std::string log = e2e_server_log(s);
+    return sscanf(log.c_str() + log.find("Listening on port"), "Listening on port %d", &s->port) ==
+               1 &&
+           s->port > 0;
 }
 
 std::string e2e_server_log(const e2e_server *s) { return ts_read_file(s->out_path); }
@@ -194,14 +181,11 @@ struct held_key {
     int down;
 };
 
-void hold(unsigned long window, held_key *k, int down)
+void hold(const e2e_run *r, held_key *k, int down)
 {
     if (k->down == down)
         return;
-    if (down)
-        e2e_key_down(window, k->name);
-    else
-        e2e_key_up(window, k->name);
+    e2e_hold_key(r, k->name, down);
     k->down = down;
 }
 
@@ -239,6 +223,7 @@ int stuck_backing(stuck_watch *w, const view_print &v)
 int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &course,
              const std::function<int()> &done, double seconds, const e2e_gate *park)
 {
+    r->window = window;
     held_key throttle = {"x", 0}, left = {"Left", 0}, right = {"Right", 0}, back = {"b", 0};
     held_key brakes[2] = {{"c", 0}, {"v", 0}};
     double stop_by = 0; // while braking to a stand after done()
@@ -256,12 +241,12 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
             if (!park) {
                 stop_by = now_s() + 10;
                 end = stop_by;
-                hold(window, &throttle, 0);
-                hold(window, &left, 0);
-                hold(window, &right, 0);
-                hold(window, &back, 0);
+                hold(r, &throttle, 0);
+                hold(r, &left, 0);
+                hold(r, &right, 0);
+                hold(r, &back, 0);
                 for (held_key &b : brakes)
-                    hold(window, &b, 1);
+                    hold(r, &b, 1);
                 continue;
             }
             // Out of the others' way: slowly off the course to the place given.
@@ -286,13 +271,13 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
         }
         // Wedged against a bank or a fence: back out, as a player would.
         if (!ok && stuck_backing(&stuck, v)) {
-            hold(window, &throttle, 0);
-            hold(window, &left, stuck.tries % 2 == 0);
-            hold(window, &right, stuck.tries % 2 == 1);
-            hold(window, &back, 1);
+            hold(r, &throttle, 0);
+            hold(r, &left, stuck.tries % 2 == 0);
+            hold(r, &right, stuck.tries % 2 == 1);
+            hold(r, &back, 1);
             continue;
         }
-        hold(window, &back, 0);
+        hold(r, &back, 0);
         if (have_before && v.t - before.t >= 0.25) {
             speed = hypotf(v.p[0] - before.p[0], v.p[2] - before.p[2]) / (float)(v.t - before.t);
             before = v;
@@ -307,8 +292,8 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
         // The view looks along -z; x points to its right.
         float ahead = -(dx * v.z[0] + dz * v.z[2]), side = dx * v.x[0] + dz * v.x[2];
         float err = atan2f(side, ahead);
-        hold(window, &right, err > 0.1f);
-        hold(window, &left, err < -0.1f);
+        hold(r, &right, err > 0.1f);
+        hold(r, &left, err < -0.1f);
         // Gently: slow into a gate where the course turns, slower still while
         // turning hard, so the rider keeps his feet.
         float turn = 0;
@@ -318,13 +303,13 @@ int e2e_ride(e2e_run *r, unsigned long window, const std::vector<e2e_gate> &cour
             turn = fabsf(atan2f(ax * bz - az * bx, ax * bx + az * bz));
         }
         float wanted = fabsf(err) > 0.5f || ok ? 7.0f : dist < 40 && turn > 0.6f ? 10.0f : 15.0f;
-        hold(window, &throttle, speed < wanted);
+        hold(r, &throttle, speed < wanted);
     }
-    hold(window, &throttle, 0);
-    hold(window, &left, 0);
-    hold(window, &right, 0);
-    hold(window, &back, 0);
+    hold(r, &throttle, 0);
+    hold(r, &left, 0);
+    hold(r, &right, 0);
+    hold(r, &back, 0);
     for (held_key &b : brakes)
-        hold(window, &b, 0);
+        hold(r, &b, 0);
     return ok || done();
 }

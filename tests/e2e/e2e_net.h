@@ -14,17 +14,15 @@
 #include "e2e_run.h"
 
 struct e2e_server {
-    pid_t pid;
-    int port;
+    pid_t pid = -1;
+    int port = 0;
     std::string home;     // per-user folder (XDG_DATA_HOME)
     std::string out_path; // standard output and error
-    int status;           // exit status, -1 while running
+    int status = -1;      // exit status, -1 while running
 };
 
-// A UDP port on 127.0.0.1 that was free a moment ago; 0 when none.
-int e2e_free_udp_port(void);
-// Starts the server on port (0: a free one) with args after --port and
-// --bind; 1 once it listens.
+// Starts the server on port (0: a free one the system gives it) with args
+// after --port and --bind; 1 once it listens (port set).
 int e2e_server_start(e2e_server *s, const std::vector<std::string> &args, int port = 0);
 std::string e2e_server_log(const e2e_server *s);
 // "127.0.0.1:port".

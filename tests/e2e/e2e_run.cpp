@@ -1,8 +1,13 @@
 // The end-to-end harness: starting, watching and ending the real program.
 #include "e2e_run.h"
+#include "e2e_trace.h"
+
+// Before the X headers, whose macros (None, Bool) its templates would meet.
+#include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +25,9 @@
 #include <algorithm>
 
 extern char **environ;
+
+// A generous limit: a run that hangs fails the test instead of the suite.
+static const double E2E_LIMIT = 120;
 
 static void pause_briefly(void)
 {
@@ -86,6 +95,36 @@ void e2e_write_file(const std::string &path, const std::string &text)
     fclose(f);
 }
 
+void e2e_child_dies_with_test(int sig)
+{
+    pid_t test = getppid();
+    prctl(PR_SET_PDEATHSIG, sig);
+    if (getppid() != test)
+        _exit(1);
+}
+
+// The X servers open in this process: a test whose fixture opened none gets
+// one when it starts the program, ended when the test ends.
+static int displays_open;
+static e2e_display display_for_test;
+
+namespace {
+struct end_display_for_test : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (display_for_test.pid > 0)
+            e2e_display_close(&display_for_test);
+    }
+};
+const int ending_displays =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new end_display_for_test), 1);
+} // namespace
+
+static void own_display_for_test(void)
+{
+    if (displays_open == 0 && e2e_have_xvfb())
+        e2e_display_open(&display_for_test, 1024, 768);
+}
 
 int e2e_file_exists(const std::string &path)
 {
@@ -105,6 +144,8 @@ void e2e_prepare(e2e_run *r, int windowed)
     r->status = -1;
     r->stdout_closed = 0;
     r->wrapper.clear();
+    r->window = 0;
+    r->display.clear();
     if (windowed)
         e2e_write_file(r->home + "/Trelvane/config", "video_mode=Windowed\n");
 }
@@ -112,11 +153,17 @@ void e2e_prepare(e2e_run *r, int windowed)
 int e2e_start(e2e_run *r, const std::vector<std::string> &args,
               const std::vector<std::string> &env_extra)
 {
+    own_display_for_test();
+    r->log_path.clear();
+    if (r->display.empty() && getenv("DISPLAY"))
+        r->display = getenv("DISPLAY");
     std::vector<std::string> env;
     for (char **e = environ; *e; e++)
         if (strncmp(*e, "XDG_DATA_HOME=", 14) && strncmp(*e, "QZ_HOME=", 8) &&
-            strncmp(*e, "WENK_LOGFILE=", 13))
+            strncmp(*e, "WENK_LOGFILE=", 13) && strncmp(*e, "DISPLAY=", 8))
             env.push_back(*e);
+    if (!r->display.empty())
+        env.push_back("DISPLAY=" + r->display);
     env.push_back("XDG_DATA_HOME=" + r->home);
     env.push_back("QZ_HOME=" + r->data);
     env.push_back("TRELVANE_NO_MESSAGE_BOX=1");
@@ -141,6 +188,8 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
                   env.end());
         if (x.size() > key.size())
             env.push_back(x);
+        if (key == "WENK_LOGFILE=")
+            r->log_path = x.substr(key.size());
     }
     std::vector<char *> argv, envp;
     static const std::string exe = TRELVANE_EXE;
@@ -166,6 +215,7 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
     if (pid < 0)
         return 0;
     if (pid == 0) {
+        e2e_child_dies_with_test(SIGKILL);
         int out = open(r->out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (r->stdout_closed) {
             close(pipe_fds[0]);
@@ -189,6 +239,7 @@ int e2e_start(e2e_run *r, const std::vector<std::string> &args,
     }
     r->pid = pid;
     r->status = -1;
+    r->window = 0;
     return 1;
 }
 
@@ -211,9 +262,6 @@ int e2e_wait(e2e_run *r, double seconds)
     }
 }
 
-// A generous limit: a run that hangs fails the test instead of the suite.
-static const double E2E_LIMIT = 60;
-
 int e2e_stop(e2e_run *r, int sig)
 {
     if (r->pid > 0) {
@@ -224,6 +272,17 @@ int e2e_stop(e2e_run *r, int sig)
         }
     }
     return r->status;
+}
+
+unsigned long e2e_launch(e2e_run *r, const std::vector<std::string> &args, const char *ready,
+                         const std::vector<std::string> &env_extra)
+{
+    if (!e2e_start(r, args, env_extra) || (ready && !e2e_wait_log(r, ready, E2E_LIMIT)))
+        return 0;
+    r->window = e2e_find_window(r, E2E_LIMIT);
+    if (!r->window || !e2e_wait_frames(r, 2, E2E_LIMIT))
+        return 0;
+    return r->window;
 }
 
 int e2e_run_to_exit(e2e_run *r, const std::vector<std::string> &args,
@@ -240,7 +299,10 @@ std::string e2e_user_file(const e2e_run *r, const char *name)
 {
     return r->home + "/Trelvane/" + name;
 }
-std::string e2e_log(const e2e_run *r) { return ts_read_file(e2e_user_file(r, "lastlog.txt")); }
+std::string e2e_log(const e2e_run *r)
+{
+    return ts_read_file(r->log_path.empty() ? e2e_user_file(r, "lastlog.txt") : r->log_path);
+}
 std::string e2e_stderr(const e2e_run *r) { return ts_read_file(r->err_path); }
 
 int e2e_in_order(const std::string &text, const std::vector<std::string> &parts)
@@ -275,6 +337,12 @@ void e2e_finish(e2e_run *r)
 }
 
 int e2e_have_display(void) { return getenv("DISPLAY") && *getenv("DISPLAY"); }
+
+// The X server the run's program was started on.
+static Display *open_run_display(const e2e_run *r)
+{
+    return XOpenDisplay(r->display.empty() ? 0 : r->display.c_str());
+}
 
 // Windows of other runs on the same display come and go while the tree is
 // walked: one that vanished fails its query, not the test.
@@ -314,7 +382,7 @@ static Window find_in(Display *d, Window w, Atom pid_atom, pid_t pid)
 
 unsigned long e2e_find_window(const e2e_run *r, double seconds)
 {
-    Display *d = XOpenDisplay(0);
+    Display *d = open_run_display(r);
     if (!d)
         return 0;
     XSetErrorHandler(ignore_x_error);
@@ -322,7 +390,8 @@ unsigned long e2e_find_window(const e2e_run *r, double seconds)
     double end = monotonic_now() + seconds;
     Window w = 0;
     while (!w && monotonic_now() < end && r->pid > 0) {
-        w = find_in(d, DefaultRootWindow(d), pid_atom, r->pid);
+        // The program's own process: under a wrapper, the wrapper's child.
+        w = find_in(d, DefaultRootWindow(d), pid_atom, e2e_game_pid(r));
         if (!w)
             pause_briefly();
     }
@@ -380,19 +449,31 @@ int e2e_close_window(unsigned long window)
     return ok;
 }
 
-// Runs xdotool with args; 1 when it exited with 0.
-static int xdotool(std::vector<std::string> args)
+// Runs xdotool with args on display (the process's DISPLAY when empty); 1
+// when it exited with 0. Everything is made before the fork: riders of a
+// test may steer from threads of their own.
+static int xdotool(std::vector<std::string> args, const std::string &display = "")
 {
     args.insert(args.begin(), "xdotool");
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(0);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (display.empty() || strncmp(*e, "DISPLAY=", 8))
+            env.push_back(*e);
+    if (!display.empty())
+        env.push_back("DISPLAY=" + display);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(0);
     pid_t pid = fork();
     if (pid < 0)
         return 0;
     if (pid == 0) {
-        execvp("xdotool", argv.data());
+        execvpe("xdotool", argv.data(), envp.data());
         _exit(127);
     }
     int st;
@@ -404,13 +485,13 @@ static int xdotool(std::vector<std::string> args)
 // window; 1 when it ran. Without a window manager the keyboard focus
 // follows the pointer, so another program's window under it would take the
 // keys: ours is focused first.
-static int xdotool_keys(unsigned long window, const char *verb,
+static int xdotool_keys(const std::string &display, unsigned long window, const char *verb,
                         const std::vector<std::string> &keys)
 {
     std::vector<std::string> args = {"windowfocus", std::to_string(window), verb, "--window",
                                      std::to_string(window)};
     args.insert(args.end(), keys.begin(), keys.end());
-    return xdotool(args);
+    return xdotool(args, display);
 }
 
 int e2e_move_pointer(unsigned long window, int x, int y)
@@ -429,17 +510,101 @@ int e2e_click(unsigned long window, int x, int y)
 
 int e2e_send_keys(unsigned long window, const std::vector<std::string> &keys)
 {
-    return xdotool_keys(window, "key", keys);
+    return xdotool_keys("", window, "key", keys);
 }
 
 int e2e_key_down(unsigned long window, const std::string &key)
 {
-    return xdotool_keys(window, "keydown", {key});
+    return xdotool_keys("", window, "keydown", {key});
 }
 
 int e2e_key_up(unsigned long window, const std::string &key)
 {
-    return xdotool_keys(window, "keyup", {key});
+    return xdotool_keys("", window, "keyup", {key});
+}
+
+int e2e_hold_key(const e2e_run *r, const std::string &key, int down)
+{
+    return xdotool_keys(r->display, r->window, down ? "keydown" : "keyup", {key});
+}
+
+int e2e_wait_frames(e2e_run *r, int n, double seconds)
+{
+    Display *d = open_run_display(r);
+    int event_base, error_base;
+    if (!d || !XDamageQueryExtension(d, &event_base, &error_base)) {
+        if (d)
+            XCloseDisplay(d);
+        return 0;
+    }
+    XSetErrorHandler(ignore_x_error);
+    // Each buffer swap puts the frame into the window, which the server
+    // reports as damage: one report a frame, as each is taken away. Only
+    // what shows is damaged, so the window comes to the front (the windows
+    // of a test's runs all open at the screen's corner). The server reports
+    // the whole window once when the watch begins: that one is no frame.
+    XRaiseWindow(d, r->window);
+    Damage damage = XDamageCreate(d, r->window, XDamageReportNonEmpty);
+    XSync(d, False);
+    while (XPending(d)) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+    }
+    XDamageSubtract(d, damage, None, None);
+    XSync(d, False);
+    double end = monotonic_now() + seconds;
+    while (n > 0 && monotonic_now() < end && !e2e_wait(r, 0)) {
+        if (!XPending(d)) {
+            struct pollfd p = {ConnectionNumber(d), POLLIN, 0};
+            poll(&p, 1, 20);
+            continue;
+        }
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type == event_base + XDamageNotify) {
+            XDamageSubtract(d, damage, None, None);
+            n--;
+        }
+    }
+    XDamageDestroy(d, damage);
+    XCloseDisplay(d);
+    return n <= 0;
+}
+
+int e2e_keys(e2e_run *r, const std::vector<std::string> &keys)
+{
+    if (!r->window)
+        r->window = e2e_find_window(r, E2E_LIMIT);
+    for (const std::string &k : keys)
+        if (!e2e_wait_frames(r, 2, E2E_LIMIT) || !xdotool_keys(r->display, r->window, "key", {k}))
+            return 0;
+    return 1;
+}
+
+std::vector<std::string> e2e_text_keys(const std::string &text)
+{
+    std::vector<std::string> keys;
+    for (char c : text)
+        keys.push_back(c == ' '   ? "space"
+                       : c == '/' ? "slash"
+                       : c == ':' ? "colon"
+                       : c == '.' ? "period"
+                                  : std::string(1, c));
+    return keys;
+}
+
+int e2e_have_xvfb(void)
+{
+    const char *path = getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        end = end == std::string::npos ? dirs.size() : end;
+        if (access((dirs.substr(at, end - at) + "/Xvfb").c_str(), X_OK) == 0)
+            return 1;
+        at = end + 1;
+    }
+    return 0;
 }
 
 int e2e_display_open(e2e_display *d, int width, int height)
@@ -460,21 +625,26 @@ int e2e_display_open(e2e_display *d, int width, int height)
         return 0;
     }
     if (pid == 0) {
+        e2e_child_dies_with_test(SIGTERM);
         close(fds[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+        // Without -noreset the server starts over each time its last client
+        // leaves, and refuses the connections that come meanwhile: the harness
+        // connects and leaves often, the program may not have connected yet.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", (char *)0);
         _exit(127);
     }
     close(fds[1]);
     d->pid = pid;
+    displays_open++;
     // The server writes its display number once it takes connections.
     char number[16] = {0};
     size_t n = 0;
-    double end = monotonic_now() + 10;
+    double end = monotonic_now() + E2E_LIMIT;
     while (n < sizeof number - 1 && monotonic_now() < end) {
         struct pollfd p = {fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0)
@@ -492,31 +662,30 @@ int e2e_display_open(e2e_display *d, int width, int height)
         return 0;
     }
     *strchr(number, '\n') = 0;
-    setenv("DISPLAY", (std::string(":") + number).c_str(), 1);
+    d->name = std::string(":") + number;
+    setenv("DISPLAY", d->name.c_str(), 1);
     return 1;
 }
 
-static int x_refused;
-static int note_x_error(Display *, XErrorEvent *)
-{
-    x_refused = 1;
-    return 0;
-}
-
-// Only one client may redirect the root window's children: the server
-// refuses a second once a window manager runs.
+// A window manager that manages the screen names its check window on the
+// root. (Asking for the root's redirect to see whether it is taken would
+// take it from a manager still starting, which then gives up.)
 static int wm_running(void)
 {
     Display *d = XOpenDisplay(0);
     if (!d)
         return 0;
-    XErrorHandler old = XSetErrorHandler(note_x_error);
-    x_refused = 0;
-    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-    XSync(d, False);
-    XSetErrorHandler(old);
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *prop = 0;
+    int found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                   &format, &n, &after, &prop) == Success &&
+                prop && n == 1;
+    if (prop)
+        XFree(prop);
     XCloseDisplay(d);
-    return x_refused;
+    return found;
 }
 
 int e2e_display_start_wm(e2e_display *d)
@@ -525,6 +694,7 @@ int e2e_display_start_wm(e2e_display *d)
     if (pid < 0)
         return 0;
     if (pid == 0) {
+        e2e_child_dies_with_test(SIGTERM);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
@@ -534,7 +704,7 @@ int e2e_display_start_wm(e2e_display *d)
         _exit(127);
     }
     d->wm_pid = pid;
-    for (double end = monotonic_now() + 10; monotonic_now() < end; pause_briefly()) {
+    for (double end = monotonic_now() + E2E_LIMIT; monotonic_now() < end; pause_briefly()) {
         if (wm_running())
             return 1;
         if (waitpid(pid, 0, WNOHANG) == pid) {
@@ -547,31 +717,45 @@ int e2e_display_start_wm(e2e_display *d)
 
 void e2e_display_close(e2e_display *d)
 {
+    if (d->pid <= 0)
+        return;
     if (d->wm_pid > 0) {
         kill(d->wm_pid, SIGTERM);
         waitpid(d->wm_pid, 0, 0);
         d->wm_pid = -1;
     }
-    if (d->pid > 0) {
-        kill(d->pid, SIGTERM);
-        int st;
-        waitpid(d->pid, &st, 0);
-        d->pid = -1;
-    }
+    kill(d->pid, SIGTERM);
+    waitpid(d->pid, 0, 0);
+    d->pid = -1;
+    displays_open--;
     if (d->had_saved)
         setenv("DISPLAY", d->saved.c_str(), 1);
     else
         unsetenv("DISPLAY");
 }
 
+// The file's inode, 0 when there is none: a save replaces the file, so a new
+// inode shows it was written anew.
+static ino_t inode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+int e2e_editor_save_until(e2e_run *r, unsigned long window, const std::function<int()> &saved)
+{
+    r->window = window;
+    for (int i = 0; i < 8 && !saved(); i++) {
+        if (!e2e_keys(r, {"Tab", "s"}))
+            break;
+        for (int k = 0; k < 10 && !saved(); k++)
+            e2e_wait_frames(r, 1, E2E_LIMIT);
+    }
+    return saved();
+}
+
 int e2e_editor_save(e2e_run *r, unsigned long window, const std::string &saved_file)
 {
-    for (int i = 0; i < 40 && !e2e_file_exists(saved_file); i++) {
-        e2e_send_keys(window, {"Tab"});
-        e2e_wait(r, 0.3);
-        e2e_send_keys(window, {"s"});
-        for (int k = 0; k < 10 && !e2e_file_exists(saved_file); k++)
-            e2e_wait(r, 0.1);
-    }
-    return e2e_file_exists(saved_file);
+    ino_t before = inode_of(saved_file);
+    return e2e_editor_save_until(r, window, [&] { return inode_of(saved_file) != before; });
 }

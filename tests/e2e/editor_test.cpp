@@ -13,12 +13,11 @@ class Editor : public e2e_windowed_test {};
 
 TEST_F(Editor, SaveKeyInTheEditorCameraWritesTheTrack)
 {
-    ASSERT_TRUE(e2e_start(&r, {"--width", "320", "--height", "240", "--nosound", "--editor",
-                               "--track", "tinytrack"}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
-    unsigned long w = e2e_find_window(&r, limit);
-    ASSERT_NE(w, 0u);
-    ASSERT_TRUE(e2e_send_keys(w, {"Escape"})); // the main menu is open at start
+    unsigned long w = e2e_launch(
+        &r, {"--width", "320", "--height", "240", "--nosound", "--editor", "--track", "tinytrack"},
+        "MB texture memory used");
+    ASSERT_NE(w, 0u) << e2e_log(&r);
+    ASSERT_TRUE(e2e_keys(&r, {"Escape"})); // the main menu is open at start
     const std::string edinfo = e2e_user_file(&r, "tinytrack/edinfo");
     EXPECT_TRUE(e2e_editor_save(&r, w, edinfo)) << e2e_log(&r);
     EXPECT_TRUE(e2e_file_exists(e2e_user_file(&r, "tinytrack/terrain.hf")));

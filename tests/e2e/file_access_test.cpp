@@ -75,8 +75,10 @@ TEST_F(FileAccess, HostileDemoAndTrackOpenNothingOutside)
                   abs + "-g.png|" + abs + "-g.png||\n8\n" + std::string(2 * 39 * 300, '\x40'));
     std::string log = r.home + ".opens";
     e2e_trace_opens(&r, log);
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", demo}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound", demo},
+                         "MB texture memory used"),
+              0u)
+        << e2e_log(&r);
     pid_t game = e2e_game_pid(&r);
     ASSERT_GT(game, 0);
     kill(game, SIGTERM);

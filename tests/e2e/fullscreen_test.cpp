@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e_fixture.h"
 #include "e2e_frames.h"
-#include "e2e_run.h"
-#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -28,42 +27,27 @@ int newest_frame_size(const e2e_run *r, int *w, int *h)
     return 1;
 }
 
-class FullScreen : public ::testing::Test {
+class FullScreen : public e2e_windowed_test {
 protected:
-    void SetUp() override
-    {
-        TS_NEED(e2e_have_display(), "no DISPLAY");
-        ASSERT_TRUE(e2e_display_open(&display, SW, SH)) << "Xvfb did not start";
-        opened = 1;
-        e2e_prepare(&r, 1);
-    }
-    void TearDown() override
-    {
-        if (!opened)
-            return;
-        e2e_finish(&r);
-        e2e_display_close(&display);
-    }
+    FullScreen() { screen_w = SW, screen_h = SH; }
     // Starts a race behind the main menu in a 320 x 240 window, switches to
     // the screen's mode with the menu keys, and checks the window's and the
     // newest frame's size against the one wanted.
     void switch_and_check(int want_w, int want_h)
     {
         // A slow frame rate keeps the recorded video small.
-        ASSERT_TRUE(e2e_start(&r, {"--width", "320", "--height", "240", "--nosound", "--track",
-                                   "rabbithill", "--record-video", "--lock-fps", "8"}));
-        ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
-        unsigned long window = e2e_find_window(&r, limit);
-        ASSERT_NE(window, 0u);
-        // The main menu is open at start; the menu reads one key per frame.
+        unsigned long window =
+            e2e_launch(&r,
+                       {"--width", "320", "--height", "240", "--nosound", "--track", "rabbithill",
+                        "--record-video", "--lock-fps", "8"},
+                       "MB texture memory used");
+        ASSERT_NE(window, 0u) << e2e_log(&r);
+        // The main menu is open at start.
         std::vector<std::string> keys(6, "Down");
         keys.push_back("Return"); // Graphics/Sound Setup
         keys.insert(keys.end(), 6, "Down");
         keys.insert(keys.end(), {"Right", "Down", "Return"}); // the screen's mode, switch
-        for (const std::string &k : keys) {
-            EXPECT_TRUE(e2e_send_keys(window, {k}));
-            e2e_wait(&r, 0.4);
-        }
+        EXPECT_TRUE(e2e_keys(&r, keys));
         int xw = 0, xh = 0, fw = 0, fh = 0;
         std::string title;
         for (int i = 0; i < 40; i++) {
@@ -82,9 +66,6 @@ protected:
                   std::string::npos)
             << "the mode was switched";
     }
-    e2e_display display = {};
-    int opened = 0;
-    e2e_run r;
 };
 
 } // namespace

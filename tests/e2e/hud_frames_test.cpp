@@ -40,22 +40,6 @@ protected:
                 e2e_save_ppm(&seen[i], "hud_frames_test_" + std::to_string(i) + ".ppm");
         e2e_windowed_test::TearDown();
     }
-    unsigned long start(const std::vector<std::string> &args, const char *ready)
-    {
-        EXPECT_TRUE(e2e_start(&r, args));
-        EXPECT_TRUE(e2e_wait_log(&r, ready, limit)) << e2e_log(&r);
-        unsigned long window = e2e_find_window(&r, limit);
-        EXPECT_NE(window, 0u);
-        return window;
-    }
-    // Menu keys one at a time: the menu reads one key per frame.
-    void keys(unsigned long window, const std::vector<std::string> &names)
-    {
-        for (const std::string &k : names) {
-            EXPECT_TRUE(e2e_send_keys(window, {k}));
-            e2e_wait(&r, 0.4);
-        }
-    }
     std::vector<e2e_image> seen;
 };
 
@@ -64,11 +48,11 @@ protected:
 TEST_F(HudFrames, SeriesRaceIsAnnouncedByItsEventsName)
 {
     // Frames are recorded only once a race runs: the first is the event's.
-    unsigned long window = start({"--record-video", "--lock-fps", "32", "--nosound"}, "GL_VERSION");
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(e2e_launch(&r, {"--record-video", "--lock-fps", "32", "--nosound"}, "GL_VERSION"), 0u)
+        << e2e_log(&r);
     // Points Series, the first series, Enter Next Event ("Rabbit Hill
     // Opener", 3 laps).
-    keys(window, {"Down", "Down", "Return", "Down", "Return", "Down", "Return"});
+    EXPECT_TRUE(e2e_keys(&r, {"Down", "Down", "Return", "Down", "Return", "Down", "Return"}));
     for (int i = 0; i < 600 && e2e_video_frame_count(&r) < 130; i++)
         e2e_wait(&r, 0.1);
     // Before the gate drops the player's view stands still: half a second in
@@ -90,9 +74,9 @@ TEST_F(HudFrames, SeriesRaceIsAnnouncedByItsEventsName)
 TEST_F(HudFrames, EditorSwatchShowsTheTile)
 {
     unsigned long window =
-        start({"--nosound", "--editor", "--track", "tinytrack"}, "MB texture memory used");
-    ASSERT_NE(window, 0u);
-    keys(window, {"Escape"}); // the main menu is open at start
+        e2e_launch(&r, {"--nosound", "--editor", "--track", "tinytrack"}, "MB texture memory used");
+    ASSERT_NE(window, 0u) << e2e_log(&r);
+    EXPECT_TRUE(e2e_keys(&r, {"Escape"})); // the main menu is open at start
     // The camera cycle reaches the editor; its save key proves it is there.
     ASSERT_TRUE(e2e_editor_save(&r, window, e2e_user_file(&r, "tinytrack/edinfo")));
     // The panel's unit is 1/64 of the window height: the Tilemap Edit button

@@ -1,8 +1,7 @@
 // Network races as players meet them: our race server on 127.0.0.1 and
 // real games joined to it, each with a fresh per-user folder and a demo
-// recording to read the race back. Players ride one at a time (the
-// display's keyboard focus is shared), steered by their keys from what
-// their own view prints.
+// recording to read the race back, and an X server of its own. Players are
+// steered by their keys from what their own view prints.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,11 +11,12 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_demo.h"
+#include "e2e_fixture.h"
 #include "e2e_net.h"
-#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -24,20 +24,12 @@ const double limit = 120;
 // A lap at the key rider's gentle pace, with time to back out of a bank.
 const double ride_limit = 240;
 
+// Each player's game has an X server, and so a keyboard, of its own: players
+// can ride at the same time. The helpers that take the run find it there.
 struct player {
+    e2e_display screen;
     e2e_run run;
-    unsigned long window = 0;
 };
-
-// The xdotool key name of a character typed into a text field.
-std::string key_for(char c)
-{
-    return c == ' '   ? "space"
-           : c == '/' ? "slash"
-           : c == ':' ? "colon"
-           : c == '.' ? "period"
-                      : std::string(1, c);
-}
 
 int count_in(const std::string &text, const char *part)
 {
@@ -47,25 +39,16 @@ int count_in(const std::string &text, const char *part)
     return n;
 }
 
-class NetPlay : public ::testing::Test {
+class NetPlay : public e2e_test {
 protected:
-    // A private X server: the players take turns with its keyboard focus,
-    // and no window of another test (the GL unit tests run beside these)
-    // may take it from them.
-    void SetUp() override
-    {
-        TS_NEED(e2e_have_display(), "no DISPLAY");
-        ASSERT_TRUE(e2e_display_open(&display, 1024, 768)) << "Xvfb did not start";
-        display_open = 1;
-    }
     void TearDown() override
     {
         for (player &p : players)
             e2e_finish(&p.run);
-        if (server.pid > 0 || !server.home.empty())
-            e2e_server_finish(&server);
-        if (display_open)
-            e2e_display_close(&display);
+        e2e_server_finish(&server);
+        for (auto p = players.rbegin(); p != players.rend(); p++)
+            e2e_display_close(&p->screen);
+        e2e_test::TearDown();
     }
     void serve(const std::vector<std::string> &args)
     {
@@ -78,7 +61,9 @@ protected:
     {
         players.emplace_back();
         player &p = players.back();
+        EXPECT_TRUE(e2e_display_open(&p.screen, screen_w, screen_h)) << "Xvfb did not start";
         e2e_net_prepare(&p.run, "record=Yes\n" + config);
+        p.run.display = p.screen.name;
         std::vector<std::string> args = {"--width", "160",       "--height",
                                          "120",     "--nosound", "--print-orientation"};
         if (connect) {
@@ -86,25 +71,15 @@ protected:
             args.push_back(e2e_server_target(&server));
         }
         args.insert(args.end(), extra.begin(), extra.end());
-        EXPECT_TRUE(e2e_start(&p.run, args));
-        p.window = e2e_find_window(&p.run, 60);
-        EXPECT_NE(p.window, 0u) << e2e_log(&p.run);
+        EXPECT_NE(e2e_launch(&p.run, args, "GL_VERSION"), 0u) << e2e_log(&p.run);
         return p;
     }
-    // Menu keys one at a time: the menu reads one key per frame.
     void keys(player &p, const std::vector<std::string> &names)
     {
-        for (const std::string &k : names) {
-            EXPECT_TRUE(e2e_send_keys(p.window, {k}));
-            e2e_wait(&p.run, 0.3);
-        }
+        EXPECT_TRUE(e2e_keys(&p.run, names));
     }
     // Types text into the field or line being edited.
-    void type(player &p, const std::string &text)
-    {
-        for (char c : text)
-            EXPECT_TRUE(e2e_send_keys(p.window, {key_for(c)}));
-    }
+    void type(player &p, const std::string &text) { keys(p, e2e_text_keys(text)); }
     // Types a line into the console and closes it again.
     void console(player &p, const std::string &line)
     {
@@ -112,15 +87,15 @@ protected:
         type(p, line);
         keys(p, {"Return", "Escape"});
     }
-    // Rides the player along course until the server logs line, then waits
-    // in the infield of the small track, clear of the course.
+    // Rides the player along course until the server logs line, then out of
+    // the others' way to park and waits there; without park (nobody else
+    // rides) he lets go of the keys at once.
     int ride_until(player &p, int slot, const std::vector<e2e_gate> &course,
-                   const std::string &line)
+                   const std::string &line, const e2e_gate *park = nullptr)
     {
-        e2e_gate park = {180, 185.0f + 15.0f * (float)slot, 8};
         int ok = e2e_ride(
-            &p.run, p.window, course, [&] { return e2e_server_count(&server, line.c_str()) > 0; },
-            ride_limit, &park);
+            &p.run, p.run.window, course,
+            [&] { return e2e_server_count(&server, line.c_str()) > 0; }, ride_limit, park);
         if (!ok) {
             // Where the rider went: one view line in every hundred.
             std::string out = ts_read_file(p.run.out_path), path;
@@ -135,15 +110,14 @@ protected:
         return ok;
     }
     // Rides the player round the course until the server counts his finish.
-    int ride_to_finish(player &p, int slot, const char *track, int laps)
+    int ride_to_finish(player &p, int slot, const char *track, int laps,
+                       const e2e_gate *park = nullptr)
     {
         return ride_until(p, slot, e2e_course(TRELVANE_DATA_DIR, track, laps),
-                          "Slot " + std::to_string(slot) + " finished");
+                          "Slot " + std::to_string(slot) + " finished", park);
     }
     e2e_server server;
     std::deque<player> players; // references stay valid as players join
-    e2e_display display = {};
-    int display_open = 0;
 };
 
 // Gate times the server logged: slot -> list of (gate, seconds after the drop).
@@ -243,7 +217,7 @@ int rider_numbered(const e2e_demo &d, const std::string &number)
 // she races the server's all the same.
 TEST_F(NetPlay, TwoPlayersRaceEachOther)
 {
-    serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "30", "--finish-wait", "600",
+    serve({"--track", "tinytrack", "--laps", "1", "--start-delay", "15", "--finish-wait", "600",
            "--results-time", "600", "--exit-after", "60"});
     player &bob = join("name=Bob\nnumber=22\n");
     ASSERT_TRUE(e2e_server_wait(&server, "Slot 0 racing", 1, limit)) << e2e_server_log(&server);
@@ -263,15 +237,20 @@ TEST_F(NetPlay, TwoPlayersRaceEachOther)
     EXPECT_TRUE(e2e_wait_log(&bob.run, "Alice: hello from alice", limit)) << e2e_log(&bob.run);
     EXPECT_TRUE(e2e_wait_log(&alice.run, "Alice: hello from alice", limit)) << e2e_log(&alice.run);
 
-    // One rider at a time has the keys: Bob rides to the last gate before
-    // the line and waits, Alice rides her lap and wins, then Bob crosses the
-    // line after her.
+    // Both ride their lap at once: Bob first, Alice once he has passed the
+    // third gate, so that they keep apart. Each pulls up past the line, off
+    // to his own side of the course, out of the other's way.
     ASSERT_TRUE(e2e_server_wait(&server, "the gate drops", 1, limit)) << e2e_server_log(&server);
-    std::vector<e2e_gate> lap = e2e_course(TRELVANE_DATA_DIR, "tinytrack", 1);
-    ASSERT_EQ(lap.size(), 13u);
-    EXPECT_TRUE(ride_until(bob, 0, lap, "Slot 0 gate 11 ")) << e2e_server_log(&server);
-    EXPECT_TRUE(ride_to_finish(alice, 1, "tinytrack", 1)) << e2e_server_log(&server);
-    EXPECT_TRUE(ride_until(bob, 0, {lap.back()}, "Slot 0 finished")) << e2e_server_log(&server);
+    ASSERT_EQ(e2e_course(TRELVANE_DATA_DIR, "tinytrack", 1).size(), 13u);
+    const e2e_gate past_line[2] = {{455, 290, 8}, {455, 325, 8}};
+    std::thread bob_rides([&] {
+        EXPECT_TRUE(ride_to_finish(bob, 0, "tinytrack", 1, &past_line[0]))
+            << e2e_server_log(&server);
+    });
+    EXPECT_TRUE(e2e_server_wait(&server, "Slot 0 gate 2 ", 1, ride_limit))
+        << e2e_server_log(&server);
+    EXPECT_TRUE(ride_to_finish(alice, 1, "tinytrack", 1, &past_line[1])) << e2e_server_log(&server);
+    bob_rides.join();
     ASSERT_TRUE(e2e_server_wait(&server, "done (every racer finished)", 1, limit))
         << e2e_server_log(&server);
 
@@ -371,8 +350,6 @@ TEST_F(NetPlay, MultiplayerScreenConnectsAndDisconnects)
 {
     serve({"--track", "tinytrack", "--laps", "1", "--exit-after", "60"});
     player &p = join("name=Menu\n", 0);
-    ASSERT_TRUE(e2e_wait_log(&p.run, "GL_VERSION", limit)) << e2e_log(&p.run);
-    e2e_wait(&p.run, 0.5);
     keys(p,
          {"Down", "Down", "Down", "Down", "Return", "Down", "Down", "Down"}); // Multiplayer, Server
     type(p, e2e_server_target(&server));
@@ -450,8 +427,7 @@ TEST_F(NetPlay, GamesGoOfflineWhenTheServerStopsOrDies)
             if (r.type_target) {
                 keys(*both[k], {"Down", "Down", "Down"}); // the Server field, cleared
                 for (const char *key : {"Right", "BackSpace"})
-                    for (int i = 0; i < 16; i++)
-                        EXPECT_TRUE(e2e_send_keys(both[k]->window, {key}));
+                    keys(*both[k], std::vector<std::string>(16, key));
                 type(*both[k], e2e_server_target(&server));
                 keys(*both[k], {"Up", "Up", "Return"}); // Connect
             } else {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e_fixture.h"
 #include "e2e_net.h"
-#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -18,9 +18,10 @@ const double limit = 60;
 
 } // namespace
 
-TEST(NetRace, GamesJoinRaceAndLeaveTheServer)
+class NetRace : public e2e_test {};
+
+TEST_F(NetRace, GamesJoinRaceAndLeaveTheServer)
 {
-    TS_NEED(e2e_have_display(), "no X display");
     e2e_server server;
     ASSERT_TRUE(
         e2e_server_start(&server, {"--track", "rabbithill", "--laps", "3", "--exit-after", "20"}))
@@ -36,8 +37,9 @@ TEST(NetRace, GamesJoinRaceAndLeaveTheServer)
     e2e_run run[games];
     for (int i = 0; i < games; i++) {
         e2e_net_prepare(&run[i], "");
-        ASSERT_TRUE(e2e_start(&run[i], {"--connect", target, "--nosound"}));
-        EXPECT_TRUE(e2e_wait_log(&run[i], "Sending track acknowledgment", limit))
+        ASSERT_NE(
+            e2e_launch(&run[i], {"--connect", target, "--nosound"}, "Sending track acknowledgment"),
+            0u)
             << e2e_log(&run[i]);
         EXPECT_TRUE(e2e_wait_log(&run[i], "3 laps", limit)) << e2e_log(&run[i]);
         EXPECT_EQ(e2e_log(&run[i]).find("does not match"), std::string::npos) << e2e_log(&run[i]);

@@ -3,8 +3,6 @@
 // dark page, the race HUD shows the rev counter's dial, the gear digit and
 // the track map in the top right corner, and later layers (menu rows, the
 // exit screen's lines) lie over the HUD and the riders drawn before them.
-// Each run has an X server of its own, so no other window covers the game's
-// while its pixels are read.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -15,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e_fixture.h"
 #include "e2e_frames.h"
-#include "e2e_run.h"
-#include "tests/support/ts_need.h"
 
 namespace {
 
@@ -40,42 +37,29 @@ int median_brightness(const e2e_image *img, int x0, int y0, int x1, int y1)
     return v[v.size() / 2];
 }
 
-class Overlays : public ::testing::Test {
+class Overlays : public e2e_windowed_test {
 protected:
-    void SetUp() override
-    {
-        TS_NEED(e2e_have_display(), "no DISPLAY");
-        ASSERT_TRUE(e2e_display_open(&display, 800, 600)) << "Xvfb did not start";
-        opened = 1;
-        e2e_prepare(&r, 1);
-    }
+    Overlays() { screen_w = 800, screen_h = 600; }
     void TearDown() override
     {
-        if (!opened)
-            return;
         if (HasFailure())
             for (size_t i = 0; i < seen.size(); i++)
                 e2e_save_ppm(&seen[i], std::string("overlay_test_") + names[i] + ".ppm");
-        e2e_finish(&r);
-        e2e_display_close(&display);
+        e2e_windowed_test::TearDown();
     }
-    // Starts the game, waits for its window and a first picture.
+    // Starts the game and waits for it to be ready.
     void start(const std::vector<std::string> &args, const char *ready)
     {
-        ASSERT_TRUE(e2e_start(&r, args));
-        ASSERT_TRUE(e2e_wait_log(&r, ready, limit)) << e2e_log(&r);
-        window = e2e_find_window(&r, limit);
-        ASSERT_NE(window, 0u);
+        window = e2e_launch(&r, args, ready);
+        ASSERT_NE(window, 0u) << e2e_log(&r);
     }
-    // Grabs the window until shown holds (sending keys between tries, since
-    // keys can be lost while the window takes input); 1 when it did.
+    // Sends the keys, then grabs the window until shown holds; 1 when it did.
     int wait_for(const char *name, std::function<bool(const e2e_image *)> shown,
                  const std::vector<std::string> &keys = {}, double seconds = 20)
     {
+        EXPECT_TRUE(e2e_keys(&r, keys));
         e2e_image img = {};
         for (int tries = 0; tries < seconds / 0.25; tries++) {
-            if (!keys.empty() && tries % 12 == 0)
-                e2e_send_keys(window, keys);
             e2e_wait(&r, 0.25);
             if (e2e_grab_window(window, &img) && img.width == W && img.height == H && shown(&img))
                 break;
@@ -86,9 +70,6 @@ protected:
     }
     const e2e_image &last() { return seen.back(); }
 
-    e2e_display display = {};
-    int opened = 0;
-    e2e_run r;
     unsigned long window = 0;
     std::vector<e2e_image> seen;
     std::vector<const char *> names;

@@ -68,26 +68,18 @@ protected:
     void start()
     {
         e2e_write_file(r.home + "/Trelvane/config", "video_mode=Windowed\nrecord=Yes\n");
-        ASSERT_TRUE(e2e_start(&r, {"--width", "160", "--height", "120", "--nosound", "--lock-fps",
-                                   "32", "--print-orientation"}));
-        window = e2e_find_window(&r, 60);
-        ASSERT_NE(window, 0u) << e2e_log(&r);
-        ASSERT_TRUE(e2e_wait_log(&r, "GL_VERSION", 60)) << e2e_log(&r);
-        e2e_wait(&r, 0.5);
-    }
-    // Menu keys one at a time: the menu reads one key per frame.
-    void keys(const std::vector<std::string> &names)
-    {
-        for (const std::string &k : names) {
-            EXPECT_TRUE(e2e_send_keys(window, {k}));
-            e2e_wait(&r, 0.3);
-        }
+        ASSERT_NE(e2e_launch(&r,
+                             {"--width", "160", "--height", "120", "--nosound", "--lock-fps", "32",
+                              "--print-orientation"},
+                             "GL_VERSION"),
+                  0u)
+            << e2e_log(&r);
     }
     // New Race from the main menu touching no setting; the recorded demo's
     // header, which gives the gate drop as soon as the race is set up.
     e2e_demo new_race()
     {
-        keys({"Return", "Down", "Return"}); // New Race, then Start
+        EXPECT_TRUE(e2e_keys(&r, {"Return", "Down", "Return"})); // New Race, then Start
         std::string demo;
         e2e_demo head = {};
         for (int i = 0; i < 600 && !(demo.size() && e2e_demo_read(demo, r.data, &head)); i++) {
@@ -108,7 +100,6 @@ protected:
         }
         return v;
     }
-    unsigned long window = 0;
 };
 
 // New Race touching no setting: the player stays upright on the gate
@@ -122,9 +113,9 @@ TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate)
     double drop = head.gate_drop / 128.0;
     view_line on_gate = wait_for(drop + 1);
     EXPECT_GT(on_gate.up, 0.9f) << "the player sees the world tilted on the gate";
-    ASSERT_TRUE(e2e_key_down(window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 1));
     view_line held = wait_for(drop + 7);
-    ASSERT_TRUE(e2e_key_up(window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 0));
     EXPECT_GT(held.up, 0.8f) << "on the throttle at " << held.t;
     wait_for(drop + 31);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
@@ -174,9 +165,9 @@ TEST_F(PlayerRace, RevvingOnTheGateRidesAwayAfterTheDrop)
     ASSERT_GT(head.riders, 1) << e2e_log(&r);
     double drop = head.gate_drop / 128.0;
     view_line on_gate = wait_for(drop - 3);
-    ASSERT_TRUE(e2e_key_down(window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 1));
     wait_for(drop + 10);
-    ASSERT_TRUE(e2e_key_up(window, "x"));
+    ASSERT_TRUE(e2e_hold_key(&r, "x", 0));
     wait_for(drop + 15);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
 
@@ -208,7 +199,7 @@ TEST_F(PlayerRace, RevvingOnTheGateRidesAwayAfterTheDrop)
 TEST_F(PlayerRace, TimeTrialStartsUpright)
 {
     start();
-    keys({"Down", "Down", "Down", "Return", "Down", "Return"}); // Time Trial, then Start
+    EXPECT_TRUE(e2e_keys(&r, {"Down", "Down", "Down", "Return", "Down", "Return"})); // Time Trial
     view_line v = wait_for(300 + 10);
     EXPECT_GE(v.t, 310) << e2e_log(&r);
     EXPECT_GT(v.up, 0.9f) << "the player sees the world tilted at " << v.t;

@@ -21,20 +21,21 @@ protected:
         if (!IsSkipped())
             dir = ts_temp_dir("e2e_demo");
     }
-    // Starts the game with a demo file of that header and frames x 39 bytes.
-    void start_with(const std::string &header, int frames)
+    // Starts the game with a demo file of that header and frames x 39 bytes
+    // and waits for ready in its log.
+    void start_with(const std::string &header, int frames, const char *ready)
     {
         std::string path = dir + "/test.qzdemo";
         e2e_write_file(path, header + std::string((size_t)frames * 39, '\x40'));
-        ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", path}));
+        ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", path}, ready), 0u)
+            << e2e_log(&r);
     }
     std::string dir;
 };
 
 TEST_F(RaceDemoArgument, PlaysOnItsTrack)
 {
-    start_with("QZ05 1 0 1 1792\nrabbithill\nkx125||||\n7\n", 256);
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    start_with("QZ05 1 0 1 1792\nrabbithill\nkx125||||\n7\n", 256, "MB texture memory used");
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string log = e2e_log(&r);
     EXPECT_NE(log.find("Finished deallocating bikes\n"), std::string::npos);
@@ -52,8 +53,7 @@ TEST_F(RaceDemoArgument, RefusedDemoStartsNoRace)
     for (auto c : cases) {
         e2e_finish(&r);
         e2e_prepare(&r, 1);
-        start_with(c.header, 4);
-        ASSERT_TRUE(e2e_wait_log(&r, c.reason, limit)) << e2e_log(&r);
+        start_with(c.header, 4, c.reason);
         EXPECT_FALSE(e2e_wait(&r, 0.5)); // the title screen stays up
         EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
         EXPECT_EQ(e2e_log(&r).find("MB texture memory used"), std::string::npos) << c.header;
@@ -62,9 +62,8 @@ TEST_F(RaceDemoArgument, RefusedDemoStartsNoRace)
 
 TEST_F(RaceDemoArgument, UnlistedTrackRacesTheTrackChoice)
 {
-    start_with("QZ05 0 0 1 1792\nnotatrack\n", 4);
-    ASSERT_TRUE(e2e_wait_log(&r, "Demo track 'notatrack' is not in the track list", limit))
-        << e2e_log(&r);
+    start_with("QZ05 0 0 1 1792\nnotatrack\n", 4,
+               "Demo track 'notatrack' is not in the track list");
     ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
 }

@@ -3,23 +3,17 @@
 // same race twice.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <regex.h>
 #include <signal.h>
 
 #include <string>
 #include <vector>
 
-#include "e2e_run.h"
-#include "tests/support/ts_need.h"
+#include "e2e_fixture.h"
 
 namespace {
 
 const double limit = 240;
-
-// A window that goes away while the window list is walked is no error of
-// the run under test.
-int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
 // The per-user settings: a window, the small track and the given gates'
 // kinds (every other gate empty).
@@ -68,17 +62,13 @@ std::string without_date(const std::string &results)
     return results.substr(0, d) + results.substr(end);
 }
 
-class RaceFinish : public ::testing::Test {
+class RaceFinish : public e2e_test {
 protected:
-    void SetUp() override
-    {
-        TS_NEED(e2e_have_display(), "no DISPLAY");
-        XSetErrorHandler(ignore_x_error);
-    }
     void TearDown() override
     {
         for (e2e_run &r : runs)
             e2e_finish(&r);
+        e2e_test::TearDown();
     }
     // Starts the program with pacing, sets one lap in the New Race menu,
     // starts the race and returns "@results.txt" once it was written ("" when
@@ -91,29 +81,18 @@ protected:
         e2e_write_file(r->home + "/Trelvane/config", race_config(robot_gates));
         std::vector<std::string> args = {"--width", "64", "--height", "48", "--nosound"};
         args.insert(args.end(), pacing.begin(), pacing.end());
-        if (!e2e_start(r, args))
+        // The main menu opens once the window has its GL context.
+        if (!e2e_launch(r, args, "GL_VERSION")) {
+            ADD_FAILURE() << e2e_log(r);
             return "";
-        unsigned long w = e2e_find_window(r, 60);
-        EXPECT_NE(w, 0u) << e2e_log(r);
-        // The main menu is open once the window has its GL context.
-        if (!w || !e2e_wait_log(r, "GL_VERSION", 60))
-            return "";
-        e2e_wait(r, 0.5);
+        }
         // Main menu: New Race. New Race: down to Laps, 5 -> 1, up to Start.
         std::vector<std::string> keys = {"Return"};
-        for (int i = 0; i < 6; i++)
-            keys.push_back("Down");
-        for (int i = 0; i < 4; i++)
-            keys.push_back("Left");
-        for (int i = 0; i < 5; i++)
-            keys.push_back("Up");
+        keys.insert(keys.end(), 6, "Down");
+        keys.insert(keys.end(), 4, "Left");
+        keys.insert(keys.end(), 5, "Up");
         keys.push_back("Return");
-        // One key at a time: a paced frame is long, and the menu reads one
-        // key per frame.
-        for (const std::string &k : keys) {
-            EXPECT_TRUE(e2e_send_keys(w, {k}));
-            e2e_wait(r, 0.3);
-        }
+        EXPECT_TRUE(e2e_keys(r, keys));
         // The file is put in place whole; under warp the next race soon writes
         // its own, so the first one is read the moment it appears.
         std::string path = r->home + "/Trelvane/results.txt";

@@ -20,8 +20,8 @@ TEST_F(RobotStart, EveryRobotIsFarFromItsGateThirtySecondsAfterTheDrop)
 {
     // The default line-up's gates (18 to 23) all robots, the race recorded.
     e2e_write_file(e2e_user_file(&r, "config"), e2e_robot_race_config("rabbithill", 17, 6));
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", "--warp"}));
-    unsigned long w = e2e_find_window(&r, 60);
+    unsigned long w =
+        e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound", "--warp"}, "GL_VERSION");
     ASSERT_NE(w, 0u) << e2e_log(&r);
     e2e_demo d = {};
     e2e_race_recorded(&r, w, 30, limit, &d);

@@ -43,33 +43,11 @@ int lines_used(const std::string &text)
     return total;
 }
 
-ino_t inode_of(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 class RunToRun : public e2e_windowed_test {
 protected:
     unsigned long start(const std::vector<std::string> &args)
     {
-        if (!e2e_start(&r, args) || !e2e_wait_log(&r, "MB texture memory used", limit))
-            return 0;
-        return e2e_find_window(&r, limit);
-    }
-    // Tab and the editor's save key until the file is written anew (the save
-    // replaces it, so its inode changes) or limit passes; 1 when it was.
-    int editor_save_again(unsigned long w, const std::string &file)
-    {
-        ino_t before = inode_of(file);
-        for (int i = 0; i < 40 && inode_of(file) == before; i++) {
-            e2e_send_keys(w, {"Tab"});
-            e2e_wait(&r, 0.3);
-            e2e_send_keys(w, {"s"});
-            for (int k = 0; k < 10 && inode_of(file) == before; k++)
-                e2e_wait(&r, 0.1);
-        }
-        return inode_of(file) != before;
+        return e2e_launch(&r, args, "MB texture memory used");
     }
 };
 
@@ -89,8 +67,8 @@ TEST_F(RunToRun, LearnedLinesAreKeptWholeAndTheNextRaceRidesThem)
     EXPECT_EQ(lines_used(kept), seeded) << kept.substr(0, 300);
 
     e2e_write_file(e2e_user_file(&r, "config"), e2e_robot_race_config("tinytrack", 17, 3));
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound", "--warp"}));
-    unsigned long w = e2e_find_window(&r, limit);
+    unsigned long w =
+        e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound", "--warp"}, "GL_VERSION");
     ASSERT_NE(w, 0u) << e2e_log(&r);
     e2e_demo d = {};
     EXPECT_TRUE(e2e_race_recorded(&r, w, 15, limit, &d)) << e2e_log(&r);
@@ -112,7 +90,7 @@ TEST_F(RunToRun, EditorGradientsComeBackAtTheNextStart)
     const std::string edinfo = e2e_user_file(&r, "tinytrack/edinfo");
     unsigned long w = start(editor);
     ASSERT_NE(w, 0u) << e2e_log(&r);
-    ASSERT_TRUE(e2e_send_keys(w, {"Escape"})); // the main menu is open at start
+    ASSERT_TRUE(e2e_keys(&r, {"Escape"})); // the main menu is open at start
     ASSERT_TRUE(e2e_editor_save(&r, w, edinfo)) << e2e_log(&r);
     // In the panel (rows 1.5 of the window's 64 units high, from 0.5 down):
     // the mode "Gradient Placement" (row 9), then its "New Gradient" (row 24).
@@ -120,7 +98,7 @@ TEST_F(RunToRun, EditorGradientsComeBackAtTheNextStart)
     ASSERT_TRUE(e2e_click(w, (int)(10.5f * u), (int)((0.5f + 9 * 1.5f + 0.75f) * u)));
     ASSERT_TRUE(e2e_click(w, (int)(10.5f * u), (int)((0.5f + 24 * 1.5f + 0.75f) * u)));
     ASSERT_TRUE(e2e_move_pointer(w, 400, 240)); // keys go to the panel row under the pointer
-    ASSERT_TRUE(editor_save_again(w, edinfo));
+    ASSERT_TRUE(e2e_editor_save(&r, w, edinfo));
     std::string made = ts_read_file(edinfo);
     ASSERT_NE(made.find("add_gradient "), std::string::npos) << made;
     ASSERT_TRUE(e2e_close_window(w));
@@ -129,9 +107,9 @@ TEST_F(RunToRun, EditorGradientsComeBackAtTheNextStart)
 
     w = start(editor);
     ASSERT_NE(w, 0u) << e2e_log(&r);
-    ASSERT_TRUE(e2e_send_keys(w, {"Escape"}));
+    ASSERT_TRUE(e2e_keys(&r, {"Escape"}));
     ASSERT_TRUE(e2e_move_pointer(w, 400, 240));
-    ASSERT_TRUE(editor_save_again(w, edinfo)) << e2e_log(&r);
+    ASSERT_TRUE(e2e_editor_save(&r, w, edinfo)) << e2e_log(&r);
     EXPECT_EQ(ts_read_file(edinfo), made);
     ASSERT_TRUE(e2e_close_window(w));
     ASSERT_TRUE(e2e_wait(&r, limit));
@@ -153,9 +131,8 @@ TEST_F(RunToRun, AStartUpThatFailsLeavesTheSettingsFileAsItWas)
     EXPECT_EQ(ts_read_file(e2e_user_file(&r, "config")), config);
 
     r.data = TRELVANE_DATA_DIR;
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound"}));
-    ASSERT_NE(e2e_find_window(&r, limit), 0u) << e2e_log(&r);
-    ASSERT_TRUE(e2e_wait_log(&r, "GL_VERSION", limit));
+    ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound"}, "GL_VERSION"), 0u)
+        << e2e_log(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string saved = ts_read_file(e2e_user_file(&r, "config"));
     EXPECT_NE(saved.find("\nskill=Expert\n"), std::string::npos) << saved;

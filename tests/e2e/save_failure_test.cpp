@@ -66,30 +66,12 @@ protected:
         e2e_windowed_test::TearDown();
     }
     std::string user(const char *name) { return e2e_user_file(&r, name); }
-    // Waits up to limit for text in the log outside the disk; 1 when there.
-    int wait_log(const char *text)
-    {
-        for (int i = 0; i < limit * 10; i++) {
-            if (ts_read_file(log).find(text) != std::string::npos)
-                return 1;
-            if (e2e_wait(&r, 0.1))
-                return ts_read_file(log).find(text) != std::string::npos;
-        }
-        return 0;
-    }
+    // Starts the game with its log outside the disk.
     unsigned long start(const std::vector<std::string> &args)
     {
-        if (!e2e_start(&r, args, {"WENK_LOGFILE=" + log}) || !wait_log("GL_VERSION"))
-            return 0;
-        return e2e_find_window(&r, limit);
+        return e2e_launch(&r, args, "GL_VERSION", {"WENK_LOGFILE=" + log});
     }
-    void race(unsigned long w)
-    {
-        for (const char *k : {"Return", "Down", "Return"}) { // New Race, Start
-            e2e_send_keys(w, {k});
-            e2e_wait(&r, 0.3);
-        }
-    }
+    void race() { EXPECT_TRUE(e2e_keys(&r, {"Return", "Down", "Return"})); } // New Race, Start
     std::string root, disk, log;
     int mounted = 0;
 };
@@ -111,8 +93,7 @@ TEST_F(SaveFailure, AReadOnlyFolderSaysItHasNoLogAndRecordsNothing)
     // In real time: the race runs on (a warped one would finish, and each
     // new race is a new recording said again).
     std::vector<std::string> args = {"--width", "64", "--height", "48", "--nosound"};
-    ASSERT_TRUE(e2e_start(&r, args));
-    EXPECT_NE(e2e_find_window(&r, limit), 0u) << e2e_stderr(&r);
+    EXPECT_NE(e2e_launch(&r, args, nullptr), 0u) << e2e_stderr(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     EXPECT_NE(e2e_stderr(&r).find("Can't open the log file '" + user("lastlog.txt") +
                                   "': Read-only file system"),
@@ -121,9 +102,9 @@ TEST_F(SaveFailure, AReadOnlyFolderSaysItHasNoLogAndRecordsNothing)
 
     unsigned long w = start(args);
     ASSERT_NE(w, 0u) << ts_read_file(log);
-    race(w);
+    race();
     const char *said = "Can't record the demo 'demos/unfinished.qzdemo': Read-only file system";
-    EXPECT_TRUE(wait_log(said)) << ts_read_file(log);
+    EXPECT_TRUE(e2e_wait_log(&r, said, limit)) << ts_read_file(log);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string text = ts_read_file(log);
     EXPECT_EQ(e2e_count(text, said), 1) << text;
@@ -144,9 +125,9 @@ TEST_F(SaveFailure, AFullDiskIsSaidWhenItHappensAndLosesNothing)
     ASSERT_TRUE(fill_disk(disk, 40 * 1024));
     unsigned long w = start({"--width", "64", "--height", "48", "--nosound", "--warp"});
     ASSERT_NE(w, 0u) << ts_read_file(log);
-    race(w);
+    race();
     const char *said = "Can't write 'demos/unfinished.qzdemo': No space left on device";
-    EXPECT_TRUE(wait_log(said)) << ts_read_file(log);
+    EXPECT_TRUE(e2e_wait_log(&r, said, limit)) << ts_read_file(log);
     EXPECT_EQ(r.pid > 0, 1) << "said while the race runs";
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string text = ts_read_file(log);
@@ -172,14 +153,9 @@ TEST_F(SaveFailure, TheEditorSaysWhichFileItCouldNotWrite)
     unsigned long w = start(
         {"--width", "320", "--height", "240", "--nosound", "--editor", "--track", "tinytrack"});
     ASSERT_NE(w, 0u) << ts_read_file(log);
-    ASSERT_TRUE(e2e_send_keys(w, {"Escape"})); // the main menu is open at start
-    // Tab until the editor camera takes the save key.
-    for (int i = 0; i < 40 && ts_read_file(log).find("Track not saved") == std::string::npos; i++) {
-        e2e_send_keys(w, {"Tab"});
-        e2e_wait(&r, 0.3);
-        e2e_send_keys(w, {"s"});
-        e2e_wait(&r, 0.5);
-    }
+    ASSERT_TRUE(e2e_keys(&r, {"Escape"})); // the main menu is open at start
+    e2e_editor_save_until(&r, w,
+                          [&] { return e2e_log(&r).find("Track not saved") != std::string::npos; });
     std::string text = ts_read_file(log);
     ASSERT_NE(text.find("Track not saved"), std::string::npos) << text;
     EXPECT_EQ(e2e_count(text, "Can't write 'billboards': No space left on device"), 1) << text;
@@ -187,7 +163,7 @@ TEST_F(SaveFailure, TheEditorSaysWhichFileItCouldNotWrite)
     EXPECT_FALSE(e2e_file_exists(user("tinytrack/billboards")));
 
     ASSERT_EQ(unlink((disk + "/filler").c_str()), 0);
-    ASSERT_TRUE(e2e_send_keys(w, {"s"}));
+    ASSERT_TRUE(e2e_keys(&r, {"s"}));
     for (int i = 0; i < 50 && !e2e_file_exists(user("tinytrack/edinfo")); i++)
         e2e_wait(&r, 0.1);
     EXPECT_TRUE(e2e_file_exists(user("tinytrack/terrain.png")));

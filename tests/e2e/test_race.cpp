@@ -15,9 +15,12 @@ class Race : public e2e_windowed_test {};
 
 TEST_F(Race, TrackOptionStartsTheFirstRaceAndVideoFramesFollow)
 {
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--track", "rabbithill",
-                               "--record-video", "--lock-fps", "30"}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    ASSERT_NE(e2e_launch(&r,
+                         {"--width", "64", "--height", "48", "--track", "rabbithill",
+                          "--record-video", "--lock-fps", "30"},
+                         "MB texture memory used"),
+              0u)
+        << e2e_log(&r);
     // A few frames after the race is shown.
     std::string out;
     for (int i = 0; i < 2000 && out.size() < 3 * (15 + 64 * 48 * 3); i++) {
@@ -38,9 +41,12 @@ TEST_F(Race, TrackOptionStartsTheFirstRaceAndVideoFramesFollow)
 TEST_F(Race, ClosedStandardOutputStopsTheVideoNotTheGame)
 {
     r.stdout_closed = 1;
-    ASSERT_TRUE(e2e_start(
-        &r, {"--width", "64", "--height", "48", "--track", "rabbithill", "--record-video"}));
-    ASSERT_TRUE(e2e_wait_log(&r, "no more video frames", limit)) << e2e_log(&r);
+    ASSERT_NE(
+        e2e_launch(&r,
+                   {"--width", "64", "--height", "48", "--track", "rabbithill", "--record-video"},
+                   "no more video frames"),
+        0u)
+        << e2e_log(&r);
     ASSERT_FALSE(e2e_wait(&r, 0.5)); // still running
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string log = e2e_log(&r);
@@ -52,9 +58,12 @@ TEST_F(Race, ClosedStandardOutputStopsTheVideoNotTheGame)
 TEST_F(Race, RecordedAudioIsOneBlockPerStep)
 {
     std::string audio = r.home + "/audio.raw";
-    ASSERT_TRUE(e2e_start(
-        &r, {"--width", "64", "--height", "48", "--track", "rabbithill", "--record-audio", audio}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit)) << e2e_log(&r);
+    ASSERT_NE(e2e_launch(&r,
+                         {"--width", "64", "--height", "48", "--track", "rabbithill",
+                          "--record-audio", audio},
+                         "MB texture memory used"),
+              0u)
+        << e2e_log(&r);
     for (int i = 0; i < 2000 && ts_read_file(audio).size() < 10 * 1380; i++)
         e2e_wait(&r, 0.05);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);

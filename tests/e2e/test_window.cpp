@@ -38,10 +38,9 @@ class Window : public e2e_windowed_test {};
 
 TEST_F(Window, OpensTitledAtTheRequestedSizeAndLogsTheBanner)
 {
-    ASSERT_TRUE(e2e_start(&r, {"--width=333", "--height", "222", "--bikes", "1"}));
-    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << e2e_log(&r);
-    unsigned long w = e2e_find_window(&r, limit);
-    ASSERT_NE(w, 0u);
+    unsigned long w =
+        e2e_launch(&r, {"--width=333", "--height", "222", "--bikes", "1"}, first_frame);
+    ASSERT_NE(w, 0u) << e2e_log(&r);
     int width = 0, height = 0;
     std::string title;
     ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
@@ -63,10 +62,8 @@ TEST_F(Window, FirstStartIsFullScreenAtTheDesktopSize)
 {
     e2e_finish(&r);
     e2e_prepare(&r, 0); // no settings file yet
-    ASSERT_TRUE(e2e_start(&r, {}));
-    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
-    unsigned long w = e2e_find_window(&r, limit);
-    ASSERT_NE(w, 0u);
+    unsigned long w = e2e_launch(&r, {}, first_frame);
+    ASSERT_NE(w, 0u) << e2e_log(&r);
     int width = 0, height = 0, sw = 0, sh = 0;
     std::string title;
     ASSERT_TRUE(e2e_window_info(w, &width, &height, &title));
@@ -86,12 +83,9 @@ TEST_F(Window, QuitRequestsRunTheOrderlyShutdown)
             e2e_finish(&r);
             e2e_prepare(&r, 1);
         }
-        ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
-        ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit)) << how[i];
+        ASSERT_NE(e2e_launch(&r, {"--width", "200", "--height", "150"}, first_frame), 0u) << how[i];
         if (i == 2) {
-            unsigned long w = e2e_find_window(&r, limit);
-            ASSERT_NE(w, 0u);
-            ASSERT_TRUE(e2e_close_window(w));
+            ASSERT_TRUE(e2e_close_window(r.window));
             ASSERT_TRUE(e2e_wait(&r, limit)) << how[i];
         } else {
             e2e_stop(&r, i == 0 ? SIGTERM : SIGINT);
@@ -109,20 +103,12 @@ TEST_F(Window, QuitRequestsRunTheOrderlyShutdown)
 
 TEST_F(Window, QuitFromTheMainMenuEndsInOrder)
 {
-    ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150"}));
-    ASSERT_TRUE(e2e_wait_log(&r, first_frame, limit));
-    unsigned long w = e2e_find_window(&r, limit);
-    ASSERT_NE(w, 0u);
+    ASSERT_NE(e2e_launch(&r, {"--width", "200", "--height", "150"}, first_frame), 0u);
     // Down to Quit (the rows do not wrap), open the exit screen, then any key
-    // quits. Keys that arrive before the window takes input, or in the frame
-    // that changed the screen, are lost, so the sequence is repeated.
+    // quits.
     std::vector<std::string> keys(10, "Down");
-    keys.push_back("Return");
-    for (int i = 0; i < 100 && !e2e_wait(&r, 0.3); i++) {
-        e2e_send_keys(w, keys);
-        if (!e2e_wait(&r, 0.3))
-            e2e_send_keys(w, {"x"});
-    }
+    keys.insert(keys.end(), {"Return", "x"});
+    ASSERT_TRUE(e2e_keys(&r, keys));
     ASSERT_TRUE(e2e_wait(&r, limit));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(count(e2e_log(&r), "Window shutdown complete\n"), 1u);
@@ -132,11 +118,10 @@ TEST_F(Window, QuitFromTheMainMenuEndsInOrder)
 TEST_F(Window, ScreenshotKeySavesANumberedPicture)
 {
     e2e_write_file(e2e_user_file(&r, "screenshot007.png"), "x");
-    ASSERT_TRUE(e2e_start(&r, {"--width", "200", "--height", "150", "--track", "rabbithill"}));
-    ASSERT_TRUE(e2e_wait_log(&r, "MB texture memory used", limit));
-    unsigned long w = e2e_find_window(&r, limit);
-    ASSERT_NE(w, 0u);
-    ASSERT_TRUE(e2e_send_keys(w, {"Escape", "s"})); // the main menu first
+    unsigned long w = e2e_launch(&r, {"--width", "200", "--height", "150", "--track", "rabbithill"},
+                                 "MB texture memory used");
+    ASSERT_NE(w, 0u) << e2e_log(&r);
+    ASSERT_TRUE(e2e_keys(&r, {"Escape", "s"})); // the main menu first
     EXPECT_TRUE(e2e_wait_log(&r, "Saved \"screenshot008.png\"", limit)) << e2e_log(&r);
     ASSERT_TRUE(e2e_close_window(w));
     ASSERT_TRUE(e2e_wait(&r, limit));

@@ -31,28 +31,21 @@ class ThreadedRun : public e2e_windowed_test {};
 TEST_F(ThreadedRun, StartUpARaceAndShutdown)
 {
     e2e_write_file(e2e_user_file(&r, "config"), one_robot_config());
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--warp"},
-                          {"WENK_OPTIONS=[threaded:yes]"}));
-    unsigned long w = e2e_find_window(&r, 60);
+    unsigned long w = e2e_launch(&r, {"--width", "64", "--height", "48", "--warp"}, "GL_VERSION",
+                                 {"WENK_OPTIONS=[threaded:yes]"});
     ASSERT_NE(w, 0u) << e2e_log(&r);
-    ASSERT_TRUE(e2e_wait_log(&r, "GL_VERSION", 60)) << e2e_log(&r);
-    e2e_wait(&r, 0.5);
-    // Main menu: New Race. New Race: down to Laps, 5 -> 1, up to Start. One
-    // key at a time: the menu reads one key per frame.
+    // Main menu: New Race. New Race: down to Laps, 5 -> 1, up to Start.
     std::vector<std::string> keys = {"Return"};
     keys.insert(keys.end(), 6, "Down");
     keys.insert(keys.end(), 4, "Left");
     keys.insert(keys.end(), 5, "Up");
     keys.push_back("Return");
-    for (const std::string &k : keys) {
-        EXPECT_TRUE(e2e_send_keys(w, {k}));
-        e2e_wait(&r, 0.3);
-    }
+    EXPECT_TRUE(e2e_keys(&r, keys));
     std::string results_path = e2e_user_file(&r, "results.txt");
     for (int i = 0; i < limit * 20 && !e2e_file_exists(results_path); i++)
         if (e2e_wait(&r, 0.05))
             break;
-    e2e_wait(&r, 0.3); // the file is written whole within one frame
+    e2e_wait_frames(&r, 2, limit); // the file is written whole within one frame
     ASSERT_TRUE(e2e_close_window(w));
     ASSERT_TRUE(e2e_wait(&r, 60));
     EXPECT_EQ(r.status, 0);

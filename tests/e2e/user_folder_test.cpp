@@ -47,7 +47,7 @@ protected:
         std::vector<std::string> args = {"--width",   "64",      "--height", "48",
                                          "--nosound", "--track", track};
         args.insert(args.end(), extra.begin(), extra.end());
-        return e2e_start(&r, args) && e2e_wait_log(&r, "MB texture memory used", limit);
+        return e2e_launch(&r, args, "MB texture memory used") != 0;
     }
     std::string outside; // files the game must leave alone
     std::string user;    // the per-user folder, "/" at the end
@@ -72,8 +72,8 @@ TEST_F(UserFolder, AFifoOrALinkAsTheLogNeitherFreezesTheGameNorWritesThrough)
         SCOPED_TRACE(p.what);
         ASSERT_EQ(p.plant(log, target), 0);
         // No e2e_log here: reading a FIFO would wait for a writer.
-        ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound"}));
-        EXPECT_NE(e2e_find_window(&r, limit), 0u) << e2e_stderr(&r);
+        EXPECT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound"}, nullptr), 0u)
+            << e2e_stderr(&r);
         EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
         EXPECT_NE(e2e_stderr(&r).find("Can't open the log file '" + log + "'"), std::string::npos)
             << e2e_stderr(&r);
@@ -81,8 +81,8 @@ TEST_F(UserFolder, AFifoOrALinkAsTheLogNeitherFreezesTheGameNorWritesThrough)
         ASSERT_EQ(unlink(log.c_str()), 0);
     }
     // With them gone the next start has its log again.
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound"}));
-    EXPECT_TRUE(e2e_wait_log(&r, "GL_VERSION", limit)) << e2e_stderr(&r);
+    EXPECT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound"}, "GL_VERSION"), 0u)
+        << e2e_stderr(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     EXPECT_NE(e2e_log(&r).find("WENK 0.31\n"), std::string::npos);
 }
@@ -191,8 +191,10 @@ TEST_F(UserFolder, BrokenImagesAndFontsAreLoggedOnceWithTheirReason)
     std::string font = ts_read_file(r.data + "/tinytrack/map.png").substr(0, 60);
     e2e_write_file(user + "mod.vok", std::to_string(font.size()) + " font.png\n-\n" + font);
     e2e_write_file(user + "title.ppm", "P6 2 1 65535\n" + std::string(12, 'x'));
-    ASSERT_TRUE(e2e_start(&r, {"--width", "64", "--height", "48", "--nosound"}));
-    ASSERT_TRUE(e2e_wait_log(&r, "Warning: image 'title.ppm'", limit)) << e2e_log(&r);
+    ASSERT_NE(e2e_launch(&r, {"--width", "64", "--height", "48", "--nosound"},
+                         "Warning: image 'title.ppm'"),
+              0u)
+        << e2e_log(&r);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0);
     std::string log = e2e_log(&r);
     EXPECT_EQ(e2e_count(log, "Warning: image 'font.png' refused: the file ends"), 1) << log;
