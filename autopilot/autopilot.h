@@ -44,6 +44,17 @@ enum {
     AP_PILOT_STUCK = 3,
 };
 
+// A robot's start on the gate (`start_phase`): before the gate is ready it
+// rests and revs by turns, then settles, and after the drop reacts with its
+// personality's delay before it launches.
+enum {
+    AP_START_NOT_DRAWN = 0,
+    AP_START_RESTING,  // engine idle until start_reaction
+    AP_START_REVVING,  // throttle open until start_reaction
+    AP_START_SETTLING, // idle from the gate being ready until start_reaction
+    AP_START_REACTING, // throttle open from the drop until start_reaction
+};
+
 // One sample of a recorded ride.
 struct line_sample {
     float x, y, z; // frame position, ft

@@ -30,12 +30,17 @@ void ap_followed_clear(rider *r);
 // gate g is counted.
 int ap_gate_wrap(int g);
 int ap_gate_counts(int g);
-// The checkpoint of the next gate r has to pass, or null.
+// The checkpoint of gate g (wrapped), or null; that of the next gate r has
+// to pass.
+const checkpoint *ap_gate_checkpoint(int g);
 const checkpoint *ap_next_gate(const rider *r);
 // Tick of gate g of r, -1 when none (tick(-1) = 0).
 int ap_gate_tick(const rider *r, int g);
 // The rider on standings place, or null.
 rider *ap_standings_rider(int place);
+// The learning step of autopilot_learn; with race 0 (seeding) the race's
+// standings and finish rule play no part.
+void ap_learn(rider *r, int race);
 // Adds one crash to the recording r followed in segment m.
 void ap_charge_crash(rider *r, int m);
 // Picks and appends the next recording when the followed one runs short.

@@ -63,43 +63,55 @@ void advance_horizon(rider *r)
         ap_followed_clear(r);
 }
 
-// 1 while the start owns the controls this tick.
+// 1 while the start owns the controls this tick: up to 5 s after the drop,
+// the phases of AP_START_* and then 2 s of launch.
 int start(rider *r)
 {
     float now = sim_state.tick * AP_DT, drop = sim_state.gate_drop_tick * AP_DT;
     if (!(now < drop + 5))
         return 0;
-    float &x = r->start_reaction;
-    if (x == 0)
-        x = 2 * uniform01();
+    int &phase = r->start_phase;
+    float &until = r->start_reaction;
+    if (phase == AP_START_NOT_DRAWN) {
+        phase = AP_START_RESTING;
+        until = 2 * uniform01();
+    }
     if (now < kReady) {
-        if (x < 0) {
+        if (phase == AP_START_REVVING) {
             hold(r, 1);
-            if (now >= -x)
-                x = fminf(now + 2 + uniform01() * 0.5f, kReady);
+            if (now >= until) {
+                phase = AP_START_RESTING;
+                until = fminf(now + 2 + uniform01() * 0.5f, kReady);
+            }
         } else {
             hold(r, 0);
-            if (now >= x)
-                x = -(now + 0.25f + uniform01() * 0.5f);
+            if (now >= until) {
+                phase = AP_START_REVVING;
+                until = now + 0.25f + uniform01() * 0.5f;
+            }
         }
         return 1;
     }
-    if (x <= kReady)
-        x = kReady + 0.125f + uniform01() * 0.375f;
-    if (x < drop) {
-        if (now < x) {
+    if (phase == AP_START_RESTING || phase == AP_START_REVVING) {
+        phase = AP_START_SETTLING;
+        until = kReady + 0.125f + uniform01() * 0.375f;
+    }
+    // A drop sooner than the settling ends makes its end the launch's start.
+    if (phase == AP_START_SETTLING && until < drop) {
+        if (now < until) {
             hold(r, 0);
             return 1;
         }
         const personality *p = &autopilot_personalities[r->personality_index];
-        x = drop + p->reaction_min + uniform01() * (p->reaction_max - p->reaction_min);
+        phase = AP_START_REACTING;
+        until = drop + p->reaction_min + uniform01() * (p->reaction_max - p->reaction_min);
     }
-    if (now < x) {
+    if (now < until) {
         hold(r, 1);
         return 1;
     }
-    if (now - x < 2) {
-        autopilot_start_gate(r, now - x);
+    if (now - until < 2) {
+        autopilot_start_gate(r, now - until);
         return 1;
     }
     return 0;
@@ -139,56 +151,82 @@ int away_from_nearest(const rider *r, float radius, float away[2])
     return found;
 }
 
-void recover(rider *r)
+// The bike lies on its side (its up axis within 30 degrees of level), barely
+// moving, with its rider still on it.
+int lies_down(const rider *r)
 {
-    int tick = sim_state.tick, count;
-    line_sample *f = ap_followed(r, &count);
-    float p = autopilot_progress(r);
-    if (count <= 0)
-        return;
-    if (tick - r->tick_of_last_progress > 40 * 128) {
+    float up[3], v[3];
+    ap_frame_axis(r, 0, 1, 0, up);
+    ap_frame_vel(r, v);
+    return r->crash_timer <= 0 && up[1] < 0.5f && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 9;
+}
+
+// A robot that has made no progress for kRestartTicks starts over from a
+// sample of its line drawn by the tick; one within kRideBackTicks of its
+// last progress rides back to the line, and one past that is towed.
+const int kRestartTicks = 40 * 128, kRideBackTicks = 19 * 128;
+// Riding back, the lean it may aim for: kSlowLean below kSlowRide ft/s (with
+// the foot down), rising to kFastLean at kFastRide ft/s.
+const float kSlowRide = 10, kFastRide = 20, kSlowLean = 1.0f / 6, kFastLean = 0.5f;
+// The tow pulls the front wheel with up to kTowPull and lifts the frame by
+// kTowLift ft/s² (half the weight).
+const float kTowPull = 2000, kTowLift = 16;
+
+void restart_when_lost(rider *r, int count)
+{
+    int tick = sim_state.tick;
+    if (tick - r->tick_of_last_progress > kRestartTicks) {
         r->pilot_state = AP_PILOT_STUCK;
         r->horizon_index = tick % count;
         r->tick_of_last_progress = tick;
     }
-    int h = r->horizon_index < count ? r->horizon_index : count - 1;
-    line_sample aim = ap_recovery_aim(r, &f[h]);
-    const line_sample *s = &aim;
+}
+
+float ride_back_lean(float speed)
+{
+    if (speed < kSlowRide)
+        return kSlowLean;
+    if (speed < kFastRide)
+        return (((speed - kSlowRide) * 0.1f) * 2 / 3 + 1.0f / 3) * kFastLean;
+    return kFastLean;
+}
+
+// Steers for s, leaning no more than the speed allows; stays stuck while s
+// lies well to the side or a jump is close ahead of line sample p.
+void ride_back(rider *r, const line_sample *s, const line_sample *f, int count, int p, float roll)
+{
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
-    float roll = bike_roll_angle(frame);
-    if (tick - r->tick_of_last_progress <= 19 * 128) {
-        float v[3];
-        ap_frame_vel(r, v);
-        float speed = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), lim;
-        rider_set_dab(r, 0);
-        if (speed < 10) {
-            rider_set_dab(r, 1);
-            lim = 1.0f / 6;
-        } else if (speed < 20) {
-            lim = (((speed - 10) * 0.1f) * 2 / 3 + 1.0f / 3) * 0.5f;
-        } else {
-            lim = 0.5f;
-        }
-        dVector3 local;
-        dBodyGetPosRelPoint(frame, s->x, s->y, s->z, local);
-        float x = (float)local[0], z = (float)local[2];
-        float goal = fabsf(x) <= -z ? m_clampf(0.5f * x / z, -lim, lim) : (x >= 0 ? -lim : lim);
-        int j = jump_from(f, count, (int)p);
-        if (-z < 4 * fabsf(x) || (j >= 0 && j < (int)p + 8))
-            r->pilot_state = AP_PILOT_STUCK;
-        const dReal *w = dBodyGetAngularVel(frame);
-        dVector3 wl;
-        dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
-        rider_set_steer(r,
-                        m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1));
-        // Crawling back to the line, it still keeps off the riders in front.
-        autopilot_speed_control(r, speed, ap_avoid_ahead(r, ap_recovery_speed(r, speed, roll)));
-        return;
+    float v[3];
+    ap_frame_vel(r, v);
+    float speed = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), lim = ride_back_lean(speed);
+    rider_set_dab(r, speed < kSlowRide ? 1 : 0);
+    dVector3 local;
+    dBodyGetPosRelPoint(frame, s->x, s->y, s->z, local);
+    float x = (float)local[0], z = (float)local[2];
+    float goal = fabsf(x) <= -z ? m_clampf(0.5f * x / z, -lim, lim) : (x >= 0 ? -lim : lim);
+    int j = jump_from(f, count, p);
+    if (-z < 4 * fabsf(x) || (j >= 0 && j < p + 8))
+        r->pilot_state = AP_PILOT_STUCK;
+    const dReal *w = dBodyGetAngularVel(frame);
+    dVector3 wl;
+    dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
+    rider_set_steer(r, m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1));
+    // Crawling back to the line, it still keeps off the riders in front.
+    autopilot_speed_control(r, speed, ap_avoid_ahead(r, ap_recovery_speed(r, speed, roll)));
+}
+
+// Pulls the bike toward s, the steering centred and the controls let go.
+void tow(rider *r, const line_sample *s)
+{
+    // A crashed rider is tethered to his bike: towing it would drag him
+    // along above the 2 ft/s under which his crash runs out, and he would
+    // stay crashed for as long as the tow lasted. The tow waits for him.
+    if (r->crash_timer <= 0) {
+        float target[3];
+        ap_tow_velocity(r, s, target);
+        bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], kTowPull, target);
+        dBodyAddForce(r->rider_bodies[RIDER_FRAME], 0, kTowLift * r->total_mass, 0);
     }
-    float target[3];
-    ap_tow_velocity(r, s, target);
-    bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], 2000, target);
-    dBodyAddForce(frame, 0, 16 * r->total_mass, 0);
     dJointID head = r->rider_joints[RIDER_STEERING_HEAD];
     rider_set_steer(
         r,
@@ -199,6 +237,27 @@ void recover(rider *r)
     rider_set_clutch(r, 0);
     rider_set_front_brake(r, 0);
     rider_set_rear_brake(r, 0);
+}
+
+void recover(rider *r)
+{
+    int count;
+    line_sample *f = ap_followed(r, &count);
+    if (count <= 0)
+        return;
+    // How far along the line it got, before a restart moves its horizon.
+    int p = (int)autopilot_progress(r);
+    restart_when_lost(r, count);
+    int h = r->horizon_index < count ? r->horizon_index : count - 1;
+    line_sample aim = ap_recovery_aim(r, &f[h]);
+    float roll = bike_roll_angle(r->rider_bodies[RIDER_FRAME]);
+    // A bike lying on its side without a crash cannot be ridden back up and
+    // the foot cannot lift it: crawling on would leave it lying until the
+    // tow, so the tow comes at once.
+    if (sim_state.tick - r->tick_of_last_progress <= kRideBackTicks && !lies_down(r))
+        ride_back(r, &aim, f, count, p, roll);
+    else
+        tow(r, &aim);
 }
 
 } // namespace
@@ -272,6 +331,10 @@ void autopilot_step(rider *r)
     rider_set_auto_shift(r, 1);
     advance_horizon(r);
     ap_pick(r);
+    // A finished robot that has stopped short of the end of its line has
+    // parked where it stands; it has no line to recover to.
+    if (r->finished && r->pilot_state != AP_PILOT_FOLLOWING)
+        ap_followed_clear(r);
     if (r->horizon_index >= r->followed_recording.count) {
         rider_set_throttle(r, 0);
         rider_set_clutch(r, 0);

@@ -51,14 +51,16 @@ int ap_gate_counts(int g)
     return g >= 0 && current_track.laps[ap_gate_wrap(g)] < TRACK_UNCOUNTED_GATE;
 }
 
-const checkpoint *ap_next_gate(const rider *r)
+const checkpoint *ap_gate_checkpoint(int g)
 {
     const track_state *tr = &current_track;
-    if (tr->checkpoint_count <= 0 || tr->first_lap_count <= 0)
+    if (g < 0 || tr->checkpoint_count <= 0 || tr->first_lap_count <= 0)
         return nullptr;
-    int c = tr->laps[ap_gate_wrap(r->gates_passed)] % TRACK_UNCOUNTED_GATE;
+    int c = tr->laps[ap_gate_wrap(g)] % TRACK_UNCOUNTED_GATE;
     return c < tr->checkpoint_count ? &tr->checkpoints[c] : nullptr;
 }
+
+const checkpoint *ap_next_gate(const rider *r) { return ap_gate_checkpoint(r->gates_passed); }
 
 int ap_gate_tick(const rider *r, int g)
 {

@@ -89,7 +89,7 @@ const rider *rider_ahead(const rider *r, const float basis[9], float v)
     float best_d = 0;
     for (int s = 0; s < TRACK_SLOTS; s++) {
         const rider *o = world_state.slot_riders[s];
-        if (!o || o == r || rider_parked(o))
+        if (!o || o == r)
             continue;
         float q[3], w[3], ob[9], fp[4][3];
         ap_frame_pos(o, q);

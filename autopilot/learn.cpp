@@ -211,21 +211,83 @@ void slow_down(rider *r)
     }
 }
 
-void lap_line(rider *r)
+// A finished robot stopping on the racing line is in the way of everyone
+// finishing after it: its recording is cut kParkSamples past where it is,
+// and what is left bends out to the edge of the lap line's gate, over
+// kPullOffSamples, so it comes to a stop beside the course a few seconds
+// after the line. It pulls off to the outside of the turn the course takes
+// next, whose inside the racing line cuts (on a straight, to the side it
+// crossed on).
+const int kPullOffSamples = 12, kParkSamples = 16;
+
+// +1 when the course turns right after lap-line gate g (to the left of the
+// gate after it), -1 left, 0 nearly straight on.
+int turn_after(int g)
+{
+    const checkpoint *a = ap_gate_checkpoint(g), *b = ap_gate_checkpoint(g + 1),
+                     *c = ap_gate_checkpoint(g + 2);
+    if (!a || !b || !c)
+        return 0;
+    float ux = b->post_a[0] - a->post_a[0], uz = b->post_a[2] - a->post_a[2];
+    float vx = c->post_a[0] - b->post_a[0], vz = c->post_a[2] - b->post_a[2];
+    float lu = hypotf(ux, uz), lv = hypotf(vx, vz);
+    if (!(lu > 0 && lv > 0))
+        return 0;
+    float turn = (ux * vz - uz * vx) / (lu * lv);
+    return turn > 0.1f ? 1 : turn < -0.1f ? -1 : 0;
+}
+
+void pull_off(rider *r, int g)
+{
+    const checkpoint *c = ap_gate_checkpoint(g);
+    int count;
+    line_sample *f = ap_followed(r, &count);
+    int j0 = (int)autopilot_progress(r) + 1;
+    if (!c || j0 >= count - 1)
+        return;
+    if (count > j0 + kParkSamples)
+        r->followed_recording.count = count = j0 + kParkSamples;
+    float shift = 0, n[2] = {0, 0};
+    for (int j = j0; j < count; j++) {
+        // The normal (to the right of travel) from this sample to the next,
+        // both not yet moved; the last sample keeps the one before.
+        if (j + 1 < count) {
+            float dx = f[j + 1].x - f[j].x, dz = f[j + 1].z - f[j].z, l = hypotf(dx, dz);
+            if (l > 0)
+                n[0] = -dz / l, n[1] = dx / l;
+        }
+        if (j == j0) {
+            float off = (f[j].x - c->post_a[0]) * n[0] + (f[j].z - c->post_a[2]) * n[1];
+            int side = -turn_after(g);
+            if (side == 0)
+                side = off >= 0 ? 1 : -1;
+            shift = side * c->radius - off;
+        }
+        float u = m_clampf((float)(j - j0) / kPullOffSamples, 0, 1), e = u * u * (3 - 2 * u);
+        f[j].x += n[0] * shift * e;
+        f[j].z += n[1] * shift * e;
+    }
+}
+
+// In a race (race 1) the race's final lap and leader finish a rider; a
+// seeding rider (race 0) rides on however many laps he has done.
+void lap_line(rider *r, int race)
 {
     const track_state *tr = &current_track;
     int f = tr->first_lap_count, l = tr->normal_lap_count;
     int gp = r->gates_passed;
     if (r->finished || l <= 0 || gp - f < 0 || (gp - f) % l != 0)
         return;
-    int h = autopilot_hook.final_lap ? autopilot_hook.final_lap() : 1000000;
+    int h = race && autopilot_hook.final_lap ? autopilot_hook.final_lap() : 1000000;
     long long final_gate = h == 0 ? 0 : (long long)f + (long long)l * (h - 1) - 1;
-    rider *leader = ap_standings_rider(0);
+    rider *leader = race ? ap_standings_rider(0) : nullptr;
     int laps = (gp - f) / l + 1;
     if ((leader && leader->gates_passed > final_gate) || laps >= h) {
         r->finished = 1;
-        if (r->personality_index != 0)
+        if (r->personality_index != 0) {
+            pull_off(r, gp - 1);
             slow_down(r);
+        }
     }
 }
 
@@ -280,7 +342,9 @@ int autopilot_count_valid_gates(int n)
     return c;
 }
 
-void autopilot_learn(rider *r)
+void autopilot_learn(rider *r) { ap_learn(r, 1); }
+
+void ap_learn(rider *r, int race)
 {
     const track_state *tr = &current_track;
     if (tr->checkpoint_count <= 0 || tr->first_lap_count <= 0 || tr->normal_lap_count <= 0 ||
@@ -321,8 +385,8 @@ void autopilot_learn(rider *r)
         }
     }
     r->gates_passed = g + 1;
-    lap_line(r);
-    if (autopilot_hook.update_standings)
+    lap_line(r, race);
+    if (race && autopilot_hook.update_standings)
         autopilot_hook.update_standings();
     r->run_spoiled = 0;
 }

@@ -8,6 +8,7 @@
 #include "autopilot/autopilot_private.h"
 #include "sim/rider_controls.h"
 #include "sim/sim.h"
+#include "sim/starting_gate.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 
@@ -20,13 +21,19 @@ const float kCornerAccel = 16; // ft/s², half a g: the sideways pull the rider 
 // where they join, and a robot rides close to the learned time whichever it
 // picks. Faster seeding lines are ones robots cannot follow as well.
 const float kCruise = 40;
-// Riders keep to the middle, the left or the right of the track, in gate
-// radii: a field that follows one line rides into itself.
-const float kLineOffsets[3] = {0, -0.4f, 0.4f};
-// How much slower than the middle start place the outermost one rides to the
-// first gate: a full gate that reaches the narrowing track abreast jams
-// there, one that arrives middle first files in.
-const float kOuterStartSlowdown = 0.3f;
+// The lap riders ride lanes spread evenly across the track up to this many
+// gate radii from the middle, each lane one of them: a field that follows
+// one line queues single file and rides into itself.
+const float kLaneSpread = 0.5f;
+// Start lines: straight ahead for the first kLaunchFt (a robot launches
+// without steering), across the first gate kFirstGateShare of the way from
+// the start place to the lane, and no farther out than kFirstGateSpread of
+// its radius.
+const float kLaunchFt = 60, kFirstGateShare = 0.3f, kFirstGateSpread = 0.75f;
+// The start places sharing a lane reach it one after another, kStartGap s
+// apart, nearest first: the start straight's pace of each is cut to that.
+// Riders who meet their lane together ride into each other there.
+const float kStartGap = 0.5f;
 
 const checkpoint *gate_checkpoint(int g)
 {
@@ -47,28 +54,70 @@ int place(rider *r, float x, float z, float heading)
     return 0;
 }
 
-// Distance across the track from the first gate's centre to (x, z).
-float first_gate_offset(float x, float z)
+// Signed distance across the track from the first gate's centre to (x, z),
+// on the side a positive gate offset moves to.
+float first_gate_side(float x, float z)
 {
     const checkpoint *c = gate_checkpoint(0);
     float l = hypotf(c->post_b[0], c->post_b[2]);
     if (!(l > 0))
         return 0;
-    return fabsf((x - c->post_a[0]) * -c->post_b[2] + (z - c->post_a[2]) * c->post_b[0]) / l;
+    return ((x - c->post_a[0]) * -c->post_b[2] + (z - c->post_a[2]) * c->post_b[0]) / l;
 }
 
-// The first straight's pace of a rider from (x, z): the cruise from the
-// middle of the gate, down to (1 - kOuterStartSlowdown) of it from the
-// outermost place.
-float start_cruise(float cruise, float x, float z)
+// What the start line from one start place rides to: its lane (in gate
+// radii across the track at the second gate) and the share of the cruise
+// it rides there at. The row is shared out among the lanes from one side
+// to the other, so no two start lines cross.
+struct start_plan {
+    float lane, pace;
+    float straight; // ft ridden straight on from the start place
+};
+
+int lane_of(int slot, int lanes, float lo, float hi)
+{
+    const start_gate *g = &current_track.start_gates[slot];
+    float u = hi > lo ? (first_gate_side(g->x, g->z) - lo) / (hi - lo) : 0.5f;
+    return lanes > 1 ? (int)lroundf(u * (float)(lanes - 1)) : 0;
+}
+
+float lane_offset(int lane, int lanes)
+{
+    return lanes > 1 ? kLaneSpread * (2 * (float)lane / (float)(lanes - 1) - 1) : 0;
+}
+
+// How far the start place slot lies across the track from the end of its
+// start line, at the second gate's lane.
+float lane_distance(int slot, int lanes, float lo, float hi)
+{
+    const start_gate *g = &current_track.start_gates[slot];
+    float end = lane_offset(lane_of(slot, lanes, lo, hi), lanes) * gate_checkpoint(1)->radius;
+    return fabsf(first_gate_side(g->x, g->z) - end);
+}
+
+start_plan plan_start(int slot, int lanes)
 {
     const track_state *tr = &current_track;
-    float widest = 0;
-    for (int k = 0; k < tr->start_gate_count; k++)
-        widest = fmaxf(widest, first_gate_offset(tr->start_gates[k].x, tr->start_gates[k].z));
-    if (!(widest > 0))
-        return cruise;
-    return cruise * (1 - kOuterStartSlowdown * first_gate_offset(x, z) / widest);
+    float lo = 1e30f, hi = -1e30f;
+    for (int k = 0; k < tr->start_gate_count; k++) {
+        float u = first_gate_side(tr->start_gates[k].x, tr->start_gates[k].z);
+        lo = fminf(lo, u), hi = fmaxf(hi, u);
+    }
+    int lane = lane_of(slot, lanes, lo, hi);
+    float d = lane_distance(slot, lanes, lo, hi);
+    // Places of the same lane nearer to it go first (the lower slot on a tie).
+    int rank = 0;
+    for (int k = 0; k < tr->start_gate_count; k++) {
+        if (k == slot || lane_of(k, lanes, lo, hi) != lane)
+            continue;
+        float e = lane_distance(k, lanes, lo, hi);
+        rank += e < d || (e == d && k < slot);
+    }
+    const start_gate *g = &tr->start_gates[slot];
+    const checkpoint *c = gate_checkpoint(1);
+    float way = hypotf(c->post_a[0] - g->x, c->post_a[2] - g->z);
+    float pace = way > 1 ? 1 / (1 + (float)rank * kStartGap * kCruise / way) : 1;
+    return {lane_offset(lane, lanes), pace, kLaunchFt};
 }
 
 // A gate's centre moved across the track by offset times its radius.
@@ -84,27 +133,37 @@ void gate_place(const checkpoint *c, float offset, float out[2])
 // moved by offset), from the start (or the last gate) to the next gate and on
 // to the one after, so the rider converges on the line instead of swerving
 // from gate to gate.
-void aim_point(const rider *r, const float start[2], float speed, float offset, float out[2])
+void aim_point(const rider *r, const float start[2], float speed, const start_plan *plan,
+               float out[2])
 {
+    float offset = plan->lane;
     int g = r->gates_passed;
     const checkpoint *b = gate_checkpoint(g), *c = gate_checkpoint(g + 1);
     float a[2] = {start[0], start[1]}, bp[2], cp[2];
     gate_place(b, g > 0 ? offset : 0, bp);
     gate_place(c, offset, cp);
+    float p[3];
+    ap_frame_pos(r, p);
+    float look = m_clampf(speed * 0.75f, 15, 40);
     if (g > 0) {
         gate_place(gate_checkpoint(g - 1), offset, a);
     } else {
-        // The first gate is as wide as the start: each rider keeps to his
-        // side of it, so riders from across the gate do not meet at its centre.
-        float nx = -b->post_b[2], nz = b->post_b[0];
-        float side = m_clampf((a[0] - bp[0]) * nx + (a[1] - bp[1]) * nz, -0.5f * b->radius,
-                              0.5f * b->radius);
-        bp[0] += nx * side, bp[1] += nz * side;
+        // Straight on from the start place, then across the first gate part
+        // of the way to the lane at the next, so the row closes up gently.
+        float l0 = hypotf(b->post_b[0], b->post_b[2]);
+        float dx = l0 > 0 ? b->post_b[0] / l0 : 0, dz = l0 > 0 ? b->post_b[2] / l0 : 0;
+        float along = (p[0] - a[0]) * dx + (p[2] - a[1]) * dz;
+        if (along + look < plan->straight) {
+            out[0] = a[0] + dx * (along + look), out[1] = a[1] + dz * (along + look);
+            return;
+        }
+        float y0 = first_gate_side(a[0], a[1]);
+        float side = y0 + (offset * c->radius - y0) * kFirstGateShare;
+        side = m_clampf(side, -kFirstGateSpread * b->radius, kFirstGateSpread * b->radius);
+        bp[0] += -dz * side, bp[1] += dx * side;
+        a[0] += dx * plan->straight, a[1] += dz * plan->straight;
     }
-    float p[3];
-    ap_frame_pos(r, p);
     float ab[2] = {bp[0] - a[0], bp[1] - a[1]}, l = hypotf(ab[0], ab[1]);
-    float look = m_clampf(speed * 0.75f, 15, 40);
     if (!(l > 1)) {
         out[0] = bp[0], out[1] = bp[1];
         return;
@@ -150,13 +209,13 @@ int crests_ahead(const float p[3], const float aim[2])
 }
 
 // One tick of the course-following input.
-void steer_input(rider *r, const float start[2], float cruise, float offset)
+void steer_input(rider *r, const float start[2], float cruise, const start_plan *plan)
 {
     float p[3], v[3], fwd[3], aim[2];
     ap_frame_pos(r, p);
     ap_frame_vel(r, v);
     ap_frame_axis(r, 0, 0, -1, fwd);
-    aim_point(r, start, hypotf(v[0], v[2]), offset, aim);
+    aim_point(r, start, hypotf(v[0], v[2]), plan, aim);
     float dx = aim[0] - p[0], dz = aim[1] - p[2];
     float heading = atan2f(fwd[0], fwd[2]), want = atan2f(dx, dz);
     float err = want - heading;
@@ -183,19 +242,19 @@ void steer_input(rider *r, const float start[2], float cruise, float offset)
     rider_set_dab(r, speed < 8 ? 1 : 0);
 }
 
-// Rides until goal gates are passed at cruise ft/s; 1 when they were.
-int ride_gates(rider *r, int goal, float cruise, float offset)
+// Rides until goal gates are passed at cruise ft/s (the start straight at
+// the plan's pace, up to the second gate); 1 when they were.
+int ride_gates(rider *r, int goal, float cruise, start_plan plan)
 {
     float start[2], p0[3];
     ap_frame_pos(r, p0);
     start[0] = p0[0], start[1] = p0[2];
     int last_gate = 0, last_tick = sim_state.tick;
     long limit = (long)goal * 20 * 128;
-    float first = start_cruise(cruise, start[0], start[1]);
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
-        steer_input(r, start, r->gates_passed < 1 ? first : cruise, offset);
+        steer_input(r, start, r->gates_passed < 2 ? cruise * plan.pace : cruise, &plan);
         sim_tick_riders(&r, 1, current_terrain);
-        autopilot_learn(r);
+        ap_learn(r, 0); // the race's standings and finish rule play no part
         if (r->gates_passed != last_gate) {
             last_gate = r->gates_passed;
             last_tick = sim_state.tick;
@@ -217,21 +276,32 @@ int ride_gates(rider *r, int goal, float cruise, float offset)
     return r->gates_passed >= goal;
 }
 
-// One rider without a personality from start gate g; 1 when he passed goal
+// One rider without a personality from start place slot, the start line
+// planned for lanes lap riders; 1 when he passed goal
 // gates.
-int ride_from(const char *bike, const start_gate *g, int goal, float cruise, float offset)
+int ride_from(const char *bike, int slot, int goal, float cruise, int lanes)
 {
+    const start_gate *g = &current_track.start_gates[slot];
     rider *r = rider_create(bike, 0, "1", nullptr, nullptr, nullptr, nullptr);
     if (!r)
         return 0;
     rider_set_arcade(r, 1);
     rider_set_auto_shift(r, 1);
-    sim_state.tick = 0;
-    sim_state.gate_drop_tick = 0;
+    sim_set_tick(0);
+    starting_gate_set_drop(0);
     place(r, g->x, g->z, g->angle);
-    int done = ride_gates(r, goal, cruise, offset);
+    int done = ride_gates(r, goal, cruise, plan_start(slot, lanes));
     rider_free(r);
     return done;
+}
+
+// The gates of the start straight (those the first lap has before the lap's
+// own), at least two.
+int start_gates(void)
+{
+    const track_state *tr = &current_track;
+    int n = tr->first_lap_count - tr->normal_lap_count;
+    return n > 2 ? n : 2;
 }
 
 int all_segments_learned(void)
@@ -259,9 +329,6 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
     line_library_empty();
     if (!sim_state.open && !sim_open())
         return 0;
-    // The race's standings and finish rule play no part in seeding laps.
-    autopilot_hooks race_hooks = autopilot_hook;
-    autopilot_set_hooks(nullptr);
     // Wheels dig the ground; seeding rides the track as loaded, so the same
     // track always gives the same lines.
     int locked = current_terrain->deformation_locked;
@@ -277,18 +344,19 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         // and over the track. Riders past the asked number start between the
         // others and ride a little slower each round.
         int pass = k / riders, n = tr->start_gate_count;
-        int slot = (int)((long)(k % riders) * n / riders) + pass * n / (2 * riders);
-        const start_gate *g = &tr->start_gates[slot % n];
-        seeded[slot % n] = 1;
-        done += ride_from(bike, g, goal, kCruise - 2.0f * (float)pass, kLineOffsets[k % 3]);
+        int slot = ((int)((long)(k % riders) * (n - 1) / (riders > 1 ? riders - 1 : 1)) +
+                    pass * n / (2 * riders)) %
+                   n;
+        seeded[slot] = 1;
+        done += ride_from(bike, slot, goal, kCruise - 2.0f * (float)pass, riders);
     }
     // Each start place no lap rider started from gets a line of its own to
-    // the second gate: a robot joining a line that starts beside it would
-    // turn back into the field to reach that line's start.
+    // the second gate, ending in its lane: a robot joining a line that
+    // starts beside it would turn back into the field to reach that line's
+    // start.
     for (int slot = 0; slot < tr->start_gate_count; slot++)
         if (!seeded[slot])
-            ride_from(bike, &tr->start_gates[slot], 2, kCruise, 0);
-    autopilot_set_hooks(&race_hooks);
+            ride_from(bike, slot, start_gates(), kCruise, riders);
     current_terrain->deformation_locked = locked;
     int written = 0;
     for (int s = 0; s < AUTOPILOT_SKILLS; s++) {

@@ -147,7 +147,8 @@ struct rider {
     int tick_of_last_progress;
     int pilot_state;       // AP_PILOT_FOLLOWING 0, AP_PILOT_STUCK 3 counting down
     int personality_index; // 0 = not a robot
-    float start_reaction;  // s; 0 = not drawn yet
+    int start_phase;       // the auto pilot's start, AP_START_NOT_DRAWN 0 after a reset
+    float start_reaction;  // s: when that start phase ends
     float pilot_timer;
     int pilot_tick_stamp; // -999999 after a reset
     int followed_ids[4];

@@ -48,6 +48,7 @@ void clear_race_state(rider *r)
     r->followed_recording.count = 0;
     r->next_segment = r->horizon_index = r->tick_of_last_progress = r->pilot_state = 0;
     r->personality_index = 0;
+    r->start_phase = 0;
     r->start_reaction = r->pilot_timer = 0;
     r->drive_angle = r->engine_speed = 0;
     memset(r->followed_ids, 0, sizeof r->followed_ids);

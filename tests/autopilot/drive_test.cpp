@@ -228,6 +228,102 @@ TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
     world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
 }
 
+TEST_F(Drive, AFinishedRobotThatStopsShortOfItsLineParks)
+{
+    // 4 s without progress, the line 100 ft on: a racing robot goes into the
+    // stuck recovery, a finished one parks (its line is gone) instead.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 100, 0, -10, 30);
+    for (int finished = 0; finished < 2; finished++) {
+        follow(line, 0, 0);
+        r->finished = finished;
+        sim_state.tick = 100 * 128;
+        r->tick_of_last_progress = sim_state.tick - 4 * 128;
+        autopilot_step(r);
+        autopilot_step(r);
+        EXPECT_EQ(r->followed_recording.count, finished ? 0 : 20) << finished;
+        EXPECT_EQ(rider_parked(r), finished);
+    }
+    r->finished = 0;
+}
+
+TEST_F(Drive, ARobotParkedAheadIsARiderInTheWay)
+{
+    // A parked robot 15 ft straight ahead: this one, at 30 ft/s, 10 s
+    // after the drop, slows to a stop behind him rather than ride into him.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], z = (float)p[2];
+    move(o, x, z - 15, 0, 0, 0);
+    o->personality_index = 1;
+    o->finished = 1;
+    ASSERT_TRUE(rider_parked(o));
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    sim_state.tick = 10 * 128;
+    EXPECT_NEAR(ap_avoid_ahead(r, 30), 0, 1e-3);
+    o->finished = 0;
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
+TEST_F(Drive, TheTowWaitsForACrashedRiderToBeBackOnHisBike)
+{
+    // 20 s without progress: the tow lifts the frame by half the weight and
+    // pulls the front wheel, but not while the crash timer runs, whose
+    // count-down needs the rider's body nearly still.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 40, 0, -10, 30);
+    struct row {
+        int crash_timer, towed;
+    } rows[] = {{0, 1}, {300, 0}, {512, 0}};
+    for (const row &w : rows) {
+        follow(line, 0, 3);
+        sim_state.tick = 100 * 128;
+        r->tick_of_last_progress = sim_state.tick - 20 * 128;
+        r->crash_timer = w.crash_timer;
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetForce(r->rider_bodies[i], 0, 0, 0);
+        autopilot_step(r);
+        const dReal *lift = dBodyGetForce(r->rider_bodies[RIDER_FRAME]);
+        const dReal *pull = dBodyGetForce(r->rider_bodies[RIDER_FRONT_WHEEL]);
+        EXPECT_NEAR(lift[1], w.towed ? 16 * r->total_mass : 0, 1e-3) << w.crash_timer;
+        EXPECT_EQ(pull[0] != 0 || pull[2] != 0, w.towed) << w.crash_timer;
+    }
+    r->crash_timer = 0;
+}
+
+TEST_F(Drive, ABikeLyingOnItsSideIsTowedAtOnce)
+{
+    // 2 s without progress a recovering robot still rides back to its line,
+    // unless its bike lies on its side and barely moves with the rider on
+    // it: it cannot ride back up, so the tow comes at once.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 40, 0, -10, 30);
+    struct row {
+        float roll, speed;
+        int crash_timer, towed;
+    } rows[] = {{0, 0, 0, 0},     {0.4f, 0, 0, 0},  {1.3f, 0, 0, 1},
+                {-1.3f, 0, 0, 1}, {1.3f, 10, 0, 0}, {1.3f, 0, 300, 0}};
+    for (const row &w : rows) {
+        follow(line, 0, 3);
+        sim_state.tick = 100 * 128;
+        r->tick_of_last_progress = sim_state.tick - 2 * 128;
+        r->crash_timer = w.crash_timer;
+        dMatrix3 m;
+        dRFromAxisAndAngle(m, 0, 0, 1, w.roll);
+        dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+        move(r, (float)p[0], (float)p[2], 0, 0, -w.speed);
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetForce(r->rider_bodies[i], 0, 0, 0);
+        autopilot_step(r);
+        const dReal *lift = dBodyGetForce(r->rider_bodies[RIDER_FRAME]);
+        EXPECT_NEAR(lift[1], w.towed ? 16 * r->total_mass : 0, 1e-3) << w.roll << " " << w.speed;
+    }
+    dMatrix3 m;
+    dRSetIdentity(m);
+    dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+    r->crash_timer = 0;
+}
+
 TEST_F(Drive, RecoveryHeadsForTheGateWhenTheWayToTheLineWouldMissIt)
 {
     // Gate 0 at z = -100 facing -z, radius 20; the front wheel 20 ft before

@@ -171,6 +171,51 @@ TEST_F(Learn, RobotsCreditTheFollowedRecordingOrChargeIt)
     }
 }
 
+TEST_F(Learn, AFinishedRobotPullsOffTheLineBesideTheLapLineGate)
+{
+    // A robot's line runs straight down the gates x0 ft beside their centres
+    // (radius 20). Past the lap line that finishes it (gate 4, z = -500) the
+    // line ends four seconds on, bending out to the gate's edge over the
+    // first three and easing off; what is behind it stays. It pulls off to
+    // the side it crossed on, or, when the course turns after the lap line
+    // (the gate after next moved 15 ft to +x, a turn to the left of travel
+    // along -z), to the outside of that turn (+x).
+    struct row {
+        float x0, gate_x;
+        float x_end;
+    } rows[] = {{0, 0, 20}, {5, 0, 20}, {-5, 0, -20}, {-19, 0, -20}, {-5, 15, 20}, {5, -15, -20}};
+    for (const row &w : rows) {
+        current_track.checkpoints[3].post_a[0] = w.gate_x;
+        rider_reset_pose(r);
+        r->gates_passed = 0;
+        r->finished = 0;
+        r->gate_ticks.count = 0;
+        r->personality_index = 1;
+        r->followed_recording.count = 0;
+        for (const line_sample &s : ap_line(71, w.x0, 0, 0, -10, 40))
+            util_array_append(&r->followed_recording, &s);
+        r->horizon_index = 71;
+        ride(0, -510, 1, w.x0);
+        ASSERT_EQ(r->finished, 1) << w.x0;
+        const line_sample *f = (const line_sample *)r->followed_recording.items;
+        for (int j = 0; j <= 50; j++)
+            EXPECT_FLOAT_EQ(f[j].x, w.x0) << w.x0 << " " << j;
+        EXPECT_FLOAT_EQ(f[48].speed, 40) << w.x0;
+        // The line ends a few seconds on.
+        int count = r->followed_recording.count;
+        EXPECT_GE(count, 64) << w.x0;
+        EXPECT_LE(count, 68) << w.x0;
+        for (int j = 51; j < count; j++) {
+            EXPECT_LE(fabsf(f[j].x - w.x0), fabsf(w.x_end - w.x0) + 1e-3f) << w.x0 << " " << j;
+            EXPECT_GE(fabsf(f[j].x - w.x0), fabsf(f[j - 1].x - w.x0)) << w.x0 << " " << j;
+            EXPECT_LT(f[j].speed, 40) << w.x0 << " " << j;
+        }
+        for (int j = 64; j < count; j++)
+            EXPECT_NEAR(f[j].x, w.x_end, 1e-3) << w.x0 << " " << j;
+    }
+    current_track.checkpoints[3].post_a[0] = 0;
+}
+
 TEST_F(Learn, FinishingAtTheLapLine)
 {
     // Two laps to run: the second lap line (gate 4) finishes the rider.

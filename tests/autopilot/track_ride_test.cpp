@@ -90,34 +90,32 @@ TEST_F(TrackRide, SeededLinesCoverEverySegmentAndReadBackTheSame)
     EXPECT_TRUE(read(folder + "/lines_novice") == novice);
 }
 
-TEST_F(TrackRide, SeededStartLinesFromTheOuterPlacesAreSlower)
+TEST_F(TrackRide, SeededStartLinesFileIntoTheNarrowingTrack)
 {
-    // Forty abreast meet the narrowing track together unless the outer
-    // places ride the first straight slower than the middle ones.
+    // Forty abreast meet the narrowing track together unless the start lines
+    // reach it one after another: each start place has its line, and the
+    // lines' times from the row to the second gate spread the field out,
+    // with few of them arriving within any 0.4 s.
     ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
-    const track_state *tr = &current_track;
-    const checkpoint *c = &tr->checkpoints[tr->laps[0] % TRACK_UNCOUNTED_GATE];
-    float l = hypotf(c->post_b[0], c->post_b[2]);
-    ASSERT_GT(l, 0);
-    float middle = 0, outer = 0;
+    std::vector<int> arrive;
     for (int j = 0; j < LINE_SLOTS; j++) {
         const line_slot *sl = &line_segment_slots(0)[j];
-        if (sl->count <= 0)
-            continue;
-        float top = 0;
-        for (int k = 0; k < sl->count; k++)
-            top = fmaxf(top, fabsf(sl->samples[k].speed));
-        float off = fabsf((sl->samples[0].x - c->post_a[0]) * -c->post_b[2] +
-                          (sl->samples[0].z - c->post_a[2]) * c->post_b[0]) /
-                    l;
-        if (off < 5)
-            middle = fmaxf(middle, top);
-        if (off > 55)
-            outer = fmaxf(outer, top);
+        if (sl->count > 0)
+            arrive.push_back(sl->ticks_after);
     }
-    ASSERT_GT(middle, 0);
-    ASSERT_GT(outer, 0);
-    EXPECT_LT(outer, 0.8f * middle);
+    ASSERT_GE(arrive.size(), (size_t)current_track.start_gate_count);
+    std::sort(arrive.begin(), arrive.end());
+    EXPECT_GE(arrive.back() - arrive.front(), 3 * 128);
+    int most = 0;
+    for (size_t i = 0; i < arrive.size(); i++) {
+        size_t k = i;
+        while (k < arrive.size() && arrive[k] - arrive[i] < 51)
+            k++;
+        most = std::max(most, (int)(k - i));
+    }
+    EXPECT_LE(most, 7);
+    printf("start lines reach the second gate over %.1f s, at most %d within 0.4 s\n",
+           (arrive.back() - arrive.front()) / 128.0, most);
 }
 
 TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)

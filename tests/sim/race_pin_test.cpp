@@ -26,8 +26,8 @@ protected:
 // Each stretch of one race: the gate, the start and the first turns.
 const pin kPins[] = {
     {40, 0, 0x037b016fc422bdd5ull},
-    {40, 256, 0x6b2a131e1931a098ull},
-    {40, 1024, 0xc6459c6bf5c7d245ull},
+    {40, 256, 0xc2954e758ca9ef61ull},
+    {40, 1024, 0xcaea91bc3d159544ull},
 };
 
 TEST_F(RacePin, FortyRobotsRideTheRecordedRace)

@@ -27,7 +27,10 @@ static const db_feature rabbit_features[] = {
     {DB_PATH_LOOP, DB_BUMPS, 2510, 90, 2, 3},     // rollers
 };
 static const db_width rabbit_loop_width[] = {{0, 15}};
-static const db_width rabbit_spur_width[] = {{0, 70}, {30, 70}, {200, 16}, {285, 15}};
+// The start straight stays as wide as the gate for the first 100 ft, where the
+// field rides off side by side, and narrows to about the loop's width by the
+// second gate, 200 ft from the row, where the field has filed into lanes.
+static const db_width rabbit_spur_width[] = {{0, 70}, {100, 70}, {230, 17}, {285, 15}};
 
 static const db_point tiny_loop[] = {
     {340, 310}, {480, 310}, {520, 350}, {520, 430}, {480, 470}, {340, 470}, {300, 430}, {300, 350},
