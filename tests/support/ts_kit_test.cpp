@@ -16,6 +16,7 @@
 
 #include "tests/support/ts_data.h"
 #include "tests/support/ts_file.h"
+#include "tests/support/ts_need.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -178,8 +179,7 @@ TEST(TsKit, FoldersOpenPointsTheFileLayerAtFreshFolders)
 TEST(TsKit, GameDataIsTheBuildersOutput)
 {
     std::string data = ts_game_data();
-    if (data.empty())
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(!data.empty(), "the built game data");
     EXPECT_TRUE(exists(data + "/zzzz.vok"));
     ts_folders f;
     ASSERT_EQ(ts_folders_open_game(&f, "kit"), 1);
