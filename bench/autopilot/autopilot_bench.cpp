@@ -9,7 +9,6 @@
 
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
-#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -38,7 +37,6 @@ int set_up(std::string *home)
     fs_shutdown();
     if (!sim_open())
         return 0;
-    shell_install_hooks();
     robot_line_up("rabbithill", kBike, 0);
     if (!race.loaded)
         return 0;
@@ -78,36 +76,11 @@ void BM_FortyRobotsRacing(benchmark::State &state)
 }
 BENCHMARK(BM_FortyRobotsRacing)->Unit(benchmark::kMillisecond)->MinTime(5);
 
-// Standings for the race report: most gates first, then the earlier tick at
-// the last gate; two laps finish the race.
-int report_order[TRACK_SLOTS], report_n;
+// A rider's tick at gate g, 0 when he has not passed it.
 int gate_tick(const rider *r, int g)
 {
     return g >= 0 && g < r->gate_ticks.count ? ((const int *)r->gate_ticks.items)[g] : 0;
 }
-void report_standings(void)
-{
-    report_n = 0;
-    for (int s = 0; s < TRACK_SLOTS; s++)
-        if (world_state.slot_riders[s])
-            report_order[report_n++] = s;
-    for (int i = 1; i < report_n; i++)
-        for (int j = i; j > 0; j--) {
-            rider *a = world_state.slot_riders[report_order[j - 1]];
-            rider *b = world_state.slot_riders[report_order[j]];
-            int ga = a->gates_passed, gb = b->gates_passed;
-            if (gb > ga || (gb == ga && gate_tick(b, gb - 1) < gate_tick(a, ga - 1))) {
-                int t = report_order[j];
-                report_order[j] = report_order[j - 1];
-                report_order[j - 1] = t;
-            } else {
-                break;
-            }
-        }
-}
-int report_count(void) { return report_n; }
-int report_slot(int p) { return p >= 0 && p < report_n ? report_order[p] : -1; }
-int report_laps(void) { return 2; }
 
 // Not a timing: races state.range(0) robots two laps from the gate and
 // prints each one's lap times, falls while racing and missed gates against
@@ -121,8 +94,6 @@ void BM_RaceReport(benchmark::State &state)
         state.SkipWithError("default track not built or lines not seeded");
         return;
     }
-    autopilot_hooks report = {report_standings, report_count, report_slot, report_laps, nullptr};
-    autopilot_set_hooks(&report);
     int n = (int)state.range(0);
     const track_state *tr = &current_track;
     int f = tr->first_lap_count, gates = f + tr->normal_lap_count;
@@ -185,7 +156,6 @@ void BM_RaceReport(benchmark::State &state)
            n, finished, total_falls, after, total_missed, sum / (timed ? timed : 1), worst,
            learned / 128.0);
     race_free_riders();
-    shell_install_hooks();
     race_track_free();
     sim_close();
     if (system(("rm -rf '" + home + "'").c_str()) != 0)

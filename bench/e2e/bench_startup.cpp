@@ -61,10 +61,9 @@ static void BM_StartupToFirstFrameAndShutdown(benchmark::State &state)
     }
     std::string home = dir;
     mkdir((home + "/Trelvane").c_str(), 0755);
-    FILE *cfg = fopen((home + "/Trelvane/config").c_str(), "w");
-    if (cfg) {
-        fputs("video_mode=Windowed\n", cfg);
-        fclose(cfg);
+    if (!ts_write_file(home + "/Trelvane/config", "video_mode=Windowed\n")) {
+        state.SkipWithError("no settings file");
+        return;
     }
     std::string log = home + "/Trelvane/lastlog.txt";
     for (auto _ : state) {

@@ -4,12 +4,8 @@
 
 #include "editor/ed.h"
 #include "terrain/terrain.h"
-
-static void extent(int *w, int *h)
-{
-    *w = 512;
-    *h = 512;
-}
+#include "tests/support/ts_wiring.h"
+#include "view/scene.h"
 
 static void brush(benchmark::State &state, int mode)
 {
@@ -17,9 +13,8 @@ static void brush(benchmark::State &state, int mode)
     terrain_init_flat(t, 7, 1.0f, 0.0f);
     for (int i = 0; i < t->side * t->side; i++)
         t->heights[i] = (float)(i % 17);
-    ed_shell_hooks shell{};
-    shell.view_extent = extent;
-    ed_set_shell(&shell);
+    ts_wire();
+    current_view.window_width = current_view.window_height = 512;
     ed_widgets[ED_W_ZOOM].value = 0;
     ed_widgets[ED_W_RADIUS].value = 64; // 32 world units
     ed_widgets[ED_W_STRENGTH].value = (double)state.range(0);

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/fs.h"
-#include "game/shell/shell_run.h"
+#include "tests/support/ts_wiring.h"
 
 inline int bench_use_game_data()
 {
@@ -22,6 +22,6 @@ inline int bench_use_game_data()
     setenv("QZ_HOME", TRELVANE_BINARY_DIR "/data", 1);
     setenv("XDG_DATA_HOME", home, 1);
     fs_shutdown();
-    shell_install_hooks();
+    ts_wire();
     return 1;
 }

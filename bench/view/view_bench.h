@@ -17,8 +17,8 @@
 #include "base/glx.h"
 #include "base/shader.h"
 #include "base/tex.h"
-#include "game/shell/shell_run.h"
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_wiring.h"
 
 enum { VIEW_BENCH_W = 640, VIEW_BENCH_H = 480 };
 
@@ -46,7 +46,7 @@ struct view_bench_window {
             return fail("no GL window");
         if (glx_info.fragment_shader)
             shader_init_programs(); // the default "use_shader" setting is on
-        shell_install_hooks();
+        ts_wire();
         return 1;
     }
     int fail(const char *why)

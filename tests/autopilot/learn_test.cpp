@@ -1,18 +1,17 @@
 // Gate passing and learning on gates laid out in memory: the riders are
 // moved by hand, so only the timing and learning rules are at work.
+#include "game/rules/race.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "tests/autopilot/ap_fixture.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
-rider *leader;
-int leader_slot(int p) { return p == 0 && leader ? leader->slot_index : -1; }
-int two_laps(void) { return 2; }
-
 struct Learn : ::testing::Test {
     rider *r = nullptr;
+    int race_final_lap = race.final_lap; // put back at the end
     void SetUp() override
     {
         ASSERT_EQ(sim_open(), 1);
@@ -21,17 +20,20 @@ struct Learn : ::testing::Test {
         ASSERT_EQ(line_library_alloc(5), 1);
         r = rider_create("kx125", 0, "1", nullptr, nullptr, nullptr, nullptr);
         world_state.slot_riders[0] = r;
-        autopilot_hooks h{};
-        h.final_lap = two_laps;
-        autopilot_set_hooks(&h);
+        ts_wire({{"autopilot.update_standings",
+                  "the riders are moved by hand: the standings are the test's, and a finish "
+                  "makes no race results",
+                  [](ts_wiring *w) { w->autopilot.update_standings = nullptr; }}});
+        race.final_lap = 2; // a two-lap race
+        race_standings_count = 0;
         sim_state.tick = 0;
     }
     void TearDown() override
     {
         world_state.slot_riders[0] = nullptr;
         rider_free(r);
-        leader = nullptr;
-        autopilot_set_hooks(nullptr);
+        race.final_lap = race_final_lap;
+        race_standings_count = 0;
         ap_no_gates();
         sim_close();
     }
@@ -224,10 +226,8 @@ TEST_F(Learn, FinishingAtTheLapLine)
     rider *other = rider_create("kx125", 1, "2", nullptr, nullptr, nullptr, nullptr);
     world_state.slot_riders[1] = other;
     other->gates_passed = 5;
-    leader = other;
-    autopilot_hooks h = autopilot_hook;
-    h.standings_slot = leader_slot;
-    autopilot_set_hooks(&h);
+    race_standings[0] = standings_entry{other->slot_index, other->gates_passed, 0};
+    race_standings_count = 1;
     rider_reset_pose(r);
     ride(0, -210, 1);
     EXPECT_EQ(r->finished, 1);

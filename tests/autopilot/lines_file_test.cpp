@@ -5,6 +5,7 @@
 
 #include "base/fs.h"
 #include "tests/autopilot/ap_fixture.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -22,9 +23,7 @@ struct LinesFile : ::testing::Test {
     std::string write(const std::string &text)
     {
         std::string p = dir + "/lines";
-        FILE *f = fopen(p.c_str(), "wb");
-        fputs(text.c_str(), f);
-        fclose(f);
+        EXPECT_TRUE(ts_write_file(p, text));
         return p;
     }
     static int used(int m)

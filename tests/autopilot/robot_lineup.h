@@ -3,8 +3,8 @@
 // the track loaded by the race set-up, each robot on his start place behind
 // the gate and lifted clear of the ground, the Novice lines read, pruned and
 // planned, the gate dropping 13 to 15 s in, a race of two laps. The field
-// rides one bike with the personalities in turn. Needs the game's wiring
-// (shell_install_hooks); the roster is replaced by the field's.
+// rides one bike with the personalities in turn. Installs the game's wiring
+// with the field's roster in place of the game's.
 #pragma once
 
 #include <stdio.h>
@@ -14,6 +14,7 @@
 #include "game/rules/race.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/support/ts_wiring.h"
 
 inline race_roster_row robot_lineup_rows[RACE_LINEUP];
 inline char robot_lineup_numbers[RACE_LINEUP][8];
@@ -36,10 +37,11 @@ inline void robot_line_up(const char *track, const char *bike, int n)
                                 nullptr,
                                 nullptr};
     }
-    race_hooks h = race_hook;
-    h.roster = robot_lineup_rows;
-    h.roster_count = RACE_LINEUP;
-    race_set_hooks(&h);
+    ts_wire({{"race.roster, race.roster_count", "the field rides the one bike asked for",
+              [](ts_wiring *w) {
+                  w->race.roster = robot_lineup_rows;
+                  w->race.roster_count = RACE_LINEUP;
+              }}});
     cfg_configured_track_name = track;
     // Robots by number keep the slot order of the personalities.
     static int kinds[TRACK_SLOTS];

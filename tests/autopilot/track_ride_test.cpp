@@ -6,13 +6,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
-#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
@@ -25,28 +22,6 @@ namespace {
 
 const char kBike[] = "crf250(2009)";
 
-int standings_order[TRACK_SLOTS], standings_n;
-
-// Most gates first, then the earlier tick at the last gate.
-void update_standings(void)
-{
-    standings_n = 0;
-    for (int s = 0; s < TRACK_SLOTS; s++)
-        if (world_state.slot_riders[s])
-            standings_order[standings_n++] = s;
-    auto key = [](int s) {
-        rider *r = world_state.slot_riders[s];
-        int g = r->gates_passed;
-        int t = g > 0 && g <= r->gate_ticks.count ? ((int *)r->gate_ticks.items)[g - 1] : 0;
-        return std::make_pair(-g, t);
-    };
-    std::stable_sort(standings_order, standings_order + standings_n,
-                     [&](int a, int b) { return key(a) < key(b); });
-}
-int standings_count(void) { return standings_n; }
-int standings_slot(int p) { return p >= 0 && p < standings_n ? standings_order[p] : -1; }
-int two_laps(void) { return 2; }
-
 struct TrackRide : ::testing::Test {
     std::string home, folder;
     void SetUp() override
@@ -58,11 +33,6 @@ struct TrackRide : ::testing::Test {
         ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
         fs_shutdown();
         ASSERT_EQ(sim_open(), 1);
-        shell_install_hooks();
-        // Standings of the ridden robots alone, and a two-lap race.
-        autopilot_hooks race = {update_standings, standings_count, standings_slot, two_laps,
-                                nullptr};
-        autopilot_set_hooks(&race);
         robot_line_up("rabbithill", kBike, 0);
         ASSERT_TRUE(::race.loaded);
     }
@@ -74,7 +44,6 @@ struct TrackRide : ::testing::Test {
         line_library.skill = -1;
         race_track_free();
         sim_close();
-        shell_install_hooks();
         fs_shutdown();
     }
     static int used(int m)

@@ -28,11 +28,8 @@ inline void make_parents(const std::string &path)
 inline void write_file(const std::string &path, const std::string &bytes)
 {
     make_parents(path);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
+    if (!ts_write_file(path, bytes))
         abort();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
 }
 
 inline std::string read_file(const std::string &path) { return ts_read_file(path, "<missing>"); }

@@ -27,9 +27,7 @@ struct ImageIo : ::testing::Test {
     std::string put(const char *name, const std::string &bytes)
     {
         std::string path = dir + "/" + name;
-        FILE *f = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        EXPECT_TRUE(ts_write_file(path, bytes));
         return path;
     }
     // A PNG written directly with libpng: any colour type and depth, text chunks.

@@ -1,20 +1,18 @@
-// Which meshes the two drawing passes draw, counted through the statistics
-// hook on the test display's driver.
+// Which meshes the two drawing passes draw, counted in the view's render
+// statistics as the game wires them, on the test display's driver.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
 
-#include "base/base_hooks.h"
 #include "base/model.h"
 #include "glx_fixture.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
+#include "view/scene.h"
 
 namespace {
-
-int drawn_triangles;
-void count(int triangles, int) { drawn_triangles += triangles; }
 
 std::string mesh_text(float shininess, int triangles)
 {
@@ -41,28 +39,21 @@ TEST_F(ModelDraw, PassesPickTheirMeshes)
         {mesh_text(32, 1) + mesh_text(-2, 2) + mesh_text(-1, 4) + mesh_text(-1, 8), 3, 12},
         {mesh_text(-1, 4) + mesh_text(32, 1), 0, 4}, // env first: the lit pass stops at once
     };
-    const base_hooks saved = base_hook;
-    base_hooks counting = saved;
-    counting.model_drawn = count;
-    base_set_hooks(&counting);
     float eye[3] = {0, 0, 0}, pos[3] = {0, 0, -5}, rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     model_set_camera(eye);
     int n = 0;
     for (auto &c : cases) {
         std::string path = dir + "/m" + std::to_string(n++) + ".rk";
-        FILE *f = fopen(path.c_str(), "wb");
-        fprintf(f, "RK1\n%s", c.file.c_str());
-        fclose(f);
+        ASSERT_TRUE(ts_write_file(path, "RK1\n" + c.file));
         mesh *m = model_read(path.c_str());
         ASSERT_NE(m, nullptr);
-        drawn_triangles = 0;
+        scene_stats.model_triangles = 0;
         model_draw_lit_rigid(m, eye, pos, rot);
-        EXPECT_EQ(drawn_triangles, c.lit);
-        drawn_triangles = 0;
+        EXPECT_EQ(scene_stats.model_triangles, c.lit);
+        scene_stats.model_triangles = 0;
         model_draw_env_rigid(m, eye, pos, rot);
-        EXPECT_EQ(drawn_triangles, c.env);
+        EXPECT_EQ(scene_stats.model_triangles, c.env);
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
         model_free_meshes(m);
     }
-    base_set_hooks(&saved);
 }

@@ -14,6 +14,7 @@
 #include "base/stream.h"
 #include "base/util_console.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ struct ModelFile : ::testing::Test {
     std::string put(const std::string &name, const std::string &text)
     {
         std::string path = dir + "/data/" + name;
-        FILE *f = fopen(path.c_str(), "wb");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
+        EXPECT_TRUE(ts_write_file(path, text));
         return path;
     }
 };

@@ -12,6 +12,7 @@
 #include "base/shader.h"
 #include "base/stream.h"
 #include "glx_fixture.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -96,9 +97,7 @@ TEST_F(ShaderPrograms, EnvironmentShaderMatchesProcessorPath)
         }
     std::string dir = ts_temp_dir("env");
     std::string path = dir + "/dome.rk";
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(rk.data(), 1, rk.size(), f);
-    fclose(f);
+    ASSERT_TRUE(ts_write_file(path, rk));
     // read as the fixed-function path would: arrays, no display list, so both
     // passes below draw the same arrays
     int fragment_flag = glx_info.fragment_shader;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glx_fixture.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 #ifndef GL_CLAMP_TO_EDGE
@@ -49,10 +50,7 @@ TEST_F(TexGl, WrapModesFromTheName)
     };
     for (auto &c : cases) {
         std::string path = dir + "/" + c.name;
-        FILE *f = fopen(path.c_str(), "wb");
-        fprintf(f, "P6\n2 2\n255\n");
-        fwrite("abcdefghijkl", 1, 12, f);
-        fclose(f);
+        ASSERT_TRUE(ts_write_file(path, "P6\n2 2\n255\nabcdefghijkl"));
         uint32_t id = tex_load(path.c_str());
         ASSERT_NE(id, 0u);
         glBindTexture(GL_TEXTURE_2D, id);

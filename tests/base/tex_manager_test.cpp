@@ -10,6 +10,7 @@
 
 #include "base/tex.h"
 #include "base/util_console.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -26,9 +27,7 @@ struct TexManager : ::testing::Test {
     std::string put(const std::string &name, const std::string &bytes)
     {
         std::string path = dir + "/" + name;
-        FILE *f = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        EXPECT_TRUE(ts_write_file(path, bytes));
         return path;
     }
     std::string ppm(const std::string &name, int w, int h)

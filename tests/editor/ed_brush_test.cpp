@@ -36,10 +36,10 @@ TEST_F(EditorTest, HeldStrokeRisesOnceAndNextStrokeAgain)
 {
     ed_set_mode(ED_RAISE);
     for (int stroke = 1; stroke <= 2; stroke++) {
-        EXPECT_EQ(ed_key(ED_TEST_PAINT, 1), 1);
+        EXPECT_EQ(ed_key(ed_shell.paint_key, 1), 1);
         for (int k = 0; k < 100; k++)
             ed_update();
-        EXPECT_EQ(ed_key(ED_TEST_PAINT, 0), 1);
+        EXPECT_EQ(ed_key(ed_shell.paint_key, 0), 1);
         EXPECT_FLOAT_EQ(h(8, 8), (float)stroke);
         EXPECT_FLOAT_EQ(t->max_height, (float)stroke);
     }

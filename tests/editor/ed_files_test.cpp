@@ -7,11 +7,11 @@
 #include "game/rules/cfg.h"
 #include "game/rules/race.h"
 #include "game/shell/shell_options.h"
-#include "game/shell/shell_run.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
 #include "tests/editor/ed_fixture.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_need.h"
 #include "tests/terrain/track_fixture.h"
 
@@ -20,14 +20,15 @@ struct EditorFiles : EditorTest {
     void SetUp() override
     {
         dirs.create();
+        // Named as the race's track load names it: the editor reads and
+        // saves its files there.
+        snprintf(race.track_dir, sizeof race.track_dir, "tk");
         EditorTest::SetUp();
-        ed_shell_hooks shell = ed_shell;
-        shell.track_folder = ed_test_folder;
-        ed_set_shell(&shell);
     }
     void TearDown() override
     {
         EditorTest::TearDown();
+        race.track_dir[0] = 0;
         dirs.destroy();
     }
     std::string saved(const char *file) { return read_all(dirs.user_path("tk", file)); }
@@ -58,7 +59,7 @@ struct EditorTrackLoad : ::testing::Test {
         fs_shutdown();
         ASSERT_EQ(sim_open(), 1);
         shell_opts.editor = 1;
-        shell_install_hooks();
+        ts_wire();
         cfg_configured_track_name = "tinytrack";
     }
     void TearDown() override
@@ -68,7 +69,6 @@ struct EditorTrackLoad : ::testing::Test {
         if (sim_state.open)
             sim_close();
         shell_opts.editor = 0;
-        shell_install_hooks();
         fs_shutdown();
     }
     void load()
@@ -200,10 +200,7 @@ TEST_F(EditorFiles, SaveIsAllOrNothing)
     ASSERT_STREQ(ed.status, "Saved!");
     std::string heights = saved("terrain.hf"), gates = saved("timing_gates");
     ASSERT_NE(heights, "<missing>");
-    FILE *f = fopen(dirs.user_path("tk", "lines_expert").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs("learned", f);
-    fclose(f);
+    ASSERT_TRUE(ts_write_file(dirs.user_path("tk", "lines_expert"), "learned"));
     add_gradient(1, 2, 3, 4);
     mkdir(dirs.user_path("tk", "statues.tmp").c_str(), 0755);
     ed_save_all();

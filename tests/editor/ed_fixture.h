@@ -1,27 +1,16 @@
-// A small flat terrain with the editor started on it and a fixed window and
-// pointer, for the editor tests.
+// A small flat terrain with the editor started on it, wired as the game
+// wires it, in a 100 pixel window with the menu pointer at its centre: the
+// tests move widget_pointer and press the editor's own paint and drag keys
+// (ed_shell.paint_key, ed_shell.drag_key: the mouse buttons).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "editor/ed.h"
+#include "game/ui/widget.h"
 #include "terrain/terrain.h"
-
-enum { ED_TEST_PAINT = 0x1001, ED_TEST_DRAG = 0x1002 };
-
-inline int ed_test_pointer_x, ed_test_pointer_y;
-
-inline void ed_test_extent(int *w, int *h)
-{
-    *w = 100;
-    *h = 100;
-}
-inline void ed_test_pointer(int *x, int *y)
-{
-    *x = ed_test_pointer_x;
-    *y = ed_test_pointer_y;
-}
-inline const char *ed_test_folder(void) { return "@tk"; }
+#include "tests/support/ts_wiring.h"
+#include "view/scene.h"
 
 // n = 3, c = 1: 17 x 17 samples over 16 world units. Zoom 0 on a 100 pixel
 // window shows the whole world: 0.16 world units per pixel, pixel (50, 50)
@@ -30,13 +19,11 @@ struct EditorTest : ::testing::Test {
     terrain *t = current_terrain;
     void SetUp() override
     {
-        ed_shell_hooks shell{};
-        shell.view_extent = ed_test_extent;
-        shell.pointer = ed_test_pointer;
-        shell.paint_key = ED_TEST_PAINT;
-        shell.drag_key = ED_TEST_DRAG;
-        ed_set_shell(&shell);
-        ed_test_pointer_x = ed_test_pointer_y = 50;
+        // The wiring hands the editor the menu keys as start-up read them.
+        ASSERT_EQ(widget_keys_init(), 1);
+        ts_wire();
+        current_view.window_width = current_view.window_height = 100;
+        widget_pointer = {50, 50};
         ASSERT_TRUE(terrain_init_flat(t, 3, 1.0f, 0.0f));
         ed_widgets[ED_W_ZOOM].value = 0;
         ed_widgets[ED_W_STRENGTH].value = 0;

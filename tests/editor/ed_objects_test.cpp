@@ -1,6 +1,8 @@
 // Object edits through the editor's keys and drags, saved and loaded back.
 #include <math.h>
 
+#include "game/rules/race.h"
+#include "game/shell/shell_options.h"
 #include "terrain/decal_index.h"
 #include "terrain/track.h"
 #include "tests/editor/ed_fixture.h"
@@ -24,43 +26,40 @@ struct EditorObjects : ::testing::Test {
                    "checkpoints:\n3 [ 10 0 10 ] [ 1 0 0 ]\nfirstlap:\n0\nnormallap:\n0\n");
         dirs.write("tk", "statues", "[ 7 0 8 ] 3.5 null null null\n[ 9 0 2 ] -7 null null null\n");
         dirs.write("tk", "billboards", "[ 2 0 2 ] 1 1 a.png\n[ 3 0 3 ] 1 1 b.png\n");
-        ed_shell_hooks shell{};
-        shell.view_extent = ed_test_extent;
-        shell.pointer = ed_test_pointer;
-        shell.track_folder = ed_test_folder;
-        shell.paint_key = ED_TEST_PAINT;
-        shell.widget_hit = [](int, int) { return -1; }; // no panel in the way
-        ed_set_shell(&shell);
-        track_hooks track{};
-        track.ed_init = ed_init;
-        track.ed_free = ed_free;
-        track_set_hooks(&track);
+        ASSERT_EQ(widget_keys_init(), 1);
+        shell_opts.editor = 1; // the track load starts the editor
+        ts_wire({{"editor.widget_hit", "the drags cross the window where the panel sits",
+                  [](ts_wiring *w) { w->editor.widget_hit = [](int, int) { return -1; }; }}});
+        current_view.window_width = current_view.window_height = 100;
         ed_widgets[ED_W_ZOOM].value = 0;
         ASSERT_TRUE(reload());
     }
     void TearDown() override
     {
         track_free();
-        track_set_hooks(nullptr);
+        shell_opts.editor = 0;
+        race.track_dir[0] = 0;
         dirs.destroy();
     }
     int reload()
     {
         snprintf(folder, sizeof folder, "tk");
+        // Named as the race's track load names it: the editor saves there.
+        snprintf(race.track_dir, sizeof race.track_dir, "tk");
         return track_load(folder, long_name, sizeof long_name);
     }
     void point_at(float x, float z)
     {
-        ed_test_pointer_x = (int)lroundf((x - 10) * 5 + 50);
-        ed_test_pointer_y = (int)lroundf((z - 10) * 5 + 50);
+        widget_pointer.x = (int)lroundf((x - 10) * 5 + 50);
+        widget_pointer.y = (int)lroundf((z - 10) * 5 + 50);
     }
     void drag(float x0, float z0, float x1, float z1)
     {
         point_at(x0, z0);
-        ed_key(ED_TEST_PAINT, 1);
+        ed_key(ed_shell.paint_key, 1);
         point_at(x1, z1);
         ed_update();
-        ed_key(ED_TEST_PAINT, 0);
+        ed_key(ed_shell.paint_key, 0);
     }
     void save_and_reload()
     {
@@ -170,14 +169,14 @@ TEST_F(EditorDecals, EraseOnlyLikeDecalsWhenHidingDifferent)
 {
     ed_widgets[ED_W_HIDE_DIFFERENT].choice = 1;
     ed.selected_decal = 0;
-    ed_test_pointer_x = 50 + 6; // world (8.96, 8): (60, 60) is beyond 50
+    widget_pointer.x = 50 + 6; // world (8.96, 8): (60, 60) is beyond 50
     EXPECT_EQ(ed_key('X', 1), 1);
     ed_widgets[ED_W_HIDE_DIFFERENT].choice = 0;
     ASSERT_EQ(t->decals.count, 2);
     EXPECT_EQ(at(0)->pixels, image_b);
     EXPECT_EQ(ed.selected_decal, 1); // the last one left with the same image
     EXPECT_EQ(at(1)->pixels, image_a);
-    ed_test_pointer_x = 50 + 6;
+    widget_pointer.x = 50 + 6;
     ed.selected_decal = 0;
     EXPECT_EQ(ed_key('x', 1), 0); // erases under the pointer, key not consumed
     EXPECT_EQ(t->decals.count, 1);
@@ -188,16 +187,16 @@ TEST_F(EditorDecals, PaintingCopiesOneSpacingApart)
     ed_widgets[ED_W_ORIENTATION].choice = 0; // "Copy"
     ed_widgets[ED_W_DECAL_SPACING].value = 1;
     ed.selected_decal = 2;
-    ed_test_pointer_x = ed_test_pointer_y = 50 + 25; // world (12, 12): empty ground
-    ed_key(ED_TEST_PAINT, 1);
+    widget_pointer.x = widget_pointer.y = 50 + 25; // world (12, 12): empty ground
+    ed_key(ed_shell.paint_key, 1);
     ASSERT_EQ(t->decals.count, 5);
     EXPECT_EQ(ed.selected_decal, 4);
-    ed_test_pointer_x += 4; // 0.64 further: within one size, nothing new
+    widget_pointer.x += 4; // 0.64 further: within one size, nothing new
     ed_update();
     EXPECT_EQ(t->decals.count, 5);
-    ed_test_pointer_x += 4; // 1.28 from the last: a new copy
+    widget_pointer.x += 4; // 1.28 from the last: a new copy
     ed_update();
-    ed_key(ED_TEST_PAINT, 0);
+    ed_key(ed_shell.paint_key, 0);
     ASSERT_EQ(t->decals.count, 6);
     EXPECT_FLOAT_EQ(at(5)->z, 12);
     EXPECT_EQ(at(5)->pixels, image_a);

@@ -27,9 +27,9 @@ TEST_F(EditorTest, UndoAfterAStrokeRestoresTheLoadedGround)
     EXPECT_EQ(ed_key(ED_KEY_BACKSPACE, 1), 1);
     EXPECT_STREQ(ed.status, "No more undo levels!");
     uint8_t shade = t->shading[8 * t->side * 3 + 8 * 3];
-    ed_key(ED_TEST_PAINT, 1);
+    ed_key(ed_shell.paint_key, 1);
     ed_update();
-    ed_key(ED_TEST_PAINT, 0);
+    ed_key(ed_shell.paint_key, 0);
     ASSERT_FLOAT_EQ(h(8, 8), 1.0f);
     EXPECT_EQ(ed_key(ED_KEY_BACKSPACE, 1), 1);
     EXPECT_FLOAT_EQ(h(8, 8), 0.0f);
@@ -71,10 +71,10 @@ TEST_F(EditorTest, ModeKeysPushOnlyWhenDirty)
 
 TEST_F(EditorTest, ViewDragMovesTheCentreWithThePointer)
 {
-    EXPECT_EQ(ed_key(ED_TEST_DRAG, 1), 1);
-    ed_test_pointer_x = 60;
+    EXPECT_EQ(ed_key(ed_shell.drag_key, 1), 1);
+    widget_pointer.x = 60;
     ed_update();
-    ed_key(ED_TEST_DRAG, 0);
+    ed_key(ed_shell.drag_key, 0);
     float p[2];
     ed_screen_to_world(50, 50, p);
     EXPECT_FLOAT_EQ(p[0], 8.0f - 1.6f);
@@ -93,22 +93,22 @@ TEST_F(EditorTest, PanelTakesPressesOverIt)
         {40, 50, -1},
     };
     for (auto c : cases) {
-        ed_test_pointer_x = c.x;
-        ed_test_pointer_y = c.y;
+        widget_pointer.x = c.x;
+        widget_pointer.y = c.y;
         ed_update();
         EXPECT_EQ(ed.hot_widget, c.widget) << c.x << "," << c.y;
     }
-    ed_test_pointer_x = 10;
-    ed_test_pointer_y = 4; // "Lower"
-    EXPECT_EQ(ed_key(ED_TEST_PAINT, 1), 0);
+    widget_pointer.x = 10;
+    widget_pointer.y = 4; // "Lower"
+    EXPECT_EQ(ed_key(ed_shell.paint_key, 1), 0);
     EXPECT_EQ(ed.mode, ED_LOWER);
-    EXPECT_EQ(ed_key(ED_TEST_PAINT, 0), 1);
+    EXPECT_EQ(ed_key(ed_shell.paint_key, 0), 1);
     EXPECT_EQ(ed.paint, 0);
-    ed_test_pointer_y = 90; // background: nothing painted
-    ed_key(ED_TEST_PAINT, 1);
+    widget_pointer.y = 90; // background: nothing painted
+    ed_key(ed_shell.paint_key, 1);
     for (int k = 0; k < 40; k++)
         ed_update();
-    ed_key(ED_TEST_PAINT, 0);
+    ed_key(ed_shell.paint_key, 0);
     for (int i = 0; i < t->side * t->side; i++)
         ASSERT_EQ(t->heights[i], 0.0f);
 }

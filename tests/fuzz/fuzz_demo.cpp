@@ -8,17 +8,12 @@
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
 #include "game/rules/race.h"
-#include "game/shell/shell_run.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_world.h"
+#include "tests/support/ts_wiring.h"
 
-static int listed(const char *folder, char *out, int size)
-{
-    snprintf(out, (size_t)size, "%s", folder);
-    return strcmp(folder, "tinytrack") == 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,10 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_user_dir();
     if (!ready) {
         ready = fuzz_world_open();
-        shell_install_hooks();
-        track_hooks h = track_hook;
-        h.track_long_name = listed;
-        track_set_hooks(&h);
+        ts_list_tracks({"tinytrack"});
+        ts_wire();
         cfg_configured_track_name = "tinytrack";
     }
     fuzz_put("demos/fz.qzdemo", std::string((const char *)data, size));

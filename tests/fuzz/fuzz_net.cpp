@@ -1,18 +1,21 @@
 // Every datagram the client receives, through the real receiving pass: a
 // loopback socket plays the server, the client connects to it, and each
 // datagram of the input (a 2-byte little-endian length, then its bytes) is
-// sent to the client and handled by one pump.
+// sent to the client and handled by one pump. The client is wired as the
+// game wires it: a race set-up from the server loads the builder's
+// "tinytrack", the one track listed, and creates the riders.
 #include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
 
+#include "game/rules/race.h"
+#include "game/shell/shell_run.h"
 #include "net/net.h"
 #include "net/udp.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_world.h"
+#include "tests/support/ts_wiring.h"
 
-static double clock_now;
-static double game_clock(void) { return clock_now; }
-static int listed(const char *) { return 1; }
 
 // Takes whatever the client sent, so the server socket never fills.
 static int drain(int server, net_address *client, int wait_ms)
@@ -31,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_user_dir();
     if (server < 0) {
         server = udp_open_bound("127.0.0.1", 0);
-        if (server < 0)
+        if (server < 0 || !fuzz_world_open())
             return 0;
+        ts_list_tracks({"tinytrack"});
+        ts_wire();
     }
     net_init();
-    memset(&net_hook, 0, sizeof net_hook);
-    net_hook.game_clock = game_clock;
-    net_hook.track_listed = listed;
+    double &clock_now = shell.loop.time.game_clock;
     clock_now = 5.0;
     char target[64];
     snprintf(target, sizeof target, "127.0.0.1:%d", udp_local_port(server));
@@ -60,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         drain(server, &client, 0);
     }
     net_reset();
+    race_free_riders();
     fuzz_quiet();
     return 0;
 }

@@ -15,12 +15,15 @@
 
 #include "base/fs.h"
 #include "base/stream.h"
+#include "base/tex.h"
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
 #include "game/rules/setup.h"
 #include "sim/bikestate.h"
+#include "terrain/track.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_image.h"
 
 namespace {
@@ -103,11 +106,9 @@ void seed(const char *target, const std::string &bytes)
         counts.push_back({target, k = 1});
     std::string dir = out_root + "/" + target;
     mkdir(dir.c_str(), 0777);
-    FILE *f = fopen((dir + "/seed-" + std::to_string(k)).c_str(), "wb");
-    if (!f)
-        return;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    std::string path = dir + "/seed-" + std::to_string(k);
+    if (!ts_write_file(path, bytes))
+        fprintf(stderr, "can't write %s\n", path.c_str());
 }
 
 std::string vok_of(const std::vector<std::string> &names)
@@ -277,9 +278,22 @@ void series_seeds(void)
     seed("series", join({"\"Cup\" 3 Amateur 20 21 40\n2\n" + one + two, "1 2 3 4\n2 1 4 3\n"}));
 }
 
+// The builder's "tinytrack" as the client's race set-up loads it: its
+// digest, which the server's track message must carry.
+std::string tinytrack_digest(void)
+{
+    char folder[] = "tinytrack", long_name[64];
+    tex_set_gl_available(0);
+    if (!track_load(folder, long_name, sizeof long_name))
+        return std::string(20, '\0');
+    std::string d((const char *)track_digest, TRACK_DIGEST_SIZE);
+    track_free();
+    return d;
+}
+
 void net_seeds(const std::string &data_folder)
 {
-    std::string digest(20, '\0'); // no track loaded: the digest of none
+    std::string digest = tinytrack_digest();
     (void)data_folder;
     std::string state(39, '\0');
     std::string record = u32(2 | 3 << 6) + u32(900) + state;

@@ -10,6 +10,7 @@
 #include "base/fs.h"
 #include "base/util_console.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 
 const std::string &fuzz_user_dir(void)
 {
@@ -53,11 +54,8 @@ void fuzz_put(const std::string &name, const std::string &bytes)
     for (size_t i = fuzz_user_dir().size(); i < path.size(); i++)
         if (path[i] == '/')
             mkdir(path.substr(0, i).c_str(), 0777);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
+    if (!ts_write_file(path, bytes))
         abort();
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
 }
 
 void fuzz_put_parts(const std::vector<std::string> &parts, const char *const *names, int count)

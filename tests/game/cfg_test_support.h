@@ -3,6 +3,8 @@
 // default settings between tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "base/fs.h"
 #include "base/stream.h"
 #include "game/rules/cfg.h"
@@ -45,9 +47,7 @@ inline std::string user_dir() { return root() + "/user/Trelvane/"; }
 
 inline void spill(const std::string &path, const std::string &text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    EXPECT_TRUE(ts_write_file(path, text)) << path;
 }
 
 // Creates an empty data file (relative to the data folder, folders made)

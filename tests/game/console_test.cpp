@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "terrain/track.h"
 #include "tests/game/cfg_test_support.h"
+#include "tests/support/ts_wiring.h"
 #include "view/scene.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct Console : ::testing::Test {
         ASSERT_EQ(widget_keys_init(), 1);
         console_reset();
         util_console_clear();
-        shell_install_hooks();
+        ts_wire();
         shell.loop.time.game_clock = 100;
     }
     void TearDown() override

@@ -13,10 +13,6 @@
 TEST_F(World, DemoFramesRecordAndPlayBack)
 {
     std::string path = dir + "/demo.bin";
-    sim_hooks demos{};
-    demos.record_demo_frame = demo_record_tick;
-    demos.play_demo_frame = demo_play_frame;
-    sim_set_hooks(&demos);
     rider *robot = add(0, WORLD_KIND_ROBOT, 500, 500);
     rider_set_throttle(robot, 1);
     demo_io.record = fs_open(path.c_str(), "wb");

@@ -21,9 +21,9 @@ struct RaceDemo : RaceTrack {
     // their controls in place of the auto pilot.
     void record_race()
     {
-        sim_hooks held = sim_hook;
-        held.autopilot_step = nullptr;
-        sim_set_hooks(&held);
+        ts_wire({race_test_small_roster,
+                 {"sim.autopilot_step", "the test holds the robots' controls",
+                  [](ts_wiring *w) { w->sim.autopilot_step = nullptr; }}});
         race_with({{0, GATE_ROBOT}, {1, GATE_ROBOT}}, 1);
         ASSERT_TRUE(demo_recording());
         for (int s = 0; s < 2; s++) {
@@ -203,13 +203,13 @@ TEST_F(RaceDemo, TimeTrialLapMakesTheGhost)
     // No fast lap yet; the run-up to the lap line is not recorded.
     EXPECT_FALSE(demo_playing());
     EXPECT_FALSE(demo_recording());
-    sim_hooks timed = sim_hook;
-    timed.autopilot_learn = gate_every_200;
-    sim_set_hooks(&timed);
+    ts_wire({race_test_small_roster,
+             {"sim.autopilot_learn", "the player passes his gates on the test's schedule",
+              [](ts_wiring *w) { w->sim.autopilot_learn = gate_every_200; }}});
     rider *player = race_rider(0);
     while (timing_gates_passed(player) < 3 && sim_state.tick < RACE_TRIAL_START_TICK + 1000)
         world_tick();
-    install_wiring(1);
+    ts_wire({race_test_small_roster});
     // The lap line was gate 2: the attempt became the ghost on slot 1.
     EXPECT_GT(file_size("Trelvane/tk/fastlap.qzdemo"), 0);
     EXPECT_TRUE(demo_playing());

@@ -10,6 +10,7 @@
 #include "game/shell/shell_run.h"
 #include "game/ui/menu.h"
 #include "tests/game/cfg_test_support.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
@@ -42,17 +43,14 @@ struct RaceMenus : ::testing::Test {
         menu_reset();
         widget_pointer = {-100, -100};
         last = started_race();
-        // The game's wiring, with the race start captured.
-        shell_install_hooks();
-        menu_hooks h = menu_hook;
-        h.race_reset = capture;
-        menu_set_hooks(&h);
+        ts_wire({{"menu.race_reset", "the race the menu starts is captured, not loaded",
+                  [](ts_wiring *w) { w->menu.race_reset = capture; }}});
         saved_demos = shell.demos;
         shell_opts.rotate_lineup = 0;
     }
     void TearDown() override
     {
-        shell_install_hooks();
+        ts_wire();
         shell.demos = saved_demos;
         demo_choose(nullptr);
         cfgtest::restore_defaults();
@@ -110,7 +108,8 @@ TEST_F(RaceMenus, NewRaceStartsWithGatesAndRotatesLineup)
 // for a race start that is not there and does nothing.
 TEST_F(RaceMenus, StartsWithTheHooksUnsetDoNothing)
 {
-    menu_set_hooks(nullptr);
+    ts_wire({{"menu (every entry)", "the pages must answer their keys with no shell behind them",
+              [](ts_wiring *w) { w->menu = menu_hooks{}; }}});
     const struct {
         int page, row;
     } starts[] = {{MENU_NEW_RACE, 1}, {MENU_TIME_TRIAL, 1}, {MENU_PLAYBACK, 3}};

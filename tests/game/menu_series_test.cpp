@@ -7,9 +7,9 @@
 
 #include "game/rules/race.h"
 #include "game/rules/series.h"
-#include "game/shell/shell_run.h"
 #include "game/ui/menu.h"
 #include "tests/game/cfg_test_support.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
@@ -46,15 +46,12 @@ struct SeriesMenus : ::testing::Test {
         menu_reset();
         widget_pointer = {-100, -100};
         last = started_race();
-        // The game's wiring, with the race start captured.
-        shell_install_hooks();
-        menu_hooks h = menu_hook;
-        h.race_reset = capture;
-        menu_set_hooks(&h);
+        ts_wire({{"menu.race_reset", "the race the menu starts is captured, not loaded",
+                  [](ts_wiring *w) { w->menu.race_reset = capture; }}});
     }
     void TearDown() override
     {
-        shell_install_hooks();
+        ts_wire();
         series_tab = {0, nullptr, SERIES_NONE, SERIES_NONE};
         menu_series_reset();
         cfgtest::restore_defaults();

@@ -8,6 +8,7 @@
 #include "platform/wenk_input.h"
 #include "sim/roost.h"
 #include "tests/game/cfg_test_support.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct SetupMenus : ::testing::Test {
         ASSERT_EQ(widget_keys_init(), 1);
         menu_reset();
         widget_pointer = {-100, -100};
-        shell_install_hooks();
+        ts_wire();
     }
     void TearDown() override
     {

@@ -1,5 +1,6 @@
-// A small flat track in temporary search folders, the physics world and a
-// four-row robot roster, for race set-up and demo tests.
+// A small flat track in temporary search folders, listed as the game lists
+// its tracks, the physics world and a four-row robot roster, on the game's
+// wiring, for race set-up and demo tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "sim/world_tick.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
+#include "tests/support/ts_wiring.h"
 
 // Four start gates at z = 200 facing -z; three timing gates per lap.
 inline const char *race_test_gates =
@@ -39,11 +42,13 @@ inline const race_roster_row race_test_roster[] = {
     {"41", "kesh", "kx250f", nullptr, nullptr, nullptr, nullptr},
 };
 
-inline int race_test_listed(const char *folder, char *out, int size)
-{
-    snprintf(out, (size_t)size, "%s", folder);
-    return !strcmp(folder, "tk");
-}
+// The roster above in place of the game's field.
+inline const ts_override race_test_small_roster = {
+    "race.roster, race.roster_count", "four robots of known bikes in place of the game's field",
+    [](ts_wiring *w) {
+        w->race.roster = race_test_roster;
+        w->race.roster_count = 4;
+    }};
 
 struct RaceTrack : ::testing::Test {
     std::string root;
@@ -63,7 +68,8 @@ struct RaceTrack : ::testing::Test {
         write("data/tk/texturelist", "dirt.png\n");
         write("data/tk/tilemap", std::string(32 * 32, '\0'));
         ASSERT_EQ(sim_open(), 1);
-        install_wiring(1);
+        ts_list_tracks({"tk"});
+        ts_wire({race_test_small_roster});
         cfg_configured_track_name = "tk";
         demo_choose(nullptr);
         sim_state.tick = 0;
@@ -79,27 +85,9 @@ struct RaceTrack : ::testing::Test {
         fs_shutdown();
         cfg_configured_track_name = track_setting;
     }
-    // The game's own wiring, with a track list that holds the fixture's
-    // track and, when small, a four-robot roster in place of the game's.
-    void install_wiring(int small_roster)
-    {
-        shell_install_hooks();
-        if (small_roster) {
-            race_hooks rules = race_hook;
-            rules.roster = race_test_roster;
-            rules.roster_count = 4;
-            race_set_hooks(&rules);
-        }
-        track_hooks track = track_hook;
-        track.track_long_name = race_test_listed;
-        track_set_hooks(&track);
-    }
     void write(const std::string &name, const std::string &bytes)
     {
-        FILE *f = fopen((root + "/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        ASSERT_TRUE(ts_write_file(root + "/" + name, bytes));
     }
     // 65 x 65 samples 4 ft apart, all at height 0 (a 256 ft square).
     static std::string flat_heights()

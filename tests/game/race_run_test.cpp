@@ -25,9 +25,9 @@ struct RaceRun : RaceTrack {
     // without its date.
     std::string run()
     {
-        sim_hooks timed = sim_hook;
-        timed.autopilot_learn = scheduled_gates;
-        sim_set_hooks(&timed);
+        ts_wire({race_test_small_roster,
+                 {"sim.autopilot_learn", "the robots pass their gates on the test's schedule",
+                  [](ts_wiring *w) { w->sim.autopilot_learn = scheduled_gates; }}});
         sim_state.tick = 0;
         race_with({{0, GATE_ROBOT}, {1, GATE_ROBOT}, {2, GATE_ROBOT}}, 0, 2);
         while (!race.results_final && sim_state.tick < 20000)

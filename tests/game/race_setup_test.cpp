@@ -168,7 +168,7 @@ namespace {
 
 TEST_F(RaceTrack, FullFieldFromTheAutoPilotRoster)
 {
-    install_wiring(0);
+    ts_wire(); // the game's own field
     for (int i = 0; i < TRACK_SLOTS; i++)
         kinds[i] = GATE_ROBOT;
     race_reset(kinds, 0, 0, 0, 1, 0);

@@ -1,6 +1,7 @@
 // The client's connection against a bare loopback socket playing the server.
 #include <gtest/gtest.h>
 
+#include "game/rules/race.h"
 #include "net/net.h"
 #include "net/packet.h"
 #include "sim/rider.h"
@@ -16,10 +17,6 @@ namespace {
 
 int race_setups;
 void race_setup(const int *kinds, int, int) { race_setups += kinds[2] == GATE_HUMAN; }
-int listed(const char *folder)
-{
-    return strcmp(folder, "hill") == 0 || strcmp(folder, "../hill") == 0;
-}
 
 struct Client : ::testing::Test {
     int server = -1;
@@ -29,11 +26,10 @@ struct Client : ::testing::Test {
     {
         util_console_clear();
         net_init();
-        net_hooks hooks{};
-        hooks.game_clock = game_clock;
-        hooks.track_listed = listed;
-        hooks.race_setup = race_setup;
-        net_set_hooks(&hooks);
+        // "../hill" is listed too: the folder check must refuse it all the same.
+        ts_list_tracks({"hill", "../hill"});
+        ts_wire({{"net.race_setup", "counted and checked: the track \"hill\" is not there to load",
+                  [](ts_wiring *w) { w->net.race_setup = race_setup; }}});
         race_setups = 0;
         clock_now = 5.0;
         server = udp_open_bound("127.0.0.1", 0);
@@ -280,27 +276,29 @@ TEST_F(Client, FakeLagAndLoss)
     }
 }
 
-int gate_calls;
-void gate_tick(rider *, int, int) { gate_calls++; }
-
 TEST_F(Client, GateTimesSkipTheOwnSlotAndEmptySlots)
 {
     to_racing("hill");
-    static int placeholder;
+    ASSERT_EQ(sim_open(), 1);
     net_conn.own_start_gate = TRACK_NO_SLOT; // no own rider body to pack here
-    world_state.slot_riders[2] = world_state.slot_riders[3] = (rider *)&placeholder;
-    net_hooks hooks = net_hook;
-    hooks.set_gate_tick = gate_tick;
-    net_set_hooks(&hooks);
-    gate_calls = 0;
+    rider *own = rider_create("crf450(2011)", 2, "1", nullptr, nullptr, nullptr, nullptr);
+    rider *other = rider_create("crf450(2011)", 3, "2", nullptr, nullptr, nullptr, nullptr);
+    world_state.slot_riders[2] = own;
+    world_state.slot_riders[3] = other;
     // race 9, three records: own slot 2, slot 3 (a rider), slot 4 (none)
     std::vector<uint8_t> b = words(NET_RELIABLE, {0, 0, 9, 3, 2, 1, 50, 3, 1, 60, 4, 1, 70});
     b.erase(b.begin() + 5, b.begin() + 8); // the subtype is one byte at [5]
     b[5] = NET_REL_GATE;
     ASSERT_EQ(b.size(), 14u + 36u);
     deliver(b);
-    EXPECT_EQ(gate_calls, 1);
+    EXPECT_EQ(timing_gate_tick(other, 1), 60);
+    EXPECT_EQ(other->gates_passed, 2); // put back to the gate after it
+    EXPECT_EQ(own->gate_ticks.count, 0);
+    EXPECT_EQ(own->gates_passed, 0);
     world_state.slot_riders[2] = world_state.slot_riders[3] = nullptr;
+    rider_free(own);
+    rider_free(other);
+    sim_close();
 }
 
 // Datagrams shorter than their fixed part are read as far as they go: the

@@ -107,11 +107,11 @@ struct Hostile : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(world_open(8));
+        ASSERT_TRUE(world_open(8, {{"net.set_gate_tick",
+                                    "the clients share the riders: which client was given which "
+                                    "gate time is noted",
+                                    [](ts_wiring *w) { w->net.set_gate_tick = on_gate; }}}));
         cs.reserve(8); // the clients stay where they are as more join
-        net_hooks hooks = net_hook;
-        hooks.set_gate_tick = on_gate;
-        net_set_hooks(&hooks);
         gates_given.clear();
         log_path = ts_temp_dir("hostile") + "/server.log";
         // The clients load no track: the all-zero digest is theirs; the

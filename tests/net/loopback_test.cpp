@@ -21,7 +21,16 @@ void texts(net_own_texts *t)
     t->number = "7";
     t->name = own_name;
 }
-int listed(const char *folder) { return strcmp(folder, "rabbithill") == 0; }
+
+// Two clients share this process and its one world: neither sets up the
+// race there, and each rides under his own name.
+void wire_clients(void)
+{
+    ts_list_tracks({"rabbithill"});
+    ts_wire({shared_world,
+             {"net.own_texts", "each client of the process rides under his own name",
+              [](ts_wiring *w) { w->net.own_texts = texts; }}});
+}
 
 pid_t start_server(char *target, int size, const char *password)
 {
@@ -35,11 +44,7 @@ TEST(Loopback, PasswordDecidesWhoGetsIn)
     pid_t server = start_server(target, sizeof target, "open sesame");
     ASSERT_GT(server, 0);
     util_console_clear();
-    net_hooks hooks{};
-    hooks.game_clock = game_clock;
-    hooks.track_listed = listed;
-    hooks.own_texts = texts;
-    net_set_hooks(&hooks);
+    wire_clients();
     clock_now = 50.0;
     static peer peers[2];
     const char *passwords[2] = {"open sesame", "guess"};
@@ -71,11 +76,7 @@ TEST(Loopback, TwoClientsThroughTheRaceServer)
     ASSERT_GT(server, 0);
 
     util_console_clear();
-    net_hooks hooks{};
-    hooks.game_clock = game_clock;
-    hooks.track_listed = listed;
-    hooks.own_texts = texts;
-    net_set_hooks(&hooks);
+    wire_clients();
     clock_now = 100.0;
     static peer peers[2];
     peers[0].name = "Alice";

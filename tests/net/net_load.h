@@ -65,10 +65,8 @@ inline double now_s(void)
     return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-inline double clock_now;
+inline double &clock_now = nettest::clock_now;
 inline const char *own_name = "";
-inline double game_clock(void) { return clock_now; }
-inline int any_track(const char *) { return 1; }
 inline void texts(net_own_texts *t)
 {
     t->bike = "crf450(2011)";
@@ -95,17 +93,20 @@ inline double process_cpu(pid_t pid)
     return (double)(ut + st) / (double)sysconf(_SC_CLK_TCK);
 }
 
-// The physics world with a rider in every slot below count, the client's
-// hooks installed; 1 when it opened.
-inline int world_open(int count)
+// The physics world with a rider in every slot below count, on the game's
+// wiring with the clients' stand-ins (extra ones after them); 1 when it
+// opened.
+inline int world_open(int count, std::initializer_list<ts_override> extra = {})
 {
     if (!sim_open() || !terrain_init_flat(current_terrain, 7, 4.0f, 0.0f))
         return 0;
-    net_hooks hooks{};
-    hooks.game_clock = game_clock;
-    hooks.track_listed = any_track;
-    hooks.own_texts = texts;
-    net_set_hooks(&hooks);
+    std::vector<ts_override> stand_ins = {nettest::shared_world,
+                                          {"net.own_texts",
+                                           "each client of the process rides under his own name",
+                                           [](ts_wiring *w) { w->net.own_texts = texts; }}};
+    stand_ins.insert(stand_ins.end(), extra);
+    ts_list_tracks({"rabbithill", "tinytrack"});
+    ts_wire_list(stand_ins.data(), (int)stand_ins.size());
     memset(&world_state, 0, sizeof world_state);
     for (int s = 0; s < count; s++) {
         world_state.slot_riders[s] =
@@ -123,7 +124,6 @@ inline void world_close(int count)
     memset(&world_state, 0, sizeof world_state);
     sim_close();
     terrain_free(current_terrain);
-    net_set_hooks(nullptr);
 }
 
 // A client that will connect to target at its first pump.

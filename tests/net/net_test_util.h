@@ -1,5 +1,5 @@
-// Loopback helpers for the network tests: a hand-driven game clock and a
-// bare socket that plays the server's part.
+// Loopback helpers for the network tests: the game's clock driven by hand
+// and a bare socket that plays the server's part.
 #pragma once
 
 #include <poll.h>
@@ -14,12 +14,19 @@
 #include <vector>
 
 #include "base/util_console.h"
+#include "game/shell/shell_run.h"
 #include "net/net.h"
+#include "tests/support/ts_wiring.h"
 
 namespace nettest {
 
-inline double clock_now;
-inline double game_clock(void) { return clock_now; }
+// The game clock the wiring hands the client, set by the tests.
+inline double &clock_now = shell.loop.time.game_clock;
+
+// For the tests that run several clients in this one process.
+inline const ts_override shared_world = {
+    "net.race_setup", "several clients share one world: none sets up the race in it",
+    [](ts_wiring *w) { w->net.race_setup = nullptr; }};
 
 // Waits at most 500 ms for one datagram; its bytes, or empty.
 inline std::vector<uint8_t> receive(int sock, net_address *from)

@@ -8,6 +8,7 @@
 
 #include "net/net.h"
 #include "net/packet.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
@@ -146,9 +147,8 @@ TEST(RiderInfo, LongAndShortForms)
         own_bike = "YZ";
         own_number = r.number;
         own_name = std::string(r.name_length, 'n');
-        net_hooks hooks{};
-        hooks.own_texts = texts;
-        net_set_hooks(&hooks);
+        ts_wire({{"net.own_texts", "names of any length, past what the Name setting holds",
+                  [](ts_wiring *w) { w->net.own_texts = texts; }}});
         char buffer[NET_INFO_CAPACITY];
         int n = net_format_rider_info(buffer, sizeof buffer);
         ASSERT_LT(n, NET_INFO_CAPACITY);
@@ -163,7 +163,6 @@ TEST(RiderInfo, LongAndShortForms)
         EXPECT_STREQ(info.number, r.number_seen);
         EXPECT_EQ(strlen(info.name), r.name_length);
     }
-    net_set_hooks(nullptr);
     char text[] = "x";
     EXPECT_FALSE(net_parse_rider_info(160, text));
 }

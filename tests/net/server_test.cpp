@@ -9,7 +9,10 @@
 #include <iterator>
 #include <string>
 
+#include "game/rules/race.h"
 #include "net/net.h"
+#include "sim/rider.h"
+#include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "tests/net/net_test_util.h"
 #include "tests/support/ts_file.h"
@@ -25,10 +28,7 @@ void texts(net_own_texts *t)
     t->number = own_name;
     t->name = own_name;
 }
-int listed(const char *) { return 1; }
 
-int gate_calls, gate_index, gate_tick;
-void on_gate(rider *, int gate, int tick) { gate_calls++, gate_index = gate, gate_tick = tick; }
 
 struct Server : ::testing::Test {
     char target[64];
@@ -39,12 +39,10 @@ struct Server : ::testing::Test {
     void SetUp() override
     {
         util_console_clear();
-        net_hooks hooks{};
-        hooks.game_clock = game_clock;
-        hooks.track_listed = listed;
-        hooks.own_texts = texts;
-        hooks.set_gate_tick = on_gate;
-        net_set_hooks(&hooks);
+        ts_list_tracks({"rabbithill"}); // the server's own default
+        ts_wire({shared_world,
+                 {"net.own_texts", "each client of the process rides under his own name",
+                  [](ts_wiring *w) { w->net.own_texts = texts; }}});
         clock_now = 10.0;
         memset(&world_state, 0, sizeof world_state);
         std::string dir = ts_temp_dir("server");
@@ -62,7 +60,6 @@ struct Server : ::testing::Test {
         if (server > 0)
             stop_server(server);
         memset(&world_state, 0, sizeof world_state);
-        net_set_hooks(nullptr);
     }
     void serve(std::vector<std::string> args)
     {
@@ -167,15 +164,18 @@ TEST_F(Server, GateTimesAndCommands)
     const uint32_t at = c.last_server_tick;
     int a = peers[0].conn.own_slot;
     peers[0].conn.own_start_gate = TRACK_NO_SLOT;
-    static int placeholder;
-    world_state.slot_riders[a] = (rider *)&placeholder;
-    gate_calls = 0;
+    ASSERT_EQ(sim_open(), 1);
+    rider *r = rider_create("crf450(2011)", a, "1", nullptr, nullptr, nullptr, nullptr);
+    world_state.slot_riders[a] = r;
     std::vector<uint8_t> m = gate_report(c, 0, at);
     ASSERT_TRUE(net_reliable_append(&peers[0].conn.channel, m.data(), (int)m.size(), 9));
-    EXPECT_TRUE(step_until(peers, 2, [] { return gate_calls > 0; })) << log();
-    EXPECT_EQ(gate_index, 0);
-    EXPECT_EQ(gate_tick, (int)at);
+    EXPECT_TRUE(step_until(peers, 2, [&] { return timing_gate_tick(r, 0) >= 0; })) << log();
+    EXPECT_EQ(timing_gate_tick(r, 0), (int)at);
+    EXPECT_EQ(r->gates_passed, 1);
     EXPECT_NE(log().find("gate 0 at"), std::string::npos) << log();
+    world_state.slot_riders[a] = nullptr;
+    rider_free(r);
+    sim_close();
 }
 
 // SIGTERM ends the server cleanly; every client is told why.

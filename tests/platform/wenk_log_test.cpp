@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform_test_util.h"
+#include "tests/support/ts_file.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ std::string read_file(const std::string &path) { return ts_read_file(path, "<mis
 
 void write_file(const std::string &path, const char *text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    fputs(text, f);
-    fclose(f);
+    ASSERT_TRUE(ts_write_file(path, text)) << path;
 }
 
 // Runs body in a child whose working folder is dir; returns its exit status.

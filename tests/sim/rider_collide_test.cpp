@@ -6,6 +6,7 @@
 
 #include "sim/rider.h"
 #include "sim/sim.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -13,9 +14,7 @@ namespace {
 std::string shape_file(const char *text)
 {
     std::string path = ts_temp_dir("collide") + "/part.shp";
-    FILE *f = fopen(path.c_str(), "wb");
-    fputs(text, f);
-    fclose(f);
+    EXPECT_TRUE(ts_write_file(path, text));
     return path;
 }
 

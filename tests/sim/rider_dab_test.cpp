@@ -41,11 +41,9 @@ protected:
         r = add(0, WORLD_KIND_ROBOT, 500, 500);
         r->setup.max_dab_speed = 30;
         r->front_contact.depth = r->rear_contact.depth = 0.1f;
-        sim_set_hooks(nullptr);
     }
     void TearDown() override
     {
-        sim_set_hooks(nullptr);
         current_track.checkpoint_count = 0;
         World::TearDown();
     }
@@ -104,10 +102,11 @@ TEST_F(Dab, FastRidersDabOnlyWhenLeaningFar)
 
 TEST_F(Dab, YawMotorFadesAsTheLineLinesUpAhead)
 {
-    sim_hooks h{};
-    h.check_finished = not_finished;
-    h.line_target = target;
-    sim_set_hooks(&h);
+    ts_wire({{"sim.check_finished",
+              "no race is set up: what an earlier race left must not count him finished",
+              [](ts_wiring *w) { w->sim.check_finished = not_finished; }},
+             {"sim.line_target", "the line ahead is placed by the test, not learned",
+              [](ts_wiring *w) { w->sim.line_target = target; }}});
     current_track.checkpoint_count = 1; // a timed track
     r->rider_options |= RIDER_OPT_AUTO_DAB;
     struct {

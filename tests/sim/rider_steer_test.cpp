@@ -9,24 +9,12 @@
 #include "sim/rider_controls.h"
 #include "sim/rider_step_private.h"
 #include "sim/sim.h"
+#include "tests/sim/lone_rider_fixture.h"
 
 namespace {
 
-class RiderSteer : public ::testing::Test {
+class RiderSteer : public LoneRider {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(sim_open(), 1);
-        ASSERT_EQ(terrain_init_flat(current_terrain, 6, 4.0f, -100.0f), 1); // far below
-        sim_state.tick = 10;
-        r = rider_create("crf450(2011)", 0, "1", nullptr, nullptr, nullptr, nullptr);
-    }
-    void TearDown() override
-    {
-        dJointGroupEmpty(sim_state.contact_group);
-        rider_free(r);
-    }
-    dBodyID body(int i) { return r->rider_bodies[i]; }
     // The one-step angular motor the controller put on the frame, or null.
     dJointID frame_motor()
     {
@@ -37,7 +25,6 @@ protected:
         }
         return nullptr;
     }
-    rider *r;
 };
 
 const float PI = 3.14159265f;

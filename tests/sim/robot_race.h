@@ -21,12 +21,12 @@
 #include "base/util_string.h"
 #include "game/rules/cfg.h"
 #include "game/rules/race.h"
-#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/roost.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
+#include "tests/support/ts_wiring.h"
 
 inline std::string robot_race_home, robot_race_env[2];
 inline int robot_race_had_env[2];
@@ -56,7 +56,7 @@ inline int robot_race_open(void)
     fs_shutdown();
     if (!sim_open())
         return 0;
-    shell_install_hooks();
+    ts_wire();
     roost_config = roost_settings{1000, 0};
     race_practice = 0;
     return 1;

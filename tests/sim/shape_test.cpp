@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/shape.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -14,9 +15,7 @@ std::string temp_dir() { return ts_temp_dir("shape"); }
 std::string write(const std::string &dir, const char *name, const char *text)
 {
     std::string path = dir + "/" + name;
-    FILE *f = fopen(path.c_str(), "wb");
-    fputs(text, f);
-    fclose(f);
+    EXPECT_TRUE(ts_write_file(path, text));
     return path;
 }
 

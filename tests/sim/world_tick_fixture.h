@@ -21,17 +21,17 @@
 #include "terrain/statue_grid.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
+#include "tests/support/ts_wiring.h"
 
 // A one-sphere shape file of that radius at the body's origin.
 inline std::string world_sphere_file(const std::string &dir, const char *name, float radius)
 {
     std::string path = dir + "/" + name;
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return path;
-    fprintf(f, "1\n0 0 0 %g 1 2500 250\n", radius);
-    fclose(f);
+    char text[64];
+    snprintf(text, sizeof text, "1\n0 0 0 %g 1 2500 250\n", radius);
+    EXPECT_TRUE(ts_write_file(path, text));
     return path;
 }
 
@@ -45,15 +45,11 @@ protected:
         sim_state.gate_drop_tick = 0;
         memset(&world_state, 0, sizeof world_state);
         starting_gate = starting_gate_state{};
-        sim_set_hooks(nullptr);
+        ts_wire();
         world_state.own_slot = -1;
         util_array_init(&current_track.statues, sizeof(statue));
         util_array_init(&current_track.billboards, sizeof(billboard));
         ASSERT_EQ(statue_grid_init(), 1);
-        // Statues measure their shapes as the game's wiring does.
-        track_hooks shapes{};
-        shapes.shape_radius = shape_bound_radius;
-        track_set_hooks(&shapes);
         roost_config = roost_settings{0, 0};
         roost_reset();
         mt_seed(7);

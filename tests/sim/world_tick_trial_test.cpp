@@ -43,9 +43,7 @@ std::string slurp(const std::string &path) { return ts_read_file(path, "<none>")
 
 void put(const std::string &path, const char *text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    fputs(text, f);
-    fclose(f);
+    EXPECT_TRUE(ts_write_file(path, text)) << path;
 }
 
 } // namespace
@@ -65,14 +63,20 @@ protected:
         fs_shutdown();
         timings.clear();
         closes = reopens = 0;
-        sim_hooks h{};
-        h.laps_completed = laps;
-        h.gates_passed = gates;
-        h.gate_tick = gate_tick;
-        h.trial_close = trial_close;
-        h.trial_reopen = trial_reopen;
-        h.autopilot_step = lap_during_tick;
-        sim_set_hooks(&h);
+        ts_wire({{"sim.laps_completed, sim.gates_passed, sim.gate_tick",
+                  "the laps and gate ticks are the test's script, not ridden through gates",
+                  [](ts_wiring *w) {
+                      w->sim.laps_completed = laps;
+                      w->sim.gates_passed = gates;
+                      w->sim.gate_tick = gate_tick;
+                  }},
+                 {"sim.autopilot_step", "completes the scripted lap inside the tick",
+                  [](ts_wiring *w) { w->sim.autopilot_step = lap_during_tick; }},
+                 {"sim.trial_close, sim.trial_reopen",
+                  "counted: the lap demo is a stand-in file, not a recording", [](ts_wiring *w) {
+                      w->sim.trial_close = trial_close;
+                      w->sim.trial_reopen = trial_reopen;
+                  }}});
         world_state.time_trial = 1;
         world_state.trial_first_lap = 2;
         world_state.trial_normal_lap = 3;

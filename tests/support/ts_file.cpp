@@ -15,3 +15,12 @@ std::string ts_read_file(const std::string &path, const char *missing)
     fclose(f);
     return s;
 }
+
+int ts_write_file(const std::string &path, const std::string &bytes)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    int ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}

@@ -37,3 +37,11 @@ std::string ts_png_claiming(int w, int h)
     chunk(png, "IEND", "");
     return png;
 }
+
+std::string ts_ppm_bottom_up(const unsigned char *rgb, int w, int h)
+{
+    std::string out = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int y = h - 1; y >= 0; y--)
+        out.append((const char *)rgb + (size_t)y * w * 3, (size_t)w * 3);
+    return out;
+}

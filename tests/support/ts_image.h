@@ -7,3 +7,6 @@
 // a few bytes (one empty deflate stream): what a reader must refuse before
 // it allocates for the claimed size.
 std::string ts_png_claiming(int w, int h);
+// A binary PPM of w x h RGB pixels given bottom row first, as GL reads
+// them back.
+std::string ts_ppm_bottom_up(const unsigned char *rgb, int w, int h);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
+#include "tests/support/ts_need.h"
 #include "tests/support/ts_temp.h"
 
 namespace {
@@ -25,7 +27,10 @@ bool exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-void put(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
+void put(const std::string &path, const std::string &text)
+{
+    EXPECT_TRUE(ts_write_file(path, text)) << path;
+}
 
 void note(const char *what, const std::string &path)
 {
@@ -125,6 +130,19 @@ TEST(TsKit, RemovingNeverFollowsALink)
     EXPECT_EQ(ts_remove_tree((dir + "/none").c_str()), 1) << "nothing there is nothing left";
 }
 
+// A file written replaces the old one byte for byte, zero bytes included;
+// a file that cannot be made is a failure.
+TEST(TsKit, WrittenFilesHoldExactlyTheirBytes)
+{
+    std::string dir = ts_temp_dir("kit");
+    const std::string bytes("a\0b\r\n", 5);
+    ASSERT_EQ(ts_write_file(dir + "/f", "an older and longer text"), 1);
+    ASSERT_EQ(ts_write_file(dir + "/f", bytes), 1);
+    EXPECT_EQ(ts_read_file(dir + "/f"), bytes);
+    EXPECT_EQ(ts_write_file(dir + "/none/f", "x"), 0) << "no folder";
+    EXPECT_EQ(ts_write_file(dir, "x"), 0) << "a folder in the way";
+}
+
 TEST(TsKit, FoldersLieUnderTmpdirWhenItIsAbsolute)
 {
     std::string root = ts_temp_dir("kit");
@@ -161,8 +179,7 @@ TEST(TsKit, FoldersOpenPointsTheFileLayerAtFreshFolders)
 TEST(TsKit, GameDataIsTheBuildersOutput)
 {
     std::string data = ts_game_data();
-    if (data.empty())
-        GTEST_SKIP() << "game data not built";
+    TS_NEED(!data.empty(), "the built game data");
     EXPECT_TRUE(exists(data + "/zzzz.vok"));
     ts_folders f;
     ASSERT_EQ(ts_folders_open_game(&f, "kit"), 1);

@@ -10,6 +10,7 @@
 #include "terrain/statue_grid.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
@@ -26,16 +27,14 @@ protected:
         ASSERT_EQ(terrain_init_flat(current_terrain, 7, 4.0f, 0.0f), 1);
         util_array_init(&current_track.statues, sizeof(statue));
         ASSERT_EQ(statue_grid_init(), 1);
-        track_hooks h{};
-        h.shape_radius = fixed_radius;
-        track_set_hooks(&h);
+        ts_wire({{"track.shape_radius", "the statues carry a stand-in shape, not a loaded one",
+                  [](ts_wiring *w) { w->track.shape_radius = fixed_radius; }}});
     }
     void TearDown() override
     {
         statue_grid_free();
         util_array_free(&current_track.statues);
         terrain_free(current_terrain);
-        track_set_hooks(nullptr);
     }
     void add(float x, float z, int with_shape)
     {

@@ -42,10 +42,7 @@ struct temp_folders {
     void write(const std::string &track, const std::string &file, const std::string &bytes) const
     {
         mkdir((data + "/" + track).c_str(), 0755);
-        FILE *f = fopen(path(track, file).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        ASSERT_EQ(fclose(f), 0);
+        ASSERT_TRUE(ts_write_file(path(track, file), bytes));
     }
 };
 

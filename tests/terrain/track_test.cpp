@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "autopilot/autopilot.h"
 #include "base/tex.h"
 #include "base/util_alloc.h"
 #include "terrain/statue_grid.h"
 #include "terrain/track.h"
+#include "tests/support/ts_wiring.h"
 #include "track_fixture.h"
 
 namespace {
@@ -40,8 +42,6 @@ const char *FLAGGERS = "[ 1 0 1 ] [ 2 0 2 ] 3 0.5 1.5 sf0.png sf1.png sf2.png sf
                        "[ 4 0 4 ] 2 0.5 ff0.png ff1.png ff2.png ff3.png\n"
                        "[ 5 0 5 ] 2 0.5 -3 0 1 9 cf.png cfw.png\n";
 
-int library_segments = -1;
-
 // The smallest model: one lit mesh of one triangle.
 const char *TRIANGLE = "RK1\n"
                        "0 1 1 1 1 3 1\n"
@@ -63,20 +63,14 @@ struct Track : ::testing::Test {
         dirs.write("tk", "statues", STATUES);
         dirs.write("tk", "billboards", BILLBOARDS);
         dirs.write("tk", "flaggers", FLAGGERS);
-        dirs.write(".", "tree.shp", "1\n0 0 0 1\n");
-        dirs.write(".", "startgate.shp", "1\n0 1 0 2\n");
-        library_segments = -1;
-        track_hooks h{};
-        h.line_library_alloc = [](int n) {
-            library_segments = n;
-            return 1;
-        };
-        track_set_hooks(&h);
+        // One sphere each: centre, radius, friction, stiffness, damping.
+        dirs.write(".", "tree.shp", "1\n0 0 0 1 0.5 1000 10\n");
+        dirs.write(".", "startgate.shp", "1\n0 1 0 2 0.5 1000 10\n");
+        ts_wire();
     }
     void TearDown() override
     {
         track_free();
-        track_set_hooks(nullptr);
         dirs.destroy();
     }
     int load()
@@ -132,7 +126,7 @@ TEST_F(Track, LoadsEveryObject)
         EXPECT_EQ(tr.laps[i], laps[i]) << i;
     EXPECT_EQ(tr.first_lap_counted, 2);
     EXPECT_EQ(tr.normal_lap_counted, 3);
-    EXPECT_EQ(library_segments, 5);
+    EXPECT_EQ(line_library_segments(), 5);
 
     EXPECT_EQ(tr.first_file_statue, 2);
     ASSERT_EQ(tr.statues.count, 5);
@@ -178,7 +172,7 @@ TEST_F(Track, GateFilesWithoutTimedLapsGiveNoTimingGates)
         EXPECT_EQ(current_track.checkpoint_count, 0) << text;
         EXPECT_EQ(current_track.first_lap_count, 0);
         EXPECT_EQ(current_track.start_gate_count, 1);
-        EXPECT_EQ(library_segments, -1);
+        EXPECT_EQ(line_library_segments(), 0);
     }
 }
 
@@ -273,7 +267,7 @@ TEST_F(Track, DigestCoversExactlyItsFiles)
         {"tk", "decals", "[ 1 1 ] 0 1 1 d.png\n", false},
         {"tk", "shadingx2.ppm", ppm(9, 9, [](size_t) -> unsigned char { return 7; }), false},
         {"tk", "statues", "[ 3 1 5 ] 0.5 @tree.rk @tree.png @tree.shp\n", true},
-        {".", "tree.shp", "1\n0 0 0 2\n", true},
+        {".", "tree.shp", "1\n0 0 0 2 0.5 1000 10\n", true},
         {"tk", "tilemap", std::string(15, '\0') + "\1", true},
         {"tk", "timing_gates", "startinggate:\n[ 5 0 5 ] 4.0\n", true},
     };
@@ -406,24 +400,16 @@ TEST_F(Track, StatueMapsAndDecals)
 
 namespace {
 
-// With the simulation's shape loader installed: statues whose shape loads
-// enter the statue grid, and the digest is the one without the loader.
+// With the simulation's shape loader: statues whose shape loads enter the
+// statue grid, and the digest is the one of the track without shapes.
 TEST_F(Track, ShapesFromTheLoaderFillTheGridAndKeepTheDigest)
 {
+    ts_wire({{"track.shape_instance", "the digest of the track without shapes, to compare against",
+              [](ts_wiring *w) { w->track.shape_instance = nullptr; }}});
     ASSERT_TRUE(load());
     const std::string plain = digest();
     EXPECT_EQ(statue_grid_bucket(0)->count, 0); // no loader: no shapes
-    track_hooks h = track_hook;
-    h.shape_instance = [](const char *name) {
-        stream *s = fs_open(name, "rb");
-        if (!s)
-            return (shape *)nullptr;
-        fs_close(s);
-        return (shape *)mem_strdup_or_die(name); // the name stands in for the shape
-    };
-    h.shape_name = [](const shape *s) { return (const char *)s; };
-    h.shape_radius = [](const shape *) { return 1.0f; };
-    track_set_hooks(&h);
+    ts_wire();
     ASSERT_TRUE(load());
     EXPECT_EQ(digest(), plain);
     int total = 0;

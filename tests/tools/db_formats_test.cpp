@@ -18,13 +18,13 @@
 #include "base/stream.h"
 #include "game/rules/series.h"
 #include "game/shell/shell_lists.h"
-#include "game/shell/shell_run.h"
 #include "sim/bike.h"
 #include "sim/shape.h"
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"
 #include "tests/support/ts_file.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
@@ -276,7 +276,7 @@ TEST_F(GameData, TerrainsLoad)
 
 TEST_F(GameData, TracksLoadWithGatesStatuesAndStableDigest)
 {
-    shell_install_hooks();
+    ts_wire();
     for (const track_row &r : kTracks) {
         uint8_t first[TRACK_DIGEST_SIZE];
         for (int pass = 0; pass < 2; pass++) {
@@ -324,7 +324,7 @@ protected:
     void SetUp() override
     {
         GameData::SetUp();
-        shell_install_hooks();
+        ts_wire();
         char folder[] = "rabbithill", long_name[128];
         ASSERT_EQ(track_load(folder, long_name, sizeof long_name), 1);
     }

@@ -11,10 +11,10 @@
 
 #include "base/fs.h"
 #include "base/model.h"
-#include "game/shell/shell_run.h"
 #include "sim/bike.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_wiring.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(ModelBudget, BikeAndRiderWithinTheBudgetOfEachLevel)
 
 TEST_F(ModelBudget, FullGateFromAnyPlaceUnder100000Triangles)
 {
-    shell_install_hooks();
+    ts_wire();
     char folder[] = "rabbithill", long_name[256];
     ASSERT_EQ(track_load(folder, long_name, sizeof long_name), 1);
     const track_state &t = current_track;

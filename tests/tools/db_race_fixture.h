@@ -13,10 +13,10 @@
 #include "game/rules/cfg.h"
 #include "game/rules/demo.h"
 #include "game/rules/race.h"
-#include "game/shell/shell_run.h"
 #include "sim/sim.h"
 #include "terrain/track.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_wiring.h"
 
 // The tracks the builder ships.
 inline const char *const db_built_tracks[] = {"rabbithill", "tinytrack"};
@@ -31,7 +31,7 @@ protected:
         setenv("WENK_LOGFILE", (home + "/log.txt").c_str(), 1);
         fs_shutdown();
         ASSERT_EQ(sim_open(), 1);
-        shell_install_hooks();
+        ts_wire();
         demo_choose(nullptr);
         sim_state.tick = 0;
     }
@@ -41,7 +41,7 @@ protected:
         if (race.loaded)
             race_track_free();
         sim_close();
-        shell_install_hooks();
+        ts_wire();
         cfg_configured_track_name = "rabbithill";
         fs_shutdown();
     }

@@ -68,10 +68,11 @@ void use_one_bike_roster(const char *bike)
         one_bike_rows[i] = {row_numbers[i], "kesh",  roster_bike, nullptr,
                             nullptr,        nullptr, nullptr};
     }
-    race_hooks h = race_hook;
-    h.roster = one_bike_rows;
-    h.roster_count = RACE_LINEUP;
-    race_set_hooks(&h);
+    ts_wire({{"race.roster, race.roster_count", "every robot of the field on the one bike measured",
+              [](ts_wiring *w) {
+                  w->race.roster = one_bike_rows;
+                  w->race.roster_count = RACE_LINEUP;
+              }}});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "base/fs.h"
 #include "tests/support/ts_data.h"
+#include "tests/support/ts_file.h"
 #include "tools/databuilder/db_buf.cpp"
 #include "tools/databuilder/db_engine_sound.cpp"
 #include "view/engine_sound.h"
@@ -73,11 +74,7 @@ TEST(EngineSoundData, ClassFilesLoadAndRunAtTheirFiringFrequency)
     fs_shutdown();
     const std::string &dir = folders.data;
     for (const data_file &f : engine_files()) {
-        std::string bytes = make(f);
-        FILE *out = fopen((dir + "/" + f.name).c_str(), "wb");
-        ASSERT_TRUE(out);
-        fwrite(bytes.data(), 1, bytes.size(), out);
-        fclose(out);
+        ASSERT_TRUE(ts_write_file(dir + "/" + f.name, make(f)));
     }
     struct {
         const char *cls;

@@ -11,6 +11,7 @@
 
 #include "base/fs.h"
 #include "base/util_console.h"
+#include "tests/support/ts_file.h"
 #include "tests/support/ts_temp.h"
 #include "view/engine_sound.h"
 
@@ -43,10 +44,7 @@ data_dir temp_dir()
 
 void put(const std::string &path, const std::string &text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    EXPECT_TRUE(ts_write_file(path, text)) << path;
 }
 
 // A profile read from the text of a ".braap" file.

@@ -66,7 +66,7 @@ TEST(RiderModel, BuiltBodyReachesGripsAndPegs)
     if (!m) {
         rider_free(r);
         fs_shutdown();
-        GTEST_SKIP() << "no rider body in the data";
+        TS_NEED(0, "the built data's rider body");
     }
     ASSERT_EQ(m->bone_count, RIDERDRAW_BONES);
     for (float lean : {0.0f, 0.4f}) {

@@ -12,11 +12,13 @@
 
 #include "base/glx_state.h"
 #include "base/tex.h"
-#include "game/shell/shell_run.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "tests/base/glx_fixture.h"
+#include "tests/support/ts_file.h"
+#include "tests/support/ts_image.h"
 #include "tests/support/ts_need.h"
+#include "tests/support/ts_wiring.h"
 #include "view/scene.h"
 
 namespace {
@@ -29,7 +31,7 @@ struct SceneGl : testing::Test {
     {
         TS_NEED(getenv("DISPLAY"), "no display");
         ASSERT_EQ(gl_window_open(&gl, "scene", W, H, 0), "");
-        shell_install_hooks();
+        ts_wire();
     }
     void TearDown() override
     {
@@ -45,13 +47,7 @@ struct SceneGl : testing::Test {
 // Writes the frame beside the tests for a look (top row first).
 void save_ppm(const std::vector<uint8_t> &px, const char *name)
 {
-    FILE *f = fopen(name, "wb");
-    if (!f)
-        return;
-    fprintf(f, "P6\n%d %d\n255\n", W, H);
-    for (int y = H - 1; y >= 0; y--)
-        fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
-    fclose(f);
+    ts_write_file(name, ts_ppm_bottom_up(px.data(), W, H));
 }
 
 TEST_F(SceneGl, SkyGroundAndBillboard)

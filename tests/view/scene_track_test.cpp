@@ -20,7 +20,6 @@
 #include "base/glx_state.h"
 #include "base/model.h"
 #include "base/tex.h"
-#include "game/shell/shell_run.h"
 #include "sim/rider.h"
 #include "sim/shape.h"
 #include "sim/sim.h"
@@ -28,7 +27,10 @@
 #include "terrain/terrain_lod.h"
 #include "terrain/track.h"
 #include "tests/base/gl_window.h"
+#include "tests/support/ts_file.h"
+#include "tests/support/ts_image.h"
 #include "tests/support/ts_need.h"
+#include "tests/support/ts_wiring.h"
 #include "view/view.h"
 #include "view_fixture.h"
 
@@ -45,7 +47,7 @@ struct SceneTrack : testing::Test {
         TS_NEED(ts_folders_open_game(&folders, "view"), "game data not built");
         fs_shutdown();
         ASSERT_EQ(gl_window_open(&gl, "track", W, H, 0), "");
-        shell_install_hooks();
+        ts_wire();
     }
     void TearDown() override
     {
@@ -95,13 +97,7 @@ TEST_F(SceneTrack, StartingGateView)
     ASSERT_EQ(view_render(&v), 1);
     std::vector<uint8_t> px((size_t)W * H * 3);
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    FILE *f = fopen("scene_track_test.ppm", "wb");
-    if (f) {
-        fprintf(f, "P6\n%d %d\n255\n", W, H);
-        for (int y = H - 1; y >= 0; y--)
-            fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
-        fclose(f);
-    }
+    ts_write_file("scene_track_test.ppm", ts_ppm_bottom_up(px.data(), W, H)); // for a look
     // A textured world, not a cleared screen: many colours in both halves.
     for (int half = 0; half < 2; half++) {
         std::set<int> colours;

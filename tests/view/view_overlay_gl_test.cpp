@@ -25,6 +25,8 @@
 #include "terrain/terrain.h"
 #include "terrain/track.h"
 #include "tests/base/glx_fixture.h"
+#include "tests/support/ts_file.h"
+#include "tests/support/ts_image.h"
 #include "tests/support/ts_need.h"
 #include "tests/view/view_fixture.h"
 #include "view/flare.h"
@@ -198,13 +200,7 @@ TEST_F(OverlayGl, PosedRiderFromTheSide)
     riderdraw_bike_and_rider(r, RIDERDRAW_VIEW_OUTSIDE, eye);
     std::vector<uint8_t> px((size_t)W * H * 3);
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    FILE *f = fopen("posed_rider_test.ppm", "wb");
-    if (f) {
-        fprintf(f, "P6\n%d %d\n255\n", W, H);
-        for (int y = H - 1; y >= 0; y--)
-            fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
-        fclose(f);
-    }
+    ts_write_file("posed_rider_test.ppm", ts_ppm_bottom_up(px.data(), W, H)); // for a look
     // Bike and rider fill the middle of the frame; the top corners stay clear.
     int lit_middle = 0, lit_corner = 0;
     for (int y = 0; y < H; y++)
@@ -271,13 +267,7 @@ TEST_F(OverlayGl, RaceHudAndResultsWithTheGameImages)
     hud_draw_results(0);
     std::vector<uint8_t> px((size_t)W * H * 3);
     glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    FILE *f = fopen("hud_test.ppm", "wb");
-    if (f) {
-        fprintf(f, "P6\n%d %d\n255\n", W, H);
-        for (int y = H - 1; y >= 0; y--)
-            fwrite(&px[(size_t)y * W * 3], 1, W * 3, f);
-        fclose(f);
-    }
+    ts_write_file("hud_test.ppm", ts_ppm_bottom_up(px.data(), W, H)); // for a look
     // Something drawn in each corner that holds an element: pitboard, dial,
     // results table (top left) and the title in the middle.
     struct {
