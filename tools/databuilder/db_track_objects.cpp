@@ -129,6 +129,15 @@ static float db_clearance(const db_course *c, float x, float z, int skip, float 
     return best;
 }
 
+// Distance from (x, z) to the nearest point of a path's centre line.
+static float db_centre_distance(const db_path *path, float x, float z)
+{
+    float best = 1e30f;
+    for (int i = 0; i < path->count; i++)
+        best = fminf(best, hypotf(path->samples[i].x - x, path->samples[i].z - z));
+    return best;
+}
+
 static void db_statue_row(db_buf *out, float x, float z, float yaw, const char *name)
 {
     db_buf_printf(out, "[%f %f %f] %f @%s.rk @%s.png @%s.shp\n", x, 0.0f, z, yaw, name, name, name);
@@ -164,7 +173,8 @@ static void db_tyre_stacks(db_buf *out, const db_course *c)
 // Banners on both sides of the start straight, facing across it. A
 // banner's printed face is its local +z side, so each side's banners turn
 // that face toward the straight (the cloth is two-sided: from behind, its
-// text reads mirrored).
+// text reads mirrored). None stands nearer the loop than the straight, where
+// it would turn its back to the riders on the loop.
 static void db_banners(db_buf *out, const db_course *c)
 {
     const db_path *spur = &c->paths[DB_PATH_SPUR];
@@ -173,7 +183,8 @@ static void db_banners(db_buf *out, const db_course *c)
         for (int side = -1; side <= 1; side += 2) {
             float o = side * (q->half_width + 10);
             float x = q->x - q->tz * o, z = q->z + q->tx * o;
-            if (db_clearance(c, x, z, DB_PATH_SPUR, q->s) < 8)
+            if (db_clearance(c, x, z, DB_PATH_SPUR, q->s) < 8 ||
+                db_centre_distance(&c->paths[DB_PATH_LOOP], x, z) < fabsf(o))
                 continue;
             db_statue_row(out, x, z, atan2f(side * q->tz, -side * q->tx), "banner");
         }
