@@ -94,6 +94,31 @@ inline bool platform_x11_click(unsigned long window)
     return ok;
 }
 
+// Presses and lets go of a key in the window itself, whichever window has the
+// focus: on a display shared with other tests, a key sent through the focus
+// can reach a window of a test running beside this one.
+inline bool platform_x11_key(unsigned long window, unsigned long keysym)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    bool ok = true;
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent ev = {};
+        ev.xkey.type = type;
+        ev.xkey.window = window;
+        ev.xkey.root = DefaultRootWindow(d);
+        ev.xkey.time = CurrentTime;
+        ev.xkey.keycode = XKeysymToKeycode(d, keysym);
+        ev.xkey.same_screen = True;
+        ok &=
+            XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev) != 0;
+    }
+    XSync(d, False);
+    XCloseDisplay(d);
+    return ok;
+}
+
 // Resizes the window from outside, as the player dragging its frame does.
 inline bool platform_x11_resize(unsigned long window, int width, int height)
 {

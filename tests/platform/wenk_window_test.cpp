@@ -53,12 +53,9 @@ void on_either_thread(int width, int height, int flags,
 
 void keys_reach_the_window(wenk_window *w)
 {
-    if (!platform_run("command -v xdotool >/dev/null 2>&1"))
-        return;
     int s0 = 0, us0 = 0, s1 = 0, us1 = 0;
     wenk_time(&s0, &us0);
-    ASSERT_TRUE(
-        platform_run("xdotool key --window " + std::to_string(platform_x11_window(w)) + " a"));
+    ASSERT_TRUE(platform_x11_key(platform_x11_window(w), 'a'));
     std::vector<seen_event> keys = platform_collect(w, 3);
     wenk_time(&s1, &us1);
     EXPECT_TRUE(platform_has(keys, 0x101e, 1));
