@@ -69,29 +69,40 @@ inline bool platform_x11_close_box(unsigned long window)
     return ok;
 }
 
-// A click of the left button in the window, sent through a connection of
-// our own and processed by the server before this returns; unlike keys it
-// does not depend on the window's input method.
-inline bool platform_x11_click(unsigned long window)
+// Sends the window a press and then a release, each event filled by fill
+// (which returns its event mask), through a connection of our own, straight
+// to the window rather than through the focus; the server has processed both
+// when this returns.
+inline bool platform_x11_send_pair(unsigned long window,
+                                   const std::function<long(Display *, XEvent *, bool)> &fill)
 {
     Display *d = XOpenDisplay(nullptr);
     if (!d)
         return false;
     bool ok = true;
-    for (int type : {ButtonPress, ButtonRelease}) {
+    for (bool press : {true, false}) {
         XEvent ev = {};
-        ev.xbutton.type = type;
-        ev.xbutton.window = window;
-        ev.xbutton.root = DefaultRootWindow(d);
-        ev.xbutton.x = ev.xbutton.y = 5;
-        ev.xbutton.button = Button1;
-        ev.xbutton.same_screen = True;
-        ok &= XSendEvent(d, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                         &ev) != 0;
+        long mask = fill(d, &ev, press);
+        ok &= XSendEvent(d, window, True, mask, &ev) != 0;
     }
     XSync(d, False);
     XCloseDisplay(d);
     return ok;
+}
+
+// A click of the left button in the window; unlike keys it does not depend
+// on the window's input method.
+inline bool platform_x11_click(unsigned long window)
+{
+    return platform_x11_send_pair(window, [window](Display *d, XEvent *ev, bool press) {
+        ev->xbutton.type = press ? ButtonPress : ButtonRelease;
+        ev->xbutton.window = window;
+        ev->xbutton.root = DefaultRootWindow(d);
+        ev->xbutton.x = ev->xbutton.y = 5;
+        ev->xbutton.button = Button1;
+        ev->xbutton.same_screen = True;
+        return press ? ButtonPressMask : ButtonReleaseMask;
+    });
 }
 
 // Presses and lets go of a key in the window itself, whichever window has the
@@ -99,24 +110,15 @@ inline bool platform_x11_click(unsigned long window)
 // can reach a window of a test running beside this one.
 inline bool platform_x11_key(unsigned long window, unsigned long keysym)
 {
-    Display *d = XOpenDisplay(nullptr);
-    if (!d)
-        return false;
-    bool ok = true;
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent ev = {};
-        ev.xkey.type = type;
-        ev.xkey.window = window;
-        ev.xkey.root = DefaultRootWindow(d);
-        ev.xkey.time = CurrentTime;
-        ev.xkey.keycode = XKeysymToKeycode(d, keysym);
-        ev.xkey.same_screen = True;
-        ok &=
-            XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev) != 0;
-    }
-    XSync(d, False);
-    XCloseDisplay(d);
-    return ok;
+    return platform_x11_send_pair(window, [window, keysym](Display *d, XEvent *ev, bool press) {
+        ev->xkey.type = press ? KeyPress : KeyRelease;
+        ev->xkey.window = window;
+        ev->xkey.root = DefaultRootWindow(d);
+        ev->xkey.time = CurrentTime;
+        ev->xkey.keycode = XKeysymToKeycode(d, keysym);
+        ev->xkey.same_screen = True;
+        return press ? KeyPressMask : KeyReleaseMask;
+    });
 }
 
 // Resizes the window from outside, as the player dragging its frame does.
