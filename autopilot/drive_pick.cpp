@@ -1,6 +1,7 @@
 // Picking the next segment's recording: route scores over the segments
 // ahead, how well each recording continues the present one, how recently it
 // was picked; then the smooth join onto the followed recording.
+#include <math.h>
 #include <string.h>
 
 #include "autopilot/autopilot_private.h"
@@ -8,6 +9,11 @@
 #include "sim/sim.h"
 
 namespace {
+
+// A recording may only continue the followed one from where it ends: one
+// whose first sample lies farther off is joined by a curve across the
+// track, through the riders beside.
+const float kJoinReach = 5;
 
 int cost_type(const rider *r)
 {
@@ -81,6 +87,27 @@ void matches(const rider *r, const line_slot *slots, float match[LINE_SLOTS])
                             m_clampf((3 - fabsf(b - a)) / 2, 0, 1));
         }
     }
+}
+
+// Which recordings continue the followed one; 0 when none does, or the
+// robot follows none yet, and all may be picked.
+int continuing(const rider *r, const line_slot *slots, int near[LINE_SLOTS])
+{
+    int count;
+    const line_sample *f = ap_followed(r, &count);
+    if (count < 1)
+        return 0;
+    // Where the next sample would lie, one step on from the last.
+    const line_sample *e = &f[count - 1], *d = count > 1 ? e - 1 : e;
+    float p[2] = {2 * e->x - d->x, 2 * e->z - d->z};
+    int any = 0;
+    for (int j = 0; j < LINE_SLOTS; j++) {
+        const line_slot *s = &slots[j];
+        near[j] =
+            s->count > 0 && hypotf(s->samples[0].x - p[0], s->samples[0].z - p[1]) <= kJoinReach;
+        any |= near[j];
+    }
+    return any;
 }
 
 // Cubic Hermite curve over samples a+1 .. b-1.
@@ -160,9 +187,13 @@ void ap_pick(rider *r)
     float score[LINE_SLOTS], match[LINE_SLOTS];
     scores(r, g, cost_type(r), score);
     matches(r, slots, match);
+    int near[LINE_SLOTS];
+    int only_near = continuing(r, slots, near);
     int pick = 0;
     float best = 0;
     for (int j = 0; j < LINE_SLOTS; j++) {
+        if (only_near && !near[j])
+            continue;
         float t =
             score[j] * m_clampf((tick - slots[j].tick_last_picked) * AP_DT / 3, 0, 1) + match[j];
         if (t > best) {
