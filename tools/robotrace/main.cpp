@@ -5,10 +5,11 @@
 //
 //   robotrace [--data DIR] [--track NAME] [--robots N] [--laps N]
 //             [--seeds N] [--first-seed N] [--jobs N] [--skill N]
-//             [--events] [--details] [--map FROM,TO]
+//             [--events] [--details] [--map FROM,TO] [--trace ROBOT,FROM,TO]
 //
 // --map prints the field from above each second from FROM to TO seconds
-// after the drop (best with --seeds 1 --jobs 1).
+// after the drop (best with --seeds 1 --jobs 1); --trace prints one robot's
+// riding and driving eight times a second over that time.
 // Each race starts from a fresh per-user folder, so only the game data's
 // shipped lines are read, and nothing is written back to the data.
 #include <ftw.h>
@@ -65,13 +66,15 @@ int parse_args(int argc, char **argv, rr_options *o)
             ok = parse_int(v, 0, 2, &o->skill);
         else if (!strcmp(a, "--map"))
             ok = sscanf(v, "%f,%f", &o->map_from, &o->map_to) == 2;
+        else if (!strcmp(a, "--trace"))
+            ok = sscanf(v, "%d,%f,%f", &o->trace_slot, &o->trace_from, &o->trace_to) == 3;
         else
             ok = 0;
         if (!ok) {
             fprintf(stderr,
                     "usage: %s [--data DIR] [--track NAME] [--robots N] [--laps N] [--seeds N] "
                     "[--first-seed N] [--jobs N] [--skill 0-2] [--events] [--details] "
-                    "[--map FROM,TO]\n",
+                    "[--map FROM,TO] [--trace ROBOT,FROM,TO]\n",
                     argv[0]);
             return 0;
         }
@@ -179,7 +182,8 @@ void run_all(const rr_options *o, rr_race *races)
 
 int main(int argc, char **argv)
 {
-    rr_options o = {TRELVANE_BINARY_DIR "/data", "rabbithill", 40, 5, 0, 1, 12, 6, 0, 0, 0, 0};
+    rr_options o = {
+        TRELVANE_BINARY_DIR "/data", "rabbithill", 40, 5, 0, 1, 12, 6, 0, 0, 0, 0, -1, 0, 0};
     if (!parse_args(argc, argv, &o))
         return 2;
     rr_race *races = (rr_race *)calloc((size_t)o.seeds, sizeof(rr_race));

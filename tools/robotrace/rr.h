@@ -19,6 +19,10 @@ struct rr_options {
     // Seconds after the drop between which a map of the field is printed
     // each second (map_to <= map_from: none).
     float map_from, map_to;
+    // One robot followed eight times a second from trace_from to trace_to
+    // seconds after the drop (trace_slot < 0: none).
+    int trace_slot;
+    float trace_from, trace_to;
 };
 
 enum rr_event_kind { RR_FALL, RR_FALL_FINISHED, RR_MISSED, RR_LYING };

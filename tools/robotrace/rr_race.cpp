@@ -201,6 +201,52 @@ void print_map(const rr_race *out, const rr_watch *w)
         printf("%s\n", grid[k]);
 }
 
+// One line of the traced robot: where he is and how he rides, what his
+// auto pilot does, and the nearest other rider.
+void print_trace(const rr_race *out, int s)
+{
+    rider *r = s < out->robots ? world_state.slot_riders[s] : nullptr;
+    if (!r)
+        return;
+    dBodyID frame = r->rider_bodies[RIDER_FRAME];
+    const dReal *p = dBodyGetPosition(frame), *v = dBodyGetLinearVel(frame);
+    dVector3 up;
+    dBodyVectorToWorld(frame, 0, 1, 0, up);
+    float near = 1e9f;
+    int who = -1;
+    for (int k = 0; k < out->robots; k++) {
+        rider *o = world_state.slot_riders[k];
+        if (!o || o == r)
+            continue;
+        const dReal *q = dBodyGetPosition(o->rider_bodies[RIDER_FRAME]);
+        float d = hypotf((float)(q[0] - p[0]), (float)(q[2] - p[2]));
+        if (d < near)
+            near = d, who = k;
+    }
+    float tx = 0, tz = 0;
+    const growable_array *f = &r->followed_recording;
+    if (r->horizon_index < f->count) {
+        const line_sample *t = &((const line_sample *)f->items)[r->horizon_index];
+        tx = t->x, tz = t->z;
+    }
+    static int listed;
+    if (!listed++)
+        for (int k = 0; k < f->count; k++) {
+            const line_sample *t = &((const line_sample *)f->items)[k];
+            printf("sample %2d at %6.1f %6.1f speed %5.1f roll %5.2f\n", k, t->x, t->z, t->speed,
+                   t->roll);
+        }
+    const rider_controls *c = &r->controls;
+    printf("t %6.2f pos %6.1f %6.1f v %5.1f roll %5.2f up %5.2f | pilot %d hz %3d/%3d to %6.1f "
+           "%6.1f | thr %.2f brk %.2f steer %5.2f dab %.2f | contact %4.0f crash %3d gates %d | "
+           "near %d at %.1f\n",
+           (float)(sim_state.tick - sim_state.gate_drop_tick) / kTicks, p[0], p[2],
+           sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), bike_roll_angle(frame), up[1],
+           r->pilot_state, r->horizon_index, f->count, tx, tz, c->throttle,
+           fmaxf(c->front_brake, c->rear_brake), c->steer, c->dab, r->rider_contact_timer,
+           r->crash_timer, r->gates_passed, who, near);
+}
+
 int count_finished(const rr_race *out)
 {
     int n = 0;
@@ -237,6 +283,15 @@ int rr_run_race(const rr_options *o, int seed, rr_race *out)
         return 0;
     }
     int mark = mark_gate(&out->mark_ft);
+    if (o->trace_slot >= 0 && seed == o->first_seed) {
+        const track_state *tr = &current_track;
+        for (int g = 0; g < tr->first_lap_count + tr->normal_lap_count; g++)
+            if (const checkpoint *c = gate_checkpoint(g))
+                printf("gate %2d at %6.1f %6.1f facing %5.2f %5.2f radius %.1f\n", g, c->post_a[0],
+                       c->post_a[2], c->post_b[0], c->post_b[2], c->radius);
+        for (int k = 0; k < tr->start_gate_count && k < out->robots; k++)
+            printf("start place %d at %.1f %.1f\n", k, tr->start_gates[k].x, tr->start_gates[k].z);
+    }
     static rr_watch watch[RR_MAX_ROBOTS];
     memset(watch, 0, sizeof watch);
     for (int s = 0; s < RR_MAX_ROBOTS; s++)
@@ -250,6 +305,8 @@ int rr_run_race(const rr_options *o, int seed, rr_race *out)
         int since = sim_state.tick - sim_state.gate_drop_tick;
         if (since % kTicks == 0 && since >= o->map_from * kTicks && since < o->map_to * kTicks)
             print_map(out, watch);
+        if (since % 16 == 0 && since >= o->trace_from * kTicks && since < o->trace_to * kTicks)
+            print_trace(out, o->trace_slot);
         if (all_done < 0 && count_finished(out) == out->robots)
             all_done = sim_state.tick;
     }
