@@ -346,6 +346,12 @@ void autopilot_step(rider *r)
     }
     if (start(r))
         return;
+    // A bike knocked onto its side in a contact cannot be ridden up, and the
+    // foot cannot lift it while the contact timer runs: the robot would lie
+    // there until 3 s without progress made it recover. It recovers at once,
+    // and recovery tows a lying bike up.
+    if (r->pilot_state == AP_PILOT_FOLLOWING && !r->finished && lies_down(r))
+        r->pilot_state = AP_PILOT_STUCK;
     if (r->pilot_state == AP_PILOT_FOLLOWING)
         autopilot_follow(r);
     else

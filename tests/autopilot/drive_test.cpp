@@ -295,16 +295,18 @@ TEST_F(Drive, ABikeLyingOnItsSideIsTowedAtOnce)
 {
     // 2 s without progress a recovering robot still rides back to its line,
     // unless its bike lies on its side and barely moves with the rider on
-    // it: it cannot ride back up, so the tow comes at once.
+    // it: it cannot ride back up, so the tow comes at once. A robot riding
+    // its line when its bike goes down recovers at once, and so is towed.
     const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
     std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 40, 0, -10, 30);
     struct row {
         float roll, speed;
-        int crash_timer, towed;
-    } rows[] = {{0, 0, 0, 0},     {0.4f, 0, 0, 0},  {1.3f, 0, 0, 1},
-                {-1.3f, 0, 0, 1}, {1.3f, 10, 0, 0}, {1.3f, 0, 300, 0}};
+        int crash_timer, pilot, towed;
+    } rows[] = {{0, 0, 0, 3, 0},     {0.4f, 0, 0, 3, 0},  {1.3f, 0, 0, 3, 1},
+                {-1.3f, 0, 0, 3, 1}, {1.3f, 10, 0, 3, 0}, {1.3f, 0, 300, 3, 0},
+                {0, 0, 0, 0, 0},     {1.3f, 0, 0, 0, 1},  {1.3f, 10, 0, 0, 0}};
     for (const row &w : rows) {
-        follow(line, 0, 3);
+        follow(line, 0, w.pilot);
         sim_state.tick = 100 * 128;
         r->tick_of_last_progress = sim_state.tick - 2 * 128;
         r->crash_timer = w.crash_timer;
@@ -316,7 +318,8 @@ TEST_F(Drive, ABikeLyingOnItsSideIsTowedAtOnce)
             dBodySetForce(r->rider_bodies[i], 0, 0, 0);
         autopilot_step(r);
         const dReal *lift = dBodyGetForce(r->rider_bodies[RIDER_FRAME]);
-        EXPECT_NEAR(lift[1], w.towed ? 16 * r->total_mass : 0, 1e-3) << w.roll << " " << w.speed;
+        EXPECT_NEAR(lift[1], w.towed ? 16 * r->total_mass : 0, 1e-3)
+            << w.roll << " " << w.speed << " pilot " << w.pilot;
     }
     dMatrix3 m;
     dRSetIdentity(m);
