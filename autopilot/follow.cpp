@@ -11,6 +11,10 @@
 namespace {
 
 const float kUprightSpeed = 7.5f; // ft/s: below it no lean target
+// ft/s of front-wheel skid at which the lean steering has let go. The
+// throttle is gone by then too: a robot that can no longer turn and still
+// drives on ploughs straight off the course at the exit of a tight turn.
+const float kSkidLetGo = 4;
 
 // Axes x, y, z (9 floats) from a velocity: -z along travel, y up.
 void velocity_basis(const float v[3], float basis[9])
@@ -469,7 +473,7 @@ void follow_front_skid(const rider *r, follow_tick *f)
     if (r->front_contact.depth >= 0) {
         const float *pv = r->front_contact.point_velocity;
         f->skid_speed = sqrtf(v3_dot(pv, pv));
-        f->throttle_scale = m_clampf((16 - f->skid_speed) / 16, 0, 1);
+        f->throttle_scale = m_clampf((kSkidLetGo - f->skid_speed) / kSkidLetGo, 0, 1);
     }
 }
 
@@ -531,7 +535,7 @@ void follow_steer(rider *r, const follow_tick *f)
         q = -4 * (e + 1.0f / 8);
     float a = bike_steer_command(r, bike_slip_angle(r)), steer = a;
     if (r->front_contact.depth > 0)
-        steer = a + (q - a) * m_clampf((4 - f->skid_speed) / 4, 0, 1);
+        steer = a + (q - a) * m_clampf((kSkidLetGo - f->skid_speed) / kSkidLetGo, 0, 1);
     rider_set_steer(r, m_clampf(steer, -1, 1));
 }
 

@@ -183,6 +183,31 @@ TEST_F(Drive, FootComesDownBelowWalkingPace)
     }
 }
 
+TEST_F(Drive, AFrontWheelSkiddingTooFastToSteerCutsTheThrottle)
+{
+    // Short of its line's speed, on the ground: full throttle with a gripping
+    // front wheel, none once it skids too fast for the lean steering, which
+    // lets go at 4 ft/s.
+    struct row {
+        float skid, throttle;
+    } rows[] = {{0, 1}, {2, 0.5f}, {4, 0}, {8, 0}};
+    for (const row &w : rows) {
+        move(r, 0, 0, 0, 0, -20);
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        follow(ap_line(20, (float)p[0], (float)p[2] - 5, 0, -10, 40), 1, 0);
+        r->pilot_timer = 0;
+        r->rear_contact.depth = 0.1f;
+        r->front_contact.depth = 0.1f;
+        r->front_contact.point_velocity[0] = w.skid;
+        r->front_contact.point_velocity[1] = r->front_contact.point_velocity[2] = 0;
+        r->controls.gear = 2;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick;
+        autopilot_follow(r);
+        EXPECT_NEAR(r->controls.throttle, w.throttle, 0.02f) << w.skid;
+    }
+}
+
 TEST_F(Drive, StuckRobotPressedAgainstAnotherMakesNoProgress)
 {
     // Stuck for 2 s, the next sample 5 ft ahead: reached either way, but it
