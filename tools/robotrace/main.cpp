@@ -9,7 +9,8 @@
 //
 // --map prints the field from above each second from FROM to TO seconds
 // after the drop (best with --seeds 1 --jobs 1); --trace prints one robot's
-// riding and driving eight times a second over that time.
+// riding and driving eight times a second over that time, in the first
+// seed's race.
 // Each race starts from a fresh per-user folder, so only the game data's
 // shipped lines are read, and nothing is written back to the data.
 #include <ftw.h>

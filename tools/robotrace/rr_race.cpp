@@ -202,8 +202,9 @@ void print_map(const rr_race *out, const rr_watch *w)
 }
 
 // One line of the traced robot: where he is and how he rides, what his
-// auto pilot does, and the nearest other rider.
-void print_trace(const rr_race *out, int s)
+// auto pilot does, and the nearest other rider; the first line comes after
+// the samples he follows then.
+void print_trace(const rr_race *out, int s, int first)
 {
     rider *r = s < out->robots ? world_state.slot_riders[s] : nullptr;
     if (!r)
@@ -229,8 +230,7 @@ void print_trace(const rr_race *out, int s)
         const line_sample *t = &((const line_sample *)f->items)[r->horizon_index];
         tx = t->x, tz = t->z;
     }
-    static int listed;
-    if (!listed++)
+    if (first)
         for (int k = 0; k < f->count; k++) {
             const line_sample *t = &((const line_sample *)f->items)[k];
             printf("sample %2d at %6.1f %6.1f speed %5.1f roll %5.2f\n", k, t->x, t->z, t->speed,
@@ -283,7 +283,10 @@ int rr_run_race(const rr_options *o, int seed, rr_race *out)
         return 0;
     }
     int mark = mark_gate(&out->mark_ft);
-    if (o->trace_slot >= 0 && seed == o->first_seed) {
+    // Only the first seed's race is traced: the races run side by side and
+    // their lines would mix.
+    int tracing = o->trace_slot >= 0 && seed == o->first_seed, traced = 0;
+    if (tracing) {
         const track_state *tr = &current_track;
         for (int g = 0; g < tr->first_lap_count + tr->normal_lap_count; g++)
             if (const checkpoint *c = gate_checkpoint(g))
@@ -305,8 +308,9 @@ int rr_run_race(const rr_options *o, int seed, rr_race *out)
         int since = sim_state.tick - sim_state.gate_drop_tick;
         if (since % kTicks == 0 && since >= o->map_from * kTicks && since < o->map_to * kTicks)
             print_map(out, watch);
-        if (since % 16 == 0 && since >= o->trace_from * kTicks && since < o->trace_to * kTicks)
-            print_trace(out, o->trace_slot);
+        if (tracing && since % 16 == 0 && since >= o->trace_from * kTicks &&
+            since < o->trace_to * kTicks)
+            print_trace(out, o->trace_slot, !traced++);
         if (all_done < 0 && count_finished(out) == out->robots)
             all_done = sim_state.tick;
     }
