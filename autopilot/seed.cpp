@@ -350,10 +350,12 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         seeded[slot] = 1;
         done += ride_from(bike, slot, goal, kCruise - 2.0f * (float)pass, riders);
     }
-    // Each start place no lap rider started from gets a line of its own to
-    // the second gate, ending in its lane: a robot joining a line that
-    // starts beside it would turn back into the field to reach that line's
-    // start.
+    // Each start place no lap rider started from gets a line of its own: a
+    // robot joining a line that starts beside it would turn back into the
+    // field to reach that line's start. Its rider rides to the second gate,
+    // but a segment is learned only once the gate after its end is passed,
+    // so the line kept ends at the first gate, and from there the robot
+    // picks one of the lap riders' lines.
     for (int slot = 0; slot < tr->start_gate_count; slot++)
         if (!seeded[slot])
             ride_from(bike, slot, start_gates(), kCruise, riders);
