@@ -15,6 +15,10 @@ const float kUprightSpeed = 7.5f; // ft/s: below it no lean target
 // throttle is gone by then too: a robot that can no longer turn and still
 // drives on ploughs straight off the course at the exit of a tight turn.
 const float kSkidLetGo = 4;
+// s of his own speed a robot keeps behind a rider ahead, on top of the
+// fixed gap: at 40 ft/s the fixed 20 ft is half a second, and a queue
+// riding that close into a braking zone runs into itself.
+const float kFollowGap = 0.6f;
 
 // Axes x, y, z (9 floats) from a velocity: -z along travel, y up.
 void velocity_basis(const float v[3], float basis[9])
@@ -239,7 +243,7 @@ float autopilot_avoid_rider(rider *r, float c, const float basis[9], float v, fl
     float W = v3_dot(P, basis + 6) < 0 ? sqrtf(v3_dot(P, P)) : 0;
     if (D >= L) {
         if (W < target) {
-            float k = (v - W) / 5, x = -2.5f * k * k + v * k - (k * W + D);
+            float k = (v - W) / 5, x = -2.5f * k * k + v * k - (k * W + D) + v * kFollowGap;
             if (x > -L) {
                 target += (W - target) * m_clampf((x + L) / 3, 0, 1);
                 for (int j = 0; j < 4; j++)

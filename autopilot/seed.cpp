@@ -21,6 +21,10 @@ const float kCornerAccel = 16; // ft/s², half a g: the sideways pull the rider 
 // where they join, and a robot rides close to the learned time whichever it
 // picks. Faster seeding lines are ones robots cannot follow as well.
 const float kCruise = 40;
+// The start straight is ridden nearly flat out, as a rider does to the
+// first turn: at the lap's cruise the field would dawdle in the lanes it
+// files into, in the way of anyone who holds the throttle from his place.
+const float kStartCruise = 60;
 // The lap riders ride lanes spread evenly across the track up to this many
 // gate radii from the middle, each lane one of them: a field that follows
 // one line queues single file and rides into itself.
@@ -116,7 +120,7 @@ start_plan plan_start(int slot, int lanes)
     const start_gate *g = &tr->start_gates[slot];
     const checkpoint *c = gate_checkpoint(1);
     float way = hypotf(c->post_a[0] - g->x, c->post_a[2] - g->z);
-    float pace = way > 1 ? 1 / (1 + (float)rank * kStartGap * kCruise / way) : 1;
+    float pace = way > 1 ? 1 / (1 + (float)rank * kStartGap * kStartCruise / way) : 1;
     return {lane_offset(lane, lanes), pace, kLaunchFt};
 }
 
@@ -179,20 +183,24 @@ void aim_point(const rider *r, const float start[2], float speed, const start_pl
     out[0] = bp[0] + bc[0] * k, out[1] = bp[1] + bc[1] * k;
 }
 
-// Bumps ahead: how many crests of half a foot to three and a half feet the
-// ground has along the 60 ft toward the aim point. Two or more are whoops,
-// rollers or a rhythm section, which a rider rolls slowly instead of
-// jumping crest to crest; the faces of jumps stand taller and do not count.
+// Bumps about the rider: how many crests of half a foot to three and a half
+// feet the ground has from 30 ft behind him to 60 ft on toward the aim
+// point. Two or more are whoops, rollers or a rhythm section, which a rider
+// rolls slowly instead of jumping crest to crest; the faces of jumps stand
+// taller and do not count. The crests behind keep him slow over the last
+// bump: with only that one ahead he would speed up onto it and jump it.
 int crests_ahead(const float p[3], const float aim[2])
 {
-    const int n = 21, w = 5;
+    const int n = 31, behind = 10, w = 5;
     float dx = aim[0] - p[0], dz = aim[1] - p[2], l = hypotf(dx, dz);
     if (!(l > 1))
         return 0;
     dx /= l, dz /= l;
     float h[n];
-    for (int k = 0; k < n; k++)
-        h[k] = terrain_height_at(current_terrain, p[0] + dx * 3 * k, p[2] + dz * 3 * k);
+    for (int k = 0; k < n; k++) {
+        float t = 3.0f * (float)(k - behind);
+        h[k] = terrain_height_at(current_terrain, p[0] + dx * t, p[2] + dz * t);
+    }
     int crests = 0;
     for (int k = 1; k < n - 1; k++) {
         if (!(h[k] >= h[k - 1] && h[k] > h[k + 1]))
@@ -242,8 +250,9 @@ void steer_input(rider *r, const float start[2], float cruise, const start_plan 
     rider_set_dab(r, speed < 8 ? 1 : 0);
 }
 
-// Rides until goal gates are passed at cruise ft/s (the start straight at
-// the plan's pace, up to the second gate); 1 when they were.
+// Rides until goal gates are passed at cruise ft/s (the start straight
+// faster in proportion, at the plan's pace, up to the second gate); 1 when
+// they were.
 int ride_gates(rider *r, int goal, float cruise, start_plan plan)
 {
     float start[2], p0[3];
@@ -252,7 +261,9 @@ int ride_gates(rider *r, int goal, float cruise, start_plan plan)
     int last_gate = 0, last_tick = sim_state.tick;
     long limit = (long)goal * 20 * 128;
     for (long n = 0; n < limit && r->gates_passed < goal; n++) {
-        steer_input(r, start, r->gates_passed < 2 ? cruise * plan.pace : cruise, &plan);
+        steer_input(r, start,
+                    r->gates_passed < 2 ? kStartCruise * cruise / kCruise * plan.pace : cruise,
+                    &plan);
         sim_tick_riders(&r, 1, current_terrain);
         ap_learn(r, 0); // the race's standings and finish rule play no part
         if (r->gates_passed != last_gate) {
@@ -350,15 +361,16 @@ int autopilot_seed_lines(const char *out_dir, const char *bike, int laps, int ri
         seeded[slot] = 1;
         done += ride_from(bike, slot, goal, kCruise - 2.0f * (float)pass, riders);
     }
-    // Each start place no lap rider started from gets a line of its own: a
-    // robot joining a line that starts beside it would turn back into the
-    // field to reach that line's start. Its rider rides to the second gate,
-    // but a segment is learned only once the gate after its end is passed,
-    // so the line kept ends at the first gate, and from there the robot
-    // picks one of the lap riders' lines.
+    // Each start place no lap rider started from gets a line of its own to
+    // the second gate, ending in its lane: a robot joining a line that
+    // starts beside it would turn back into the field to reach that line's
+    // start. A segment is learned once the gate after its end is passed, so
+    // the rider goes one gate on; stopping at the second gate would leave
+    // only the line to the first, and from its end a robot would cut across
+    // the field to whichever lap rider's line it picked.
     for (int slot = 0; slot < tr->start_gate_count; slot++)
         if (!seeded[slot])
-            ride_from(bike, slot, start_gates(), kCruise, riders);
+            ride_from(bike, slot, start_gates() + 1, kCruise, riders);
     current_terrain->deformation_locked = locked;
     int written = 0;
     for (int s = 0; s < AUTOPILOT_SKILLS; s++) {

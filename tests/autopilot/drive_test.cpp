@@ -89,19 +89,23 @@ TEST_F(Drive, SpeedControlOnTheGround)
 
 TEST_F(Drive, RidersAheadCapTheTargetSpeed)
 {
-    // The other rider 15 ft ahead, riding on at 20 ft/s; this one at 30.
+    // The other rider ahead, riding on; this one at 30 ft/s.
     struct row {
-        float since_drop, ahead, expect;
+        float since_drop, ahead, his_speed, expect;
         int ids_cleared;
     } rows[] = {
-        {10, 15, 15, 0}, // closer than 20 ft: 3/4 of his speed
-        {1, 15, 20, 1},  // in the first 3 s only 12 ft counts: his speed
-        {10, 60, 30, 0}, // far enough to close in later
+        {10, 15, 20, 15, 0}, // closer than 20 ft: 3/4 of his speed
+        {1, 15, 20, 20, 1},  // in the first 3 s only 12 ft counts: his speed
+        {10, 60, 20, 30, 0}, // far enough to close in later
+        // 30 ft behind, closing at 2 ft/s: well inside the 0.6 s kept
+        // on top of the 20 ft, so his speed.
+        {10, 30, 28, 28, 1},
+        {10, 45, 28, 30, 0}, // half as far again: clear
     };
     for (const row &w : rows) {
         sim_state.gate_drop_tick = 0;
         sim_state.tick = (int)(w.since_drop * 128);
-        move(o, 0, -w.ahead, 0, 0, -20);
+        move(o, 0, -w.ahead, 0, 0, -w.his_speed);
         r->followed_ids[0] = 7;
         float t = autopilot_avoid_rider(r, 1e6f, kStraight, 30, 30, o);
         EXPECT_NEAR(t, w.expect, 1e-3) << w.since_drop << " " << w.ahead;

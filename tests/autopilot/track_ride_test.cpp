@@ -10,7 +10,9 @@
 
 #include "autopilot/autopilot.h"
 #include "base/fs.h"
+#include "game/rules/cfg.h"
 #include "sim/rider.h"
+#include "sim/rider_controls.h"
 #include "sim/sim.h"
 #include "sim/world_tick.h"
 #include "terrain/track.h"
@@ -118,6 +120,51 @@ TEST_F(TrackRide, SeededStartLinesFileIntoTheNarrowingTrack)
            (arrive.back() - arrive.front()) / 128.0, most);
 }
 
+TEST_F(TrackRide, EveryStartLineGoesOnInItsLane)
+{
+    // A robot only joins a recording that starts where its own goes on; with
+    // none there it may pick any, and cuts across the field to reach it.
+    // Each line from a start place to the first gate is continued from
+    // where it ends.
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
+    const float reach = 5; // ft: what a robot counts as going on
+    for (int j = 0; j < LINE_SLOTS; j++) {
+        const line_slot *a = &line_segment_slots(0)[j];
+        if (a->count < 2)
+            continue;
+        const line_sample *e = &a->samples[a->count - 1], *d = e - 1;
+        float px = 2 * e->x - d->x, pz = 2 * e->z - d->z, nearest = 1e9f;
+        for (int k = 0; k < LINE_SLOTS; k++) {
+            const line_slot *b = &line_segment_slots(1)[k];
+            if (b->count > 0)
+                nearest = std::min(nearest, hypotf(b->samples[0].x - px, b->samples[0].z - pz));
+        }
+        EXPECT_LE(nearest, reach) << "line from (" << a->samples[0].x << ", " << a->samples[0].z
+                                  << ")";
+    }
+}
+
+TEST_F(TrackRide, SeededLinesRollTheRhythmSectionToItsLastBump)
+{
+    // Speeding up onto the last bump of the rhythm section launches the
+    // rider off it: the lines stay at a rolling pace until it is behind them.
+    ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
+    // The section's last 75 ft before its last crest, as an x-z box.
+    const float box[4] = {595, 640, 645, 720};
+    float fastest = 0;
+    for (int m = 0; m < line_library_segments(); m++)
+        for (int j = 0; j < LINE_SLOTS; j++) {
+            const line_slot *sl = &line_segment_slots(m)[j];
+            for (int k = 0; k < sl->count; k++) {
+                const line_sample *q = &sl->samples[k];
+                if (q->x > box[0] && q->x < box[1] && q->z > box[2] && q->z < box[3])
+                    fastest = std::max(fastest, fabsf(q->speed));
+            }
+        }
+    EXPECT_GT(fastest, 0);
+    EXPECT_LE(fastest, 30);
+}
+
 TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
 {
     ASSERT_EQ(autopilot_seed_lines(folder.c_str(), kBike, 3, 6), 1);
@@ -198,6 +245,42 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
     }
     EXPECT_GT(tests, 0);
     EXPECT_GT(falls, 0);
+}
+
+TEST_F(TrackRide, AThrottleHeldFromTheMiddleOfTheRowRidesThroughTheDefaultField)
+{
+    // New Race as it comes (the player on gate 20, robots on 18 to 23) on
+    // the shipped lines; the player holds the throttle from 1 s after the
+    // drop and rides straight. The robots filing into the lanes ahead of him
+    // must not be dawdling there when he arrives at full speed.
+    int kinds[TRACK_SLOTS] = {};
+    for (int i = 0; i < CFG_GATE_SLOTS && i < TRACK_SLOTS; i++)
+        kinds[i] = cfg_slot[i].index;
+    const int me = 19;
+    ASSERT_EQ(kinds[me], GATE_HUMAN);
+    int down = 0, races = 8;
+    for (int seed = 1; seed <= races; seed++) {
+        race_free_riders();
+        sim_state.tick = seed; // the line-up's shuffle and the robots' draws
+        race_reset(kinds, 0, 0, 0, 1, 0);
+        rider *r = world_state.slot_riders[me];
+        ASSERT_NE(r, nullptr);
+        int drop = sim_state.gate_drop_tick;
+        while (sim_state.tick < drop + 7 * 128) {
+            int held = sim_state.tick >= drop + 128;
+            rider_set_throttle(r, held);
+            rider_set_clutch(r, held);
+            world_tick();
+        }
+        dVector3 up;
+        dBodyVectorToWorld(r->rider_bodies[RIDER_FRAME], 0, 1, 0, up);
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        EXPECT_GT(p[0] - current_track.start_gates[me].x, 150) << "seed " << seed;
+        down += up[1] < 0.8 || r->crash_timer > 0;
+    }
+    // One in eight knocked down is the crush of a real start; more is the
+    // field riding into his path.
+    EXPECT_LE(down, 1) << down << " of " << races << " races";
 }
 
 TEST_F(TrackRide, WithoutALinesFileRobotsStayOnTheGate)
