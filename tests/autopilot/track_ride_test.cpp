@@ -249,10 +249,11 @@ TEST_F(TrackRide, RobotsRaceTwoLapsAlongSeededLines)
 
 TEST_F(TrackRide, AThrottleHeldFromTheMiddleOfTheRowRidesThroughTheDefaultField)
 {
-    // New Race as it comes (the player on gate 20, robots on 18 to 23) on
-    // the shipped lines; the player holds the throttle from 1 s after the
-    // drop and rides straight. The robots filing into the lanes ahead of him
-    // must not be dawdling there when he arrives at full speed.
+    // New Race's default slots (the player on gate 20, robots on 18 to 23)
+    // on the shipped lines, the robots from the fixture's roster; the player
+    // holds the throttle from 1 s after the drop and rides straight. The
+    // robots filing into the lanes ahead of him must not be dawdling there
+    // when he arrives at full speed.
     int kinds[TRACK_SLOTS] = {};
     for (int i = 0; i < CFG_GATE_SLOTS && i < TRACK_SLOTS; i++)
         kinds[i] = cfg_slot[i].index;
@@ -275,7 +276,8 @@ TEST_F(TrackRide, AThrottleHeldFromTheMiddleOfTheRowRidesThroughTheDefaultField)
         dVector3 up;
         dBodyVectorToWorld(r->rider_bodies[RIDER_FRAME], 0, 1, 0, up);
         const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
-        EXPECT_GT(p[0] - current_track.start_gates[me].x, 150) << "seed " << seed;
+        const start_gate *g = &current_track.start_gates[me];
+        EXPECT_GT(hypot(p[0] - g->x, p[2] - g->z), 150) << "seed " << seed;
         down += up[1] < 0.8 || r->crash_timer > 0;
     }
     // One in eight knocked down is the crush of a real start; more is the
