@@ -161,6 +161,39 @@ int lies_down(const rider *r)
     return r->crash_timer <= 0 && up[1] < 0.5f && v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < 9;
 }
 
+// A robot stands a lying bike back up: a torque turns the frame's up axis
+// toward the vertical, damped by its spin, until the bike is within
+// kStandUp of upright. Lifting the frame alone leaves it on its side for
+// seconds, and the foot is no help to a rider who ran into someone.
+const float kRightGain = 120, kRightDamp = 12, kStandUp = 0.9f;
+
+void right_bike(rider *r)
+{
+    float up[3];
+    ap_frame_axis(r, 0, 1, 0, up);
+    if (r->crash_timer > 0 || up[1] >= kStandUp)
+        return;
+    dBodyID frame = r->rider_bodies[RIDER_FRAME];
+    const dReal *w = dBodyGetAngularVel(frame);
+    float m = r->total_mass * kRightGain, d = r->total_mass * kRightDamp;
+    // up x (0, 1, 0) turns the up axis toward the vertical.
+    dBodyAddTorque(frame, -up[2] * m - (float)w[0] * d, 0, up[0] * m - (float)w[2] * d);
+}
+
+// A finished robot brought down to walking pace kParkAfter s after the
+// line has riders stopped ahead of it: it parks there rather than creep on
+// into them with nobody's foot to hold the bikes up.
+const float kParkSpeed = 5, kParkAfter = 3;
+
+int held_up_after_finish(const rider *r)
+{
+    int line = r->gates_passed > 0 ? ap_gate_tick(r, r->gates_passed - 1) : -1;
+    float v[3];
+    ap_frame_vel(r, v);
+    return line >= 0 && sim_state.tick - line > kParkAfter / AP_DT &&
+           v[0] * v[0] + v[2] * v[2] < kParkSpeed * kParkSpeed;
+}
+
 // A robot that has made no progress for kRestartTicks starts over from a
 // sample of its line drawn by the tick; one within kRideBackTicks of its
 // last progress rides back to the line, and one past that is towed.
@@ -222,6 +255,7 @@ void tow(rider *r, const line_sample *s)
     // along above the 2 ft/s under which his crash runs out, and he would
     // stay crashed for as long as the tow lasted. The tow waits for him.
     if (r->crash_timer <= 0) {
+        right_bike(r);
         float target[3];
         ap_tow_velocity(r, s, target);
         bike_pull_velocity(r->rider_bodies[RIDER_FRONT_WHEEL], kTowPull, target);
@@ -331,11 +365,16 @@ void autopilot_step(rider *r)
     rider_set_auto_shift(r, 1);
     advance_horizon(r);
     ap_pick(r);
-    // A finished robot that has stopped short of the end of its line has
-    // parked where it stands; it has no line to recover to.
+    // A finished robot that has stopped short of the end of its line, is
+    // held up past the line, or whose bike went down, has parked where it
+    // stands: it has no line to recover to, and stands its bike up there.
+    if (r->finished && (lies_down(r) || held_up_after_finish(r)))
+        r->pilot_state = AP_PILOT_STUCK;
     if (r->finished && r->pilot_state != AP_PILOT_FOLLOWING)
         ap_followed_clear(r);
     if (r->horizon_index >= r->followed_recording.count) {
+        if (r->finished && r->pilot_state != AP_PILOT_FOLLOWING)
+            right_bike(r);
         rider_set_throttle(r, 0);
         rider_set_clutch(r, 0);
         rider_set_front_brake(r, 1);

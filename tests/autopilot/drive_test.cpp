@@ -276,6 +276,34 @@ TEST_F(Drive, AFinishedRobotThatStopsShortOfItsLineParks)
     r->finished = 0;
 }
 
+TEST_F(Drive, AFinishedRobotHeldUpPastTheLineParksThere)
+{
+    // Brought down to walking pace by riders stopped ahead, a finished robot
+    // parks where it is once it has had time to pull off; it does not creep
+    // on into them. Just past the line, or still riding, it keeps its line.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 100, 0, -10, 30);
+    struct row {
+        float since_line, speed;
+        int parks;
+    } rows[] = {{4, 3, 1}, {1, 3, 0}, {4, 10, 0}};
+    for (const row &w : rows) {
+        follow(line, 0, 0);
+        r->finished = 1;
+        sim_state.tick = 100 * 128;
+        r->tick_of_last_progress = sim_state.tick;
+        r->gate_ticks.count = 0;
+        int at = sim_state.tick - (int)(w.since_line * 128);
+        util_array_append(&r->gate_ticks, &at);
+        r->gates_passed = 1;
+        move(r, (float)p[0], (float)p[2], 0, 0, -w.speed);
+        autopilot_step(r);
+        EXPECT_EQ(rider_parked(r), w.parks) << w.since_line << " s, " << w.speed << " ft/s";
+    }
+    r->finished = r->gates_passed = 0;
+    r->gate_ticks.count = 0;
+}
+
 TEST_F(Drive, ARobotParkedAheadIsARiderInTheWay)
 {
     // A parked robot 15 ft straight ahead: this one, at 30 ft/s, 10 s
@@ -354,6 +382,52 @@ TEST_F(Drive, ABikeLyingOnItsSideIsTowedAtOnce)
     dRSetIdentity(m);
     dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
     r->crash_timer = 0;
+}
+
+TEST_F(Drive, ALyingBikeIsTurnedBackUpRacingOrFinished)
+{
+    // A bike on its side with the rider on it: the robot turns it back
+    // toward upright, whether racing (the tow) or finished (parked where it
+    // lies); not a bike that only leans, nor one whose rider is off it.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 40, 0, -10, 30);
+    struct row {
+        float roll;
+        int crash_timer, finished, righted;
+    } rows[] = {{1.3f, 0, 0, 1}, {-1.3f, 0, 0, 1},  {1.3f, 0, 1, 1},  {-1.3f, 0, 1, 1},
+                {0.2f, 0, 1, 0}, {1.3f, 300, 0, 0}, {1.3f, 300, 1, 0}};
+    for (const row &w : rows) {
+        follow(line, 0, 0);
+        r->finished = w.finished;
+        sim_state.tick = 100 * 128;
+        r->tick_of_last_progress = sim_state.tick;
+        r->crash_timer = w.crash_timer;
+        dMatrix3 m;
+        dRFromAxisAndAngle(m, 0, 0, 1, w.roll);
+        dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+        move(r, (float)p[0], (float)p[2], 0, 0, 0);
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetTorque(r->rider_bodies[i], 0, 0, 0);
+        autopilot_step(r);
+        dVector3 up;
+        dBodyVectorToWorld(r->rider_bodies[RIDER_FRAME], 0, 1, 0, up);
+        const dReal *t = dBodyGetTorque(r->rider_bodies[RIDER_FRAME]);
+        // The turn that brings the up axis toward the vertical: up x (0, 1, 0).
+        double toward = -up[2] * t[0] + up[0] * t[2];
+        double size = sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        if (w.righted) {
+            EXPECT_GT(toward, 0.9 * size * hypot(up[0], up[2])) << w.roll << " " << w.finished;
+        } else {
+            EXPECT_EQ(size, 0) << w.roll << " " << w.crash_timer << " " << w.finished;
+        }
+        if (w.finished && w.righted) {
+            EXPECT_EQ(r->followed_recording.count, 0) << "a finished robot parks where it lies";
+        }
+    }
+    dMatrix3 m;
+    dRSetIdentity(m);
+    dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+    r->crash_timer = r->finished = 0;
 }
 
 TEST_F(Drive, RecoveryHeadsForTheGateWhenTheWayToTheLineWouldMissIt)

@@ -7,12 +7,15 @@
 // well inside its world, the hills along the border closing it in.
 #include "tools/databuilder/db_course.h"
 
+// The loop closes with a hairpin onto the start straight, rounded as a half
+// circle 52 ft in radius: a sharper apex stalls the pack single file, and the
+// riders it slows leave it pointing off the course.
 static const db_point rabbit_loop[] = {
     {717, 942},  {830, 938},  {901, 920},  {934, 874},  {942, 822},   {942, 702},  {927, 642},
     {882, 620},  {837, 642},  {830, 702},  {830, 814},  {807, 860},   {762, 878},  {702, 871},
     {642, 848},  {616, 800},  {612, 642},  {627, 567},  {687, 522},   {867, 507},  {1017, 507},
     {1084, 537}, {1107, 612}, {1107, 867}, {1092, 987}, {1032, 1032}, {867, 1043}, {687, 1051},
-    {604, 1047}, {571, 1017}, {597, 976},  {657, 951},
+    {632, 1050}, {595, 1035}, {580, 998},  {595, 961},  {640, 947},
 };
 static const db_point rabbit_spur[] = {
     {432, 946}, {507, 946}, {582, 945}, {657, 944}, {717, 942},
