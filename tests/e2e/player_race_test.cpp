@@ -155,9 +155,11 @@ TEST_F(PlayerRace, NewRaceFromTheMenuRidesOffTheGate)
 }
 
 // What every player does on the gate: rev against it from 3 s before the
-// drop, and here stay on the throttle until 10 s after it. The bar lets him
-// go at the drop without throwing him, and he is away from his gate within
-// 5 s of letting go (every pose read back from the demo).
+// drop, and here stay on the throttle until 6 s after it, while the start
+// straight lasts (held on, he rides off the course at its end and may fall
+// there). The bar lets him go at the drop without throwing him, and he is
+// away from his gate within 5 s of letting go (every pose read back from
+// the demo).
 TEST_F(PlayerRace, RevvingOnTheGateRidesAwayAfterTheDrop)
 {
     start();
@@ -166,9 +168,9 @@ TEST_F(PlayerRace, RevvingOnTheGateRidesAwayAfterTheDrop)
     double drop = head.gate_drop / 128.0;
     view_line on_gate = wait_for(drop - 3);
     ASSERT_TRUE(e2e_hold_key(&r, "x", 1));
-    wait_for(drop + 10);
+    wait_for(drop + 6);
     ASSERT_TRUE(e2e_hold_key(&r, "x", 0));
-    wait_for(drop + 15);
+    wait_for(drop + 11);
     EXPECT_EQ(e2e_stop(&r, SIGTERM), 0) << e2e_stderr(&r);
 
     e2e_demo d;
@@ -185,7 +187,7 @@ TEST_F(PlayerRace, RevvingOnTheGateRidesAwayAfterTheDrop)
     for (int t = 0; t < (int)d.ticks.size() && away < 0; t++)
         if (e2e_pose_distance(d.ticks[t][me], d.ticks[0][me]) > 20)
             away = t;
-    ASSERT_GT(released, drop_tick + 9 * 128) << "the throttle key was let go early";
+    ASSERT_GT(released, drop_tick + 5 * 128) << "the throttle key was let go early";
     ASSERT_GE(away, 0) << "never left the gate";
     EXPECT_LE(away, released + 5 * 128) << "left the gate only at tick " << away;
     for (int t = drop_tick; t <= std::min(away, (int)d.ticks.size() - 1); t++) {
