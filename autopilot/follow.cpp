@@ -11,6 +11,9 @@
 namespace {
 
 const float kUprightSpeed = 7.5f; // ft/s: below it no lean target
+// ft/s: below kBarsFull the bars alone steer toward the aim, fading out by
+// kBarsUntil; kBarsGain steers per radian the aim lies off the nose.
+const float kBarsFull = 3, kBarsUntil = 5, kBarsGain = 2;
 // ft/s of front-wheel skid at which the lean steering has let go. The
 // throttle is gone by then too: a robot that can no longer turn and still
 // drives on ploughs straight off the course at the exit of a tight turn.
@@ -540,6 +543,16 @@ void follow_steer(rider *r, const follow_tick *f)
     float a = bike_steer_command(r, bike_slip_angle(r)), steer = a;
     if (r->front_contact.depth > 0)
         steer = a + (q - a) * m_clampf((kSkidLetGo - f->skid_speed) / kSkidLetGo, 0, 1);
+    // At walking pace no lean turns the bike, and one stopped in a queue
+    // would ride off the way it points: the bars turn it toward the aim, the
+    // foot holding it up, handing back to the lean by kBarsUntil.
+    float h = m_clampf((kBarsUntil - f->speed) / (kBarsUntil - kBarsFull), 0, 1);
+    if (h > 0 && r->front_contact.depth > 0) {
+        dVector3 l;
+        dBodyGetPosRelPoint(frame, f->aim[0], f->aim[1], f->aim[2], l);
+        float bars = m_clampf(kBarsGain * atan2f((float)l[0], -(float)l[2]), -1, 1);
+        steer += (bars - steer) * h;
+    }
     rider_set_steer(r, m_clampf(steer, -1, 1));
 }
 

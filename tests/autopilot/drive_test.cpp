@@ -187,6 +187,34 @@ TEST_F(Drive, FootComesDownBelowWalkingPace)
     }
 }
 
+TEST_F(Drive, AtWalkingPaceTheBarsTurnTowardTheLine)
+{
+    // On the ground, well after the start, the line turning off 45 degrees
+    // to one side or going straight on: at 2 ft/s the bars turn hard toward
+    // it; at 8 ft/s the lean steers, and the bars no longer do.
+    struct row {
+        float speed, side, low, high;
+    } rows[] = {{2, 1, 0.5f, 1},
+                {2, -1, -1, -0.5f},
+                {2, 0, -0.1f, 0.1f},
+                {8, 1, -0.6f, 0.4f},
+                {8, -1, -0.4f, 0.6f}};
+    for (const row &w : rows) {
+        move(r, 0, 0, 0, 0, -w.speed);
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        follow(ap_line(20, (float)p[0], (float)p[2] - 5, 7 * w.side, w.side ? -7 : -10, 20), 1, 0);
+        r->rear_contact.depth = 0.1f;
+        r->front_contact.depth = 0.1f;
+        r->front_contact.point_velocity[0] = r->front_contact.point_velocity[1] =
+            r->front_contact.point_velocity[2] = 0;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick;
+        autopilot_follow(r);
+        EXPECT_GE(r->controls.steer, w.low) << w.speed << " ft/s, side " << w.side;
+        EXPECT_LE(r->controls.steer, w.high) << w.speed << " ft/s, side " << w.side;
+    }
+}
+
 TEST_F(Drive, AFrontWheelSkiddingTooFastToSteerCutsTheThrottle)
 {
     // Short of its line's speed, on the ground: full throttle with a gripping
