@@ -139,6 +139,12 @@ long long wenk_sdl_stamp_ms(Uint32 sdl_ms)
     Uint32 age = SDL_GetTicks() - sdl_ms; // unsigned: safe across the wrap
     if (age > 0x7fffffffu)                // stamped "in the future": now
         age = 0;
+    // SDL's ticks and this clock turn over at different moments, so an age
+    // read in whole ticks can be a millisecond long and stamp an event
+    // before a moment read just ahead of it. One tick less never stamps it
+    // after now.
+    if (age > 0)
+        age--;
     long long ms = (long long)now_s * 1000 + now_us / 1000 - age;
     return ms < 0 ? 0 : ms;
 }
