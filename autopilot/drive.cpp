@@ -180,13 +180,16 @@ void right_bike(rider *r)
     dBodyAddTorque(frame, -up[2] * m - (float)w[0] * d, 0, up[0] * m - (float)w[2] * d);
 }
 
-// A finished robot brought down to walking pace kParkAfter s after the
-// line has riders stopped ahead of it: it parks there rather than creep on
-// into them with nobody's foot to hold the bikes up.
+// A finished robot that touches another, or is brought down to walking
+// pace kParkAfter s after the line, has riders stopped around it: it parks
+// there rather than push on into them with nobody's foot to hold the bikes
+// up.
 const float kParkSpeed = 5, kParkAfter = 3;
 
 int held_up_after_finish(const rider *r)
 {
+    if (ap_touched_lately(r, sim_state.tick))
+        return 1;
     int line = r->gates_passed > 0 ? ap_gate_tick(r, r->gates_passed - 1) : -1;
     float v[3];
     ap_frame_vel(r, v);

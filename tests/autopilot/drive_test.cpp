@@ -308,13 +308,14 @@ TEST_F(Drive, AFinishedRobotHeldUpPastTheLineParksThere)
 {
     // Brought down to walking pace by riders stopped ahead, a finished robot
     // parks where it is once it has had time to pull off; it does not creep
-    // on into them. Just past the line, or still riding, it keeps its line.
+    // on into them. Just past the line, or still riding, it keeps its line,
+    // unless it has just touched another rider.
     const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
     std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 100, 0, -10, 30);
     struct row {
         float since_line, speed;
-        int parks;
-    } rows[] = {{4, 3, 1}, {1, 3, 0}, {4, 10, 0}};
+        int touched, parks;
+    } rows[] = {{4, 3, 0, 1}, {1, 3, 0, 0}, {4, 10, 0, 0}, {1, 10, 1, 1}};
     for (const row &w : rows) {
         follow(line, 0, 0);
         r->finished = 1;
@@ -324,11 +325,14 @@ TEST_F(Drive, AFinishedRobotHeldUpPastTheLineParksThere)
         int at = sim_state.tick - (int)(w.since_line * 128);
         util_array_append(&r->gate_ticks, &at);
         r->gates_passed = 1;
+        r->last_rider_hit_tick = w.touched ? sim_state.tick - 10 : -1;
         move(r, (float)p[0], (float)p[2], 0, 0, -w.speed);
         autopilot_step(r);
-        EXPECT_EQ(rider_parked(r), w.parks) << w.since_line << " s, " << w.speed << " ft/s";
+        EXPECT_EQ(rider_parked(r), w.parks)
+            << w.since_line << " s, " << w.speed << " ft/s, touched " << w.touched;
     }
     r->finished = r->gates_passed = 0;
+    r->last_rider_hit_tick = -1;
     r->gate_ticks.count = 0;
 }
 
