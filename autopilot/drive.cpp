@@ -369,8 +369,9 @@ void autopilot_step(rider *r)
     advance_horizon(r);
     ap_pick(r);
     // A finished robot that has stopped short of the end of its line, is
-    // held up past the line, or whose bike went down, has parked where it
-    // stands: it has no line to recover to, and stands its bike up there.
+    // held up or touches another past the line, or whose bike went down, has
+    // parked where it stands: it has no line to recover to, and stands its
+    // bike up there.
     if (r->finished && (lies_down(r) || held_up_after_finish(r)))
         r->pilot_state = AP_PILOT_STUCK;
     if (r->finished && r->pilot_state != AP_PILOT_FOLLOWING)
