@@ -60,5 +60,8 @@ void ap_tow_velocity(const rider *r, const line_sample *s, float out[3]);
 // driving caps it (the turn the present lean rides, on level ground), but
 // not for a stuck robot r touched within the last second.
 float ap_avoid_ahead(rider *r, float t);
+// The steering command steer, blended below 5 ft/s (wholly below 3) into
+// turning the bars toward aim while the front wheel is on the ground.
+float ap_walking_steer(const rider *r, float speed, const float aim[3], float steer);
 // The first airborne pair from 'from' within 20 samples, or -1.
 int ap_jump_from(const line_sample *f, int count, int from);

@@ -207,6 +207,10 @@ const float kSlowRide = 10, kFastRide = 20, kSlowLean = 1.0f / 6, kFastLean = 0.
 // The tow pulls the front wheel with up to kTowPull and lifts the frame by
 // kTowLift ft/s² (half the weight).
 const float kTowPull = 2000, kTowLift = 16;
+// ft between frames within which a towed robot touching another is drawn
+// away from him: two bikes side by side touch with their frames 5-6 ft
+// apart, and towed on together they stay pressed together.
+const float kTowApartFt = 8;
 
 void restart_when_lost(rider *r, int count)
 {
@@ -227,8 +231,9 @@ float ride_back_lean(float speed)
     return kFastLean;
 }
 
-// Steers for s, leaning no more than the speed allows; stays stuck while s
-// lies well to the side or a jump is close ahead of line sample p.
+// Steers for s, leaning no more than the speed allows (at walking pace the
+// bars turn it toward s); stays stuck while s lies well to the side or a
+// jump is close ahead of line sample p.
 void ride_back(rider *r, const line_sample *s, const line_sample *f, int count, int p, float roll)
 {
     dBodyID frame = r->rider_bodies[RIDER_FRAME];
@@ -246,7 +251,9 @@ void ride_back(rider *r, const line_sample *s, const line_sample *f, int count, 
     const dReal *w = dBodyGetAngularVel(frame);
     dVector3 wl;
     dBodyVectorFromWorld(frame, w[0], w[1], w[2], wl);
-    rider_set_steer(r, m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1));
+    float steer = m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1);
+    float aim[3] = {s->x, s->y, s->z};
+    rider_set_steer(r, ap_walking_steer(r, speed, aim, steer));
     // Crawling back to the line, it still keeps off the riders in front.
     autopilot_speed_control(r, speed, ap_avoid_ahead(r, ap_recovery_speed(r, speed, roll)));
 }
@@ -352,7 +359,7 @@ void ap_tow_velocity(const rider *r, const line_sample *s, float out[3])
     // pulled into each other until their bikes lock; the tow also draws
     // each away from the rider it touches.
     float away[2];
-    if (r->last_rider_hit_tick >= sim_state.tick - 2 && away_from_nearest(r, 5, away)) {
+    if (r->last_rider_hit_tick >= sim_state.tick - 2 && away_from_nearest(r, kTowApartFt, away)) {
         out[0] += away[0] * 5;
         out[2] += away[1] * 5;
     }

@@ -543,17 +543,7 @@ void follow_steer(rider *r, const follow_tick *f)
     float a = bike_steer_command(r, bike_slip_angle(r)), steer = a;
     if (r->front_contact.depth > 0)
         steer = a + (q - a) * m_clampf((kSkidLetGo - f->skid_speed) / kSkidLetGo, 0, 1);
-    // At walking pace no lean turns the bike, and one stopped in a queue
-    // would ride off the way it points: the bars turn it toward the aim, the
-    // foot holding it up, handing back to the lean by kBarsUntil.
-    float h = m_clampf((kBarsUntil - f->speed) / (kBarsUntil - kBarsFull), 0, 1);
-    if (h > 0 && r->front_contact.depth > 0) {
-        dVector3 l;
-        dBodyGetPosRelPoint(frame, f->aim[0], f->aim[1], f->aim[2], l);
-        float bars = m_clampf(kBarsGain * atan2f((float)l[0], -(float)l[2]), -1, 1);
-        steer += (bars - steer) * h;
-    }
-    rider_set_steer(r, m_clampf(steer, -1, 1));
+    rider_set_steer(r, ap_walking_steer(r, f->speed, f->aim, steer));
 }
 
 // The throttle scaled for a skid and smoothed: right after a lean cut it
@@ -570,6 +560,21 @@ void follow_smooth_throttle(rider *r, const follow_tick *f)
 }
 
 } // namespace
+
+// At walking pace no lean turns the bike, and one stopped in a queue would
+// ride off the way it points: the bars turn it toward the aim, the foot
+// holding it up, handing back to the lean by kBarsUntil.
+float ap_walking_steer(const rider *r, float speed, const float aim[3], float steer)
+{
+    float h = m_clampf((kBarsUntil - speed) / (kBarsUntil - kBarsFull), 0, 1);
+    if (h > 0 && r->front_contact.depth > 0) {
+        dVector3 l;
+        dBodyGetPosRelPoint(r->rider_bodies[RIDER_FRAME], aim[0], aim[1], aim[2], l);
+        float bars = m_clampf(kBarsGain * atan2f((float)l[0], -(float)l[2]), -1, 1);
+        steer += (bars - steer) * h;
+    }
+    return m_clampf(steer, -1, 1);
+}
 
 void autopilot_follow(rider *r)
 {

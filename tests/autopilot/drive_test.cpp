@@ -263,26 +263,64 @@ TEST_F(Drive, StuckRobotPressedAgainstAnotherMakesNoProgress)
 
 TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
 {
-    // The line 30 ft ahead; the other rider 2 ft to the right of the frame.
+    // The line 30 ft ahead; the other rider d ft to the right of the frame.
+    // Two bikes side by side touch with their frames 5-6 ft apart.
     const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
-    move(o, (float)p[0] + 2, (float)p[2], 0, 0, 0);
+    float x = (float)p[0], z = (float)p[2];
     const dReal *q = dBodyGetPosition(r->rider_bodies[RIDER_FRONT_WHEEL]);
     line_sample s = {(float)q[0], 0, (float)q[2] - 30, 10, 0};
     world_state.slot_riders[0] = r;
     world_state.slot_riders[1] = o;
     sim_state.tick = 1000;
     struct row {
+        float d;
         int touched_ago;
         float vx;
-    } rows[] = {{-1, 0}, {0, -5}, {2, -5}, {3, 0}};
+    } rows[] = {{2, -1, 0}, {2, 0, -5},    {2, 2, -5},  {2, 3, 0},
+                {6, 0, -5}, {7.9f, 0, -5}, {8.1f, 0, 0}};
     for (const row &w : rows) {
+        move(o, x + w.d, z, 0, 0, 0);
         r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
         float v[3];
         ap_tow_velocity(r, &s, v);
-        EXPECT_NEAR(v[0], w.vx, 1e-3) << w.touched_ago;
-        EXPECT_NEAR(v[2], -5, 1e-3) << w.touched_ago;
+        EXPECT_NEAR(v[0], w.vx, 1e-3) << w.d << " ft, " << w.touched_ago;
+        EXPECT_NEAR(v[2], -5, 1e-3) << w.d << " ft, " << w.touched_ago;
     }
     world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
+TEST_F(Drive, RidingBackAtWalkingPaceTheBarsTurnTowardTheLine)
+{
+    // Stuck, on the ground with the foot down, the line 45 degrees off to one
+    // side and the bike leaning toward it, past the lean the slow drive asks
+    // for: at 12 ft/s the lean steering turns the bars away from the line to
+    // stand the bike up, but at 2 ft/s no lean turns the bike and that would
+    // only take it away from the line; the bars turn toward the line.
+    struct row {
+        float speed, side, low, high;
+    } rows[] = {{2, 1, 0.5f, 1}, {2, -1, -1, -0.5f}, {12, 1, -1, -0.5f}, {12, -1, 0.5f, 1}};
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], z = (float)p[2];
+    for (const row &w : rows) {
+        dMatrix3 m;
+        dRFromAxisAndAngle(m, 0, 0, 1, -0.4f * w.side);
+        dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+        move(r, x, z, 0, 0, -w.speed);
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetAngularVel(r->rider_bodies[i], 0, 0, 0);
+        follow(ap_line(20, x + 7 * w.side, z - 7, 7 * w.side, -7, 20), 0, 3);
+        r->rear_contact.depth = 0.1f;
+        r->front_contact.depth = 0.1f;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick - 128;
+        autopilot_step(r);
+        EXPECT_EQ(r->pilot_state, 3) << w.speed << " ft/s, side " << w.side;
+        EXPECT_GE(r->controls.steer, w.low) << w.speed << " ft/s, side " << w.side;
+        EXPECT_LE(r->controls.steer, w.high) << w.speed << " ft/s, side " << w.side;
+    }
+    dMatrix3 m;
+    dRSetIdentity(m);
+    dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
 }
 
 TEST_F(Drive, AFinishedRobotThatStopsShortOfItsLineParks)
