@@ -29,13 +29,19 @@ static const db_feature rabbit_features[] = {
     {DB_PATH_LOOP, DB_TABLETOP, 2340, 140, 8, 0}, // the big one
     {DB_PATH_LOOP, DB_BUMPS, 2510, 90, 2, 3},     // rollers
 };
-static const db_width rabbit_loop_width[] = {{0, 15}};
+// The first tabletop lands just before the bend into the far hairpin, where
+// the field arrives bunched on the first lap: the track widens there, so a
+// rider still settling from the landing has room beside the others.
+static const db_width rabbit_loop_width[] = {
+    {0, 15}, {400, 15}, {440, 21}, {590, 21}, {630, 15},
+};
 // The start straight stays as wide as the gate for the first 100 ft, where the
-// field rides off side by side, and narrows to about the loop's width by the
-// second gate, 200 ft from the row, where the field has filed into lanes. The
-// start places stand 4 ft apart: closer, neighbours touch handlebars as they
-// launch.
-static const db_width rabbit_spur_width[] = {{0, 85}, {100, 85}, {230, 17}, {285, 15}};
+// field rides off side by side, and narrows gradually, still twice the loop's
+// width at the second gate 200 ft from the row, to the loop's width where it
+// joins it: narrowed by the second gate, the field queues there in a few
+// lanes. The start places stand 4 ft apart: closer, neighbours touch
+// handlebars as they launch.
+static const db_width rabbit_spur_width[] = {{0, 85}, {100, 85}, {190, 48}, {245, 28}, {285, 15}};
 
 static const db_point tiny_loop[] = {
     {340, 310}, {480, 310}, {520, 350}, {520, 430}, {480, 470}, {340, 470}, {300, 430}, {300, 350},
@@ -65,9 +71,9 @@ static const db_course_def db_defs[] = {
      rabbit_features,
      (int)(sizeof rabbit_features / sizeof *rabbit_features),
      rabbit_loop_width,
-     1,
+     (int)(sizeof rabbit_loop_width / sizeof *rabbit_loop_width),
      rabbit_spur_width,
-     4,
+     (int)(sizeof rabbit_spur_width / sizeof *rabbit_spur_width),
      40,
      4.0f,
      100,

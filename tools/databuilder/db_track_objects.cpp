@@ -178,7 +178,7 @@ static void db_tyre_stacks(db_buf *out, const db_course *c)
 static void db_banners(db_buf *out, const db_course *c)
 {
     const db_path *spur = &c->paths[DB_PATH_SPUR];
-    for (float s = DB_GRID_S + 40; s < spur->length - 60; s += 30) {
+    for (float s = DB_GRID_S + 25; s < spur->length - 60; s += 30) {
         const db_sample *q = db_path_at(spur, s);
         for (int side = -1; side <= 1; side += 2) {
             float o = side * (q->half_width + 10);
