@@ -318,9 +318,6 @@ TEST_F(Drive, RidingBackAtWalkingPaceTheBarsTurnTowardTheLine)
         EXPECT_GE(r->controls.steer, w.low) << w.speed << " ft/s, side " << w.side;
         EXPECT_LE(r->controls.steer, w.high) << w.speed << " ft/s, side " << w.side;
     }
-    dMatrix3 m;
-    dRSetIdentity(m);
-    dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
 }
 
 TEST_F(Drive, AFinishedRobotThatStopsShortOfItsLineParks)
