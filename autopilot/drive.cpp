@@ -283,6 +283,22 @@ void tow(rider *r, const line_sample *s)
     rider_set_rear_brake(r, 0);
 }
 
+// A robot still pressed against another rider kUnlockAfter s after its last
+// progress has its bike locked into his: the two push into each other and
+// neither moves, through the tow and the restart, for the rest of the race.
+// Its rider contacts stop for kUnlockTicks, and the ride back or the tow
+// draws it out of him.
+const float kUnlockAfter = 6;
+const int kUnlockTicks = 2 * 128;
+
+void unlock(rider *r)
+{
+    int tick = sim_state.tick;
+    if (tick - r->last_rider_hit_tick <= 2 &&
+        tick - r->tick_of_last_progress > kUnlockAfter / AP_DT)
+        r->contacts_off_until_tick = tick + kUnlockTicks;
+}
+
 void recover(rider *r)
 {
     int count;
@@ -295,6 +311,7 @@ void recover(rider *r)
     int h = r->horizon_index < count ? r->horizon_index : count - 1;
     line_sample aim = ap_recovery_aim(r, &f[h]);
     float roll = bike_roll_angle(r->rider_bodies[RIDER_FRAME]);
+    unlock(r);
     // A bike lying on its side without a crash cannot be ridden back up and
     // the foot cannot lift it: crawling on would leave it lying until the
     // tow, so the tow comes at once.

@@ -164,6 +164,9 @@ struct rider {
     float torso_velocity_ring[4][3]; // by tick & 3
     int finished;
     float rider_contact_timer;
+    // Rider contacts are skipped for this rider before this tick (0 none):
+    // two bikes locked together are let slide apart.
+    int contacts_off_until_tick;
     float placed_positions[RIDER_BODY_COUNT][3];
     float saved_velocities[2][RIDER_BODY_COUNT][3]; // linear, then angular
     uint8_t rider_options;

@@ -243,6 +243,8 @@ int rider_collide_rider_posed(rider *a, const rider_contact_pose *pa, rider *b,
                               const rider_contact_pose *pb, int online)
 {
     int tick = sim_state.tick;
+    if (tick < a->contacts_off_until_tick || tick < b->contacts_off_until_tick)
+        return 0;
     int direct = a->last_rider_hit_tick == tick || b->last_rider_hit_tick == tick;
     rider_assets *s = &a->assets;
     part parts[] = {

@@ -57,6 +57,7 @@ void clear_race_state(rider *r)
     memset(r->torso_velocity_ring, 0, sizeof r->torso_velocity_ring);
     r->pilot_tick_stamp = -999999;
     r->last_rider_hit_tick = -1;
+    r->contacts_off_until_tick = 0;
     r->land_damping = 1.0f;
 }
 

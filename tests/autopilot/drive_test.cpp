@@ -261,6 +261,28 @@ TEST_F(Drive, StuckRobotPressedAgainstAnotherMakesNoProgress)
     }
 }
 
+TEST_F(Drive, ARobotLockedIntoAnotherLetsGoOfHim)
+{
+    // Stuck and touching another rider: 6 s after its last progress its
+    // rider contacts stop for 2 s; sooner, or not touching now, they go on.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    std::vector<line_sample> line = ap_line(20, (float)p[0], (float)p[2] - 50, 0, -10, 30);
+    struct row {
+        float since; // s since the last progress
+        int touched_ago, off;
+    } rows[] = {{5.9f, 0, 0}, {6.1f, 0, 1}, {6.1f, 2, 1}, {6.1f, 3, 0}, {30, 0, 1}, {30, -1, 0}};
+    for (const row &w : rows) {
+        follow(line, 0, 3);
+        sim_state.tick = 100 * 128;
+        r->tick_of_last_progress = sim_state.tick - (int)(w.since * 128);
+        r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
+        r->contacts_off_until_tick = 0;
+        autopilot_step(r);
+        EXPECT_EQ(r->contacts_off_until_tick, w.off ? sim_state.tick + 256 : 0)
+            << w.since << " s, " << w.touched_ago;
+    }
+}
+
 TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
 {
     // The line 30 ft ahead; the other rider d ft to the right of the frame.

@@ -100,6 +100,27 @@ TEST_F(RiderCollide, SecondContactInATickPushesDirectly)
     EXPECT_EQ(rider_collide_rider(a, b, 0), 0);
 }
 
+TEST_F(RiderCollide, NoContactWhileEitherRidersContactsAreOff)
+{
+    // Contacts off until tick 60 for A or for B: the two touch again from
+    // that tick on.
+    struct row {
+        int off_a, off_b, tick, touches;
+    } rows[] = {{60, 0, 50, 0}, {0, 60, 59, 0}, {60, 0, 60, 1}, {0, 0, 50, 1}};
+    rider *a = riders[0], *b = riders[1];
+    for (const row &w : rows) {
+        a->contacts_off_until_tick = w.off_a;
+        b->contacts_off_until_tick = w.off_b;
+        a->last_rider_hit_tick = b->last_rider_hit_tick = -1;
+        sim_state.tick = w.tick;
+        int joints = sim_state.contact_joints;
+        EXPECT_EQ(rider_collide_rider(a, b, 0) != 0, w.touches) << w.tick;
+        EXPECT_EQ(a->last_rider_hit_tick == w.tick, w.touches) << w.tick;
+        EXPECT_EQ(sim_state.contact_joints > joints, w.touches) << w.tick;
+        dJointGroupEmpty(sim_state.contact_group);
+    }
+}
+
 TEST_F(RiderCollide, EveryPairCollidesAlsoARobotStoppedAfterTheFinish)
 {
     // B stands across A's path: a robot, finished or not, with or without
