@@ -13,7 +13,7 @@ const float kReady = 5.0f; // s after set-up: the gate is ready
 // another rider's frame is within kNearFt of its own; both under the speed
 // at which a contact counts as running into him.
 const float kTouchCrawl = 3.0f;
-const float kNearCrawl = 4.0f;
+const float kNearCrawl = 4.8f;
 const float kNearFt = 6.0f;
 
 float uniform01(void) { return (float)((double)(mt_next() & 0x7fffffff) * (1.0 / 2147483648.0)); }
@@ -202,8 +202,14 @@ int held_up_after_finish(const rider *r)
 // last progress rides back to the line, and one past that is towed.
 const int kRestartTicks = 40 * 128, kRideBackTicks = 19 * 128;
 // Riding back, the lean it may aim for: kSlowLean below kSlowRide ft/s (with
-// the foot down), rising to kFastLean at kFastRide ft/s.
-const float kSlowRide = 10, kFastRide = 20, kSlowLean = 1.0f / 6, kFastLean = 0.5f;
+// the foot down), rising to kFastLean at kFastRide ft/s. With the full lean
+// only from 20 ft/s, a bike stood up facing away from its line rode a
+// 20-ft circle at its 15 ft/s, through 250 degrees, before it faced it.
+const float kSlowRide = 10, kFastRide = 14, kSlowLean = 1.0f / 6, kFastLean = 0.5f;
+// The slow drive's pace. Upright, heading within 14 degrees of its aim and
+// with no other rider within kClearFt, the robot rides back at kClearRide:
+// at 15 ft/s on a clear track it fell further behind the field it rejoins.
+const float kRideBackSpeed = 15, kClearRide = 25, kClearFt = 15;
 // The tow pulls the front wheel with up to kTowPull and lifts the frame by
 // kTowLift ft/s² (half the weight).
 const float kTowPull = 2000, kTowLift = 16;
@@ -227,7 +233,7 @@ float ride_back_lean(float speed)
     if (speed < kSlowRide)
         return kSlowLean;
     if (speed < kFastRide)
-        return (((speed - kSlowRide) * 0.1f) * 2 / 3 + 1.0f / 3) * kFastLean;
+        return ((speed - kSlowRide) / (kFastRide - kSlowRide) * 2 / 3 + 1.0f / 3) * kFastLean;
     return kFastLean;
 }
 
@@ -254,8 +260,12 @@ void ride_back(rider *r, const line_sample *s, const line_sample *f, int count, 
     float steer = m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1);
     float aim[3] = {s->x, s->y, s->z};
     rider_set_steer(r, ap_walking_steer(r, speed, aim, steer));
+    float want = ap_recovery_speed(r, speed, roll), away[2];
+    if (want >= kRideBackSpeed && -z >= 4 * fabsf(x) && fabsf(roll) < 0.25f &&
+        !away_from_nearest(r, kClearFt, away))
+        want = kClearRide;
     // Crawling back to the line, it still keeps off the riders in front.
-    autopilot_speed_control(r, speed, ap_avoid_ahead(r, ap_recovery_speed(r, speed, roll)));
+    autopilot_speed_control(r, speed, ap_avoid_ahead(r, want));
 }
 
 // Pulls the bike toward s, the steering centred and the controls let go.
@@ -327,7 +337,7 @@ int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f
 
 float ap_recovery_speed(const rider *r, float speed, float roll)
 {
-    float want = speed < 10 && fabsf(roll) > 1.0f / 6 ? 5.0f : 15.0f;
+    float want = speed < kSlowRide && fabsf(roll) > kSlowLean ? 5.0f : kRideBackSpeed;
     // Pressed against another rider, or about to be, it crawls: a contact at
     // 5 ft/s or more counts as riding into him, and the foot then cannot hold
     // the bike up.

@@ -582,8 +582,8 @@ TEST_F(Drive, RecoveringRobotCrawlsBesideARider)
         float d;
         int parked, touched_ago;
         float want;
-    } rows[] = {{3, 0, -1, 4},  {5.9f, 0, -1, 4}, {6.1f, 0, -1, 15},
-                {3, 1, -1, 15}, {3, 0, 10, 3},    {20, 0, 10, 3}};
+    } rows[] = {{3, 0, -1, 4.8f}, {5.9f, 0, -1, 4.8f}, {6.1f, 0, -1, 15},
+                {3, 1, -1, 15},   {3, 0, 10, 3},       {20, 0, 10, 3}};
     for (const row &w : rows) {
         move(o, x + w.d, z, 0, 0, 0);
         o->finished = w.parked;
@@ -593,6 +593,65 @@ TEST_F(Drive, RecoveringRobotCrawlsBesideARider)
     }
     o->finished = 0;
     world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
+TEST_F(Drive, RidingBackOnAClearTrackStraightAtTheLineGoesFaster)
+{
+    // Stuck at 20 ft/s on the ground, the line 35 ft on: upright, heading at
+    // it and with nobody within 15 ft the slow drive keeps the throttle open
+    // (it rides back at 25 ft/s); leaning, with the line well aside, or
+    // another rider near, it brakes to its 15 ft/s.
+    struct row {
+        float aside, lean, other; // ft, rad, ft to the side (0 none)
+        int open;
+    } rows[] = {{0, 0, 0, 1},    {5, 0, 0, 1},  {20, 0, 0, 0},
+                {0, 0.3f, 0, 0}, {0, 0, 10, 0}, {0, 0, 16, 1}};
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], z = (float)p[2];
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    for (const row &w : rows) {
+        dMatrix3 m;
+        dRFromAxisAndAngle(m, 0, 0, 1, w.lean);
+        dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+        move(r, x, z, 0, 0, -20);
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetAngularVel(r->rider_bodies[i], 0, 0, 0);
+        move(o, x + (w.other > 0 ? w.other : 500), z, 0, 0, 0);
+        follow(ap_line(20, x + w.aside, z - 35, 0, -7, 20), 0, 3);
+        r->rear_contact.depth = 0.1f;
+        r->front_contact.depth = 0.1f;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick - 128;
+        autopilot_step(r);
+        EXPECT_EQ(r->controls.throttle == 1 && r->controls.rear_brake == 0, w.open)
+            << w.aside << " ft aside, lean " << w.lean << ", rider " << w.other << " ft";
+    }
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
+TEST_F(Drive, RidingBackAt14FtPerSecondTheBikeLeansHalfARadianIntoTheTurn)
+{
+    // Stuck, the line straight off to one side, the bike leaning 0.3 toward
+    // it: at 14 ft/s the slow drive still asks for more lean (it may lean
+    // 0.5 from 14 ft/s on), so the bars countersteer away from the turn.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], z = (float)p[2];
+    for (float side : {1.0f, -1.0f}) {
+        dMatrix3 m;
+        dRFromAxisAndAngle(m, 0, 0, 1, -0.3f * side);
+        dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
+        move(r, x, z, 0, 0, -14);
+        for (int i = 0; i < RIDER_BODY_COUNT; i++)
+            dBodySetAngularVel(r->rider_bodies[i], 0, 0, 0);
+        follow(ap_line(20, x + 25 * side, z, 7 * side, 0, 20), 0, 3);
+        r->rear_contact.depth = 0.1f;
+        r->front_contact.depth = 0.1f;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick - 128;
+        autopilot_step(r);
+        EXPECT_GE(r->controls.steer * side, 0.9f) << side;
+    }
 }
 
 TEST_F(Drive, CrawlingBackToTheLineKeepsOffTheRiderInFront)
