@@ -151,6 +151,24 @@ int away_from_nearest(const rider *r, float radius, float away[2])
     return found;
 }
 
+// 1 when another rider's frame, parked or not, lies within radius ft of r's
+// in x-z.
+int rider_within(const rider *r, float radius)
+{
+    float me[3];
+    ap_frame_pos(r, me);
+    for (int k = 0; k < TRACK_SLOTS; k++) {
+        const rider *o = world_state.slot_riders[k];
+        if (!o || o == r)
+            continue;
+        float op[3];
+        ap_frame_pos(o, op);
+        if (hypotf(me[0] - op[0], me[2] - op[2]) < radius)
+            return 1;
+    }
+    return 0;
+}
+
 // The bike lies on its side (its up axis within 30 degrees of level), barely
 // moving, with its rider still on it.
 int lies_down(const rider *r)
@@ -260,9 +278,9 @@ void ride_back(rider *r, const line_sample *s, const line_sample *f, int count, 
     float steer = m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1);
     float aim[3] = {s->x, s->y, s->z};
     rider_set_steer(r, ap_walking_steer(r, speed, aim, steer));
-    float want = ap_recovery_speed(r, speed, roll), away[2];
+    float want = ap_recovery_speed(r, speed, roll);
     if (want >= kRideBackSpeed && -z >= 4 * fabsf(x) && fabsf(roll) < 0.25f &&
-        !away_from_nearest(r, kClearFt, away))
+        !rider_within(r, kClearFt))
         want = kClearRide;
     // Crawling back to the line, it still keeps off the riders in front.
     autopilot_speed_control(r, speed, ap_avoid_ahead(r, want));
@@ -307,6 +325,19 @@ void unlock(rider *r)
     if (tick - r->last_rider_hit_tick <= 2 &&
         tick - r->tick_of_last_progress > kUnlockAfter / AP_DT)
         r->contacts_off_until_tick = tick + kUnlockTicks;
+}
+
+// Contacts that came back with the bikes still inside each other would
+// throw both down: they stay off until no other rider's frame is within
+// kUnlockApartFt, the distance of two bikes side by side.
+const float kUnlockApartFt = 6;
+
+void stay_unlocked(rider *r)
+{
+    int tick = sim_state.tick;
+    if (tick < r->contacts_off_until_tick && rider_within(r, kUnlockApartFt) &&
+        r->contacts_off_until_tick < tick + 2)
+        r->contacts_off_until_tick = tick + 2;
 }
 
 void recover(rider *r)
@@ -400,6 +431,7 @@ void autopilot_step(rider *r)
     rider_set_front_antilock(r, 1);
     rider_set_rear_antilock(r, 1);
     rider_set_auto_shift(r, 1);
+    stay_unlocked(r);
     advance_horizon(r);
     ap_pick(r);
     // A finished robot that has stopped short of the end of its line, is

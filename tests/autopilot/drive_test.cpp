@@ -283,6 +283,33 @@ TEST_F(Drive, ARobotLockedIntoAnotherLetsGoOfHim)
     }
 }
 
+TEST_F(Drive, ContactsStayOffWhileTheBikesAreStillInsideEachOther)
+{
+    // Contacts off until the next tick, another rider's frame d ft away:
+    // within 6 ft they stay off, farther they come back as planned; a robot
+    // whose contacts are on keeps them on.
+    const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+    float x = (float)p[0], z = (float)p[2];
+    follow(ap_line(20, x, z - 50, 0, -10, 30), 0, 0);
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    struct row {
+        float d;
+        int off_for, extended;
+    } rows[] = {{1, 1, 1}, {5.9f, 1, 1}, {6.1f, 1, 0}, {1, 0, 0}, {1, 100, 0}};
+    for (const row &w : rows) {
+        sim_state.tick = 100 * 128;
+        move(o, x + w.d, z, 0, 0, 0);
+        int until = w.off_for ? sim_state.tick + w.off_for : 0;
+        r->contacts_off_until_tick = until;
+        r->tick_of_last_progress = sim_state.tick;
+        autopilot_step(r);
+        EXPECT_EQ(r->contacts_off_until_tick, w.extended ? sim_state.tick + 2 : until)
+            << w.d << " ft, off for " << w.off_for;
+    }
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
 TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
 {
     // The line 30 ft ahead; the other rider d ft to the right of the frame.
