@@ -129,15 +129,16 @@ int jump_from(const line_sample *f, int count, int from)
 }
 
 // The nearest other rider's frame within radius ft, as the unit vector from
-// it to r in x-z; 0 when there is none.
-int away_from_nearest(const rider *r, float radius, float away[2])
+// it to r in x-z; 0 when there is none. Riders parked past the finish count
+// only with parked_too.
+int away_from_nearest(const rider *r, float radius, int parked_too, float away[2])
 {
     float me[3], best = radius * radius;
     ap_frame_pos(r, me);
     int found = 0;
     for (int k = 0; k < TRACK_SLOTS; k++) {
         const rider *o = world_state.slot_riders[k];
-        if (!o || o == r || rider_parked(o))
+        if (!o || o == r || (!parked_too && rider_parked(o)))
             continue;
         float op[3];
         ap_frame_pos(o, op);
@@ -149,24 +150,6 @@ int away_from_nearest(const rider *r, float radius, float away[2])
         }
     }
     return found;
-}
-
-// 1 when another rider's frame, parked or not, lies within radius ft of r's
-// in x-z.
-int rider_within(const rider *r, float radius)
-{
-    float me[3];
-    ap_frame_pos(r, me);
-    for (int k = 0; k < TRACK_SLOTS; k++) {
-        const rider *o = world_state.slot_riders[k];
-        if (!o || o == r)
-            continue;
-        float op[3];
-        ap_frame_pos(o, op);
-        if (hypotf(me[0] - op[0], me[2] - op[2]) < radius)
-            return 1;
-    }
-    return 0;
 }
 
 // The bike lies on its side (its up axis within 30 degrees of level), barely
@@ -278,9 +261,9 @@ void ride_back(rider *r, const line_sample *s, const line_sample *f, int count, 
     float steer = m_clampf(2 * ((float)wl[2] - m_clampf(4 * (goal - roll), -4, 4)), -1, 1);
     float aim[3] = {s->x, s->y, s->z};
     rider_set_steer(r, ap_walking_steer(r, speed, aim, steer));
-    float want = ap_recovery_speed(r, speed, roll);
+    float want = ap_recovery_speed(r, speed, roll), away[2];
     if (want >= kRideBackSpeed && -z >= 4 * fabsf(x) && fabsf(roll) < 0.25f &&
-        !rider_within(r, kClearFt))
+        !away_from_nearest(r, kClearFt, 1, away))
         want = kClearRide;
     // Crawling back to the line, it still keeps off the riders in front.
     autopilot_speed_control(r, speed, ap_avoid_ahead(r, want));
@@ -335,8 +318,9 @@ const float kUnlockApartFt = 6;
 void stay_unlocked(rider *r)
 {
     int tick = sim_state.tick;
-    if (tick < r->contacts_off_until_tick && rider_within(r, kUnlockApartFt) &&
-        r->contacts_off_until_tick < tick + 2)
+    float away[2];
+    if (tick < r->contacts_off_until_tick && r->contacts_off_until_tick < tick + 2 &&
+        away_from_nearest(r, kUnlockApartFt, 1, away))
         r->contacts_off_until_tick = tick + 2;
 }
 
@@ -375,7 +359,7 @@ float ap_recovery_speed(const rider *r, float speed, float roll)
     if (ap_touched_lately(r, sim_state.tick))
         want = fminf(want, kTouchCrawl);
     float away[2];
-    if (away_from_nearest(r, kNearFt, away))
+    if (away_from_nearest(r, kNearFt, 0, away))
         want = fminf(want, kNearCrawl);
     return want;
 }
@@ -417,7 +401,8 @@ void ap_tow_velocity(const rider *r, const line_sample *s, float out[3])
     // pulled into each other until their bikes lock; the tow also draws
     // each away from the rider it touches.
     float away[2];
-    if (r->last_rider_hit_tick >= sim_state.tick - 2 && away_from_nearest(r, kTowApartFt, away)) {
+    if (r->last_rider_hit_tick >= sim_state.tick - 2 &&
+        away_from_nearest(r, kTowApartFt, 0, away)) {
         out[0] += away[0] * 5;
         out[2] += away[1] * 5;
     }
