@@ -563,14 +563,17 @@ void follow_smooth_throttle(rider *r, const follow_tick *f)
 
 // At walking pace no lean turns the bike, and one stopped in a queue would
 // ride off the way it points: the bars turn it toward the aim, the foot
-// holding it up, handing back to the lean by kBarsUntil.
+// holding it up, handing back to the lean by kBarsUntil. The steer asks the
+// lean controller for a lean, which it starts by turning the bars the other
+// way; with the foot down no lean comes, so the bike turns against the
+// steer, and the bars toward an aim on the right take a steer to the left.
 float ap_walking_steer(const rider *r, float speed, const float aim[3], float steer)
 {
     float h = m_clampf((kBarsUntil - speed) / (kBarsUntil - kBarsFull), 0, 1);
     if (h > 0 && r->front_contact.depth > 0) {
         dVector3 l;
         dBodyGetPosRelPoint(r->rider_bodies[RIDER_FRAME], aim[0], aim[1], aim[2], l);
-        float bars = m_clampf(kBarsGain * atan2f((float)l[0], -(float)l[2]), -1, 1);
+        float bars = m_clampf(-kBarsGain * atan2f((float)l[0], -(float)l[2]), -1, 1);
         steer += (bars - steer) * h;
     }
     return m_clampf(steer, -1, 1);

@@ -191,11 +191,13 @@ TEST_F(Drive, AtWalkingPaceTheBarsTurnTowardTheLine)
 {
     // On the ground, well after the start, the line turning off 45 degrees
     // to one side or going straight on: at 2 ft/s the bars turn hard toward
-    // it; at 8 ft/s the lean steers, and the bars no longer do.
+    // it, which takes a hard steer the other way (the steer asks for a lean,
+    // and at walking pace the bars turn against it); at 8 ft/s the lean
+    // steers, and the bars no longer do.
     struct row {
         float speed, side, low, high;
-    } rows[] = {{2, 1, 0.5f, 1},
-                {2, -1, -1, -0.5f},
+    } rows[] = {{2, 1, -1, -0.5f},
+                {2, -1, 0.5f, 1},
                 {2, 0, -0.1f, 0.1f},
                 {8, 1, -0.6f, 0.4f},
                 {8, -1, -0.4f, 0.6f}};
@@ -341,18 +343,20 @@ TEST_F(Drive, TowDrawsARobotAwayFromTheRiderItTouches)
 TEST_F(Drive, RidingBackAtWalkingPaceTheBarsTurnTowardTheLine)
 {
     // Stuck, on the ground with the foot down, the line 45 degrees off to one
-    // side and the bike leaning toward it, past the lean the slow drive asks
-    // for: at 12 ft/s the lean steering turns the bars away from the line to
-    // stand the bike up, but at 2 ft/s no lean turns the bike and that would
-    // only take it away from the line; the bars turn toward the line.
+    // side. At 12 ft/s the lean steers: upright, the robot asks to lean
+    // toward the line; leaning toward it past the lean the slow drive allows,
+    // it asks to stand up. At 2 ft/s no lean turns the bike, and asking to
+    // lean toward the line would turn the bars away from it: the bars turn
+    // toward the line, a steer the other way.
     struct row {
-        float speed, side, low, high;
-    } rows[] = {{2, 1, 0.5f, 1}, {2, -1, -1, -0.5f}, {12, 1, -1, -0.5f}, {12, -1, 0.5f, 1}};
+        float speed, lean, side, low, high;
+    } rows[] = {{2, 0, 1, -1, -0.5f},   {2, 0, -1, 0.5f, 1},      {12, 0, 1, 0.5f, 1},
+                {12, 0, -1, -1, -0.5f}, {12, 0.4f, 1, -1, -0.5f}, {12, 0.4f, -1, 0.5f, 1}};
     const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
     float x = (float)p[0], z = (float)p[2];
     for (const row &w : rows) {
         dMatrix3 m;
-        dRFromAxisAndAngle(m, 0, 0, 1, -0.4f * w.side);
+        dRFromAxisAndAngle(m, 0, 0, 1, -w.lean * w.side);
         dBodySetRotation(r->rider_bodies[RIDER_FRAME], m);
         move(r, x, z, 0, 0, -w.speed);
         for (int i = 0; i < RIDER_BODY_COUNT; i++)
@@ -363,9 +367,11 @@ TEST_F(Drive, RidingBackAtWalkingPaceTheBarsTurnTowardTheLine)
         sim_state.tick = 60 * 128;
         r->tick_of_last_progress = sim_state.tick - 128;
         autopilot_step(r);
-        EXPECT_EQ(r->pilot_state, 3) << w.speed << " ft/s, side " << w.side;
-        EXPECT_GE(r->controls.steer, w.low) << w.speed << " ft/s, side " << w.side;
-        EXPECT_LE(r->controls.steer, w.high) << w.speed << " ft/s, side " << w.side;
+        SCOPED_TRACE(testing::Message()
+                     << w.speed << " ft/s, lean " << w.lean << ", side " << w.side);
+        EXPECT_EQ(r->pilot_state, 3);
+        EXPECT_GE(r->controls.steer, w.low);
+        EXPECT_LE(r->controls.steer, w.high);
     }
 }
 

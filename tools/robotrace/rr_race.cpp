@@ -213,6 +213,8 @@ void print_trace(const rr_race *out, int s, int first)
     const dReal *p = dBodyGetPosition(frame), *v = dBodyGetLinearVel(frame);
     dVector3 up;
     dBodyVectorToWorld(frame, 0, 1, 0, up);
+    dVector3 fwd;
+    dBodyVectorToWorld(frame, 0, 0, -1, fwd);
     float near = 1e9f;
     int who = -1;
     for (int k = 0; k < out->robots; k++) {
@@ -239,12 +241,13 @@ void print_trace(const rr_race *out, int s, int first)
     const rider_controls *c = &r->controls;
     printf("t %6.2f pos %6.1f %6.1f v %5.1f roll %5.2f up %5.2f | pilot %d hz %3d/%3d to %6.1f "
            "%6.1f | thr %.2f brk %.2f steer %5.2f dab %.2f | contact %4.0f crash %3d gates %d | "
-           "near %d at %.1f\n",
+           "near %d at %.1f | fwd %5.2f %5.2f fc %.2f head %5.2f\n",
            (float)(sim_state.tick - sim_state.gate_drop_tick) / kTicks, p[0], p[2],
            sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), bike_roll_angle(frame), up[1],
            r->pilot_state, r->horizon_index, f->count, tx, tz, c->throttle,
            fmaxf(c->front_brake, c->rear_brake), c->steer, c->dab, r->rider_contact_timer,
-           r->crash_timer, r->gates_passed, who, near);
+           r->crash_timer, r->gates_passed, who, near, fwd[0], fwd[2], r->front_contact.depth,
+           (float)dJointGetHingeAngle(r->rider_joints[RIDER_STEERING_HEAD]));
 }
 
 int count_finished(const rr_race *out)
