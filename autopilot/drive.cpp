@@ -350,9 +350,17 @@ void recover(rider *r)
 
 int ap_jump_from(const line_sample *f, int count, int from) { return jump_from(f, count, from); }
 
+// Below kSlowRide a bike leaning past kLeanHold is held to kLeanHoldSpeed
+// while the foot stands it up: to stand it up the lean controller turns the
+// bars into the lean, and ridden on at 5 ft/s like that the bike circled
+// away from its line, once through 150 degrees, and lost 10 s riding back.
+const float kLeanHold = 0.25f, kLeanHoldSpeed = 2;
+
 float ap_recovery_speed(const rider *r, float speed, float roll)
 {
     float want = speed < kSlowRide && fabsf(roll) > kSlowLean ? 5.0f : kRideBackSpeed;
+    if (speed < kSlowRide && fabsf(roll) > kLeanHold)
+        want = kLeanHoldSpeed;
     // Pressed against another rider, or about to be, it crawls: a contact at
     // 5 ft/s or more counts as riding into him, and the foot then cannot hold
     // the bike up.

@@ -591,8 +591,9 @@ TEST_F(Drive, RecoveringRobotCrawlsWhileItTouchesARider)
         float speed, roll;
         int touched_ago;
         float want;
-    } rows[] = {{12, 0, -1, 15},  {8, 0.1f, -1, 15}, {8, 0.3f, -1, 5}, {12, 0, 10, 3},
-                {8, 0.3f, 10, 3}, {12, 0, 127, 3},   {12, 0, 128, 15}};
+    } rows[] = {{12, 0, -1, 15},   {8, 0.1f, -1, 15},  {8, 0.2f, -1, 5}, {8, 0.3f, -1, 2},
+                {8, -0.3f, -1, 2}, {12, 0.3f, -1, 15}, {12, 0, 10, 3},   {8, 0.2f, 10, 3},
+                {8, 0.3f, 10, 2},  {12, 0, 127, 3},    {12, 0, 128, 15}};
     for (const row &w : rows) {
         r->last_rider_hit_tick = w.touched_ago < 0 ? -1 : sim_state.tick - w.touched_ago;
         EXPECT_FLOAT_EQ(ap_recovery_speed(r, w.speed, w.roll), w.want)

@@ -27,7 +27,7 @@ protected:
 const pin kPins[] = {
     {40, 0, 0x04b8b855d7392787ull},
     {40, 256, 0x7832d952e574c941ull},
-    {40, 1024, 0x9dc04de544f28662ull},
+    {40, 1024, 0x21c652497fd2808eull},
 };
 
 TEST_F(RacePin, FortyRobotsRideTheRecordedRace)
