@@ -522,6 +522,34 @@ void follow_riders_ahead(rider *r, follow_tick *f)
             autopilot_avoid_rider(r, f->curve, f->basis, f->speed, f->target_speed, f->ahead);
 }
 
+// Held up at walking pace behind a rider who is down, recovering or parked
+// past the line, a robot queued behind him until he rode on, and a pile-up
+// held everyone behind it: below kPassSlow ft/s such a rider is passed, the
+// bars aiming kPassFt beside him on the side away from the robot's nose.
+const float kPassSlow = 3, kPassFt = 7;
+
+const float *walking_aim(const rider *r, const follow_tick *f, float beside[3])
+{
+    const rider *o = f->ahead;
+    if (!o || (o->pilot_state == AP_PILOT_FOLLOWING && !o->finished))
+        return f->aim;
+    float q[3], w[3], p[3];
+    ap_frame_pos(o, q);
+    ap_frame_vel(o, w);
+    ap_frame_pos(r, p);
+    float dx = q[0] - p[0], dz = q[2] - p[2], d = hypotf(dx, dz);
+    if (!(w[0] * w[0] + w[2] * w[2] < kPassSlow * kPassSlow) || d < 0.1f)
+        return f->aim;
+    dVector3 l;
+    dBodyGetPosRelPoint(r->rider_bodies[RIDER_FRAME], q[0], q[1], q[2], l);
+    // (-dz, dx) / d points to the right of the way to him.
+    float side = l[0] >= 0 ? -kPassFt : kPassFt;
+    beside[0] = q[0] - dz / d * side;
+    beside[1] = q[1];
+    beside[2] = q[2] + dx / d * side;
+    return beside;
+}
+
 // The steering that leans the bike toward the lean target at a limited
 // roll rate, blended into plain steering along the travel as the front
 // wheel rolls faster.
@@ -543,7 +571,8 @@ void follow_steer(rider *r, const follow_tick *f)
     float a = bike_steer_command(r, bike_slip_angle(r)), steer = a;
     if (r->front_contact.depth > 0)
         steer = a + (q - a) * m_clampf((kSkidLetGo - f->skid_speed) / kSkidLetGo, 0, 1);
-    rider_set_steer(r, ap_walking_steer(r, f->speed, f->aim, steer));
+    float beside[3];
+    rider_set_steer(r, ap_walking_steer(r, f->speed, walking_aim(r, f, beside), steer));
 }
 
 // The throttle scaled for a skid and smoothed: right after a lean cut it

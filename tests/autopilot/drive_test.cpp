@@ -217,6 +217,41 @@ TEST_F(Drive, AtWalkingPaceTheBarsTurnTowardTheLine)
     }
 }
 
+TEST_F(Drive, AtWalkingPaceARiderStoppedAheadWhoIsNotRacingOnIsPassed)
+{
+    // The line straight on, another rider stopped 4 ft ahead and 1 ft to the
+    // right: recovering or parked past the line, the bars turn to pass him on
+    // the left (a steer to the right); racing along his line, or rolling at
+    // 5 ft/s, he is queued behind and the bars stay with the line.
+    struct row {
+        int pilot, finished;
+        float his_speed, low, high;
+    } rows[] = {
+        {3, 0, 0, 0.5f, 1}, {0, 1, 0, 0.5f, 1}, {0, 0, 0, -0.1f, 0.1f}, {3, 0, 5, -0.1f, 0.1f}};
+    world_state.slot_riders[0] = r;
+    world_state.slot_riders[1] = o;
+    for (const row &w : rows) {
+        move(r, 0, 0, 0, 0, -2);
+        move(o, 1, -4, 0, 0, -w.his_speed);
+        o->pilot_state = w.pilot;
+        o->finished = w.finished;
+        const dReal *p = dBodyGetPosition(r->rider_bodies[RIDER_FRAME]);
+        follow(ap_line(20, (float)p[0], (float)p[2] - 5, 0, -10, 20), 1, 0);
+        r->rear_contact.depth = 0.1f;
+        r->front_contact.depth = 0.1f;
+        sim_state.tick = 60 * 128;
+        r->tick_of_last_progress = sim_state.tick;
+        autopilot_follow(r);
+        SCOPED_TRACE(testing::Message() << "pilot " << w.pilot << ", finished " << w.finished
+                                        << ", at " << w.his_speed << " ft/s");
+        EXPECT_GE(r->controls.steer, w.low);
+        EXPECT_LE(r->controls.steer, w.high);
+    }
+    o->pilot_state = 0;
+    o->finished = 0;
+    world_state.slot_riders[0] = world_state.slot_riders[1] = nullptr;
+}
+
 TEST_F(Drive, AFrontWheelSkiddingTooFastToSteerCutsTheThrottle)
 {
     // Short of its line's speed, on the ground: full throttle with a gripping
