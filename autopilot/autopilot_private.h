@@ -46,8 +46,9 @@ void ap_charge_crash(rider *r, int m);
 // Picks and appends the next recording when the followed one runs short.
 void ap_pick(rider *r);
 // The slow drive's target speed at the frame's speed and roll: 15 ft/s, 5
-// when slow and leaning, at most 4.8 while another rider's frame is within
-// 6 ft and 3 while r touched a rider within the last second.
+// when slow and leaning, 2 when slow and leaning past 0.25 rad, at most 4.8
+// while another rider's frame is within 6 ft and 3 while r touched a rider
+// within the last second.
 float ap_recovery_speed(const rider *r, float speed, float roll);
 // What the stuck recovery steers and tows toward: the horizon sample s, or
 // the next gate's centre when the straight way from the front wheel to s

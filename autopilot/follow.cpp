@@ -531,7 +531,8 @@ const float kPassSlow = 3, kPassFt = 7;
 const float *walking_aim(const rider *r, const follow_tick *f, float beside[3])
 {
     const rider *o = f->ahead;
-    if (!o || (o->pilot_state == AP_PILOT_FOLLOWING && !o->finished))
+    // Above kBarsUntil the bars no longer steer toward any aim.
+    if (!o || f->speed >= kBarsUntil || (o->pilot_state == AP_PILOT_FOLLOWING && !o->finished))
         return f->aim;
     float q[3], w[3], p[3];
     ap_frame_pos(o, q);
